@@ -1,0 +1,25 @@
+#pragma once
+#include <QString>
+#include <QDir>
+#include <QTemporaryDir>
+
+namespace qvtest {
+
+// A temporary folder that lives for one test; path() has no trailing slash.
+class TempDir
+{
+public:
+    TempDir() : dir_(QDir::tempPath() + QStringLiteral("/qvtest-XXXXXX")) {}
+    QString path() const { return dir_.path(); }
+    QString file(const QString &name) const { return dir_.path() + QLatin1Char('/') + name; }
+    bool isValid() const { return dir_.isValid(); }
+
+private:
+    QTemporaryDir dir_;
+};
+
+// Writes bytes to a file (creating folders on the way); returns false on failure.
+bool writeFile(const QString &path, const QByteArray &bytes);
+QByteArray readFile(const QString &path);
+
+} // namespace qvtest
