@@ -145,6 +145,19 @@ TEST(ContainerReader, DirectoryEndsAtABadEntryOrACountThatDoesNotFit)
     }
 }
 
+TEST(ContainerReader, AHugeDirectoryIsReadOnlyInPart)
+{
+    ContainerWriter w;
+    ContainerWriter::RawEntry e;
+    e.name = "n";
+    for (qint64 i = 0; i < qv::container::kMaxEntries + 10; ++i)
+        w.addRawEntry(e);
+    ASSERT_TRUE(w.add("last", "x"));
+    const QByteArray bytes = w.build();
+    EXPECT_EQ(namesOf(bytes).size(), qv::container::kMaxEntries);
+    EXPECT_EQ(memberOf(bytes, "last"), "<none>");
+}
+
 TEST(ContainerReader, NamesDecodeAsUtf8UpToTheFirstZero)
 {
     auto raw = [](const QByteArray &name) {
