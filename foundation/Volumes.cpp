@@ -87,7 +87,7 @@ void Volumes::setCurrent(std::shared_ptr<const Volumes> volumes)
     sourceSlot() = std::move(volumes);
 }
 
-QStringList userMediaFolders()
+QStringList SystemVolumes::mediaFolders() const
 {
     const QString user = userName();
     if (user.isEmpty())
@@ -180,9 +180,9 @@ QList<Volume> SystemVolumes::list() const
     return cached;
 }
 
-ScopedVolumes::ScopedVolumes(QList<Volume> volumes) : previous_(Volumes::current())
+ScopedVolumes::ScopedVolumes(QList<Volume> volumes, QStringList mediaFolders) : previous_(Volumes::current())
 {
-    Volumes::setCurrent(std::make_shared<FakeVolumes>(std::move(volumes)));
+    Volumes::setCurrent(std::make_shared<FakeVolumes>(std::move(volumes), std::move(mediaFolders)));
 }
 
 ScopedVolumes::~ScopedVolumes()

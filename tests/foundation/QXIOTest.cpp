@@ -409,6 +409,43 @@ TEST_F(RemovableVolumes, DeleteNeverReachesAnotherStick)
     EXPECT_TRUE(QFile::exists(stickB + "/hymns/045.mp3"));
 }
 
+// A stick once mounted as media/ann/OLD is now mounted as media/ann/NEW.
+TEST(RemovableMedia, StickMountedUnderANewNameIsFound)
+{
+    TempDir dir;
+    const QString media = dir.file("media/ann");
+    const QString now = media + "/NEW";
+    const QString internal = media + "/INTERNAL";
+    qv::ScopedVolumes volumes({{"/", false}, {now, true}, {internal, false}}, {media});
+    ASSERT_TRUE(writeFile(now + "/hymns/045.mp3", "x"));
+    ASSERT_TRUE(writeFile(internal + "/hymns/046.mp3", "x"));
+    ASSERT_TRUE(writeFile(now + "/hymns/046.mp3", "x"));
+    ASSERT_TRUE(writeFile(now + "/top.mp3", "x"));
+
+    struct Case
+    {
+        QString path;
+        bool folder;
+        QStringList resolved;
+    };
+    const Case cases[] = {
+        {media + "/OLD/hymns/045.mp3", false, {now + "/hymns/045.mp3"}},
+        {media + "/OLD/hymns", true, {now + "/hymns"}},
+        {media + "/OLD/hymns/", true, {now + "/hymns/"}},
+        {media + "/OLD", true, {now}},
+        {media + "/OLD/top.mp3", false, {now + "/top.mp3"}},
+        {media + "/OLD/hymns/047.mp3", false, {}},
+        {internal + "/hymns/045.mp3", false, {}},      // a fixed disk mounted there
+        {media + "/top.mp3", false, {}},              // not on any stick
+    };
+    for (const Case &c : cases) {
+        QStringList resolved{"stale"};
+        const bool found = c.folder ? IO::DirExists(c.path, &resolved) : IO::FileExists(c.path, &resolved);
+        EXPECT_EQ(found, !c.resolved.isEmpty()) << c.path.toStdString();
+        EXPECT_EQ(resolved, c.resolved) << c.path.toStdString();
+    }
+}
+
 TEST(ZipThroughIO, MissingContainerGivesNothing)
 {
     TempDir dir;
