@@ -15,7 +15,7 @@ QString shellTargetUrl(const QString &target)
     const QString t = target.trimmed();
     if (t.isEmpty())
         return {};
-    const QUrl url(t, QUrl::StrictMode);
+    const QUrl url(t, QUrl::TolerantMode);
     const QString scheme = url.scheme().toLower();
     // One letter before ":" is a drive-style path, not a scheme.
     if (url.isValid() && scheme.size() > 1) {

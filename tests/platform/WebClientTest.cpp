@@ -2,6 +2,7 @@
 
 #include "tests/support/lib/HttpTestServer.h"
 
+#include <QTimer>
 #include <QUrlQuery>
 
 #include <gtest/gtest.h>
@@ -212,4 +213,16 @@ TEST(WebText, DecodeDropsOnlyOneLeadingByteOrderMark)
     EXPECT_EQ(decodeWebText("\xEF\xBB\xBF\xEF\xBB\xBFx", false), QString(QChar(0xFEFF)) + QLatin1Char('x'));
     EXPECT_EQ(decodeWebText("a\xEF\xBB\xBF", false), QStringLiteral("a\uFEFF"));
     EXPECT_EQ(decodeWebText(QByteArray(), true), QString());
+}
+
+TEST_F(WebClientTest, BlockingCallOnMainThreadKeepsServingTimers)
+{
+    server.addSlow("/wait", "done", 150);
+    bool timerRan = false;
+    QTimer::singleShot(0, [&] { timerRan = true; });
+    WebClient c;
+    QString text;
+    ASSERT_TRUE(c.getText(server.url("/wait"), text));
+    EXPECT_EQ(text, QStringLiteral("done"));
+    EXPECT_TRUE(timerRan); // the window stays alive while the call waits
 }
