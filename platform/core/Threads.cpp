@@ -154,7 +154,10 @@ void queueOnMainThread(std::function<void()> fn)
 void startWorker(std::function<void()> fn, bool lowestPriority)
 {
     QThread *t = QThread::create([f = std::move(fn)] { runGuarded(f); });
-    // The thread object is freed by the thread that made it, after the run.
+    // The thread object is freed by the main thread's loop after the run,
+    // whichever thread started it.
+    if (QCoreApplication *app = QCoreApplication::instance())
+        t->moveToThread(app->thread());
     QObject::connect(t, &QThread::finished, t, &QObject::deleteLater);
     t->start(lowestPriority ? QThread::LowestPriority : QThread::InheritPriority);
 }
