@@ -1,5 +1,7 @@
 #include "book/HymnData.h"
 
+#include "foundation/QXIO.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -122,33 +124,6 @@ QStringList listFilesWithQDir(const QString &folder)
 
 } // namespace
 
-int FileNumber(const QString &nameIn)
-{
-    QString name = nameIn;
-    if (!name.contains(QLatin1Char('*')) && !name.contains(QLatin1Char('['))) {
-        name = fileNameOf(name);
-        const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-        if (dot >= 0)
-            name.truncate(dot);
-    }
-    for (qsizetype i = 0; i < name.size();) {
-        if (!name[i].isDigit()) {
-            ++i;
-            continue;
-        }
-        qsizetype j = i;
-        bool ascii = true;
-        while (j < name.size() && name[j].isDigit()) {
-            ascii = ascii && name[j].unicode() < 128;
-            ++j;
-        }
-        if (ascii && j - i <= 3)
-            return name.mid(i, j - i).toInt();
-        i = j;
-    }
-    return -1;
-}
-
 QStringList ReadTextLines(const QString &path)
 {
     QFile f(path);
@@ -204,7 +179,7 @@ void ParsePlayListLines(const QStringList &lines, PlayEntries &out)
         const qint32 secs = parts[2].toInt(&okSecs);
         if (!okLen || !okSecs)
             continue;
-        QList<PlayEntry> &list = out[FileNumber(parts[0])];
+        QList<PlayEntry> &list = out[qv::FileNumber(parts[0])];
         const bool known = std::any_of(list.cbegin(), list.cend(), [&](const PlayEntry &e) {
             return e.len == len && e.filename == parts[0];
         });
@@ -245,7 +220,7 @@ int PlayTimeTable::users() const
 void PlayTimeTable::record(const PlayEntry &e)
 {
     QMutexLocker lock(&mutex_);
-    QList<PlayEntry> &list = table_[FileNumber(e.filename)];
+    QList<PlayEntry> &list = table_[qv::FileNumber(e.filename)];
     for (const PlayEntry &have : std::as_const(list)) {
         if (have.len == e.len && have.filename == e.filename)
             return;
@@ -256,7 +231,7 @@ void PlayTimeTable::record(const PlayEntry &e)
 std::optional<qint32> PlayTimeTable::seconds(const QString &filename, qint64 size) const
 {
     QMutexLocker lock(&mutex_);
-    const auto it = table_.constFind(FileNumber(filename));
+    const auto it = table_.constFind(qv::FileNumber(filename));
     if (it == table_.cend())
         return std::nullopt;
     for (const PlayEntry &e : *it) {
@@ -350,7 +325,7 @@ QStringList HymnSideData::GetNames(const QString &dirName, const QString &mask)
     const QRegularExpression re(mask);
     const bool useRegex = re.isValid(); // a mask that is no valid pattern is tried as a wildcard only
     const int eq = mask.indexOf(QLatin1Char('='));
-    const int number = FileNumber(eq >= 0 ? mask.mid(eq) : mask);
+    const int number = qv::FileNumber(eq >= 0 ? mask.mid(eq) : mask);
 
     QStringList result;
     const QStringList folders = dirName.split(QLatin1Char(','));
@@ -360,7 +335,7 @@ QStringList HymnSideData::GetNames(const QString &dirName, const QString &mask)
             entry = dirfiles.insert(folder, {});
             const QStringList files = listFolder ? listFolder(folder) : listFilesWithQDir(folder);
             for (const QString &p : files) {
-                const int n = FileNumber(fileNameOf(p));
+                const int n = qv::FileNumber(fileNameOf(p));
                 if (n < -1 || n > 664)
                     continue;
                 QStringList &list = (*entry)[n];

@@ -1,4 +1,5 @@
 #include "book/HymnData.h"
+#include "foundation/QXIO.h"
 
 #include "tests/support/lib/TempDir.h"
 
@@ -22,6 +23,7 @@ QString S(const char *utf8)
 
 } // namespace
 
+// Media names are keyed by the file layer's number rule.
 TEST(HymnData, FileNumber)
 {
     const struct {
@@ -39,7 +41,7 @@ TEST(HymnData, FileNumber)
         {"=12*", 12},                  // masks keep their text
     };
     for (const auto &c : cases)
-        EXPECT_EQ(FileNumber(S(c.name)), c.number) << c.name;
+        EXPECT_EQ(qv::FileNumber(S(c.name)), c.number) << c.name;
 }
 
 TEST(HymnData, LicenseEval)
