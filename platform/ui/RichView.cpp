@@ -27,11 +27,10 @@ namespace {
 enum Prop {
     PSerial = QTextFormat::UserProperty + 1,
     PStyle,
-    PTag,
-    PCheckpoints,
     PBreak,
     PCarrier,    // the run is a zero-width stand-in (empty item, hidden text)
-    PRaw,        // the item's own text when the run shows something else
+    PHasRaw,     // the run shows something else than the item's text
+    PCellBorderColor,
     PNewLine,    // the run begins with the new-line mark
     PPicture,    // picture id
     PEmptyTable, // id of a table without cells
@@ -301,7 +300,22 @@ QTextBlockFormat RichView::blockFormatFor(int para) const
     return b;
 }
 
-QTextCharFormat RichView::charFormatFor(const RichItem &it) const
+int RichView::newSerial(const RichItem &it)
+{
+    if (extras_.empty())
+        extras_.emplace_back();
+    extras_.push_back({it.tag, it.checkpoints, {}});
+    return int(extras_.size()) - 1;
+}
+
+const RichView::Extra &RichView::extraOf(const QTextFormat &f) const
+{
+    static const Extra none;
+    const int serial = f.intProperty(PSerial);
+    return serial > 0 && serial < int(extras_.size()) ? extras_[size_t(serial)] : none;
+}
+
+QTextCharFormat RichView::charFormatFor(const RichItem &it)
 {
     auto cached = formatCache_.constFind(it.style);
     if (cached == formatCache_.cend()) {
@@ -324,12 +338,8 @@ QTextCharFormat RichView::charFormatFor(const RichItem &it) const
         cached = formatCache_.insert(it.style, f);
     }
     QTextCharFormat f = cached.value();
-    f.setProperty(PSerial, const_cast<RichView *>(this)->nextSerial_++);
+    f.setProperty(PSerial, newSerial(it));
     f.setProperty(PStyle, it.style);
-    if (!it.tag.isEmpty())
-        f.setProperty(PTag, it.tag);
-    if (!it.checkpoints.isEmpty())
-        f.setProperty(PCheckpoints, it.checkpoints);
     if (it.brk != RichBreak::Paragraph)
         f.setProperty(PBreak, int(it.brk));
     return f;
@@ -356,16 +366,12 @@ void RichView::render(QTextCursor &cur, const RichDocument &doc, int from, bool 
                 tf.setBorderBrush(QColor::fromRgba(t.style().borderColor));
                 tf.setProperty(PBorderColor, QVariant::fromValue(quint32(t.style().borderColor)));
             }
-            tf.setProperty(PSerial, nextSerial_++);
+            tf.setProperty(PSerial, newSerial(it));
             tf.setProperty(PStyle, it.style);
             tf.setProperty(PPara, it.para);
             tf.setProperty(PCarrier, t.style().cellBorderWidth); // kept for the read-back
-            if (!it.tag.isEmpty())
-                tf.setProperty(PTag, it.tag);
-            if (!it.checkpoints.isEmpty())
-                tf.setProperty(PCheckpoints, it.checkpoints);
             if (t.style().cellBorderColor)
-                tf.setProperty(PRaw, QVariant::fromValue(quint32(t.style().cellBorderColor)));
+                tf.setProperty(PCellBorderColor, QVariant::fromValue(quint32(t.style().cellBorderColor)));
             QTextTable *table = cur.insertTable(t.rows(), t.columns(), tf);
             for (int r = 0; r < t.rows(); ++r)
                 for (int c = 0; c < t.columns(); ++c) {
@@ -432,14 +438,18 @@ void RichView::render(QTextCursor &cur, const RichDocument &doc, int from, bool 
             shown = QString(kCarrier);
         } else if (it.text.isEmpty() || (!showHidden_ && styleOf(it.style).hidden)) {
             f.setProperty(PCarrier, true);
-            if (!it.text.isEmpty())
-                f.setProperty(PRaw, it.text);
+            if (!it.text.isEmpty()) {
+                f.setProperty(PHasRaw, true);
+                extras_.back().raw = it.text;
+            }
             shown = QString(kCarrier);
         } else {
             bool changed = false;
             shown = displayForm(it.text, &changed);
-            if (changed)
-                f.setProperty(PRaw, it.text);
+            if (changed) {
+                f.setProperty(PHasRaw, true);
+                extras_.back().raw = it.text;
+            }
         }
         if (newLine) {
             f.setProperty(PNewLine, true);
@@ -458,6 +468,8 @@ void RichView::format()
     d->clear();
     pictures_.clear();
     emptyTables_.clear();
+    extras_.clear();
+    extras_.reserve(size_t(model_.count()) + 1);
     QTextOption opt = d->defaultTextOption();
     opt.setTextDirection(rtl_ ? Qt::RightToLeft : Qt::LeftToRight);
     d->setDefaultTextOption(opt);
@@ -544,8 +556,9 @@ RichDocument RichView::readBack(const Container &c, int from, int to) const
         }
         RichItem it;
         it.style = x.fmt.hasProperty(PStyle) ? x.fmt.intProperty(PStyle) : 0;
-        it.tag = x.fmt.stringProperty(PTag);
-        it.checkpoints = x.fmt.property(PCheckpoints).toStringList();
+        const Extra &extra = extraOf(x.fmt);
+        it.tag = extra.tag;
+        it.checkpoints = extra.checkpoints;
         it.para = x.blockPara;
         const int brk = x.fmt.intProperty(PBreak);
         if (x.table) {
@@ -560,7 +573,7 @@ RichDocument RichView::readBack(const Container &c, int from, int to) const
             if (tf.hasProperty(QTextFormat::BackgroundBrush))
                 t->style().color = tf.background().color().rgba();
             t->style().borderColor = tf.property(PBorderColor).value<quint32>();
-            t->style().cellBorderColor = tf.property(PRaw).value<quint32>();
+            t->style().cellBorderColor = tf.property(PCellBorderColor).value<quint32>();
             const Index &ix = index();
             for (int r = 0; r < t->rows(); ++r)
                 for (int col = 0; col < t->columns(); ++col) {
@@ -602,13 +615,13 @@ RichDocument RichView::readBack(const Container &c, int from, int to) const
             const int b = partial ? qMin(to, x.end) : x.end;
             const bool whole = a <= x.textStart && b >= x.end;
             QString shown = x.text.mid(a - x.start, qMax(0, b - a));
-            const QString raw = x.fmt.stringProperty(PRaw);
+            const QString raw = extra.raw;
             if (x.fmt.boolProperty(PCarrier)) {
                 if (whole && x.length == 0)
                     shown = raw;
                 else
                     shown.remove(kCarrier);
-            } else if (whole && x.fmt.hasProperty(PRaw)) {
+            } else if (whole && x.fmt.hasProperty(PHasRaw)) {
                 bool changed = false;
                 if (displayForm(raw, &changed) == shown)
                     shown = raw;
@@ -704,7 +717,8 @@ RichPos RichView::findCheckpoint(const QString &name) const
                                                                             QList<RichCellRef> &path) {
         for (size_t n = 0; n < c.items.size(); ++n) {
             const Item &x = c.items[n];
-            if (x.fmt.hasProperty(PCheckpoints) && x.fmt.property(PCheckpoints).toStringList().contains(name)) {
+            const Extra &extra = extraOf(x.fmt);
+            if (!extra.checkpoints.isEmpty() && extra.checkpoints.contains(name)) {
                 found.cells = path;
                 found.item = int(n);
                 return true;

@@ -154,7 +154,16 @@ private:
     const Index &index() const;
     const Container *containerOf(const QList<RichCellRef> &cells) const;
     void render(QTextCursor &cur, const RichDocument &doc, int from, bool started, bool paste = false);
-    QTextCharFormat charFormatFor(const RichItem &it) const;
+    // Item fields that stay out of the text formats (kept per serial).
+    struct Extra
+    {
+        QString tag;
+        QStringList checkpoints;
+        QString raw; // the item's own text when the run shows something else
+    };
+    int newSerial(const RichItem &it);
+    const Extra &extraOf(const QTextFormat &f) const;
+    QTextCharFormat charFormatFor(const RichItem &it);
     QTextBlockFormat blockFormatFor(int para) const;
     RichDocument readBack(const Container &c, int from, int to) const;
     void syncFromView();
@@ -171,7 +180,7 @@ private:
     bool rtl_ = false;
     int updateDepth_ = 0;
     int copyFormats_ = RichCopyUnicodeText | RichCopyRtf;
-    int nextSerial_ = 1;
+    std::vector<Extra> extras_; // by serial; serial 0 is "none"
     QPoint pressPoint_;
     std::vector<RichPicture> pictures_;                   // by picture id
     std::vector<std::shared_ptr<RichTable>> emptyTables_; // tables without cells, by id
