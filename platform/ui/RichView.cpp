@@ -188,6 +188,7 @@ RichView::~RichView() = default;
 void RichView::onContentsChange()
 {
     index_.reset();
+    hover_ = RichPos();
     if (!rendering_)
         viewEdited_ = true;
 }
@@ -469,6 +470,9 @@ void RichView::format()
     pictures_.clear();
     emptyTables_.clear();
     extras_.clear();
+    formatCache_.clear(); // extra styles may differ from the last document's
+    hover_ = RichPos();
+    setExtraSelections({});
     extras_.reserve(size_t(model_.count()) + 1);
     QTextOption opt = d->defaultTextOption();
     opt.setTextDirection(rtl_ ? Qt::RightToLeft : Qt::LeftToRight);
@@ -1054,9 +1058,19 @@ void RichView::insertDocumentAtCursor(const RichDocument &doc)
     setTextCursor(cur);
 }
 
+namespace {
+// Pasted HTML is parsed without fetching anything it names (pictures, style
+// sheets, local files).
+class InertDocument : public QTextDocument
+{
+protected:
+    QVariant loadResource(int, const QUrl &) override { return {}; }
+};
+} // namespace
+
 RichDocument RichView::importHtml(const QString &html) const
 {
-    QTextDocument tmp;
+    InertDocument tmp;
     tmp.setHtml(html);
     int linkStyle = 0;
     for (int n = 0; n < sheet_.text.size(); ++n)
@@ -1096,13 +1110,18 @@ RichDocument RichView::importHtml(const QString &html) const
             } else {
                 style = plainStyle(f.fontWeight() >= QFont::Bold, f.fontItalic());
             }
+            if (text.isEmpty())
+                continue;
             const QStringList lines = text.split(kLineMark);
             for (int l = 0; l < lines.size(); ++l) {
-                int n;
-                if (l > 0)
-                    n = out.addTextNewLine(lines[l], style);
-                else
-                    n = out.addText(lines[l], style, firstInBlock && !firstBlock ? 0 : -1);
+                // Runs split only by something dropped (a picture) join again.
+                if (l == 0 && !firstInBlock && out.itemStyle(out.count() - 1) == style
+                    && out.itemTag(out.count() - 1) == tag) {
+                    out.item(out.count() - 1).text += lines[l];
+                    continue;
+                }
+                const int n = l > 0 ? out.addTextNewLine(lines[l], style)
+                                    : out.addText(lines[l], style, firstInBlock && !firstBlock ? 0 : -1);
                 out.setItemTag(n, tag);
             }
             firstInBlock = false;
@@ -1161,6 +1180,50 @@ void RichView::mouseReleaseEvent(QMouseEvent *e)
     const RichPos p = posAt(at);
     if (p.isValid() && isJumpAt(p))
         Q_EMIT jump(p, jumpIndexOf(p));
+}
+
+void RichView::mouseMoveEvent(QMouseEvent *e)
+{
+    QTextEdit::mouseMoveEvent(e);
+    if (e->buttons() != Qt::NoButton)
+        return;
+    const RichPos p = posAt(e->position().toPoint());
+    setHoverItem(p.isValid() && isJumpAt(p) ? p : RichPos());
+}
+
+void RichView::leaveEvent(QEvent *e)
+{
+    setHoverItem(RichPos());
+    QTextEdit::leaveEvent(e);
+}
+
+// Links under the mouse show their style's hover colours and a hand cursor.
+void RichView::setHoverItem(const RichPos &pos)
+{
+    if (pos.cells == hover_.cells && pos.item == hover_.item)
+        return;
+    hover_ = pos;
+    QList<ExtraSelection> sel;
+    const Container *c = pos.isValid() ? containerOf(pos.cells) : nullptr;
+    if (c && pos.item < int(c->items.size())) {
+        const Item &x = c->items[size_t(pos.item)];
+        const RichTextStyle &s = styleOf(x.fmt.intProperty(PStyle));
+        ExtraSelection es;
+        es.cursor = QTextCursor(QTextEdit::document());
+        es.cursor.setPosition(x.textStart);
+        es.cursor.setPosition(x.end, QTextCursor::KeepAnchor);
+        if (s.hoverBackColor)
+            es.format.setBackground(QColor::fromRgba(s.hoverBackColor));
+        if (s.hoverUnderlineColor) {
+            es.format.setFontUnderline(true);
+            es.format.setUnderlineColor(QColor::fromRgba(s.hoverUnderlineColor));
+        }
+        sel.append(es);
+        viewport()->setCursor(Qt::PointingHandCursor);
+    } else {
+        viewport()->setCursor(isReadOnly() ? Qt::ArrowCursor : Qt::IBeamCursor);
+    }
+    setExtraSelections(sel);
 }
 
 QString richPlainToolTip(const QString &s)

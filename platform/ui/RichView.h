@@ -143,6 +143,8 @@ protected:
     bool viewportEvent(QEvent *e) override;
     void mousePressEvent(QMouseEvent *e) override;
     void mouseReleaseEvent(QMouseEvent *e) override;
+    void mouseMoveEvent(QMouseEvent *e) override;
+    void leaveEvent(QEvent *e) override;
     QMimeData *createMimeDataFromSelection() const override;
     bool canInsertFromMimeData(const QMimeData *source) const override;
     void insertFromMimeData(const QMimeData *source) override;
@@ -170,6 +172,7 @@ private:
     void insertDocumentAtCursor(const RichDocument &doc);
     const RichTextStyle &styleOf(int n) const;
     void onContentsChange();
+    void setHoverItem(const RichPos &pos);
 
     RichDocument model_;
     RichStyleSheet sheet_;
@@ -182,6 +185,7 @@ private:
     int copyFormats_ = RichCopyUnicodeText | RichCopyRtf;
     std::vector<Extra> extras_; // by serial; serial 0 is "none"
     QPoint pressPoint_;
+    RichPos hover_; // link item under the mouse
     std::vector<RichPicture> pictures_;                   // by picture id
     std::vector<std::shared_ptr<RichTable>> emptyTables_; // tables without cells, by id
     mutable std::unique_ptr<Index> index_;

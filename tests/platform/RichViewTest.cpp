@@ -11,6 +11,7 @@
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QToolTip>
 #include <gtest/gtest.h>
 #include <sstream>
 
@@ -379,4 +380,51 @@ TEST_F(ViewFixture, RightToLeftLaysOutBlocksRightToLeft)
     view.setRightToLeft(true);
     EXPECT_EQ(view.document()->firstBlock().blockFormat().layoutDirection(), Qt::RightToLeft);
     EXPECT_EQ(view.richDocument(), verses());
+}
+
+TEST_F(ViewFixture, ItemHintShowsTheHookTextLiterally)
+{
+    view.setRichDocument(verses());
+    QList<RichPos> asked;
+    view.itemHint = [&](const RichPos &p) {
+        asked.append(p);
+        return view.richDocument().itemTag(p.item) == kLinkTag ? QStringLiteral("<b>Go</b>") : QString();
+    };
+    const QPoint at = pointOf({{}, 4, 0}, 2);
+    QHelpEvent help(QEvent::ToolTip, at, view.viewport()->mapToGlobal(at));
+    QApplication::sendEvent(view.viewport(), &help);
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked[0].item, 4);
+    ASSERT_TRUE(QToolTip::isVisible());
+    EXPECT_TRUE(QToolTip::text().contains(QStringLiteral("&lt;b&gt;Go&lt;/b&gt;")));
+    QToolTip::hideText();
+}
+
+TEST_F(ViewFixture, SelectLineAndTailAfterATable)
+{
+    RichDocument d;
+    d.addText(QStringLiteral("one line only"), 0, 0);
+    d.addTable(1, 1);
+    d.table(1)->cell(0, 0).addText(QStringLiteral("c"), 0, 0);
+    view.setRichDocument(d);
+    view.selectLine(pointOf({{}, 0, 0}, 4));
+    EXPECT_EQ(view.selectedRichText(), QStringLiteral("one line only"));
+    view.richDocument().addText(QStringLiteral("continues after the table"), 0, -1);
+    view.formatTail();
+    const RichDocument back = shown();
+    ASSERT_EQ(back.count(), 3);
+    EXPECT_EQ(back.item(2).brk, RichBreak::Continue);
+    EXPECT_EQ(back, view.richDocument());
+}
+
+TEST_F(ViewFixture, PastedHtmlFetchesNothingAndDropsSeparators)
+{
+    const RichDocument d = view.importHtml(QStringLiteral(
+        "<p>a\x04<img src=\"file:///dev/zero\">b</p><p><a href=\"x\x05y\" title=\"t\x03\">L</a></p>"));
+    ASSERT_EQ(d.count(), 2);
+    EXPECT_EQ(d.itemText(0), QStringLiteral("ab"));
+    EXPECT_EQ(d.itemText(1), QStringLiteral("L"));
+    EXPECT_EQ(d.itemTag(1), QStringLiteral("xy"));
+    EXPECT_TRUE(view.richStyles().isJump(d.itemStyle(1)));
+    EXPECT_TRUE(d.item(1).startsParagraph());
 }
