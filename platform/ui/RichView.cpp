@@ -713,36 +713,44 @@ bool RichView::setCaret(const RichPos &pos)
     return true;
 }
 
-RichPos RichView::findCheckpoint(const QString &name) const
+bool RichView::visit(const Visitor &f) const
 {
-    RichPos found;
     const Index &ix = index();
-    std::function<bool(const Container &, QList<RichCellRef> &)> walk = [&](const Container &c,
-                                                                            QList<RichCellRef> &path) {
+    QList<RichCellRef> path;
+    std::function<bool(const Container &)> walk = [&](const Container &c) {
         for (size_t n = 0; n < c.items.size(); ++n) {
             const Item &x = c.items[n];
-            const Extra &extra = extraOf(x.fmt);
-            if (!extra.checkpoints.isEmpty() && extra.checkpoints.contains(name)) {
-                found.cells = path;
-                found.item = int(n);
+            if (f(path, int(n), x))
                 return true;
-            }
-            if (x.table)
-                for (int r = 0; r < x.table->rows(); ++r)
-                    for (int col = 0; col < x.table->columns(); ++col) {
-                        const auto cell = ix.cells.find({x.table, r, col});
-                        if (cell == ix.cells.end())
-                            continue;
-                        path.append({int(n), r, col});
-                        if (walk(cell->second, path))
-                            return true;
-                        path.removeLast();
-                    }
+            if (!x.table)
+                continue;
+            for (int r = 0; r < x.table->rows(); ++r)
+                for (int col = 0; col < x.table->columns(); ++col) {
+                    const auto cell = ix.cells.find({x.table, r, col});
+                    if (cell == ix.cells.end())
+                        continue;
+                    path.append({int(n), r, col});
+                    if (walk(cell->second))
+                        return true;
+                    path.removeLast();
+                }
         }
         return false;
     };
-    QList<RichCellRef> path;
-    walk(ix.root, path);
+    return walk(ix.root);
+}
+
+RichPos RichView::findCheckpoint(const QString &name) const
+{
+    RichPos found;
+    visit([&](const QList<RichCellRef> &path, int n, const Item &x) {
+        const Extra &extra = extraOf(x.fmt);
+        if (extra.checkpoints.isEmpty() || !extra.checkpoints.contains(name))
+            return false;
+        found.cells = path;
+        found.item = n;
+        return true;
+    });
     return found;
 }
 
@@ -766,41 +774,26 @@ bool RichView::isJumpAt(const RichPos &pos) const
     const Container *c = containerOf(pos.cells);
     if (!c || pos.item < 0 || pos.item >= int(c->items.size()))
         return false;
-    const Item &x = c->items[size_t(pos.item)];
+    return isJumpItem(c->items[size_t(pos.item)]);
+}
+
+bool RichView::isJumpItem(const Item &x) const
+{
     return !x.table && !x.fmt.isImageFormat() && styleOf(x.fmt.intProperty(PStyle)).jump;
 }
 
 RichPos RichView::jumpLocation(int jumpIndex) const
 {
-    int count = 0;
     RichPos found;
-    const Index &ix = index();
-    std::function<bool(const Container &, QList<RichCellRef> &)> walk = [&](const Container &c,
-                                                                            QList<RichCellRef> &path) {
-        for (size_t n = 0; n < c.items.size(); ++n) {
-            const Item &x = c.items[n];
-            if (x.table) {
-                for (int r = 0; r < x.table->rows(); ++r)
-                    for (int col = 0; col < x.table->columns(); ++col) {
-                        const auto cell = ix.cells.find({x.table, r, col});
-                        if (cell == ix.cells.end())
-                            continue;
-                        path.append({int(n), r, col});
-                        if (walk(cell->second, path))
-                            return true;
-                        path.removeLast();
-                    }
-            } else if (!x.fmt.isImageFormat() && styleOf(x.fmt.intProperty(PStyle)).jump && count++ == jumpIndex) {
-                found.cells = path;
-                found.item = int(n);
-                return true;
-            }
-        }
-        return false;
-    };
-    QList<RichCellRef> path;
+    int count = 0;
     if (jumpIndex >= 0)
-        walk(ix.root, path);
+        visit([&](const QList<RichCellRef> &path, int n, const Item &x) {
+            if (!isJumpItem(x) || count++ != jumpIndex)
+                return false;
+            found.cells = path;
+            found.item = n;
+            return true;
+        });
     return found;
 }
 
@@ -808,13 +801,19 @@ int RichView::jumpIndexOf(const RichPos &pos) const
 {
     if (!isJumpAt(pos))
         return -1;
-    for (int n = 0;; ++n) {
-        const RichPos p = jumpLocation(n);
-        if (!p.isValid())
-            return -1;
-        if (p.cells == pos.cells && p.item == pos.item)
-            return n;
-    }
+    int count = 0;
+    int result = -1;
+    visit([&](const QList<RichCellRef> &path, int n, const Item &x) {
+        if (!isJumpItem(x))
+            return false;
+        if (path == pos.cells && n == pos.item) {
+            result = count;
+            return true;
+        }
+        ++count;
+        return false;
+    });
+    return result;
 }
 
 // ---- selection

@@ -154,6 +154,10 @@ private:
     struct Container;
     struct Index;
     const Index &index() const;
+    using Visitor = std::function<bool(const QList<RichCellRef> &, int, const Item &)>;
+    // Every item in document order, a table's cells right after the table item.
+    bool visit(const Visitor &f) const;
+    bool isJumpItem(const Item &x) const;
     const Container *containerOf(const QList<RichCellRef> &cells) const;
     void render(QTextCursor &cur, const RichDocument &doc, int from, bool started, bool paste = false);
     // Item fields that stay out of the text formats (kept per serial).

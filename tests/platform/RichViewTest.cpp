@@ -107,7 +107,7 @@ RichDocument verses()
     d.addText(QString(), 0, -1);
     d.item(6).tag = QStringLiteral("empty marker");
     d.addCheckpoint(QStringLiteral("T32"));
-    d.addText(QStringLiteral("Footnote text"), 36, 9);
+    d.addText(QStringLiteral("Footnote text") + QChar(0xD800), 36, 9);
     return d;
 }
 
@@ -200,6 +200,7 @@ TEST_F(ViewFixture, HiddenTextTogglesWithoutLosingItems)
     EXPECT_EQ(shown(), d);
     view.setShowHidden(true);
     EXPECT_TRUE(view.toPlainText().contains(QStringLiteral("Footnote text")));
+    EXPECT_EQ(view.richDocument().itemText(7).back(), QChar(0xD800));
     EXPECT_EQ(view.richDocument(), d);
 }
 
@@ -278,6 +279,12 @@ TEST_F(ViewFixture, PicturesRenderAndRoundTrip)
     d.addPicture(QByteArray("not an image"), 0, 0);
     d.addPicture(hugePng(), 0, 0);
     d.item(1).tag = QStringLiteral("pictag");
+    RichItem onNewLine;
+    onNewLine.kind = RichItemKind::Picture;
+    onNewLine.style = kRichStylePicture;
+    onNewLine.brk = RichBreak::NewLine;
+    onNewLine.picture = std::make_shared<RichPicture>(RichPicture{pngBytes(3, 3), 0, 0, RichVAlign::Middle});
+    d.addItem(onNewLine);
     d.addText(QStringLiteral("after"), 0, -1);
     view.setRichDocument(d);
     EXPECT_EQ(view.pictureSize({{}, 1, 0}), QSize(10, 20));
@@ -427,4 +434,24 @@ TEST_F(ViewFixture, PastedHtmlFetchesNothingAndDropsSeparators)
     EXPECT_EQ(d.itemTag(1), QStringLiteral("xy"));
     EXPECT_TRUE(view.richStyles().isJump(d.itemStyle(1)));
     EXPECT_TRUE(d.item(1).startsParagraph());
+}
+
+TEST_F(ViewFixture, CutAndPasteBackKeepsItemsAndTags)
+{
+    view.setRichDocument(verses());
+    view.setReadOnly(false);
+    view.setCopyFormats(RichCopyUnicodeText | RichCopyDocument);
+    view.selectRange({{}, 3, 0}, {{}, 6, 0});
+    view.cut();
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral(" created heaven\nand earth\nwith LF"));
+    EXPECT_EQ(view.richDocument().count(), verses().count() - 3);
+    ASSERT_TRUE(view.setCaret({{}, 3, 0}));
+    view.paste();
+    const RichDocument &d = view.richDocument();
+    ASSERT_EQ(d.count(), verses().count());
+    EXPECT_EQ(d.itemText(3), QStringLiteral(" created "));
+    EXPECT_EQ(d.itemTag(4), kLinkTag);
+    EXPECT_EQ(d.itemText(5), QStringLiteral("and earth\nwith LF"));
+    EXPECT_EQ(d.item(5).brk, RichBreak::NewLine);
+    EXPECT_EQ(d.itemTag(6), QStringLiteral("empty marker"));
 }
