@@ -85,7 +85,6 @@ struct RichView::Item
     int end = 0;       // one past its last position
     int textStart = 0; // position of offset 0
     int length = 0;    // offsets the item has
-    QString text;      // the run as shown
     QTextFormat fmt;
     QTextTable *table = nullptr;
     bool firstInBlock = false;
@@ -99,6 +98,7 @@ struct RichView::Container
 
 struct RichView::Index
 {
+    QString raw; // the document's characters, one per position
     Container root;
     std::map<std::tuple<const QTextTable *, int, int>, Container> cells;
 
@@ -138,21 +138,19 @@ struct RichView::Index
                 const int serial = cf.intProperty(PSerial);
                 const bool markBeforePicture = cf.isImageFormat() && !first && serial == lastSerial
                                                && !c.items.back().fmt.isImageFormat()
-                                               && c.items.back().text == QString(kLineMark);
+                                               && c.items.back().end - c.items.back().start == 1
+                                               && raw.at(c.items.back().start) == kLineMark;
                 if (markBeforePicture) {
                     Item &x = c.items.back();
                     x.end = fr.position() + fr.length();
-                    x.text += fr.text();
                     x.fmt = cf;
                 } else if (!first && serial == lastSerial && !cf.isImageFormat() && !c.items.back().fmt.isImageFormat()) {
                     Item &x = c.items.back();
                     x.end = fr.position() + fr.length();
-                    x.text += fr.text();
                 } else {
                     Item x;
                     x.start = fr.position();
                     x.end = fr.position() + fr.length();
-                    x.text = fr.text();
                     x.fmt = cf;
                     x.firstInBlock = first;
                     x.blockPara = para;
@@ -164,15 +162,15 @@ struct RichView::Index
         }
     }
 
-    static void finish(Container &c)
+    void finish(Container &c) const
     {
         for (Item &x : c.items) {
             if (x.table)
                 continue;
-            const bool mark = x.fmt.boolProperty(PNewLine) && x.text.startsWith(kLineMark);
+            const bool mark = x.fmt.boolProperty(PNewLine) && raw.at(x.start) == kLineMark;
             x.textStart = x.start + (mark ? 1 : 0);
             x.length = x.end - x.textStart;
-            if (x.fmt.boolProperty(PCarrier) && x.text.mid(mark ? 1 : 0) == QString(kCarrier))
+            if (x.fmt.boolProperty(PCarrier) && x.length == 1 && raw.at(x.textStart) == kCarrier)
                 x.length = 0;
         }
     }
@@ -197,11 +195,12 @@ const RichView::Index &RichView::index() const
 {
     if (!index_) {
         auto ix = std::make_unique<Index>();
+        ix->raw = QTextEdit::document()->toRawText();
         QTextFrame *root = QTextEdit::document()->rootFrame();
         ix->walk(root->begin(), root->end(), ix->root);
-        Index::finish(ix->root);
+        ix->finish(ix->root);
         for (auto &kv : ix->cells)
-            Index::finish(kv.second);
+            ix->finish(kv.second);
         index_ = std::move(ix);
     }
     return *index_;
@@ -410,7 +409,7 @@ void RichView::render(QTextCursor &cur, const RichDocument &doc, int from, bool 
                 image = QImage(16, 16, QImage::Format_ARGB32);
                 image.fill(Qt::lightGray);
             }
-            QTextEdit::document()->addResource(QTextDocument::ImageResource, QUrl(name), image);
+            cur.document()->addResource(QTextDocument::ImageResource, QUrl(name), image);
             if (it.picture->width > 0)
                 img.setWidth(it.picture->width);
             if (it.picture->height > 0)
@@ -462,11 +461,12 @@ void RichView::render(QTextCursor &cur, const RichDocument &doc, int from, bool 
 
 void RichView::format()
 {
-    QTextDocument *d = QTextEdit::document();
-    rendering_ = true;
-    beginUpdate();
+    // The document is built apart from the widget and then swapped in: the
+    // widget's caret does not ride along with the insertions, so nothing
+    // has to be laid out until it is shown (and then only what is seen).
+    auto *d = new QTextDocument(this);
+    d->setDefaultFont(font());
     d->setUndoRedoEnabled(false);
-    d->clear();
     pictures_.clear();
     emptyTables_.clear();
     extras_.clear();
@@ -477,16 +477,20 @@ void RichView::format()
     QTextOption opt = d->defaultTextOption();
     opt.setTextDirection(rtl_ ? Qt::RightToLeft : Qt::LeftToRight);
     d->setDefaultTextOption(opt);
+    rendering_ = true;
     QTextCursor cur(d);
     cur.beginEditBlock();
     render(cur, model_, 0, false);
     cur.endEditBlock();
     d->setUndoRedoEnabled(true);
+    connect(d, &QTextDocument::contentsChange, this, [this] { onContentsChange(); });
+    const bool readOnly = isReadOnly();
+    setDocument(d); // deletes the previous document, a child of this view
+    setReadOnly(readOnly);
     rendering_ = false;
     renderedCount_ = model_.count();
     viewEdited_ = false;
     index_.reset();
-    endUpdate();
 }
 
 void RichView::formatTail()
@@ -618,7 +622,7 @@ RichDocument RichView::readBack(const Container &c, int from, int to) const
             const int a = partial ? qMax(from, x.textStart) : x.textStart;
             const int b = partial ? qMin(to, x.end) : x.end;
             const bool whole = a <= x.textStart && b >= x.end;
-            QString shown = x.text.mid(a - x.start, qMax(0, b - a));
+            QString shown = index().raw.mid(a, qMax(0, b - a));
             const QString raw = extra.raw;
             if (x.fmt.boolProperty(PCarrier)) {
                 if (whole && x.length == 0)
