@@ -335,11 +335,15 @@ QTextCharFormat RichView::charFormatFor(const RichItem &it)
             f.setForeground(QColor::fromRgba(s.color));
         if (s.backColor)
             f.setBackground(QColor::fromRgba(s.backColor));
+        // Present from the start, so that setting them per item replaces a
+        // value instead of growing the property list.
+        f.setProperty(PSerial, 0);
+        f.setProperty(PStyle, it.style);
+        f.setProperty(PBreak, int(RichBreak::Paragraph));
         cached = formatCache_.insert(it.style, f);
     }
     QTextCharFormat f = cached.value();
     f.setProperty(PSerial, newSerial(it));
-    f.setProperty(PStyle, it.style);
     if (it.brk != RichBreak::Paragraph)
         f.setProperty(PBreak, int(it.brk));
     return f;
@@ -484,9 +488,9 @@ void RichView::format()
     cur.endEditBlock();
     d->setUndoRedoEnabled(true);
     connect(d, &QTextDocument::contentsChange, this, [this] { onContentsChange(); });
-    const bool readOnly = isReadOnly();
+    const Qt::TextInteractionFlags flags = textInteractionFlags();
     setDocument(d); // deletes the previous document, a child of this view
-    setReadOnly(readOnly);
+    setTextInteractionFlags(flags);
     rendering_ = false;
     renderedCount_ = model_.count();
     viewEdited_ = false;

@@ -455,3 +455,18 @@ TEST_F(ViewFixture, CutAndPasteBackKeepsItemsAndTags)
     EXPECT_EQ(d.item(5).brk, RichBreak::NewLine);
     EXPECT_EQ(d.itemTag(6), QStringLiteral("empty marker"));
 }
+
+TEST_F(ViewFixture, FormattingKeepsReadOnlyAndInteractionFlags)
+{
+    view.setReadOnly(true);
+    view.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    view.setRichDocument(verses());
+    view.setShowHidden(false);
+    EXPECT_TRUE(view.isReadOnly());
+    EXPECT_EQ(view.textInteractionFlags(), Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    EXPECT_FALSE(view.canUndo()); // building a document is no edit
+    view.setReadOnly(false);
+    view.format();
+    EXPECT_FALSE(view.isReadOnly());
+    EXPECT_EQ(view.caretPos(), (RichPos{{}, 0, 0}));
+}
