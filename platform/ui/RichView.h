@@ -4,7 +4,9 @@
 // text whose character format carries the item's serial, style number, tag
 // and checkpoints, so items survive editing, copying and pasting. Empty items
 // (and hidden text while it is not shown) are held by a zero-width carrier
-// character that is removed again whenever text is read back.
+// character that is removed again whenever text is read back (read text
+// through richDocument(), selectedRichText() or the exports, not through
+// QTextEdit::toPlainText(), which still holds the carriers).
 
 #include "platform/core/RichDocument.h"
 #include "platform/core/RichExport.h"
