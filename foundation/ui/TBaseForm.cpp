@@ -6,12 +6,12 @@
 #include "foundation/ProgramFolders.h"
 #include "foundation/QXINIFiles.h"
 #include "foundation/ui/TBaseGeometry.h"
+#include "platform/ui/Services.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPointer>
-#include <QScreen>
 
 #include <exception>
 
@@ -19,7 +19,6 @@ namespace qv {
 
 namespace {
 QPointer<TBase> g_main;
-TBase::WorkAreas g_workAreas;
 bool g_writeFailureReported = false;
 
 const QString kForms = QStringLiteral("Forms");
@@ -221,18 +220,11 @@ TBase *TBase::MainWindow()
     return g_main.data();
 }
 
-void TBase::SetWorkAreas(WorkAreas provider)
-{
-    g_workAreas = std::move(provider);
-}
-
 QList<QRect> TBase::DisplayWorkAreas()
 {
-    if (g_workAreas)
-        return g_workAreas();
     QList<QRect> areas;
-    for (QScreen *s : QGuiApplication::screens())
-        areas << s->availableGeometry();
+    for (const DisplayRect &d : services().displays().layout().displays)
+        areas << QRectF(d.left, d.top, d.width, d.height).toAlignedRect();
     return areas;
 }
 

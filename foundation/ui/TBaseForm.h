@@ -4,7 +4,6 @@
 #include <QStringList>
 #include <QWidget>
 
-#include <functional>
 #include <utility>
 
 class QCloseEvent;
@@ -60,9 +59,7 @@ public:
     // The main window instance, which Ctrl+F4 never closes.
     static void SetMainWindow(TBase *main);
     static TBase *MainWindow();
-    // Work areas of the displays (tests may install their own).
-    using WorkAreas = std::function<QList<QRect>()>;
-    static void SetWorkAreas(WorkAreas provider);
+    // Work areas of the displays, from the desktop seam.
     static QList<QRect> DisplayWorkAreas();
 
     // False after construction; set by the first geometry recording, which records nothing.

@@ -5,6 +5,7 @@
 #include "foundation/IniStrings.h"
 #include "foundation/ProgramFolders.h"
 #include "foundation/QXINIFiles.h"
+#include "platform/ui/FakeServices.h"
 #include "tests/support/lib/ScopedFolders.h"
 
 #include <gtest/gtest.h>
@@ -55,15 +56,16 @@ class BaseWindowTest : public ::testing::Test
 {
 protected:
     qvtest::ScopedFolders folders;
+    qv::ScopedFakeServices fakes;
     void SetUp() override
     {
         EnsureConfiguration().RememberDisplay = true;
-        TBase::SetWorkAreas([] { return QList<QRect>{QRect(0, 0, 1920, 1040)}; });
+        fakes.displays.value.displays = {qv::DisplayRect{0, 0, 1920, 1040}};
+        fakes.displays.value.primary = 0;
     }
     void TearDown() override
     {
         ResetConfigurationForTests();
-        TBase::SetWorkAreas({});
         TBase::SetMainWindow(nullptr);
     }
     std::unique_ptr<IniString> stored(const QString &name = QStringLiteral("Probe"))
