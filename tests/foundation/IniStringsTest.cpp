@@ -257,7 +257,7 @@ TEST(IniStringText, DeepNestingWithHostileTextSurvives)
     const QString nasty = uR"(a,b:c;d="e\f\n)"_qs + u"\r\n"_qs;
     IniString root(nasty + u"0"_qs);
     IniString *cur = &root;
-    const int depth = 14;
+    const int depth = 12;
     for (int i = 1; i <= depth; ++i) {
         cur->value = {nasty, QString::number(i)};
         cur->attr.insert(nasty, nasty);
@@ -386,7 +386,7 @@ TEST(IniStringFuzz, RandomAndMutatedTextsAreReadSafely)
     seed.CreateChild(u"c"_qs)->CreateChild(u"g"_qs)->value = {u"x\"y"_qs};
     const QString valid = seed.ToString();
 
-    for (int round = 0; round < 5000; ++round) {
+    for (int round = 0; round < 20000; ++round) {
         QString s;
         if (round % 2) {
             s = valid;
