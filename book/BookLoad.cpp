@@ -400,12 +400,14 @@ QString finishTreeText(const Book &book, QString text, int tvChars, bool *bold)
 
 // The text a refrain verse stands for: the target verse's text with its
 // checkpoint tag removed. Refrains expand one level only: a target that is
-// itself a refrain reference is not expanded again.
+// itself a refrain reference stands for nothing.
 QString refrainTarget(const Book &book, qint32 n)
 {
     DecodeResult how;
     qint32 block;
     QString t = book.GetVerse(n, how, block);
+    if (t.startsWith(QLatin1String("<refrainopt:")))
+        return {};
     t.remove(QLatin1String("<t>"));
     return t;
 }
