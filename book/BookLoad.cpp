@@ -648,7 +648,7 @@ void BuildChapterKeys(Book &book)
     }
 }
 
-void LoadBookData(Book &book, const QByteArray &data, const QString &path, const BookLoadSnapshot &snap,
+void LoadBookData(Book &book, QByteArray data, const QString &path, const BookLoadSnapshot &snap,
                   const BookLoadHooks &hooks)
 {
     auto state = [&hooks](const char *text) {
@@ -661,8 +661,13 @@ void LoadBookData(Book &book, const QByteArray &data, const QString &path, const
     };
     state("Reading extracted data");
     ParseBook(book, data, path);
-    if (book.ptrs.flags & bfHymnal)
-        book.markHymnal(); // the side files are the side-data reader's (see Book's hooks)
+    data = QByteArray(); // the sections are copied out
+    if (book.ptrs.flags & bfHymnal) {
+        book.markHymnal();
+        if (hooks.readHymnSideFiles)
+            hooks.readHymnSideFiles(book);
+        state("Reading extracted data");
+    }
     checkpoint();
     state("Building word dictionaries");
     BuildWordMaps(book, path);
@@ -695,7 +700,7 @@ bool LoadBook(Book &book, const QString &path, const QString &loadId, const Book
         book.filesize = size;
         book.filedate = date;
         book.SourceFile = path;
-        LoadBookData(book, data, path, snap, inner);
+        LoadBookData(book, std::move(data), path, snap, inner);
         book.LoadResult = true;
         return true;
     } catch (const BookLoadError &e) {
