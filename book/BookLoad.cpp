@@ -662,6 +662,8 @@ void LoadBookData(Book &book, QByteArray data, const QString &path, const BookLo
     state("Reading extracted data");
     ParseBook(book, data, path);
     data = QByteArray(); // the sections are copied out
+    if (hooks.progress)
+        hooks.progress(13);
     if (book.ptrs.flags & bfHymnal) {
         book.markHymnal();
         if (hooks.readHymnSideFiles)
