@@ -22,6 +22,8 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace qv {
@@ -29,6 +31,32 @@ namespace qv {
 class QXTreeViewItem;
 
 enum DecodeResult { drPlainBook, drInvalid };
+
+// Allocator that leaves trivially constructible records uninitialized on
+// resize: the loader overwrites them at once, and a Bible holds close to a
+// million occurrence records.
+template <typename T>
+struct RecordAllocator : std::allocator<T> {
+    template <typename U>
+    struct rebind {
+        using other = RecordAllocator<U>;
+    };
+    RecordAllocator() = default;
+    template <typename U>
+    RecordAllocator(const RecordAllocator<U> &) noexcept {}
+    template <typename U>
+    void construct(U *p) noexcept(std::is_nothrow_default_constructible_v<U>)
+    {
+        ::new (static_cast<void *>(p)) U;
+    }
+    template <typename U, typename... Args>
+    void construct(U *p, Args &&...args)
+    {
+        ::new (static_cast<void *>(p)) U(std::forward<Args>(args)...);
+    }
+};
+template <typename T>
+using RecordArray = std::vector<T, RecordAllocator<T>>;
 
 // Counting semaphore with a maximum count (the load-done signal).
 class LoadDoneSemaphore
@@ -114,11 +142,11 @@ public:
 
     // ---- sections ----
     QString Chars; // string pool (also holds picture bytes)
-    std::vector<Tier> Tiers;
-    std::vector<Block> Blocks;
-    std::vector<Verse> Verses;
-    std::vector<bookWord> Words;
-    std::vector<Ref> Refs;
+    RecordArray<Tier> Tiers;
+    RecordArray<Block> Blocks;
+    RecordArray<Verse> Verses;
+    RecordArray<bookWord> Words;
+    RecordArray<Ref> Refs;
     Ptrs ptrs;
 
     // ---- derived while loading ----
