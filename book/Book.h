@@ -141,6 +141,13 @@ public:
     qint32 Abbrev = 0; // pool offset of the abbreviation
 
     // ---- sections ----
+    // Words and occurrences, for lookups: wordidx[LowerWord(w)] gives a word
+    // index; its occurrences run from Words[i].firstref through Refs[r].next
+    // to -1, in reading order (Ref::position() counts words within the verse,
+    // Ref::offset() is the code-unit offset in the verse text); refCount[i]
+    // is their number. The sorted chain runs from ptrs.wordfirst through
+    // Words[i].next up to, not including, ptrs.wordlast. Verses of a block
+    // run from Blocks[b].verse through Verses[v].next to -1.
     QString Chars; // string pool (also holds picture bytes)
     RecordArray<Tier> Tiers;
     RecordArray<Block> Blocks;
