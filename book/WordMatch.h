@@ -12,6 +12,8 @@ bool IsDashChar(QChar c);
 bool IsApostropheChar(QChar c);
 // The quote characters of search requests: ' " U+2018 U+2019 U+201C U+201D
 bool IsQuoteChar(QChar c);
+// The book's word-letter test (fixed alphabets).
+bool SearchWordLetter(QChar c);
 // True when the text holds a dash or an apostrophe.
 bool HasDashOrApostrophe(const QString &s);
 
