@@ -1,0 +1,413 @@
+#include "book/SearchRequest.h"
+
+#include "book/SearchThesaurus.h"
+#include "book/SearchWords.h"
+#include "book/WordMatch.h"
+
+namespace qv {
+
+namespace {
+
+inline bool isDigit(QChar c)
+{
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
+bool asciiEqualsIgnoringCase(const QString &a, const QString &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        char16_t x = a[i].unicode(), y = b[i].unicode();
+        if (x >= 'A' && x <= 'Z')
+            x = char16_t(x + 32);
+        if (y >= 'A' && y <= 'Z')
+            y = char16_t(y + 32);
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
+void appendOr(SimpleSearchWord *chain, SimpleSearchWord *node)
+{
+    while (chain->or_word)
+        chain = chain->or_word;
+    chain->or_word = node;
+}
+
+void appendNext(SimpleSearchWord *chain, SimpleSearchWord *node)
+{
+    while (chain->next)
+        chain = chain->next;
+    chain->next = node;
+}
+
+bool sameWords(const SimpleSearchWord *alt, const QStringList &parts)
+{
+    qsizetype i = 0;
+    for (const SimpleSearchWord *w = alt; w; w = w->next, ++i) {
+        if (i >= parts.size() || w->word.compare(parts[i], Qt::CaseInsensitive) != 0)
+            return false;
+    }
+    return i == parts.size();
+}
+
+} // namespace
+
+SimpleSearchWord *SimpleSearchInfo::newNode(const QString &word, bool syn)
+{
+    nodes.push_back(std::make_unique<SimpleSearchWord>());
+    SimpleSearchWord *n = nodes.back().get();
+    n->word = word;
+    n->syn = syn;
+    return n;
+}
+
+TSearchFormInfo::TSearchFormInfo() = default;
+TSearchFormInfo::~TSearchFormInfo() = default;
+
+const ThesaurusView &TSearchFormInfo::Thesaurus() const
+{
+    return thesaurus ? *thesaurus : ProcessThesaurus();
+}
+
+Ranges SimpleRangeFromAttr(const QString *value)
+{
+    if (!value || *value == QLatin1String("1"))
+        return Ranges::Verse1;
+    if (*value == QLatin1String("5"))
+        return Ranges::Verse5;
+    return Ranges::Chapter;
+}
+
+Ranges AdvancedRangeFromAttr(const QString *value)
+{
+    if (!value || *value == QLatin1String("5"))
+        return Ranges::Verse5;
+    if (*value == QLatin1String("1"))
+        return Ranges::Verse1;
+    if (*value == QLatin1String("10"))
+        return Ranges::Verse10;
+    return Ranges::Chapter;
+}
+
+Words WordsFromAttr(const QString *value)
+{
+    // An empty value (no window writes one) reads as all words present.
+    if (!value || value->isEmpty())
+        return Words::HasAll;
+    const QChar c = value->at(0).toUpper();
+    if (c == QLatin1Char('E'))
+        return Words::Exact;
+    if (c == QLatin1Char('O'))
+        return Words::InOrder;
+    return Words::HasAll;
+}
+
+SynonymType SynonymsFromAttr(const QString *value)
+{
+    if (!value)
+        return SynonymType::stNone;
+    if (*value == QLatin1String("Close"))
+        return SynonymType::stClose;
+    if (*value == QLatin1String("Normal"))
+        return SynonymType::stNormal;
+    if (*value == QLatin1String("Broad"))
+        return SynonymType::stBroad;
+    return SynonymType::stNone;
+}
+
+bool TSearchFormInfo::ParseBooksAndSearch(Book *bk)
+{
+    // Each open book is bound at most once, even when two entries name it.
+    QList<Book *> bound;
+    auto isOpen = [this](Book *b) {
+        for (const OpenBookInfo &o : openBooks)
+            if (o.book == b)
+                return true;
+        return false;
+    };
+    for (qsizetype i = Resources.size() - 1; i >= 0; --i) {
+        SearchResource &e = Resources[i];
+        if (e.book && isOpen(e.book) && !bound.contains(e.book)) {
+            bound.append(e.book);
+            continue;
+        }
+        Book *match = nullptr;
+        const QString file = e.name + QStringLiteral(".quorvel");
+        for (const OpenBookInfo &o : openBooks) {
+            if (!o.book || bound.contains(o.book))
+                continue;
+            if (o.fileName.compare(file, Qt::CaseInsensitive) == 0 || asciiEqualsIgnoringCase(e.name, o.title))
+                match = o.book;
+        }
+        if (match) {
+            e.book = match;
+            bound.append(match);
+        } else {
+            Resources.removeAt(i);
+        }
+    }
+    if (Resources.isEmpty())
+        return false;
+    allwords.clear();
+    if (ssi)
+        return SimpleSearchParse(bk);
+    return AdvancedSearchParse(bk);
+}
+
+QStringList SimpleSearchTokens(const QString &raw)
+{
+    enum Mode { None, Word, Number, NumberLetters };
+    QStringList tokens;
+    QString tok;
+    Mode mode = None;
+    auto emit = [&] {
+        if (!tok.isEmpty())
+            tokens.append(tok);
+        tok.clear();
+        mode = None;
+    };
+    const qsizetype n = raw.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = raw[i];
+        const bool letter = SearchWordLetter(c);
+        if (mode == Number) {
+            if (isDigit(c)) {
+                tok += c;
+                continue;
+            }
+            if (letter) {
+                tok += c;
+                mode = NumberLetters;
+                continue;
+            }
+            emit();
+        } else if (mode == NumberLetters) {
+            if (letter) {
+                tok += c;
+                continue;
+            }
+            emit();
+        } else if (mode == None) {
+            if (isDigit(c)) {
+                tok += c;
+                mode = Number;
+                continue;
+            }
+            if (letter || c == QLatin1Char('?') || c == QLatin1Char('*')) {
+                tok += c;
+                mode = Word;
+                continue;
+            }
+            if (IsQuoteChar(c))
+                tokens.append(QString(c));
+            continue;
+        }
+        // Word mode, or a character handed on by the number modes.
+        const bool apostropheInWord = IsApostropheChar(c) && i + 1 < n && SearchWordLetter(raw[i + 1]);
+        if (letter || IsDashChar(c) || c == QLatin1Char('?') || c == QLatin1Char('*') || apostropheInWord) {
+            tok += c;
+            mode = Word;
+            continue;
+        }
+        emit();
+        if (IsQuoteChar(c))
+            tokens.append(QString(c));
+    }
+    emit();
+    return tokens;
+}
+
+bool TSearchFormInfo::SimpleSearchParse(Book *bk)
+{
+    if (!ssi)
+        return false;
+    SimpleSearchInfo &info = *ssi;
+    const QStringList tokens = SimpleSearchTokens(info.raw);
+
+    SimpleSearchWord *current = nullptr;
+    QList<SimpleSearchWord *> stack;
+    bool orPending = false, quoteOpen = false, inPhrase = false;
+    for (const QString &t : tokens) {
+        const QChar first = t[0];
+        if (IsQuoteChar(first)) {
+            if (orPending) {
+                stack.append(current);
+                current = nullptr;
+                orPending = false;
+                quoteOpen = true;
+                inPhrase = false;
+            } else if (quoteOpen || inPhrase) {
+                if (stack.isEmpty()) {
+                    if (current)
+                        info.wants.append(current);
+                } else {
+                    SimpleSearchWord *saved = stack.takeLast();
+                    if (current)
+                        appendOr(saved, current);
+                    current = saved;
+                }
+                quoteOpen = inPhrase = orPending = false;
+            } else {
+                quoteOpen = true;
+            }
+            continue;
+        }
+        if (t != QLatin1String("*") && !SearchWordLetter(first) && first != QLatin1Char('?')
+            && first != QLatin1Char('*') && !isDigit(first))
+            continue;
+        if (asciiEqualsIgnoringCase(t, QStringLiteral("or"))) {
+            if (current)
+                orPending = true;
+            continue;
+        }
+        if (!allwords.contains(t))
+            allwords.append(t);
+        SimpleSearchWord *node = info.newNode(t);
+        if (quoteOpen) {
+            current = node;
+            quoteOpen = false;
+            inPhrase = true;
+        } else if (orPending) {
+            appendOr(current, node);
+            orPending = false;
+        } else if (inPhrase) {
+            appendNext(current, node);
+        } else {
+            info.wants.append(node);
+            current = node;
+        }
+    }
+    if (info.synonyms != SynonymType::stNone && !info.wants.isEmpty()) {
+        const ThesaurusView &th = Thesaurus();
+        for (SimpleSearchWord *term : std::as_const(info.wants))
+            AddSynonyms(bk, info, term, term, th);
+    }
+    return !tokens.isEmpty();
+}
+
+void TSearchFormInfo::AddSynonyms(Book *bk, SimpleSearchInfo &info, SimpleSearchWord *head, SimpleSearchWord *node,
+                                  const ThesaurusView &thesaurus)
+{
+    if (!bk || info.synonyms == SynonymType::stNone || !node)
+        return;
+    if (node->next)
+        AddSynonyms(bk, info, node->next, node->next, thesaurus);
+    if (node->or_word)
+        AddSynonyms(bk, info, head, node->or_word, thesaurus);
+
+    ThesaurusEntry d;
+    if (!thesaurus.find(SearchLower(node->word), d))
+        return;
+    QList<QStringList> lists;
+    QStringList stems;
+    for (const QString &s : std::as_const(d.stems)) {
+        ThesaurusEntry e;
+        if (thesaurus.find(SearchLower(s), e))
+            stems.append(s);
+    }
+    if (!stems.isEmpty())
+        lists.append(stems);
+    if (info.synonyms == SynonymType::stNormal || info.synonyms == SynonymType::stBroad)
+        lists.append(d.synonyms);
+    if (info.synonyms == SynonymType::stBroad) {
+        for (const QString &s : std::as_const(d.stems)) {
+            ThesaurusEntry e;
+            if (thesaurus.find(SearchLower(s), e) && !e.synonyms.isEmpty())
+                lists.append(e.synonyms);
+        }
+    }
+    for (const QStringList &list : std::as_const(lists)) {
+        for (const QString &text : list) {
+            const QStringList parts = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            if (parts.isEmpty())
+                continue;
+            bool all = true;
+            for (const QString &p : parts) {
+                if (!BookHasWordLike(*bk, p)) {
+                    all = false;
+                    break;
+                }
+            }
+            if (!all)
+                continue;
+            bool dup = false;
+            for (const SimpleSearchWord *alt = head; alt && !dup; alt = alt->or_word)
+                dup = sameWords(alt, parts);
+            if (dup)
+                continue;
+            SimpleSearchWord *chain = nullptr;
+            for (const QString &p : parts) {
+                SimpleSearchWord *w = info.newNode(p, true);
+                if (chain)
+                    appendNext(chain, w);
+                else
+                    chain = w;
+            }
+            appendOr(node, chain);
+        }
+    }
+}
+
+bool TSearchFormInfo::AdvancedSearchParse(Book *)
+{
+    if (!asi)
+        return false;
+    auto inWordChar = [](QChar c) {
+        return SearchWordLetter(c) || c == QLatin1Char('*') || c == QLatin1Char('?');
+    };
+    for (const QString &rawLine : std::as_const(asi->lines)) {
+        const QString line = rawLine.trimmed();
+        if (line.isEmpty())
+            continue;
+        QList<QStringList> alternatives;
+        for (const QString &rawPart : line.split(QLatin1Char(','))) {
+            const QString part = rawPart.trimmed();
+            if (part.isEmpty())
+                continue;
+            QStringList words;
+            QString word;
+            bool open = false;
+            bool digitsOnly = true;
+            auto close = [&] {
+                if (open && !word.isEmpty()) {
+                    words.append(word);
+                    const QString lower = SearchLower(word);
+                    if (!allwords.contains(lower))
+                        allwords.append(lower);
+                }
+                word.clear();
+                open = false;
+                digitsOnly = true;
+            };
+            for (qsizetype i = 0; i < part.size(); ++i) {
+                const QChar c = part[i];
+                const QChar n = i + 1 < part.size() ? part[i + 1] : QLatin1Char(' ');
+                bool belongs = inWordChar(c);
+                if (!belongs && open && (IsQuoteChar(c) || IsDashChar(c))
+                    && (inWordChar(n) || IsQuoteChar(n) || IsDashChar(n)))
+                    belongs = true;
+                if (!belongs && isDigit(c) && (!open || digitsOnly))
+                    belongs = true;
+                if (belongs) {
+                    open = true;
+                    word += c;
+                    if (!isDigit(c))
+                        digitsOnly = false;
+                } else {
+                    close();
+                }
+            }
+            close();
+            if (!words.isEmpty())
+                alternatives.append(words);
+        }
+        if (!alternatives.isEmpty())
+            asi->search.append(alternatives);
+    }
+    return true;
+}
+
+} // namespace qv
