@@ -1,0 +1,78 @@
+#pragma once
+#include <QByteArrayView>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+#include <stdexcept>
+#include <utility>
+
+namespace qv {
+
+// Raised when a settings file cannot be written; the old file is left as it was.
+class IniFileError : public std::runtime_error
+{
+public:
+    explicit IniFileError(const QString &message);
+    QString message() const { return message_; }
+
+private:
+    QString message_;
+};
+
+// Removes every character at or below U+0020 from both ends (not what QString::trimmed removes).
+QString iniTrim(QStringView s);
+
+// The text of a settings file: UTF-8 (byte-order mark skipped), or code page 1252
+// when the bytes are no valid UTF-8.
+QString decodeIniText(QByteArrayView bytes);
+
+// A settings file of [sections] and key=value lines, read whole on construction,
+// changed in memory, and written whole by UpdateFile. Sections that share a name
+// stay separate; names and keys compare exactly (case-sensitive).
+class TQXMemIniFile
+{
+public:
+    struct SectionSet
+    {
+        QString Name;
+        QList<std::pair<QString, QString>> List;
+    };
+
+    // A missing or unreadable file gives an object with no sections.
+    explicit TQXMemIniFile(const QString &filename);
+
+    const QString &FileName() const { return fn; }
+    const QList<SectionSet> &Sections() const { return sections; }
+
+    // The value of the first matching pair, else def.
+    QString ReadString(const QString &section, const QString &key, const QString &def) const;
+    // Append (without clearing) the keys, or key=value texts, of every matching section.
+    void ReadSection(const QString &section, QStringList &values) const;
+    void ReadSectionValues(const QString &section, QStringList &values) const;
+
+    // In memory only. Replaces the first matching pair's value in place, else appends
+    // the pair to the first matching section (a new section at the end when none).
+    // Ignored when the trimmed section or key is empty. Line breaks in the section,
+    // key or value become blanks: a line break would split the stored line.
+    void WriteString(const QString &section, const QString &key, const QString &value);
+    // Empties every matching section (the headers stay).
+    void EraseSection(const QString &section);
+    // Removes every pair with that key from every matching section.
+    void DeleteKey(const QString &section, const QString &key);
+    // Sets attribute attr of the node stored under key, stores it and writes the file.
+    void UpdateAttr(const QString &section, const QString &key, const QString &attr, const QString &value);
+    // Writes the whole object to the file (UTF-8 with byte-order mark, CR LF lines)
+    // through a temporary file renamed over the old one. Throws IniFileError on
+    // failure; the in-memory content stays.
+    void UpdateFile();
+
+private:
+    void parse(const QString &text);
+
+    QString fn;
+    QList<SectionSet> sections;
+};
+
+} // namespace qv

@@ -1,0 +1,334 @@
+#include "foundation/QXINIFiles.h"
+
+#include "foundation/IniStrings.h"
+#include "tests/support/lib/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <random>
+#include <sys/resource.h>
+
+using qv::TQXMemIniFile;
+
+namespace {
+
+// [Name]k=v|k=v[Name]... with control characters made visible.
+QString describe(const TQXMemIniFile &ini)
+{
+    QString d;
+    for (const auto &set : ini.Sections()) {
+        d += u'[' + set.Name + u']';
+        QStringList pairs;
+        for (const auto &p : set.List)
+            pairs.append(p.first + u'=' + p.second);
+        d += pairs.join(u'|');
+    }
+    d.replace(u"\r"_qs, u"<CR>"_qs);
+    d.replace(u"\n"_qs, u"<LF>"_qs);
+    return d;
+}
+
+QByteArray bom()
+{
+    return QByteArray("\xEF\xBB\xBF");
+}
+
+class IniFileTest : public ::testing::Test
+{
+protected:
+    qvtest::TempDir dir;
+    QString path = dir.file(u"Quorvellanthine.ini"_qs);
+
+    TQXMemIniFile load(const QByteArray &bytes)
+    {
+        EXPECT_TRUE(qvtest::writeFile(path, bytes));
+        return TQXMemIniFile(path);
+    }
+};
+
+} // namespace
+
+TEST(IniTrim, RemovesOnlyCodesUpToBlank)
+{
+    struct Case { QString in, out; } cases[] = {
+        {u""_qs, u""_qs},
+        {u" \t "_qs, u""_qs},
+        {u" \t\r\n\x01key\x1f "_qs, u"key"_qs},
+        {QString(QChar(0)) + u"x"_qs + QChar(0), u"x"_qs},
+        {u"a b"_qs, u"a b"_qs},
+        // Wider white space is text here.
+        {u"\u00A0x\u00A0"_qs, u"\u00A0x\u00A0"_qs},
+        {u"\u3000x\u2028"_qs, u"\u3000x\u2028"_qs},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(qv::iniTrim(c.in), c.out);
+}
+
+TEST(IniDecoding, Utf8ElseCodePage1252)
+{
+    struct Case { const char *label; QByteArray in; QString out; } cases[] = {
+        {"ascii", "abc", u"abc"_qs},
+        {"utf-8 with bom", bom() + "Zo\xC3\xAB", u"Zoë"_qs},
+        {"utf-8 without bom", "\xE2\x82\xAC", u"€"_qs},
+        {"bom only", bom(), u""_qs},
+        {"empty", "", u""_qs},
+        {"1252 letter", "caf\xE9", u"café"_qs},
+        {"1252 high block", "\x80\x85\x8A\x93\x94\x96\x99\x9F", u"€…Š“”–™Ÿ"_qs},
+        {"1252 unassigned", "\x81\x8D\x8F\x90\x9D", u"\u0081\u008D\u008F\u0090\u009D"_qs},
+        {"1252 latin-1 part", "\xA0\xC0\xFF", u"\u00A0Àÿ"_qs},
+        {"utf-8 cut short", "caf\xC3", u"cafÃ"_qs},
+        {"overlong", "\xC0\x80", u"À€"_qs},
+        {"encoded surrogate", "\xED\xA0\x80", u"í\u00A0€"_qs},
+        {"bom then 1252", bom() + "\xE9", u"é"_qs},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(qv::decodeIniText(c.in), c.out) << c.label;
+}
+
+TEST_F(IniFileTest, ReadsSectionsAndPairs)
+{
+    struct Case { const char *label; QByteArray bytes; QString expected; } cases[] = {
+        {"utf-8 with bom", bom() + "[Options]\r\nName=Zo\xC3\xAB\r\n", u"[Options]Name=Zoë"_qs},
+        {"code page 1252", "[Options]\r\nName=Zo\xEB\r\nQuote=\x93x\x94\r\n", u"[Options]Name=Zoë|Quote=“x”"_qs},
+        {"CR-only line ends", "[A]\rk=1\rl=2\r[B]\rm=3", u"[A]k=1|l=2[B]m=3"_qs},
+        {"mixed line ends", "[A]\nk=1\r\nl=2\r\r\nm=3\n\r", u"[A]k=1|l=2|m=3"_qs},
+        {"duplicate sections stay apart", "[Options]\na=1\n[Other]\nx=1\n[Options]\nb=2",
+         u"[Options]a=1[Other]x=1[Options]b=2"_qs},
+        {"blanks trimmed", "  [ S p ]  tail\n \t key \t = \t v a l \t \nk2=a=b", u"[S p]key=v a l|k2=a=b"_qs},
+        {"dropped lines", "before=1\n[S]\nno equals\n[broken\n;comment=1\n#hash=2\n=empty key\n[x=y\n",
+         u"[S];comment=1|#hash=2|=empty key|[x=y"_qs},
+        {"odd headers", "[]\n[A]]\n[ ]x=1\n", u"[][A][]"_qs},
+        {"repeated keys kept", "[S]\nk=1\nk=2\n", u"[S]k=1|k=2"_qs},
+        {"wide blanks are text", "[S]\n\xC2\xA0k=v\xC2\xA0\n", u"[S]\u00A0k=v\u00A0"_qs},
+        {"empty file", "", u""_qs},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(describe(load(c.bytes)), c.expected) << c.label;
+
+    EXPECT_EQ(describe(TQXMemIniFile(dir.file(u"missing.ini"_qs))), u""_qs);
+    EXPECT_EQ(describe(TQXMemIniFile(dir.path())), u""_qs);
+}
+
+TEST_F(IniFileTest, LookupsAreExactAndSpanDuplicateSections)
+{
+    TQXMemIniFile ini = load("[Options]\na=1\nk=first\n[Other]\nk=other\n[Options]\nb=2\nk=second\n");
+    struct Case { QString section, key, expected; } reads[] = {
+        {u"Options"_qs, u"a"_qs, u"1"_qs},
+        {u"Options"_qs, u"b"_qs, u"2"_qs},
+        {u"Options"_qs, u"k"_qs, u"first"_qs},
+        {u" Options "_qs, u"\tb "_qs, u"2"_qs},
+        {u"options"_qs, u"a"_qs, u"def"_qs},
+        {u"Options"_qs, u"A"_qs, u"def"_qs},
+        {u"Nowhere"_qs, u"a"_qs, u"def"_qs},
+    };
+    for (const Case &c : reads)
+        EXPECT_EQ(ini.ReadString(c.section, c.key, u"def"_qs), c.expected) << c.section.toStdString() << "/" << c.key.toStdString();
+
+    QStringList keys{u"kept"_qs};
+    ini.ReadSection(u"Options"_qs, keys);
+    EXPECT_EQ(keys, QStringList({u"kept"_qs, u"a"_qs, u"k"_qs, u"b"_qs, u"k"_qs}));
+    QStringList values;
+    ini.ReadSectionValues(u"Options"_qs, values);
+    EXPECT_EQ(values, QStringList({u"a=1"_qs, u"k=first"_qs, u"b=2"_qs, u"k=second"_qs}));
+    values.clear();
+    ini.ReadSectionValues(u"OPTIONS"_qs, values);
+    EXPECT_TRUE(values.isEmpty());
+}
+
+TEST_F(IniFileTest, ChangesInMemory)
+{
+    const QByteArray start = "[Options]\na=1\nk=first\n[Other]\nk=other\n[Options]\nb=2\nk=second\n";
+    struct Case { const char *label; std::function<void(TQXMemIniFile &)> change; QString expected; } cases[] = {
+        {"replace keeps place", [](TQXMemIniFile &i) { i.WriteString(u"Options"_qs, u"a"_qs, u" 9 "_qs); },
+         u"[Options]a=9|k=first[Other]k=other[Options]b=2|k=second"_qs},
+        {"replace in second duplicate", [](TQXMemIniFile &i) { i.WriteString(u"Options"_qs, u"b"_qs, u"3"_qs); },
+         u"[Options]a=1|k=first[Other]k=other[Options]b=3|k=second"_qs},
+        {"first match only", [](TQXMemIniFile &i) { i.WriteString(u"Options"_qs, u"k"_qs, u"new"_qs); },
+         u"[Options]a=1|k=new[Other]k=other[Options]b=2|k=second"_qs},
+        {"new key goes to first duplicate",
+         [](TQXMemIniFile &i) { i.WriteString(u" Options"_qs, u" z "_qs, u"v=w"_qs); },
+         u"[Options]a=1|k=first|z=v=w[Other]k=other[Options]b=2|k=second"_qs},
+        {"new section at end", [](TQXMemIniFile &i) { i.WriteString(u"New"_qs, u"x"_qs, u""_qs); },
+         u"[Options]a=1|k=first[Other]k=other[Options]b=2|k=second[New]x="_qs},
+        {"blank section or key ignored",
+         [](TQXMemIniFile &i) {
+             i.WriteString(u" "_qs, u"x"_qs, u"1"_qs);
+             i.WriteString(u"Options"_qs, u"\t"_qs, u"1"_qs);
+             i.WriteString(u""_qs, u""_qs, u"1"_qs);
+         },
+         u"[Options]a=1|k=first[Other]k=other[Options]b=2|k=second"_qs},
+        {"erase empties every duplicate", [](TQXMemIniFile &i) { i.EraseSection(u"Options "_qs); },
+         u"[Options][Other]k=other[Options]"_qs},
+        {"erase is exact", [](TQXMemIniFile &i) { i.EraseSection(u"options"_qs); },
+         u"[Options]a=1|k=first[Other]k=other[Options]b=2|k=second"_qs},
+        {"delete key everywhere in section", [](TQXMemIniFile &i) { i.DeleteKey(u"Options"_qs, u"k"_qs); },
+         u"[Options]a=1[Other]k=other[Options]b=2"_qs},
+        {"delete missing key", [](TQXMemIniFile &i) { i.DeleteKey(u"Other"_qs, u"a"_qs); },
+         u"[Options]a=1|k=first[Other]k=other[Options]b=2|k=second"_qs},
+    };
+    for (const Case &c : cases) {
+        TQXMemIniFile ini = load(start);
+        c.change(ini);
+        EXPECT_EQ(describe(ini), c.expected) << c.label;
+        // Memory only: the file is as it was.
+        EXPECT_EQ(qvtest::readFile(path), start) << c.label;
+    }
+}
+
+TEST_F(IniFileTest, UpdateFileWritesUtf8WithBomAndCrLf)
+{
+    TQXMemIniFile ini = load("junk before\n[Options]\r\nName=Zo\xEB\r\n[Empty]\rk=1\r[Options]\nx = y = z\n");
+    ini.EraseSection(u"Empty"_qs);
+    ini.WriteString(u"Added"_qs, u"key"_qs, u"€"_qs);
+    ini.UpdateFile();
+    const QByteArray expected = bom() + "[Options]\r\nName=Zo\xC3\xAB\r\n[Empty]\r\n[Options]\r\nx=y = z\r\n"
+                                        "[Added]\r\nkey=\xE2\x82\xAC\r\n";
+    EXPECT_EQ(qvtest::readFile(path), expected);
+    EXPECT_EQ(describe(TQXMemIniFile(path)), describe(ini));
+
+    TQXMemIniFile empty(dir.file(u"new.ini"_qs));
+    empty.UpdateFile();
+    EXPECT_EQ(qvtest::readFile(dir.file(u"new.ini"_qs)), bom());
+}
+
+TEST_F(IniFileTest, FailedWriteRaisesAndKeepsMemory)
+{
+    TQXMemIniFile ini(dir.file(u"no/such/folder/s.ini"_qs));
+    ini.WriteString(u"S"_qs, u"k"_qs, u"v"_qs);
+    EXPECT_THROW(ini.UpdateFile(), qv::IniFileError);
+    EXPECT_EQ(describe(ini), u"[S]k=v"_qs);
+
+    ASSERT_TRUE(QDir().mkpath(dir.file(u"no/such/folder"_qs)));
+    EXPECT_NO_THROW(ini.UpdateFile());
+    EXPECT_EQ(describe(TQXMemIniFile(ini.FileName())), u"[S]k=v"_qs);
+}
+
+// A write cut short (here by the file-size limit, which binds root too) leaves
+// the old file whole.
+TEST_F(IniFileTest, FailedWriteKeepsTheOldFile)
+{
+    const QByteArray old = bom() + "[Options]\r\nkeep=me\r\n";
+    TQXMemIniFile ini = load(old);
+    ini.WriteString(u"Big"_qs, u"blob"_qs, QString(200000, u'x'));
+
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    bool threw = false;
+    try {
+        ini.UpdateFile();
+    } catch (const qv::IniFileError &e) {
+        threw = true;
+        EXPECT_TRUE(e.message().contains(path)) << e.what();
+    }
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_TRUE(threw);
+    EXPECT_EQ(qvtest::readFile(path), old);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList({u"Quorvellanthine.ini"_qs}));
+    EXPECT_EQ(ini.ReadString(u"Big"_qs, u"blob"_qs, {}).size(), 200000);
+}
+
+// No value, key or section name can split its line and forge another entry.
+TEST_F(IniFileTest, LineBreaksCannotForgeEntries)
+{
+    const QByteArray start = "[A]\r\na=1\r\n[B]\r\nb=2\r\n";
+    struct Case { QString section, key, value; QString expected; } cases[] = {
+        {u"A"_qs, u"x"_qs, u"one\ntwo"_qs, u"[A]a=1|x=one two[B]b=2"_qs},
+        {u"A"_qs, u"x"_qs, u"v\n[B]\nb=forged"_qs, u"[A]a=1|x=v [B] b=forged[B]b=2"_qs},
+        {u"A"_qs, u"x"_qs, u"v\ra=forged"_qs, u"[A]a=1|x=v a=forged[B]b=2"_qs},
+        {u"A"_qs, u"x"_qs, u"v\r\n\r\nb=3\n"_qs, u"[A]a=1|x=v  b=3[B]b=2"_qs},
+        {u"A"_qs, u"x\nb"_qs, u"1"_qs, u"[A]a=1|x b=1[B]b=2"_qs},
+        {u"A\n[B"_qs, u"b"_qs, u"forged"_qs, u"[A]a=1[B]b=2[A [B]b=forged"_qs},
+    };
+    for (const Case &c : cases) {
+        TQXMemIniFile ini = load(start);
+        ini.WriteString(c.section, c.key, c.value);
+        EXPECT_EQ(describe(ini), c.expected);
+        ini.UpdateFile();
+        TQXMemIniFile again(path);
+        EXPECT_EQ(describe(again), c.expected);
+        EXPECT_EQ(again.ReadString(u"A"_qs, u"a"_qs, {}), u"1"_qs);
+        EXPECT_EQ(again.ReadString(u"B"_qs, u"b"_qs, {}), u"2"_qs);
+    }
+}
+
+// A multi-line text kept in a node: the break survives, nothing else moves.
+TEST_F(IniFileTest, NodeWithLoneLineFeedSurvivesWriteAndRead)
+{
+    TQXMemIniFile ini = load("[Options]\r\nBefore=1\r\nAfter=2\r\n[Next]\r\nk=v\r\n");
+    qv::IniString node(u"Notes"_qs);
+    node.value = {u"line one\nline two"_qs};
+    node.attr.insert(u"x"_qs, u"a\n[Next]\nk=forged"_qs);
+    ini.WriteString(u"Options"_qs, node.name, node.StoredValue());
+    ini.UpdateFile();
+
+    TQXMemIniFile again(path);
+    EXPECT_EQ(again.Sections().size(), 2);
+    EXPECT_EQ(again.ReadString(u"Options"_qs, u"Before"_qs, {}), u"1"_qs);
+    EXPECT_EQ(again.ReadString(u"Options"_qs, u"After"_qs, {}), u"2"_qs);
+    EXPECT_EQ(again.ReadString(u"Next"_qs, u"k"_qs, {}), u"v"_qs);
+    QStringList keys;
+    again.ReadSection(u"Options"_qs, keys);
+    EXPECT_EQ(keys, QStringList({u"Before"_qs, u"After"_qs, u"Notes"_qs}));
+    auto read = qv::IniString::FromString(u"Notes="_qs + again.ReadString(u"Options"_qs, u"Notes"_qs, {}));
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->value, QStringList({u"line one\r\nline two"_qs}));
+    EXPECT_EQ(read->attr.value(u"x"_qs), u"a\r\n[Next]\r\nk=forged"_qs);
+}
+
+TEST_F(IniFileTest, UpdateAttrSetsOneAttributeAndWrites)
+{
+    struct Case { const char *label; QByteArray start; QString expected; } cases[] = {
+        {"new key and section", "[Other]\r\nk=v\r\n", uR"([Other]k=v[Options]Options="attr=Volume=50")"_qs},
+        {"keeps the rest of the node", "[Options]\r\nOptions=\"value=x,attr=A=1:Volume=10:Z=2\"\r\n",
+         uR"([Options]Options="value=x,attr=A=1:Volume=50:Z=2")"_qs},
+        {"missing value", "[Options]\r\nOptions=\r\n", uR"([Options]Options="attr=Volume=50")"_qs},
+        {"value that holds no node", "[Options]\r\nOptions=garbage\r\n", uR"([Options]Options="attr=Volume=50")"_qs},
+        {"key in second duplicate", "[Options]\r\na=1\r\n[Options]\r\nOptions=\"attr=B=2\"\r\n",
+         uR"([Options]a=1[Options]Options="attr=B=2:Volume=50")"_qs},
+    };
+    for (const Case &c : cases) {
+        TQXMemIniFile ini = load(c.start);
+        ini.UpdateAttr(u"Options"_qs, u"Options"_qs, u"Volume"_qs, u"50"_qs);
+        EXPECT_EQ(describe(ini), c.expected) << c.label;
+        EXPECT_EQ(describe(TQXMemIniFile(path)), c.expected) << c.label;
+    }
+}
+
+// Random and mutated file bytes: reading never fails, and what was read writes
+// out and reads back unchanged.
+TEST_F(IniFileTest, FuzzedFilesReadWriteAndReadBackUnchanged)
+{
+    std::mt19937 rng(1252);
+    const QByteArray seed = bom() + "[Options]\r\nOptions=\"value=x,attr=A=1\"\r\n[Forms]\r\nMain=\"attr=Left=1\"\r\n";
+    const QByteArray pieces[] = {"[", "]", "=", "\r", "\n", "\r\n", " ", "\t", "\xC3", "\xA9", "\xEF\xBB\xBF",
+                                 "\x80", "\x81", "\0", "a", "key", ";", "#"};
+    for (int round = 0; round < 300; ++round) {
+        QByteArray bytes;
+        if (round % 3 == 0) {
+            for (int i = int(rng() % 200); i > 0; --i)
+                bytes += char(rng() % 256);
+        } else {
+            bytes = seed;
+            for (int m = int(rng() % 6) + 1; m > 0; --m) {
+                const qsizetype at = qsizetype(rng() % (bytes.size() + 1));
+                if (rng() % 2) {
+                    const QByteArray &p = pieces[rng() % std::size(pieces)];
+                    bytes.insert(at, p.isEmpty() ? QByteArray(1, '\0') : p);
+                } else {
+                    bytes.remove(at, qsizetype(rng() % 5));
+                }
+            }
+        }
+        TQXMemIniFile ini = load(bytes);
+        const QString first = describe(ini);
+        ini.UpdateFile();
+        ASSERT_EQ(describe(TQXMemIniFile(path)), first) << round << ": " << bytes.toHex().toStdString();
+    }
+}
