@@ -1,5 +1,6 @@
 #include "book/BookNames.h"
 
+#include "book/BookRecords.h"
 #include "book/WordMatch.h"
 
 #include <mutex>
@@ -107,7 +108,7 @@ BookNameTable *buildTable(const char16_t *text)
         const int number = int(t->aliases.size());
         t->aliases.append(QStringList());
         for (const QString &name : book.split(QLatin1Char(','))) {
-            const QString key = SearchLower(name);
+            const QString key = LowerWord(name);
             if (t->names.contains(key))
                 continue;
             t->names.insert(key, number);
@@ -124,7 +125,7 @@ inline bool isDigit(QChar c)
 
 inline bool isNameChar(QChar c)
 {
-    return SearchWordLetter(c) || c == QLatin1Char('.') || c == QLatin1Char('&');
+    return IsWordLetter(c) || c == QLatin1Char('.') || c == QLatin1Char('&');
 }
 
 } // namespace
@@ -164,7 +165,7 @@ QStringList GetBooks(const QString &name, const QStringList &chapters, int flags
         d.prepend(QLatin1Char(' '));
 
     QStringList candidates;
-    const QString lower = SearchLower(n);
+    const QString lower = LowerWord(n);
     if ((flags & kFlagBibleNames) && BibleBookNames().names.contains(lower))
         candidates = BibleBookNames().aliases.at(BibleBookNames().names.value(lower));
     else if ((flags & kFlagMormonNames) && MormonBookNames().names.contains(lower))
@@ -287,7 +288,7 @@ QString ApplySlashRule(const QString &part, int flags)
     if (s2 < 0)
         return before;
     qsizetype letter = s2 - 1;
-    while (letter >= 0 && !SearchWordLetter(before[letter]))
+    while (letter >= 0 && !IsWordLetter(before[letter]))
         --letter;
     if (letter < 0)
         return before;
@@ -312,9 +313,9 @@ QStringList ReferenceTokens(const QString &part)
                 tokens.append(QStringLiteral("-"));
             continue;
         }
-        const bool letterLike = SearchWordLetter(c) || c == QLatin1Char('&');
+        const bool letterLike = IsWordLetter(c) || c == QLatin1Char('&');
         if (letterLike && word.isEmpty() && !tokens.isEmpty() && !tokens.last().isEmpty()
-            && (SearchWordLetter(tokens.last().back()) || tokens.last().back() == QLatin1Char('&'))) {
+            && (IsWordLetter(tokens.last().back()) || tokens.last().back() == QLatin1Char('&'))) {
             word = tokens.takeLast() + QLatin1Char(' ');
         } else if (!word.isEmpty() && isDigit(c) && !isDigit(word.back())) {
             endWord();
@@ -328,10 +329,10 @@ QStringList ReferenceTokens(const QString &part)
                                      QStringLiteral("IV")};
     for (qsizetype i = 0; i < tokens.size(); ++i) {
         QString t = tokens[i];
-        if (t.size() >= 2 && isDigit(t[0]) && SearchWordLetter(t[1]))
+        if (t.size() >= 2 && isDigit(t[0]) && IsWordLetter(t[1]))
             t = t.left(1) + QLatin1Char(' ') + t.mid(1);
         if (t.size() == 1 && isDigit(t[0]) && i + 1 < tokens.size() && !tokens[i + 1].isEmpty()
-            && SearchWordLetter(tokens[i + 1][0])) {
+            && IsWordLetter(tokens[i + 1][0])) {
             t += QLatin1Char(' ') + tokens[i + 1];
             tokens.removeAt(i + 1);
         }

@@ -2,6 +2,7 @@
 
 #include "book/SearchThesaurus.h"
 #include "book/SearchWords.h"
+#include "book/BookRecords.h"
 #include "book/WordMatch.h"
 
 namespace qv {
@@ -172,7 +173,7 @@ QStringList SimpleSearchTokens(const QString &raw)
     const qsizetype n = raw.size();
     for (qsizetype i = 0; i < n; ++i) {
         const QChar c = raw[i];
-        const bool letter = SearchWordLetter(c);
+        const bool letter = IsWordLetter(c);
         if (mode == Number) {
             if (isDigit(c)) {
                 tok += c;
@@ -206,7 +207,7 @@ QStringList SimpleSearchTokens(const QString &raw)
             continue;
         }
         // Word mode, or a character handed on by the number modes.
-        const bool apostropheInWord = IsApostropheChar(c) && i + 1 < n && SearchWordLetter(raw[i + 1]);
+        const bool apostropheInWord = IsApostropheChar(c) && i + 1 < n && IsWordLetter(raw[i + 1]);
         if (letter || IsDashChar(c) || c == QLatin1Char('?') || c == QLatin1Char('*') || apostropheInWord) {
             tok += c;
             mode = Word;
@@ -255,7 +256,7 @@ bool TSearchFormInfo::SimpleSearchParse(Book *bk)
             }
             continue;
         }
-        if (t != QLatin1String("*") && !SearchWordLetter(first) && first != QLatin1Char('?')
+        if (t != QLatin1String("*") && !IsWordLetter(first) && first != QLatin1Char('?')
             && first != QLatin1Char('*') && !isDigit(first))
             continue;
         if (asciiEqualsIgnoringCase(t, QStringLiteral("or"))) {
@@ -299,13 +300,13 @@ void TSearchFormInfo::AddSynonyms(Book *bk, SimpleSearchInfo &info, SimpleSearch
         AddSynonyms(bk, info, head, node->or_word, thesaurus);
 
     ThesaurusEntry d;
-    if (!thesaurus.find(SearchLower(node->word), d))
+    if (!thesaurus.find(LowerWord(node->word), d))
         return;
     QList<QStringList> lists;
     QStringList stems;
     for (const QString &s : std::as_const(d.stems)) {
         ThesaurusEntry e;
-        if (thesaurus.find(SearchLower(s), e))
+        if (thesaurus.find(LowerWord(s), e))
             stems.append(s);
     }
     if (!stems.isEmpty())
@@ -315,7 +316,7 @@ void TSearchFormInfo::AddSynonyms(Book *bk, SimpleSearchInfo &info, SimpleSearch
     if (info.synonyms == SynonymType::stBroad) {
         for (const QString &s : std::as_const(d.stems)) {
             ThesaurusEntry e;
-            if (thesaurus.find(SearchLower(s), e) && !e.synonyms.isEmpty())
+            if (thesaurus.find(LowerWord(s), e) && !e.synonyms.isEmpty())
                 lists.append(e.synonyms);
         }
     }
@@ -356,7 +357,7 @@ bool TSearchFormInfo::AdvancedSearchParse(Book *)
     if (!asi)
         return false;
     auto inWordChar = [](QChar c) {
-        return SearchWordLetter(c) || c == QLatin1Char('*') || c == QLatin1Char('?');
+        return IsWordLetter(c) || c == QLatin1Char('*') || c == QLatin1Char('?');
     };
     for (const QString &rawLine : std::as_const(asi->lines)) {
         const QString line = rawLine.trimmed();
@@ -374,7 +375,7 @@ bool TSearchFormInfo::AdvancedSearchParse(Book *)
             auto close = [&] {
                 if (open && !word.isEmpty()) {
                     words.append(word);
-                    const QString lower = SearchLower(word);
+                    const QString lower = LowerWord(word);
                     if (!allwords.contains(lower))
                         allwords.append(lower);
                 }

@@ -12,14 +12,8 @@ bool IsDashChar(QChar c);
 bool IsApostropheChar(QChar c);
 // The quote characters of search requests: ' " U+2018 U+2019 U+201C U+201D
 bool IsQuoteChar(QChar c);
-// The book's word-letter test (fixed alphabets).
-bool SearchWordLetter(QChar c);
 // True when the text holds a dash or an apostrophe.
 bool HasDashOrApostrophe(const QString &s);
-
-// Lower-casing that keeps the length (one code unit in, one out), so
-// offsets found in a lower-cased text hold in the original.
-QString SearchLower(const QString &s);
 
 // True when wrd holds "*" or "?" and is not a lone "*".
 bool WildWord(const QString &wrd);

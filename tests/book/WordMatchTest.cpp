@@ -1,3 +1,4 @@
+#include "book/BookRecords.h"
 #include "book/WordMatch.h"
 
 #include <gtest/gtest.h>
@@ -189,12 +190,3 @@ TEST(FindFirstText, FindsWordsAndMatchedText)
     EXPECT_EQ(FindFirstText(verse, -5, QStringLiteral("in"), found), 0);
 }
 
-TEST(SearchLower, KeepsLength)
-{
-    const QString s = QStringLiteral("\u0130STANBUL \u00c9T\u00c9 \U00010400");
-    const QString l = SearchLower(s);
-    EXPECT_EQ(l.size(), s.size());
-    EXPECT_TRUE(l.startsWith(QStringLiteral("i")) || l.startsWith(QStringLiteral("\u0130")));
-    EXPECT_TRUE(l.contains(QStringLiteral("\u00e9t\u00e9")));
-    EXPECT_TRUE(l.endsWith(QStringLiteral("\U00010428")));
-}
