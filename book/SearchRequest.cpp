@@ -4,6 +4,9 @@
 #include "book/SearchWords.h"
 #include "book/BookRecords.h"
 #include "book/WordMatch.h"
+#include "foundation/IniStrings.h"
+
+#include <exception>
 
 namespace qv {
 
@@ -117,6 +120,54 @@ SynonymType SynonymsFromAttr(const QString *value)
     if (*value == QLatin1String("Broad"))
         return SynonymType::stBroad;
     return SynonymType::stNone;
+}
+
+std::unique_ptr<TSearchFormInfo> TSearchFormInfo::CreateFromXML(const QString &xml, Book *bk,
+                                                                const QList<OpenBookInfo> &openBooks,
+                                                                const ThesaurusView *thesaurus)
+{
+    auto info = std::make_unique<TSearchFormInfo>();
+    info->openBooks = openBooks;
+    info->thesaurus = thesaurus;
+    try {
+        const std::unique_ptr<IniString> root = IniString::FromString(xml);
+        if (!root)
+            return info;
+        auto attrOf = [](const IniString *node, const char *key) -> const QString * {
+            const auto it = node->attr.constFind(QString::fromLatin1(key));
+            return it == node->attr.constEnd() ? nullptr : &*it;
+        };
+        // Child nodes are found anywhere in the document, the first one wins.
+        auto addBooks = [&info, &root]() {
+            const IniString *books = root->FindName(QStringLiteral("book"));
+            if (!books)
+                return;
+            for (const QString &v : books->value)
+                info->Resources.append(SearchResource{v, nullptr});
+        };
+        if (const IniString *simple = root->FindName(QStringLiteral("Simple"))) {
+            info->ssi = std::make_unique<SimpleSearchInfo>();
+            info->ssi->range = SimpleRangeFromAttr(attrOf(simple, "verse"));
+            info->ssi->synonyms = SynonymsFromAttr(attrOf(simple, "synonyms"));
+            if (const IniString *target = root->FindName(QStringLiteral("target")); target && !target->value.isEmpty())
+                info->ssi->raw = target->value.first();
+            addBooks();
+        } else if (const IniString *adv = root->FindName(QStringLiteral("Advanced"))) {
+            info->asi = std::make_unique<AdvancedSearchInfo>();
+            info->asi->usage = WordsFromAttr(attrOf(adv, "word"));
+            info->asi->range = AdvancedRangeFromAttr(attrOf(adv, "verse"));
+            info->asi->synonyms = SynonymsFromAttr(attrOf(adv, "synonyms"));
+            if (const IniString *target = root->FindName(QStringLiteral("target")))
+                info->asi->lines = target->value;
+            addBooks();
+        } else {
+            return info;
+        }
+        info->ParseBooksAndSearch(bk);
+    } catch (const std::exception &) {
+        // A request that cannot be parsed keeps what was parsed so far.
+    }
+    return info;
 }
 
 bool TSearchFormInfo::ParseBooksAndSearch(Book *bk)

@@ -181,3 +181,65 @@ TEST(ParseBooksAndSearch, BindsEachOpenBookOnce)
     EXPECT_FALSE(none.ParseBooksAndSearch(nullptr));
     EXPECT_TRUE(none.ssi->wants.isEmpty()); // not parsed
 }
+
+#include "foundation/IniStrings.h"
+
+namespace {
+
+QString requestDoc(const QString &kind, const QMap<QString, QString> &attrs, const QStringList &targets,
+                   const QStringList &books)
+{
+    IniString root(kind);
+    root.attr = attrs;
+    root.CreateChild(QStringLiteral("target"))->value = targets;
+    root.CreateChild(QStringLiteral("book"))->value = books;
+    return root.ToString();
+}
+
+} // namespace
+
+TEST(CreateFromXML, SimpleAndAdvancedDocuments)
+{
+    auto *kjv = reinterpret_cast<Book *>(0x10);
+    const QList<OpenBookInfo> open = {{kjv, QStringLiteral("King James Version"), QStringLiteral("KJV.quorvel")}};
+
+    auto simple = TSearchFormInfo::CreateFromXML(
+        requestDoc(QStringLiteral("Simple"), {{"verse", "Chapter"}, {"synonyms", "Broad"}},
+                   {QStringLiteral("love or joy")}, {QStringLiteral("KJV"), QStringLiteral("Nope")}),
+        nullptr, open);
+    ASSERT_TRUE(simple->ssi);
+    EXPECT_FALSE(simple->asi);
+    EXPECT_EQ(simple->ssi->range, Ranges::Chapter);
+    EXPECT_EQ(simple->ssi->synonyms, SynonymType::stBroad);
+    EXPECT_EQ(simple->ssi->raw, QStringLiteral("love or joy"));
+    ASSERT_EQ(simple->Resources.size(), 1);
+    EXPECT_EQ(simple->Resources[0].book, kjv);
+    EXPECT_EQ(simple->ssi->wants.size(), 1);
+
+    auto adv = TSearchFormInfo::CreateFromXML(
+        requestDoc(QStringLiteral("Advanced"), {{"word", "e"}}, {QStringLiteral("the lord"), QStringLiteral("love, joy")},
+                   {QStringLiteral("king james version")}),
+        nullptr, open);
+    ASSERT_TRUE(adv->asi);
+    EXPECT_EQ(adv->asi->usage, Words::Exact);
+    EXPECT_EQ(adv->asi->range, Ranges::Verse5);
+    EXPECT_EQ(adv->asi->synonyms, SynonymType::stNone);
+    EXPECT_EQ(adv->asi->search.size(), 2);
+    EXPECT_EQ(adv->allwords, (QStringList{"the", "lord", "love", "joy"}));
+
+    // "Simple" anywhere wins over "Advanced"
+    IniString both(QStringLiteral("Advanced"));
+    both.CreateChild(QStringLiteral("Simple"))->attr.insert(QStringLiteral("verse"), QStringLiteral("5"));
+    both.CreateChild(QStringLiteral("target"))->value = QStringList{QStringLiteral("x")};
+    auto mixed = TSearchFormInfo::CreateFromXML(both.ToString(), nullptr, open);
+    ASSERT_TRUE(mixed->ssi);
+    EXPECT_EQ(mixed->ssi->range, Ranges::Verse5);
+    EXPECT_EQ(mixed->ssi->raw, QStringLiteral("x"));
+
+    for (const QString &bad : {QStringLiteral("Other=value=x"), QString(), QStringLiteral("==,,::\\"),
+                               QStringLiteral("Simple=attr=verse")}) {
+        auto r = TSearchFormInfo::CreateFromXML(bad, nullptr, open);
+        ASSERT_TRUE(r);
+        EXPECT_TRUE(r->Resources.isEmpty());
+    }
+}
