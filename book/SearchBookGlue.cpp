@@ -3,11 +3,6 @@
 
 namespace qv {
 
-bool BookHasWordLike(const Book &, const QString &)
-{
-    return false;
-}
-
 const ThesaurusView &ProcessThesaurus()
 {
     static const MapThesaurus empty;
