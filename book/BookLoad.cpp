@@ -19,7 +19,8 @@ QString InvalidBookText(const QString &path, const QString &section)
            QLatin1String(" invalid");
 }
 
-QByteArray ReadBookFile(const QString &path, qint64 *fileSize, QDateTime *fileDate)
+QByteArray ReadBookFile(const QString &path, qint64 *fileSize, QDateTime *fileDate,
+                        const std::function<void(const QString &)> &state)
 {
     // TODO(QXIO): resolve and open through the file layer once it lands.
     QMutexLocker lock(&BookFileMutex());
@@ -31,6 +32,8 @@ QByteArray ReadBookFile(const QString &path, qint64 *fileSize, QDateTime *fileDa
         *fileSize = info.size();
     if (fileDate)
         *fileDate = info.lastModified();
+    if (state)
+        state(QStringLiteral("Decompressing input file"));
     const QByteArray compressed = f.readAll();
     f.close();
     QByteArray out;
@@ -608,6 +611,32 @@ void BuildChapterKeys(Book &book)
     }
 }
 
+void LoadBookData(Book &book, const QByteArray &data, const QString &path, const BookLoadSnapshot &snap,
+                  const BookLoadHooks &hooks)
+{
+    auto state = [&hooks](const char *text) {
+        if (hooks.state)
+            hooks.state(QLatin1String(text));
+    };
+    auto checkpoint = [&hooks] {
+        if (hooks.closing && hooks.closing())
+            throw BookLoadError(QStringLiteral("Aborted"));
+    };
+    state("Reading extracted data");
+    ParseBook(book, data, path);
+    if (book.ptrs.flags & bfHymnal)
+        book.markHymnal(); // the side files are the side-data reader's (see Book's hooks)
+    checkpoint();
+    state("Building word dictionaries");
+    BuildWordMaps(book, path);
+    if (hooks.progress)
+        hooks.progress(14);
+    checkpoint();
+    CopyLinkKinds(book, snap);
+    book.contents = BuildContentsModel(book, snap, hooks);
+    BuildChapterKeys(book);
+}
+
 bool LoadBook(Book &book, const QString &path, const QString &loadId, const BookLoadSnapshot &snap,
               const BookLoadHooks &hooks, QString *error, QString *stateOut)
 {
@@ -618,37 +647,18 @@ bool LoadBook(Book &book, const QString &path, const QString &loadId, const Book
         if (hooks.state)
             hooks.state(s);
     };
-    auto checkpoint = [&hooks] {
-        if (hooks.closing && hooks.closing())
-            throw BookLoadError(QStringLiteral("Aborted"));
-    };
     book.LoadResult = false;
     try {
         book.id = loadId;
         inner.state(QStringLiteral("Reading input file"));
         qint64 size = 0;
         QDateTime date;
-        inner.state(QStringLiteral("Decompressing input file"));
-        QByteArray data = ReadBookFile(path, &size, &date);
+        QByteArray data;
+        data = ReadBookFile(path, &size, &date, inner.state);
         book.filesize = size;
         book.filedate = date;
         book.SourceFile = path;
-        inner.state(QStringLiteral("Reading extracted data"));
-        ParseBook(book, data, path);
-        data = QByteArray();
-        if (book.ptrs.flags & bfHymnal) {
-            book.markHymnal();
-            // The hymn side files are read by the side-data reader (see Book hooks).
-        }
-        checkpoint();
-        inner.state(QStringLiteral("Building word dictionaries"));
-        BuildWordMaps(book, path);
-        if (inner.progress)
-            inner.progress(14);
-        checkpoint();
-        CopyLinkKinds(book, snap);
-        book.contents = BuildContentsModel(book, snap, inner);
-        BuildChapterKeys(book);
+        LoadBookData(book, data, path, snap, inner);
         book.LoadResult = true;
         return true;
     } catch (const BookLoadError &e) {

@@ -62,7 +62,9 @@ QString InvalidBookText(const QString &path, const QString &section);
 // Reads the file and inflates it (capped), holding BookFileMutex() from
 // opening to the end of inflating. Throws BookLoadError: "File " + path +
 // " not accessed." or the inflater's message.
-QByteArray ReadBookFile(const QString &path, qint64 *fileSize = nullptr, QDateTime *fileDate = nullptr);
+// state, when given, hears "Decompressing input file" once the file is open.
+QByteArray ReadBookFile(const QString &path, qint64 *fileSize = nullptr, QDateTime *fileDate = nullptr,
+                        const std::function<void(const QString &)> &state = {});
 
 // Parses the inflated sections into book and checks every index and chain.
 // Sets Name, Abbrev and LinkID (from book.id). Throws BookLoadError with the
@@ -78,6 +80,11 @@ std::unique_ptr<QXTreeViewItem> BuildContentsModel(Book &book, const BookLoadSna
                                                    const BookLoadHooks &hooks = {});
 // Chapter keys (chapters, chap_block).
 void BuildChapterKeys(Book &book);
+
+// Everything after the file read: parse, validate, word maps, link kinds,
+// contents model (into book.contents), chapter keys. Throws BookLoadError.
+void LoadBookData(Book &book, const QByteArray &data, const QString &path, const BookLoadSnapshot &snap,
+                  const BookLoadHooks &hooks = {});
 
 // The whole pipeline. On success the book has LoadResult true and its
 // contents model in book.contents. On failure returns false and sets *error
