@@ -1,0 +1,632 @@
+#include "book/Search.h"
+
+#include "book/Book.h"
+#include "book/SearchRequest.h"
+#include "book/SearchThesaurus.h"
+#include "book/WordMatch.h"
+
+#include <algorithm>
+#include <climits>
+#include <exception>
+#include <memory>
+
+namespace qv {
+
+namespace {
+
+inline bool cancelled(const std::atomic<bool> *cancel)
+{
+    return cancel && cancel->load(std::memory_order_relaxed);
+}
+
+inline int refVerse(const Book &bk, int r)
+{
+    return bk.Refs[size_t(r)].verse;
+}
+
+inline quint32 refPos(const Book &bk, int r)
+{
+    return bk.Refs[size_t(r)].seq_offset >> 18;
+}
+
+inline quint32 refOffset(const Book &bk, int r)
+{
+    return bk.Refs[size_t(r)].seq_offset & 0x3FFFFu;
+}
+
+inline int verseBlock(const Book &bk, int v)
+{
+    return (v >= 0 && size_t(v) < bk.Verses.size()) ? bk.Verses[size_t(v)].block : -1;
+}
+
+bool bookRequested(const Book &bk, const TSearchFormInfo &sfi)
+{
+    for (const SearchResource &r : sfi.Resources)
+        if (r.book == &bk)
+            return true;
+    return false;
+}
+
+void sortUnique(QList<SearchRange> &list)
+{
+    std::sort(list.begin(), list.end());
+    list.erase(std::unique(list.begin(), list.end()), list.end());
+}
+
+void appendChain(const Book &bk, int word, std::vector<int> &out)
+{
+    const qint32 n = qint32(bk.Refs.size());
+    qint32 guard = n;
+    for (qint32 r = bk.Words[size_t(word)].firstref; r >= 0 && r < n && guard-- >= 0; r = bk.Refs[size_t(r)].next)
+        out.push_back(r);
+}
+
+} // namespace
+
+QList<SearchRange> JoinPhrase(const Book &bk, const QList<SearchRange> &r, const QList<SearchRange> &t, bool gap)
+{
+    // Walked from the ends as the joined ranges were once inserted after each
+    // range; collected into a new list and turned round at the end.
+    QList<SearchRange> out;
+    qsizetype i = r.size() - 1, j = t.size() - 1;
+    while (i >= 0 && j >= 0) {
+        const int p = r[i].first, q = t[j].first;
+        const int vp = refVerse(bk, p), vq = refVerse(bk, q);
+        if (vp > vq) {
+            --i;
+            continue;
+        }
+        if (vp == vq) {
+            const quint32 pp = refPos(bk, p), pq = refPos(bk, q);
+            if (pp >= pq) {
+                --i;
+                continue;
+            }
+            if (pq == pp + 1 || gap)
+                out.append(SearchRange(r[i].first, t[j].second));
+        }
+        --j;
+    }
+    std::reverse(out.begin(), out.end());
+    return out;
+}
+
+QList<SearchRange> CombineTerms(const Book &bk, const QList<SearchRange> &l, const QList<SearchRange> &t,
+                                bool sameChapter, const std::atomic<bool> *cancel, bool *wasCancelled)
+{
+    QList<SearchRange> out;
+    qsizetype i = l.size() - 1, m = t.size() - 1;
+    while (i >= 0 && m >= 0) {
+        if (cancelled(cancel)) {
+            if (wasCancelled)
+                *wasCancelled = true;
+            return {};
+        }
+        int p = refVerse(bk, l[i].first), q = refVerse(bk, t[m].first);
+        if (sameChapter) {
+            p = verseBlock(bk, p);
+            q = verseBlock(bk, q);
+        }
+        if (p < q) {
+            --m;
+        } else if (p > q) {
+            --i;
+        } else {
+            out.append(SearchRange(qMin(l[i].first, t[m].first), qMax(l[i].second, t[m].second)));
+            --m;
+        }
+    }
+    std::reverse(out.begin(), out.end());
+    return out;
+}
+
+QList<SearchRange> SimpleSearchHelper(const Book &bk, TSearchFormInfo &sfiobj, const SimpleSearchWord *ssw)
+{
+    QList<SearchRange> result;
+    for (const SimpleSearchWord *alt = ssw; alt; alt = alt->or_word) {
+        QList<SearchRange> list;
+        for (int r : GetRefs(bk, alt->word, sfiobj.allwords))
+            list.append(SearchRange(r, r));
+        sortUnique(list);
+        if (!list.isEmpty() && alt->next) {
+            bool gap = false;
+            const SimpleSearchWord *t = alt->next;
+            while (t && t->word == QLatin1String("*")) {
+                gap = true;
+                t = t->next;
+            }
+            if (t)
+                list = JoinPhrase(bk, list, SimpleSearchHelper(bk, sfiobj, t), gap);
+        }
+        if (alt == ssw) {
+            result = list;
+        } else if (!list.isEmpty()) {
+            result += list;
+            sortUnique(result);
+        }
+    }
+    return result;
+}
+
+QList<SearchHit> SimpleSearch(const Book &bk, TSearchFormInfo &sfiobj, const std::atomic<bool> *cancel)
+{
+    QList<SearchHit> hits;
+    if (!sfiobj.ssi || !bookRequested(bk, sfiobj))
+        return hits;
+    const SimpleSearchInfo &info = *sfiobj.ssi;
+    // Only verse and chapter ranges combine terms; any other range keeps to
+    // one verse.
+    const bool sameChapter = info.range == Ranges::Chapter;
+    QList<SearchRange> l;
+    bool haveList = false;
+    for (const SimpleSearchWord *term : info.wants) {
+        if (cancelled(cancel))
+            return {};
+        if (term->word == QLatin1String("*"))
+            continue;
+        if (haveList && l.isEmpty())
+            break; // nothing can come back
+        const QList<SearchRange> t = SimpleSearchHelper(bk, sfiobj, term);
+        if (!haveList) {
+            l = t;
+            haveList = true;
+            continue;
+        }
+        bool wasCancelled = false;
+        l = CombineTerms(bk, l, t, sameChapter, cancel, &wasCancelled);
+        if (wasCancelled)
+            return {};
+    }
+    if (l.isEmpty())
+        return hits;
+    // Join overlapping ranges, from the last one back.
+    QList<SearchRange> joined;
+    SearchRange cur = l.last();
+    for (qsizetype i = l.size() - 2; i >= 0; --i) {
+        if (cancelled(cancel))
+            return {};
+        if (refVerse(bk, l[i].second) >= refVerse(bk, cur.first)) {
+            cur = SearchRange(l[i].first, qMax(l[i].second, cur.second));
+        } else {
+            joined.append(cur);
+            cur = l[i];
+        }
+    }
+    joined.append(cur);
+    std::reverse(joined.begin(), joined.end());
+    hits.reserve(joined.size());
+    for (const SearchRange &r : std::as_const(joined)) {
+        if (cancelled(cancel))
+            return hits;
+        hits.append(SearchHit{refVerse(bk, r.first), refVerse(bk, r.second), 0});
+    }
+    return hits;
+}
+
+namespace {
+
+struct LineEntry {
+    int wordnum = -1;
+    int refcnt = 0;
+    QString key;
+    bool alt = false; // a word with alternates
+};
+
+// A position of a word (or phrase) in a verse; ordered as the packed
+// position codes (position, then the low 18 bits of the number).
+struct PosCode {
+    quint32 pos = 0;
+    quint32 low = 0;
+    int phraseWords = 0; // > 0 for a phrase
+    bool operator<(const PosCode &o) const { return pos != o.pos ? pos < o.pos : low < o.low; }
+};
+
+class Advanced
+{
+public:
+    Advanced(const Book &bk, TSearchFormInfo &sfi, const std::atomic<bool> *cancel)
+        : bk_(bk), sfi_(sfi), info_(*sfi.asi), cancel_(cancel)
+    {
+    }
+    ~Advanced() { qDeleteAll(phrases_); }
+
+    QList<SearchHit> run();
+
+private:
+    bool stop() const { return cancelled(cancel_); }
+    void prepare();
+    bool lineOccurrences(const QList<QStringList> &line, std::vector<int> &occ);
+    bool alternativeCandidates(const QStringList &alternative, std::vector<int> &cands);
+    void entryRefs(const LineEntry &e, bool withPhrases, std::vector<int> &out) const;
+    bool wordModeTest(const QStringList &alternative, std::vector<int> &cands);
+
+    const Book &bk_;
+    TSearchFormInfo &sfi_;
+    const AdvancedSearchInfo &info_;
+    const std::atomic<bool> *cancel_;
+    AltMap alts_;
+    QStringList altwords_;
+    QList<Phrase *> phrases_;
+    QHash<QString, cntdWord> counts_;    // working-list words
+    QHash<QString, cntdWord> altCounts_; // words with alternates, by their lower-cased text
+};
+
+void Advanced::prepare()
+{
+    std::sort(sfi_.allwords.begin(), sfi_.allwords.end());
+    altwords_ = {QStringLiteral("notwild"), QStringLiteral("notwild")};
+    phrases_ = {new Phrase(QStringLiteral("notwild")), new Phrase(QStringLiteral("notwild"))};
+    alts_ = FillAlts(bk_, sfi_.allwords, altwords_, phrases_, info_.synonyms, sfi_.Thesaurus());
+
+    QStringList working;
+    QStringList withAlts;
+    for (const QString &w : std::as_const(sfi_.allwords)) {
+        const QString lw = LowerWord(w);
+        if (!working.contains(lw))
+            working.append(lw);
+        const auto it = alts_.constFind(lw);
+        if (it != alts_.constEnd() && !altwords_.contains(lw)) {
+            altwords_.append(lw);
+            withAlts.append(lw);
+            for (auto a = it->constBegin(); a != it->constEnd(); ++a)
+                if (!working.contains(a.key()))
+                    working.append(a.key());
+        }
+    }
+    std::sort(working.begin(), working.end());
+    for (const QString &w : std::as_const(working)) {
+        cntdWord c;
+        const int idx = LookupWord(bk_, w);
+        if (idx >= 0) {
+            c = {idx, WordRefCount(bk_, idx)};
+        } else {
+            for (qsizetype i = 0; i < phrases_.size(); ++i)
+                if (phrases_[i]->word.compare(w, Qt::CaseInsensitive) == 0)
+                    c = {-int(i), int(phrases_[i]->found.size())};
+        }
+        counts_.insert(w, c);
+    }
+    for (const QString &w : std::as_const(working))
+        if (!sfi_.allwords.contains(w))
+            sfi_.allwords.append(w);
+    // Kept apart from the plain counts: an upper-cased key would equal the
+    // word itself in scripts without case and in numbers.
+    for (const QString &w : std::as_const(withAlts)) {
+        if (altCounts_.contains(w))
+            continue;
+        int sum = 0;
+        const QMap<QString, int> &m = alts_[w];
+        for (auto a = m.constBegin(); a != m.constEnd(); ++a) {
+            const auto c = counts_.constFind(a.key());
+            if (c != counts_.constEnd())
+                sum += c->refcnt;
+        }
+        altCounts_.insert(w, cntdWord{-int(altwords_.indexOf(w)), sum});
+    }
+}
+
+void Advanced::entryRefs(const LineEntry &e, bool withPhrases, std::vector<int> &out) const
+{
+    if (e.alt) {
+        const QMap<QString, int> &m = alts_[e.key];
+        for (auto a = m.constBegin(); a != m.constEnd(); ++a) {
+            const int v = a.value();
+            if (v >= 0) {
+                appendChain(bk_, v, out);
+            } else if (withPhrases && -v < phrases_.size()) {
+                for (int r : std::as_const(phrases_[-v]->found))
+                    out.push_back(r);
+            }
+        }
+    } else if (e.wordnum >= 0) {
+        appendChain(bk_, e.wordnum, out);
+    } else if (e.wordnum < -1 && -e.wordnum < phrases_.size()) {
+        if (withPhrases)
+            for (int r : std::as_const(phrases_[-e.wordnum]->found))
+                out.push_back(r);
+    }
+}
+
+bool Advanced::alternativeCandidates(const QStringList &alternative, std::vector<int> &cands)
+{
+    cands.clear();
+    std::vector<LineEntry> entries;
+    for (const QString &word : alternative) {
+        if (stop())
+            return false;
+        const QString lw = LowerWord(word);
+        LineEntry e;
+        e.key = lw;
+        if (const auto a = altCounts_.constFind(lw); a != altCounts_.constEnd()) {
+            e.wordnum = a->wordnum;
+            e.refcnt = a->refcnt;
+            e.alt = true;
+        } else if (const auto c = counts_.constFind(lw); c != counts_.constEnd()) {
+            e.wordnum = c->wordnum;
+            e.refcnt = c->refcnt;
+        } else {
+            entries.insert(entries.begin(), e);
+            continue;
+        }
+        auto larger = std::find_if(entries.begin(), entries.end(), [&](const LineEntry &x) { return x.refcnt > e.refcnt; });
+        if (larger != entries.end()) {
+            entries.insert(larger, e);
+        } else if (std::none_of(entries.begin(), entries.end(), [&](const LineEntry &x) {
+                       return x.wordnum == e.wordnum && x.refcnt == e.refcnt;
+                   })) {
+            entries.push_back(e);
+        }
+    }
+    if (entries.empty() || entries.front().refcnt < 1)
+        return true;
+
+    entryRefs(entries.front(), true, cands);
+    auto byVerseOffset = [this](int a, int b) {
+        const int va = refVerse(bk_, a), vb = refVerse(bk_, b);
+        if (va != vb)
+            return va < vb;
+        const quint32 oa = refOffset(bk_, a), ob = refOffset(bk_, b);
+        return oa != ob ? oa < ob : a < b;
+    };
+    std::sort(cands.begin(), cands.end(), byVerseOffset);
+
+    // Each further word keeps only the candidates of the verses it occurs in;
+    // its occurrences are looked up among the candidate verses by binary search.
+    std::vector<int> verses;
+    std::vector<int> refs;
+    for (size_t k = 1; k < entries.size() && !cands.empty(); ++k) {
+        if (stop())
+            return false;
+        verses.clear();
+        for (int c : cands)
+            if (verses.empty() || verses.back() != refVerse(bk_, c))
+                verses.push_back(refVerse(bk_, c));
+        std::vector<char> hit(verses.size(), 0);
+        refs.clear();
+        entryRefs(entries[k], false, refs);
+        for (int r : refs) {
+            if (stop())
+                return false;
+            const auto it = std::lower_bound(verses.begin(), verses.end(), refVerse(bk_, r));
+            if (it != verses.end() && *it == refVerse(bk_, r))
+                hit[size_t(it - verses.begin())] = 1;
+        }
+        std::vector<int> kept;
+        for (int c : cands) {
+            const auto it = std::lower_bound(verses.begin(), verses.end(), refVerse(bk_, c));
+            if (hit[size_t(it - verses.begin())])
+                kept.push_back(c);
+        }
+        cands.swap(kept);
+    }
+    // Verses whose text cannot be read give no hits.
+    cands.erase(std::remove_if(cands.begin(), cands.end(),
+                               [this](int c) {
+                                   const int v = refVerse(bk_, c);
+                                   if (v < 0 || v >= bk_.ptrs.versenext || size_t(v) >= bk_.Verses.size())
+                                       return true;
+                                   const qint32 t = bk_.Verses[size_t(v)].text;
+                                   return t < 0 || t >= bk_.ptrs.charnext || t >= bk_.Chars.size();
+                               }),
+                cands.end());
+    if ((info_.usage == Words::InOrder || info_.usage == Words::Exact) && !cands.empty() && alternative.size() > 1)
+        return wordModeTest(alternative, cands);
+    return true;
+}
+
+bool Advanced::wordModeTest(const QStringList &alternative, std::vector<int> &cands)
+{
+    std::vector<int> verses;
+    for (int c : cands)
+        if (verses.empty() || verses.back() != refVerse(bk_, c))
+            verses.push_back(refVerse(bk_, c));
+    auto verseSlot = [&verses](int v) -> qsizetype {
+        const auto it = std::lower_bound(verses.begin(), verses.end(), v);
+        return (it != verses.end() && *it == v) ? qsizetype(it - verses.begin()) : -1;
+    };
+    // codes[word][verse slot]: sorted positions of that word in that verse
+    const qsizetype nw = alternative.size();
+    std::vector<std::vector<std::vector<PosCode>>> codes(size_t(nw), std::vector<std::vector<PosCode>>(verses.size()));
+    std::vector<int> refs;
+    for (qsizetype k = 0; k < nw; ++k) {
+        if (stop())
+            return false;
+        const QString lw = LowerWord(alternative[k]);
+        auto addRefs = [&](const std::vector<int> &rs, quint32 low, int phraseWords) {
+            for (int r : rs) {
+                const qsizetype s = verseSlot(refVerse(bk_, r));
+                if (s >= 0)
+                    codes[size_t(k)][size_t(s)].push_back(PosCode{refPos(bk_, r), low, phraseWords});
+            }
+        };
+        const auto a = alts_.constFind(lw);
+        if (a != alts_.constEnd() && !a->isEmpty()) {
+            for (auto it = a->constBegin(); it != a->constEnd(); ++it) {
+                refs.clear();
+                if (it.value() >= 0) {
+                    appendChain(bk_, it.value(), refs);
+                    addRefs(refs, quint32(it.value()) & 0x3FFFFu, 0);
+                } else if (Phrase *p = Phrase::Find(it.key(), &phrases_)) {
+                    const int pi = int(phrases_.indexOf(p));
+                    refs.assign(p->found.begin(), p->found.end());
+                    addRefs(refs, quint32(-pi) & 0x3FFFFu, qMax(1, p->wordCount()));
+                }
+            }
+        } else {
+            const int idx = LookupWord(bk_, lw);
+            if (idx >= 0) {
+                refs.clear();
+                appendChain(bk_, idx, refs);
+                addRefs(refs, quint32(idx) & 0x3FFFFu, 0);
+            }
+        }
+        for (auto &v : codes[size_t(k)])
+            std::sort(v.begin(), v.end());
+    }
+    std::vector<char> pass(verses.size(), 0);
+    for (size_t s = 0; s < verses.size(); ++s) {
+        if (stop())
+            return false;
+        const auto &first = codes[0][s];
+        if (first.empty())
+            continue;
+        if (info_.usage == Words::InOrder) {
+            quint32 pos = first.front().pos;
+            bool ok = true;
+            for (qsizetype k = 1; k < nw && ok; ++k) {
+                const auto &v = codes[size_t(k)][s];
+                const auto it = std::find_if(v.begin(), v.end(), [pos](const PosCode &c) { return c.pos > pos; });
+                ok = it != v.end();
+                if (ok)
+                    pos = it->pos;
+            }
+            pass[s] = ok;
+            continue;
+        }
+        for (const PosCode &start : first) {
+            PosCode prev = start;
+            bool ok = true;
+            for (qsizetype k = 1; k < nw && ok; ++k) {
+                const auto &v = codes[size_t(k)][s];
+                const auto it = std::find_if(v.begin(), v.end(), [&prev](const PosCode &c) { return c.pos > prev.pos; });
+                if (it == v.end()) {
+                    ok = false;
+                    break;
+                }
+                const quint32 want = prev.pos + (prev.phraseWords > 0 ? quint32(prev.phraseWords) : 1u);
+                ok = it->pos == want;
+                prev = *it;
+            }
+            if (ok) {
+                pass[s] = 1;
+                break;
+            }
+        }
+    }
+    cands.erase(std::remove_if(cands.begin(), cands.end(), [&](int c) { return !pass[size_t(verseSlot(refVerse(bk_, c)))]; }),
+                cands.end());
+    return true;
+}
+
+bool Advanced::lineOccurrences(const QList<QStringList> &line, std::vector<int> &occ)
+{
+    occ.clear();
+    std::vector<int> cands;
+    for (const QStringList &alternative : line) {
+        if (!alternativeCandidates(alternative, cands))
+            return false;
+        occ.insert(occ.end(), cands.begin(), cands.end());
+    }
+    std::sort(occ.begin(), occ.end());
+    occ.erase(std::unique(occ.begin(), occ.end()), occ.end());
+    return true;
+}
+
+QList<SearchHit> Advanced::run()
+{
+    prepare();
+    qint64 distance = 0;
+    switch (info_.range) {
+    case Ranges::Verse1: distance = 0; break;
+    case Ranges::Verse5: distance = 4; break;
+    case Ranges::Verse10: distance = 9; break;
+    case Ranges::Chapter: distance = 99999999; break;
+    }
+    auto hitLess = [](const SearchHit &a, const SearchHit &b) {
+        return a.loverse != b.loverse ? a.loverse < b.loverse : a.hiverse < b.hiverse;
+    };
+    auto hitSame = [](const SearchHit &a, const SearchHit &b) {
+        return a.loverse == b.loverse && a.hiverse == b.hiverse;
+    };
+    std::vector<SearchHit> hits;
+    std::vector<int> occ;
+    int j = 0;
+    for (const QList<QStringList> &line : info_.search) {
+        ++j;
+        if (stop() || !lineOccurrences(line, occ))
+            return {};
+        if (j == 1) {
+            for (int r : occ)
+                hits.push_back(SearchHit{refVerse(bk_, r), refVerse(bk_, r), j});
+        } else {
+            // Occurrence verses by chapter, so each hit looks only at its own
+            // chapter's window.
+            std::vector<std::pair<int, int>> byChapter; // (block, verse)
+            byChapter.reserve(occ.size());
+            for (int r : occ)
+                byChapter.emplace_back(verseBlock(bk_, refVerse(bk_, r)), refVerse(bk_, r));
+            std::sort(byChapter.begin(), byChapter.end());
+            byChapter.erase(std::unique(byChapter.begin(), byChapter.end()), byChapter.end());
+            std::vector<SearchHit> next;
+            for (const SearchHit &h : hits) {
+                if (stop())
+                    return {};
+                if (h.keep != j - 1)
+                    continue;
+                const int block = verseBlock(bk_, h.loverse);
+                const qint64 lowZ = qint64(h.hiverse) - distance, highZ = qint64(h.loverse) + distance;
+                auto it = std::lower_bound(byChapter.begin(), byChapter.end(),
+                                           std::make_pair(block, int(qMax<qint64>(lowZ, INT_MIN))));
+                bool confirmed = false;
+                for (; it != byChapter.end() && it->first == block && it->second <= highZ; ++it) {
+                    const int z = it->second;
+                    if (z >= h.loverse && z <= h.hiverse)
+                        confirmed = true;
+                    else
+                        next.push_back(SearchHit{qMin(h.loverse, z), qMax(h.hiverse, z), j});
+                }
+                if (confirmed)
+                    next.push_back(SearchHit{h.loverse, h.hiverse, j});
+            }
+            hits.swap(next);
+        }
+        // Equal hits behave alike from here on and the finish would join them.
+        std::sort(hits.begin(), hits.end(), hitLess);
+        hits.erase(std::unique(hits.begin(), hits.end(), hitSame), hits.end());
+        if (hits.empty())
+            return {};
+    }
+    if (stop())
+        return {};
+    if (hits.size() < 2)
+        return QList<SearchHit>(hits.begin(), hits.end());
+    std::vector<SearchHit> joined;
+    SearchHit r = hits.back();
+    for (qsizetype i = qsizetype(hits.size()) - 2; i >= 0; --i) {
+        const SearchHit &u = hits[size_t(i)];
+        if (verseBlock(bk_, u.loverse) == verseBlock(bk_, r.loverse) && u.hiverse >= r.loverse) {
+            r = SearchHit{u.loverse, qMax(u.hiverse, r.hiverse), r.keep};
+        } else {
+            joined.push_back(r);
+            r = u;
+        }
+    }
+    joined.push_back(r);
+    std::sort(joined.begin(), joined.end(), hitLess);
+    return QList<SearchHit>(joined.begin(), joined.end());
+}
+
+} // namespace
+
+QList<SearchHit> AdvancedSearch(const Book &bk, TSearchFormInfo &sfiobj, const std::atomic<bool> *cancel)
+{
+    if (!sfiobj.asi || !bookRequested(bk, sfiobj))
+        return {};
+    Advanced adv(bk, sfiobj, cancel);
+    return adv.run();
+}
+
+QList<SearchHit> PerformSearch(const Book &bk, TSearchFormInfo &sfiobj, const std::atomic<bool> *cancel)
+{
+    try {
+        if (sfiobj.ssi)
+            return SimpleSearch(bk, sfiobj, cancel);
+        if (sfiobj.asi)
+            return AdvancedSearch(bk, sfiobj, cancel);
+    } catch (const std::exception &) {
+        // A search never takes the program down; it finds nothing instead.
+    }
+    return {};
+}
+
+} // namespace qv
