@@ -61,6 +61,21 @@ void appendChain(const Book &bk, int word, std::vector<int> &out)
         out.push_back(r);
 }
 
+bool hitLess(const SearchHit &a, const SearchHit &b)
+{
+    return a.loverse != b.loverse ? a.loverse < b.loverse : a.hiverse < b.hiverse;
+}
+
+void sortUniqueHits(QList<SearchHit> &hits)
+{
+    std::sort(hits.begin(), hits.end(), hitLess);
+    hits.erase(std::unique(hits.begin(), hits.end(),
+                           [](const SearchHit &a, const SearchHit &b) {
+                               return a.loverse == b.loverse && a.hiverse == b.hiverse;
+                           }),
+               hits.end());
+}
+
 } // namespace
 
 QList<SearchRange> JoinPhrase(const Book &bk, const QList<SearchRange> &r, const QList<SearchRange> &t, bool gap)
@@ -532,13 +547,7 @@ QList<SearchHit> Advanced::run()
     case Ranges::Verse10: distance = 9; break;
     case Ranges::Chapter: distance = 99999999; break;
     }
-    auto hitLess = [](const SearchHit &a, const SearchHit &b) {
-        return a.loverse != b.loverse ? a.loverse < b.loverse : a.hiverse < b.hiverse;
-    };
-    auto hitSame = [](const SearchHit &a, const SearchHit &b) {
-        return a.loverse == b.loverse && a.hiverse == b.hiverse;
-    };
-    std::vector<SearchHit> hits;
+    QList<SearchHit> hits;
     std::vector<int> occ;
     int j = 0;
     for (const QList<QStringList> &line : info_.search) {
@@ -547,66 +556,82 @@ QList<SearchHit> Advanced::run()
             return {};
         if (j == 1) {
             for (int r : occ)
-                hits.push_back(SearchHit{refVerse(bk_, r), refVerse(bk_, r), j});
+                hits.append(SearchHit{refVerse(bk_, r), refVerse(bk_, r), j});
+            sortUniqueHits(hits);
         } else {
-            // Occurrence verses by chapter, so each hit looks only at its own
-            // chapter's window.
-            std::vector<std::pair<int, int>> byChapter; // (block, verse)
-            byChapter.reserve(occ.size());
+            QList<int> verses;
+            verses.reserve(qsizetype(occ.size()));
             for (int r : occ)
-                byChapter.emplace_back(verseBlock(bk_, refVerse(bk_, r)), refVerse(bk_, r));
-            std::sort(byChapter.begin(), byChapter.end());
-            byChapter.erase(std::unique(byChapter.begin(), byChapter.end()), byChapter.end());
-            std::vector<SearchHit> next;
-            for (const SearchHit &h : hits) {
-                if (stop())
-                    return {};
-                if (h.keep != j - 1)
-                    continue;
-                const int block = verseBlock(bk_, h.loverse);
-                const qint64 lowZ = qint64(h.hiverse) - distance, highZ = qint64(h.loverse) + distance;
-                auto it = std::lower_bound(byChapter.begin(), byChapter.end(),
-                                           std::make_pair(block, int(qMax<qint64>(lowZ, INT_MIN))));
-                bool confirmed = false;
-                for (; it != byChapter.end() && it->first == block && it->second <= highZ; ++it) {
-                    const int z = it->second;
-                    if (z >= h.loverse && z <= h.hiverse)
-                        confirmed = true;
-                    else
-                        next.push_back(SearchHit{qMin(h.loverse, z), qMax(h.hiverse, z), j});
-                }
-                if (confirmed)
-                    next.push_back(SearchHit{h.loverse, h.hiverse, j});
-            }
-            hits.swap(next);
+                verses.append(refVerse(bk_, r));
+            hits = NextLineHits(bk_, hits, verses, j, distance, cancel_);
         }
-        // Equal hits behave alike from here on and the finish would join them.
-        std::sort(hits.begin(), hits.end(), hitLess);
-        hits.erase(std::unique(hits.begin(), hits.end(), hitSame), hits.end());
-        if (hits.empty())
+        if (hits.isEmpty())
             return {};
     }
     if (stop())
         return {};
-    if (hits.size() < 2)
-        return QList<SearchHit>(hits.begin(), hits.end());
-    std::vector<SearchHit> joined;
-    SearchHit r = hits.back();
-    for (qsizetype i = qsizetype(hits.size()) - 2; i >= 0; --i) {
-        const SearchHit &u = hits[size_t(i)];
-        if (verseBlock(bk_, u.loverse) == verseBlock(bk_, r.loverse) && u.hiverse >= r.loverse) {
-            r = SearchHit{u.loverse, qMax(u.hiverse, r.hiverse), r.keep};
-        } else {
-            joined.push_back(r);
-            r = u;
-        }
-    }
-    joined.push_back(r);
-    std::sort(joined.begin(), joined.end(), hitLess);
-    return QList<SearchHit>(joined.begin(), joined.end());
+    return FinishHits(bk_, hits);
 }
 
 } // namespace
+
+QList<SearchHit> NextLineHits(const Book &bk, const QList<SearchHit> &hits, const QList<int> &occurrenceVerses, int j,
+                              qint64 distance, const std::atomic<bool> *cancel)
+{
+    // Occurrence verses by chapter, so each hit looks only at its own
+    // chapter's window.
+    std::vector<std::pair<int, int>> byChapter; // (block, verse)
+    byChapter.reserve(size_t(occurrenceVerses.size()));
+    for (int v : occurrenceVerses)
+        byChapter.emplace_back(verseBlock(bk, v), v);
+    std::sort(byChapter.begin(), byChapter.end());
+    byChapter.erase(std::unique(byChapter.begin(), byChapter.end()), byChapter.end());
+    QList<SearchHit> next;
+    for (const SearchHit &h : hits) {
+        if (cancelled(cancel))
+            return {};
+        if (h.keep != j - 1)
+            continue;
+        const int block = verseBlock(bk, h.loverse);
+        const qint64 lowZ = qint64(h.hiverse) - distance, highZ = qint64(h.loverse) + distance;
+        auto it = std::lower_bound(byChapter.begin(), byChapter.end(),
+                                   std::make_pair(block, int(qMax<qint64>(lowZ, INT_MIN))));
+        bool confirmed = false;
+        for (; it != byChapter.end() && it->first == block && it->second <= highZ; ++it) {
+            const int z = it->second;
+            if (z >= h.loverse && z <= h.hiverse)
+                confirmed = true;
+            else
+                next.append(SearchHit{qMin(h.loverse, z), qMax(h.hiverse, z), j});
+        }
+        if (confirmed)
+            next.append(SearchHit{h.loverse, h.hiverse, j});
+    }
+    // Equal hits behave alike from here on and the finish would join them.
+    sortUniqueHits(next);
+    return next;
+}
+
+QList<SearchHit> FinishHits(const Book &bk, QList<SearchHit> hits)
+{
+    if (hits.size() < 2)
+        return hits;
+    std::sort(hits.begin(), hits.end(), hitLess);
+    QList<SearchHit> joined;
+    SearchHit r = hits.back();
+    for (qsizetype i = hits.size() - 2; i >= 0; --i) {
+        const SearchHit &u = hits[i];
+        if (verseBlock(bk, u.loverse) == verseBlock(bk, r.loverse) && u.hiverse >= r.loverse) {
+            r = SearchHit{u.loverse, qMax(u.hiverse, r.hiverse), r.keep};
+        } else {
+            joined.append(r);
+            r = u;
+        }
+    }
+    joined.append(r);
+    std::sort(joined.begin(), joined.end(), hitLess);
+    return joined;
+}
 
 QList<SearchHit> AdvancedSearch(const Book &bk, TSearchFormInfo &sfiobj, const std::atomic<bool> *cancel)
 {

@@ -33,4 +33,12 @@ QList<SearchRange> JoinPhrase(const Book &bk, const QList<SearchRange> &r, const
 QList<SearchRange> CombineTerms(const Book &bk, const QList<SearchRange> &l, const QList<SearchRange> &t,
                                 bool sameChapter, const std::atomic<bool> *cancel, bool *cancelled);
 
+// The steps of the advanced search after the first line, exposed for tests:
+// hits of line j from the hits of line j - 1 and the verses of line j's
+// occurrences (sorted, equal hits merged); and the final joining of hits that
+// overlap within one chapter.
+QList<SearchHit> NextLineHits(const Book &bk, const QList<SearchHit> &hits, const QList<int> &occurrenceVerses, int j,
+                              qint64 distance, const std::atomic<bool> *cancel = nullptr);
+QList<SearchHit> FinishHits(const Book &bk, QList<SearchHit> hits);
+
 } // namespace qv
