@@ -3,6 +3,8 @@
 #include "book/SearchThesaurus.h"
 #include "book/SearchWords.h"
 
+#include <QRandomGenerator>
+
 using namespace qv;
 using qvtest::SearchBookFixture;
 
@@ -142,4 +144,115 @@ TEST(FillAlts, PatternsSynonymsAndPhrases)
     const AltMap close = FillAlts(bk, {QStringLiteral("mercy")}, altwords, phrases, SynonymType::stClose, th);
     EXPECT_EQ(close.value(QStringLiteral("mercy")).keys(), QStringList{"mercy"});
     qDeleteAll(phrases);
+}
+
+TEST(Phrase, SameAsWalkingEachChainAgain)
+{
+    // The plain form: for each place of the first word, walk each later
+    // word's chain from its start.
+    const Book &bk = SearchBookFixture::book();
+    auto slow = [&bk](const QList<int> &words) {
+        QList<int> found;
+        for (qint32 a = bk.Words[size_t(words[0])].firstref; a >= 0; a = bk.Refs[size_t(a)].next) {
+            bool ok = true;
+            for (qsizetype i = 1; i < words.size() && ok; ++i) {
+                qint32 c = bk.Words[size_t(words[i])].firstref;
+                while (c >= 0 && c < a + i)
+                    c = bk.Refs[size_t(c)].next;
+                ok = c == a + i && bk.Refs[size_t(c)].verse == bk.Refs[size_t(a)].verse;
+            }
+            if (ok)
+                found.append(a);
+        }
+        return found;
+    };
+    // the words of the sorted chain (the record it stops at is no word)
+    QHash<int, QString> byIndex;
+    QList<int> chain;
+    for (const WordIndex &w : FindWords(bk, QStringLiteral("*"))) {
+        byIndex.insert(w.idx, w.word);
+        chain.append(w.idx);
+    }
+    QRandomGenerator rng(3);
+    int nonEmpty = 0;
+    for (int round = 0; round < 2000; ++round) {
+        QStringList parts;
+        QList<int> words;
+        for (int k = 2 + rng.bounded(2); k > 0; --k) {
+            const int w = chain[rng.bounded(int(chain.size()))];
+            parts.append(byIndex.value(w));
+            words.append(w);
+        }
+        // favour real neighbours: take a phrase straight from the book now and then
+        if (round % 2) {
+            const int r = rng.bounded(int(bk.Refs.size()) - 1);
+            if (bk.Refs[size_t(r)].verse != bk.Refs[size_t(r + 1)].verse)
+                continue;
+            words.clear();
+            parts.clear();
+            for (int x = r; x <= r + 1; ++x)
+                for (int w : std::as_const(chain))
+                    for (qint32 c = bk.Words[size_t(w)].firstref; c >= 0; c = bk.Refs[size_t(c)].next)
+                        if (c == x) {
+                            words.append(w);
+                            parts.append(byIndex.value(w));
+                        }
+        }
+        Phrase p(parts.join(QLatin1Char(' ')));
+        const bool ok = p.Resolve(bk);
+        const QList<int> want = slow(words);
+        ASSERT_EQ(p.found, want) << p.word.toStdString() << " " << words.size();
+        ASSERT_EQ(ok, !want.isEmpty());
+        nonEmpty += ok;
+    }
+    EXPECT_GT(nonEmpty, 100); // the comparison saw real phrases
+}
+
+TEST(AddSynonyms, AlternativesOfEachNode)
+{
+    Book &bk = SearchBookFixture::book();
+    MapThesaurus th;
+    th.entries.insert(QStringLiteral("charity"), {{QStringLiteral("charities"), QStringLiteral("love")},
+                                                  {QStringLiteral("the love of God"), QStringLiteral("hatred"),
+                                                   QStringLiteral("Love"), QStringLiteral("peace")}});
+    th.entries.insert(QStringLiteral("love"), {{}, {QStringLiteral("joy")}});
+    th.entries.insert(QStringLiteral("lord"), {{}, {QStringLiteral("God")}});
+    auto parse = [&](const QString &raw, SynonymType type) {
+        TSearchFormInfo info;
+        info.thesaurus = &th;
+        info.ssi = std::make_unique<SimpleSearchInfo>();
+        info.ssi->raw = raw;
+        info.ssi->synonyms = type;
+        info.SimpleSearchParse(&bk);
+        QStringList out;
+        for (const SimpleSearchWord *t : std::as_const(info.ssi->wants)) {
+            QStringList alts;
+            for (const SimpleSearchWord *a = t; a; a = a->or_word) {
+                QStringList words;
+                for (const SimpleSearchWord *n = a; n; n = n->next) {
+                    QString w = (n->syn ? QStringLiteral("~") : QString()) + n->word;
+                    QStringList sub;
+                    for (const SimpleSearchWord *o = n->or_word; o && n != a; o = o->or_word)
+                        sub.append((o->syn ? QStringLiteral("~") : QString()) + o->word);
+                    if (!sub.isEmpty())
+                        w += QLatin1Char('[') + sub.join(QLatin1Char('|')) + QLatin1Char(']');
+                    words.append(w);
+                }
+                alts.append(words.join(QLatin1Char(' ')));
+            }
+            out.append(alts.join(QStringLiteral(" | ")));
+        }
+        return out;
+    };
+    // close: stems that are thesaurus entries; normal adds synonyms the book
+    // has (hatred is dropped, Love repeats love, phrases kept); broad adds the
+    // synonyms of the stems
+    EXPECT_EQ(parse(QStringLiteral("charity"), SynonymType::stClose), QStringList{"charity | ~love"});
+    EXPECT_EQ(parse(QStringLiteral("charity"), SynonymType::stNormal),
+              QStringList{"charity | ~love | ~the ~love ~of ~God | ~peace"});
+    EXPECT_EQ(parse(QStringLiteral("charity"), SynonymType::stBroad),
+              QStringList{"charity | ~love | ~the ~love ~of ~God | ~peace | ~joy"});
+    // every node of a phrase gets its own alternatives
+    EXPECT_EQ(parse(QStringLiteral("\"the lord\""), SynonymType::stNormal), QStringList{"the lord[~God]"});
+    EXPECT_EQ(parse(QStringLiteral("charity"), SynonymType::stNone), QStringList{"charity"});
 }
