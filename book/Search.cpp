@@ -49,7 +49,9 @@ bool bookRequested(const Book &bk, const TSearchFormInfo &sfi)
 
 void sortUnique(QList<SearchRange> &list)
 {
-    std::sort(list.begin(), list.end());
+    // Occurrences of one word come in order already.
+    if (!std::is_sorted(list.begin(), list.end()))
+        std::sort(list.begin(), list.end());
     list.erase(std::unique(list.begin(), list.end()), list.end());
 }
 
@@ -74,6 +76,46 @@ void sortUniqueHits(QList<SearchHit> &hits)
                                return a.loverse == b.loverse && a.hiverse == b.hiverse;
                            }),
                hits.end());
+}
+
+// Calls f(slot, ref) for each ref whose verse is verses[slot] (verses sorted,
+// distinct). Refs usually come in reading order, so this is one merge walk;
+// a ref out of order is found by binary search.
+template <typename F>
+void matchVerses(const Book &bk, const std::vector<int> &verses, int ref, F &&f, size_t &k, int &lastVerse)
+{
+    const int v = refVerse(bk, ref);
+    if (v < lastVerse) {
+        const auto it = std::lower_bound(verses.begin(), verses.end(), v);
+        if (it != verses.end() && *it == v)
+            f(size_t(it - verses.begin()), ref);
+        return;
+    }
+    lastVerse = v;
+    while (k < verses.size() && verses[k] < v)
+        ++k;
+    if (k < verses.size() && verses[k] == v)
+        f(k, ref);
+}
+
+template <typename F>
+void chainInVerses(const Book &bk, int word, const std::vector<int> &verses, F &&f)
+{
+    size_t k = 0;
+    int last = INT_MIN;
+    const qint32 n = qint32(bk.Refs.size());
+    qint32 guard = n;
+    for (qint32 r = bk.Words[size_t(word)].firstref; r >= 0 && r < n && guard-- >= 0; r = bk.Refs[size_t(r)].next)
+        matchVerses(bk, verses, r, f, k, last);
+}
+
+template <typename F>
+void listInVerses(const Book &bk, const QList<int> &refs, const std::vector<int> &verses, F &&f)
+{
+    size_t k = 0;
+    int last = INT_MIN;
+    for (int r : refs)
+        matchVerses(bk, verses, r, f, k, last);
 }
 
 } // namespace
@@ -140,7 +182,9 @@ QList<SearchRange> SimpleSearchHelper(const Book &bk, TSearchFormInfo &sfiobj, c
     QList<SearchRange> result;
     for (const SimpleSearchWord *alt = ssw; alt; alt = alt->or_word) {
         QList<SearchRange> list;
-        for (int r : GetRefs(bk, alt->word, sfiobj.allwords))
+        const QList<int> refs = GetRefs(bk, alt->word, sfiobj.allwords);
+        list.reserve(refs.size());
+        for (int r : refs)
             list.append(SearchRange(r, r));
         sortUnique(list);
         if (!list.isEmpty() && alt->next) {
@@ -388,7 +432,6 @@ bool Advanced::alternativeCandidates(const QStringList &alternative, std::vector
     // Each further word keeps only the candidates of the verses it occurs in;
     // its occurrences are looked up among the candidate verses by binary search.
     std::vector<int> verses;
-    std::vector<int> refs;
     for (size_t k = 1; k < entries.size() && !cands.empty(); ++k) {
         if (stop())
             return false;
@@ -397,15 +440,20 @@ bool Advanced::alternativeCandidates(const QStringList &alternative, std::vector
             if (verses.empty() || verses.back() != refVerse(bk_, c))
                 verses.push_back(refVerse(bk_, c));
         std::vector<char> hit(verses.size(), 0);
-        refs.clear();
-        entryRefs(entries[k], false, refs);
-        for (int r : refs) {
-            if (stop())
-                return false;
-            const auto it = std::lower_bound(verses.begin(), verses.end(), refVerse(bk_, r));
-            if (it != verses.end() && *it == refVerse(bk_, r))
-                hit[size_t(it - verses.begin())] = 1;
+        auto mark = [&hit](size_t slot, int) { hit[slot] = 1; };
+        const LineEntry &e = entries[k];
+        if (e.alt) {
+            const QMap<QString, int> &m = alts_[e.key];
+            for (auto a = m.constBegin(); a != m.constEnd(); ++a)
+                if (a.value() >= 0)
+                    chainInVerses(bk_, a.value(), verses, mark);
+        } else if (e.wordnum >= 0) {
+            chainInVerses(bk_, e.wordnum, verses, mark);
+        } else if (e.wordnum < -1 && -e.wordnum < phrases_.size()) {
+            // phrases give no verses here
         }
+        if (stop())
+            return false;
         std::vector<int> kept;
         for (int c : cands) {
             const auto it = std::lower_bound(verses.begin(), verses.end(), refVerse(bk_, c));
@@ -439,78 +487,87 @@ bool Advanced::wordModeTest(const QStringList &alternative, std::vector<int> &ca
         const auto it = std::lower_bound(verses.begin(), verses.end(), v);
         return (it != verses.end() && *it == v) ? qsizetype(it - verses.begin()) : -1;
     };
-    // codes[word][verse slot]: sorted positions of that word in that verse
+    // Per word, its positions in the candidate verses: one flat list sorted
+    // by verse slot, then position code, with the start of each slot.
+    struct WordCodes {
+        std::vector<std::pair<quint32, PosCode>> all; // (slot, code)
+        std::vector<size_t> start;                    // slot -> first entry; size slots + 1
+    };
     const qsizetype nw = alternative.size();
-    std::vector<std::vector<std::vector<PosCode>>> codes(size_t(nw), std::vector<std::vector<PosCode>>(verses.size()));
-    std::vector<int> refs;
+    std::vector<WordCodes> codes;
+    codes.resize(size_t(nw));
     for (qsizetype k = 0; k < nw; ++k) {
         if (stop())
             return false;
+        WordCodes &wc = codes[size_t(k)];
         const QString lw = LowerWord(alternative[k]);
-        auto addRefs = [&](const std::vector<int> &rs, quint32 low, int phraseWords) {
-            for (int r : rs) {
-                const qsizetype s = verseSlot(refVerse(bk_, r));
-                if (s >= 0)
-                    codes[size_t(k)][size_t(s)].push_back(PosCode{refPos(bk_, r), low, phraseWords});
-            }
+        auto adder = [&](quint32 low, int phraseWords) {
+            return [&wc, low, phraseWords, this](size_t slot, int r) {
+                wc.all.emplace_back(quint32(slot), PosCode{refPos(bk_, r), low, phraseWords});
+            };
         };
         const auto a = alts_.constFind(lw);
         if (a != alts_.constEnd() && !a->isEmpty()) {
             for (auto it = a->constBegin(); it != a->constEnd(); ++it) {
-                refs.clear();
                 if (it.value() >= 0) {
-                    appendChain(bk_, it.value(), refs);
-                    addRefs(refs, quint32(it.value()) & 0x3FFFFu, 0);
+                    chainInVerses(bk_, it.value(), verses, adder(quint32(it.value()) & 0x3FFFFu, 0));
                 } else if (Phrase *p = Phrase::Find(it.key(), &phrases_)) {
                     const int pi = int(phrases_.indexOf(p));
-                    refs.assign(p->found.begin(), p->found.end());
-                    addRefs(refs, quint32(-pi) & 0x3FFFFu, qMax(1, p->wordCount()));
+                    listInVerses(bk_, p->found, verses, adder(quint32(-pi) & 0x3FFFFu, qMax(1, p->wordCount())));
                 }
             }
         } else {
             const int idx = LookupWord(bk_, lw);
-            if (idx >= 0) {
-                refs.clear();
-                appendChain(bk_, idx, refs);
-                addRefs(refs, quint32(idx) & 0x3FFFFu, 0);
-            }
+            if (idx >= 0)
+                chainInVerses(bk_, idx, verses, adder(quint32(idx) & 0x3FFFFu, 0));
         }
-        for (auto &v : codes[size_t(k)])
-            std::sort(v.begin(), v.end());
+        std::sort(wc.all.begin(), wc.all.end(), [](const auto &x, const auto &y) {
+            return x.first != y.first ? x.first < y.first : x.second < y.second;
+        });
+        wc.start.assign(verses.size() + 1, wc.all.size());
+        for (size_t i = wc.all.size(); i-- > 0;)
+            wc.start[wc.all[i].first] = i;
+        for (size_t sl = verses.size(); sl-- > 0;)
+            wc.start[sl] = qMin(wc.start[sl], wc.start[sl + 1]);
     }
+    auto firstAfter = [&codes](qsizetype k, size_t s, quint32 pos) -> const PosCode * {
+        const WordCodes &wc = codes[size_t(k)];
+        for (size_t i = wc.start[s]; i < wc.start[s + 1]; ++i)
+            if (wc.all[i].second.pos > pos)
+                return &wc.all[i].second;
+        return nullptr;
+    };
     std::vector<char> pass(verses.size(), 0);
     for (size_t s = 0; s < verses.size(); ++s) {
         if (stop())
             return false;
-        const auto &first = codes[0][s];
-        if (first.empty())
+        const WordCodes &w0 = codes[0];
+        if (w0.start[s] == w0.start[s + 1])
             continue;
         if (info_.usage == Words::InOrder) {
-            quint32 pos = first.front().pos;
+            quint32 pos = w0.all[w0.start[s]].second.pos;
             bool ok = true;
             for (qsizetype k = 1; k < nw && ok; ++k) {
-                const auto &v = codes[size_t(k)][s];
-                const auto it = std::find_if(v.begin(), v.end(), [pos](const PosCode &c) { return c.pos > pos; });
-                ok = it != v.end();
+                const PosCode *c = firstAfter(k, s, pos);
+                ok = c != nullptr;
                 if (ok)
-                    pos = it->pos;
+                    pos = c->pos;
             }
             pass[s] = ok;
             continue;
         }
-        for (const PosCode &start : first) {
-            PosCode prev = start;
+        for (size_t i = w0.start[s]; i < w0.start[s + 1]; ++i) {
+            PosCode prev = w0.all[i].second;
             bool ok = true;
             for (qsizetype k = 1; k < nw && ok; ++k) {
-                const auto &v = codes[size_t(k)][s];
-                const auto it = std::find_if(v.begin(), v.end(), [&prev](const PosCode &c) { return c.pos > prev.pos; });
-                if (it == v.end()) {
+                const PosCode *c = firstAfter(k, s, prev.pos);
+                if (!c) {
                     ok = false;
                     break;
                 }
                 const quint32 want = prev.pos + (prev.phraseWords > 0 ? quint32(prev.phraseWords) : 1u);
-                ok = it->pos == want;
-                prev = *it;
+                ok = c->pos == want;
+                prev = *c;
             }
             if (ok) {
                 pass[s] = 1;

@@ -111,6 +111,8 @@ QList<int> GetRefs(const Book &bk, const QString &lookup, QStringList &allwords)
     QList<int> result;
     if (matched.isEmpty())
         return result;
+    if (matched.size() == 1)
+        result.reserve(WordRefCount(bk, matched.first().idx));
     for (const WordIndex &w : std::as_const(matched)) {
         appendOccurrences(bk, w.idx, result);
         const QString lower = LowerWord(w.word);
