@@ -177,26 +177,62 @@ QList<SearchRange> CombineTerms(const Book &bk, const QList<SearchRange> &l, con
     return out;
 }
 
+namespace {
+
+QList<SearchRange> ownRanges(const Book &bk, TSearchFormInfo &sfiobj, const SimpleSearchWord *w)
+{
+    QList<SearchRange> list;
+    const QList<int> refs = GetRefs(bk, w->word, sfiobj.allwords);
+    list.reserve(refs.size());
+    for (int r : refs)
+        list.append(SearchRange(r, r));
+    sortUnique(list);
+    return list;
+}
+
+// One alternative: its word joined with the ranges of the phrase after it.
+// The phrase is followed without recursion (a pasted text may be long); only
+// a later node with alternatives of its own recurses, through them.
+QList<SearchRange> phraseRanges(const Book &bk, TSearchFormInfo &sfiobj, const SimpleSearchWord *alt)
+{
+    struct Frame {
+        QList<SearchRange> list;
+        bool gap;
+    };
+    std::vector<Frame> frames;
+    QList<SearchRange> result;
+    const SimpleSearchWord *w = alt;
+    for (;;) {
+        QList<SearchRange> list = ownRanges(bk, sfiobj, w);
+        const SimpleSearchWord *t = w->next;
+        bool gap = false;
+        while (t && t->word == QLatin1String("*")) {
+            gap = true;
+            t = t->next;
+        }
+        if (list.isEmpty() || !t) {
+            result = list;
+            break;
+        }
+        if (t->or_word) {
+            result = JoinPhrase(bk, list, SimpleSearchHelper(bk, sfiobj, t), gap);
+            break;
+        }
+        frames.push_back(Frame{std::move(list), gap});
+        w = t;
+    }
+    for (auto f = frames.rbegin(); f != frames.rend(); ++f)
+        result = JoinPhrase(bk, f->list, result, f->gap);
+    return result;
+}
+
+} // namespace
+
 QList<SearchRange> SimpleSearchHelper(const Book &bk, TSearchFormInfo &sfiobj, const SimpleSearchWord *ssw)
 {
     QList<SearchRange> result;
     for (const SimpleSearchWord *alt = ssw; alt; alt = alt->or_word) {
-        QList<SearchRange> list;
-        const QList<int> refs = GetRefs(bk, alt->word, sfiobj.allwords);
-        list.reserve(refs.size());
-        for (int r : refs)
-            list.append(SearchRange(r, r));
-        sortUnique(list);
-        if (!list.isEmpty() && alt->next) {
-            bool gap = false;
-            const SimpleSearchWord *t = alt->next;
-            while (t && t->word == QLatin1String("*")) {
-                gap = true;
-                t = t->next;
-            }
-            if (t)
-                list = JoinPhrase(bk, list, SimpleSearchHelper(bk, sfiobj, t), gap);
-        }
+        const QList<SearchRange> list = phraseRanges(bk, sfiobj, alt);
         if (alt == ssw) {
             result = list;
         } else if (!list.isEmpty()) {

@@ -6,6 +6,8 @@
 #include "book/WordMatch.h"
 #include "foundation/IniStrings.h"
 
+#include <QSet>
+
 #include <exception>
 
 namespace qv {
@@ -279,26 +281,54 @@ bool TSearchFormInfo::SimpleSearchParse(Book *bk)
     SimpleSearchInfo &info = *ssi;
     const QStringList tokens = SimpleSearchTokens(info.raw);
 
-    SimpleSearchWord *current = nullptr;
-    QList<SimpleSearchWord *> stack;
+    // The current term with the ends of its chains, so appending stays cheap
+    // however long the query.
+    struct Term {
+        SimpleSearchWord *node = nullptr;
+        SimpleSearchWord *orTail = nullptr;
+        SimpleSearchWord *nextTail = nullptr;
+        void addOr(SimpleSearchWord *n)
+        {
+            if (!orTail)
+                orTail = node;
+            while (orTail->or_word)
+                orTail = orTail->or_word;
+            orTail->or_word = n;
+            orTail = n;
+            while (orTail->or_word)
+                orTail = orTail->or_word;
+        }
+        void addNext(SimpleSearchWord *n)
+        {
+            if (!nextTail)
+                nextTail = node;
+            while (nextTail->next)
+                nextTail = nextTail->next;
+            nextTail->next = n;
+            nextTail = n;
+        }
+    };
+    Term current;
+    QList<Term> stack;
+    QSet<QString> known(allwords.begin(), allwords.end());
     bool orPending = false, quoteOpen = false, inPhrase = false;
     for (const QString &t : tokens) {
         const QChar first = t[0];
         if (IsQuoteChar(first)) {
             if (orPending) {
                 stack.append(current);
-                current = nullptr;
+                current = Term();
                 orPending = false;
                 quoteOpen = true;
                 inPhrase = false;
             } else if (quoteOpen || inPhrase) {
                 if (stack.isEmpty()) {
-                    if (current)
-                        info.wants.append(current);
+                    if (current.node)
+                        info.wants.append(current.node);
                 } else {
-                    SimpleSearchWord *saved = stack.takeLast();
-                    if (current)
-                        appendOr(saved, current);
+                    Term saved = stack.takeLast();
+                    if (current.node)
+                        saved.addOr(current.node);
                     current = saved;
                 }
                 quoteOpen = inPhrase = orPending = false;
@@ -311,25 +341,27 @@ bool TSearchFormInfo::SimpleSearchParse(Book *bk)
             && first != QLatin1Char('*') && !isDigit(first))
             continue;
         if (asciiEqualsIgnoringCase(t, QStringLiteral("or"))) {
-            if (current)
+            if (current.node)
                 orPending = true;
             continue;
         }
-        if (!allwords.contains(t))
+        if (!known.contains(t)) {
+            known.insert(t);
             allwords.append(t);
+        }
         SimpleSearchWord *node = info.newNode(t);
         if (quoteOpen) {
-            current = node;
+            current = Term{node, node, node};
             quoteOpen = false;
             inPhrase = true;
         } else if (orPending) {
-            appendOr(current, node);
+            current.addOr(node);
             orPending = false;
         } else if (inPhrase) {
-            appendNext(current, node);
+            current.addNext(node);
         } else {
             info.wants.append(node);
-            current = node;
+            current = Term{node, node, node};
         }
     }
     if (info.synonyms != SynonymType::stNone && !info.wants.isEmpty()) {
@@ -345,11 +377,42 @@ void TSearchFormInfo::AddSynonyms(Book *bk, SimpleSearchInfo &info, SimpleSearch
 {
     if (!bk || info.synonyms == SynonymType::stNone || !node)
         return;
-    if (node->next)
-        AddSynonyms(bk, info, node->next, node->next, thesaurus);
-    if (node->or_word)
-        AddSynonyms(bk, info, head, node->or_word, thesaurus);
+    // Every node of the term, the later ones first (the nodes after it, then
+    // its alternatives, then itself), walked with a stack of our own since a
+    // pasted phrase may be long.
+    struct Item {
+        SimpleSearchWord *head;
+        SimpleSearchWord *node;
+        int state; // 0: visit next, 1: visit alternative, 2: expand
+    };
+    std::vector<Item> stack{{head, node, 0}};
+    std::vector<std::pair<SimpleSearchWord *, SimpleSearchWord *>> order;
+    while (!stack.empty()) {
+        Item &it = stack.back();
+        if (it.state == 0) {
+            it.state = 1;
+            if (it.node->next) {
+                SimpleSearchWord *n = it.node->next;
+                stack.push_back({n, n, 0});
+            }
+        } else if (it.state == 1) {
+            it.state = 2;
+            if (it.node->or_word) {
+                SimpleSearchWord *h = it.head, *n = it.node->or_word;
+                stack.push_back({h, n, 0});
+            }
+        } else {
+            order.emplace_back(it.head, it.node);
+            stack.pop_back();
+        }
+    }
+    for (const auto &[h, n] : order)
+        addSynonymsOfNode(bk, info, h, n, thesaurus);
+}
 
+void TSearchFormInfo::addSynonymsOfNode(Book *bk, SimpleSearchInfo &info, SimpleSearchWord *head,
+                                        SimpleSearchWord *node, const ThesaurusView &thesaurus)
+{
     ThesaurusEntry d;
     if (!thesaurus.find(LowerWord(node->word), d))
         return;
@@ -407,6 +470,7 @@ bool TSearchFormInfo::AdvancedSearchParse(Book *)
 {
     if (!asi)
         return false;
+    QSet<QString> known(allwords.begin(), allwords.end());
     auto inWordChar = [](QChar c) {
         return IsWordLetter(c) || c == QLatin1Char('*') || c == QLatin1Char('?');
     };
@@ -427,8 +491,10 @@ bool TSearchFormInfo::AdvancedSearchParse(Book *)
                 if (open && !word.isEmpty()) {
                     words.append(word);
                     const QString lower = LowerWord(word);
-                    if (!allwords.contains(lower))
+                    if (!known.contains(lower)) {
+                        known.insert(lower);
                         allwords.append(lower);
+                    }
                 }
                 word.clear();
                 open = false;

@@ -92,6 +92,10 @@ public:
     const ThesaurusView *thesaurus = nullptr; // null: the process-wide one
 
     const ThesaurusView &Thesaurus() const;
+
+private:
+    static void addSynonymsOfNode(Book *bk, SimpleSearchInfo &info, SimpleSearchWord *head, SimpleSearchWord *node,
+                                  const ThesaurusView &thesaurus);
 };
 
 // The tokens of a simple query (word, number and number-with-letters modes;

@@ -350,3 +350,14 @@ TEST(SearchJoins, AdvancedLineStepSameAsLoop)
         ASSERT_EQ(FinishHits(bk, hits), slowFinish(bk, hits)) << round;
     }
 }
+
+TEST(SimpleSearch, LongPastedPhraseIsSafe)
+{
+    // a quoted text of many thousand words: no match, and no deep recursion
+    QString text = QStringLiteral("\"");
+    for (int i = 0; i < 100000; ++i)
+        text += QStringLiteral("love ");
+    text += QStringLiteral("\"");
+    EXPECT_TRUE(runDoc(simpleDoc(text, QStringLiteral("1"), {})).isEmpty());
+    EXPECT_TRUE(runDoc(simpleDoc(text, QStringLiteral("1"), QStringLiteral("Broad"))).isEmpty());
+}
