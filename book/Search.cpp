@@ -5,6 +5,8 @@
 #include "book/SearchThesaurus.h"
 #include "book/WordMatch.h"
 
+#include <QSet>
+
 #include <algorithm>
 #include <climits>
 #include <exception>
@@ -355,17 +357,24 @@ void Advanced::prepare()
 
     QStringList working;
     QStringList withAlts;
+    QSet<QString> inWorking, inAltwords(altwords_.begin(), altwords_.end());
     for (const QString &w : std::as_const(sfi_.allwords)) {
         const QString lw = LowerWord(w);
-        if (!working.contains(lw))
+        if (!inWorking.contains(lw)) {
+            inWorking.insert(lw);
             working.append(lw);
+        }
         const auto it = alts_.constFind(lw);
-        if (it != alts_.constEnd() && !altwords_.contains(lw)) {
+        if (it != alts_.constEnd() && !inAltwords.contains(lw)) {
+            inAltwords.insert(lw);
             altwords_.append(lw);
             withAlts.append(lw);
-            for (auto a = it->constBegin(); a != it->constEnd(); ++a)
-                if (!working.contains(a.key()))
+            for (auto a = it->constBegin(); a != it->constEnd(); ++a) {
+                if (!inWorking.contains(a.key())) {
+                    inWorking.insert(a.key());
                     working.append(a.key());
+                }
+            }
         }
     }
     std::sort(working.begin(), working.end());
@@ -381,9 +390,13 @@ void Advanced::prepare()
         }
         counts_.insert(w, c);
     }
-    for (const QString &w : std::as_const(working))
-        if (!sfi_.allwords.contains(w))
+    QSet<QString> inAll(sfi_.allwords.begin(), sfi_.allwords.end());
+    for (const QString &w : std::as_const(working)) {
+        if (!inAll.contains(w)) {
+            inAll.insert(w);
             sfi_.allwords.append(w);
+        }
+    }
     // Kept apart from the plain counts: an upper-cased key would equal the
     // word itself in scripts without case and in numbers.
     for (const QString &w : std::as_const(withAlts)) {
@@ -396,7 +409,7 @@ void Advanced::prepare()
             if (c != counts_.constEnd())
                 sum += c->refcnt;
         }
-        altCounts_.insert(w, cntdWord{-int(altwords_.indexOf(w)), sum});
+        altCounts_.insert(w, cntdWord{-int(altwords_.lastIndexOf(w)), sum});
     }
 }
 
@@ -443,7 +456,9 @@ bool Advanced::alternativeCandidates(const QStringList &alternative, std::vector
             entries.insert(entries.begin(), e);
             continue;
         }
-        auto larger = std::find_if(entries.begin(), entries.end(), [&](const LineEntry &x) { return x.refcnt > e.refcnt; });
+        // entries stay ordered by count: before the first with a larger count
+        auto larger = std::upper_bound(entries.begin(), entries.end(), e.refcnt,
+                                       [](int cnt, const LineEntry &x) { return cnt < x.refcnt; });
         if (larger != entries.end()) {
             entries.insert(larger, e);
         } else if (std::none_of(entries.begin(), entries.end(), [&](const LineEntry &x) {

@@ -5,6 +5,7 @@
 #include "foundation/IniStrings.h"
 
 #include <QRandomGenerator>
+#include <QRegularExpression>
 
 using namespace qv;
 using qvtest::SearchBookFixture;
@@ -360,4 +361,15 @@ TEST(SimpleSearch, LongPastedPhraseIsSafe)
     text += QStringLiteral("\"");
     EXPECT_TRUE(runDoc(simpleDoc(text, QStringLiteral("1"), {})).isEmpty());
     EXPECT_TRUE(runDoc(simpleDoc(text, QStringLiteral("1"), QStringLiteral("Broad"))).isEmpty());
+}
+
+TEST(AdvancedSearch, LongPastedLineIsSafe)
+{
+    QStringList words;
+    for (int i = 0; i < 20000; ++i)
+        words.append(i % 2 ? QStringLiteral("love") : QStringLiteral("w") + QString::number(i, 36).replace(QRegularExpression(QStringLiteral("[0-9]")), QStringLiteral("x")));
+    EXPECT_TRUE(runDoc(advancedDoc({words.join(QLatin1Char(' '))}, QStringLiteral("E"), QStringLiteral("1"), {})).isEmpty());
+    // only the words that the book has: love twice in a row, in order
+    EXPECT_EQ(runDoc(advancedDoc({QStringLiteral("love love")}, QStringLiteral("E"), QStringLiteral("1"), {})),
+              QStringList{"2:7"});
 }
