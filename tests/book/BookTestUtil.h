@@ -8,6 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
+// Readable QString output in test failures.
+inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+
 namespace qvtest {
 
 inline qv::BookImage compileSource(const QString &text, const QString &baseDir = QString())
