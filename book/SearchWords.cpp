@@ -49,6 +49,8 @@ int WordRefCount(const Book &bk, int word)
 {
     if (word < 0 || size_t(word) >= bk.Words.size())
         return 0;
+    if (size_t(word) < bk.refCount.size())
+        return bk.refCount[size_t(word)];
     int count = 0;
     const qint32 n = qint32(bk.Refs.size());
     for (qint32 r = bk.Words[size_t(word)].firstref; r >= 0 && r < n && count <= n; r = bk.Refs[size_t(r)].next)
@@ -145,18 +147,36 @@ bool Phrase::Resolve(const Book &bk)
         words.append(w);
     }
     // One cursor per later word: the first word's places only grow, so each
-    // cursor only moves forward along its chain.
+    // cursor only moves forward along its chain. A chain that steps backwards
+    // (a damaged file) is walked from its start each time instead.
     const qint32 nrefs = qint32(bk.Refs.size());
+    auto ascending = [&bk, nrefs](int w) {
+        qint32 guard = nrefs;
+        for (qint32 r = bk.Words[size_t(w)].firstref; r >= 0 && r < nrefs && guard-- >= 0; r = bk.Refs[size_t(r)].next) {
+            const qint32 nx = bk.Refs[size_t(r)].next;
+            if (nx >= 0 && nx <= r)
+                return false;
+        }
+        return true;
+    };
     std::vector<qint32> cursor(size_t(words.size()), -1);
-    for (qsizetype i = 1; i < words.size(); ++i)
+    std::vector<char> forward(size_t(words.size()), 1);
+    for (qsizetype i = 1; i < words.size(); ++i) {
         cursor[size_t(i)] = bk.Words[size_t(words[i])].firstref;
-    for (qint32 a = bk.Words[size_t(words[0])].firstref; a >= 0 && a < nrefs; a = bk.Refs[size_t(a)].next) {
+        forward[size_t(i)] = ascending(words[i]);
+    }
+    qint32 guard = nrefs;
+    for (qint32 a = bk.Words[size_t(words[0])].firstref; a >= 0 && a < nrefs && guard-- >= 0;
+         a = bk.Refs[size_t(a)].next) {
         bool ok = true;
         for (qsizetype i = 1; i < words.size() && ok; ++i) {
             const qint32 want = a + qint32(i);
-            qint32 &c = cursor[size_t(i)];
-            while (c >= 0 && c < nrefs && c < want)
+            qint32 c = forward[size_t(i)] ? cursor[size_t(i)] : bk.Words[size_t(words[i])].firstref;
+            qint32 steps = nrefs;
+            while (c >= 0 && c < nrefs && c < want && steps-- >= 0)
                 c = bk.Refs[size_t(c)].next;
+            if (forward[size_t(i)])
+                cursor[size_t(i)] = c;
             // A phrase never runs from one verse into the next.
             ok = c == want && want < nrefs && bk.Refs[size_t(want)].verse == bk.Refs[size_t(a)].verse;
         }

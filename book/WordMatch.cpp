@@ -146,7 +146,7 @@ int CompareTextSubs(const QString &left, const QString &right)
     return 0;
 }
 
-int FindFirstText(const QString &sear, int start, const QString &find, QString &found)
+int FindFirst(const QString &sear, int start, const QString &find, QString &found)
 {
     found.clear();
     if (find.isEmpty())

@@ -30,6 +30,6 @@ int CompareTextSubs(const QString &left, const QString &right);
 // First position at or after start where find stands in sear (both compared
 // lower-cased, apostrophes and dashes alike); -1 when none. found receives
 // the matched part of sear as passed.
-int FindFirstText(const QString &sear, int start, const QString &find, QString &found);
+int FindFirst(const QString &sear, int start, const QString &find, QString &found);
 
 } // namespace qv

@@ -169,24 +169,24 @@ TEST(CompareTextSubs, OrderingTable)
     EXPECT_EQ(CompareTextSubs(QString(), QStringLiteral("abc")), -3);
 }
 
-TEST(FindFirstText, FindsWordsAndMatchedText)
+TEST(FindFirst, FindsWordsAndMatchedText)
 {
     QString found;
     const QString verse = QStringLiteral("In the beginning God created the heaven");
-    EXPECT_EQ(FindFirstText(verse, 0, QStringLiteral("the"), found), 3);
+    EXPECT_EQ(FindFirst(verse, 0, QStringLiteral("the"), found), 3);
     EXPECT_EQ(found, QStringLiteral("the"));
-    EXPECT_EQ(FindFirstText(verse, 4, QStringLiteral("the"), found), 29);
-    EXPECT_EQ(FindFirstText(verse, 30, QStringLiteral("the"), found), -1);
+    EXPECT_EQ(FindFirst(verse, 4, QStringLiteral("the"), found), 29);
+    EXPECT_EQ(FindFirst(verse, 30, QStringLiteral("the"), found), -1);
     EXPECT_TRUE(found.isEmpty());
-    EXPECT_EQ(FindFirstText(verse, 0, QStringLiteral("GOD"), found), 17);
+    EXPECT_EQ(FindFirst(verse, 0, QStringLiteral("GOD"), found), 17);
     EXPECT_EQ(found, QStringLiteral("God"));
     // apostrophes and dashes alike; the text as passed is returned
-    EXPECT_EQ(FindFirstText(QStringLiteral("I don\u2019t know"), 0, QStringLiteral("don't"), found), 2);
+    EXPECT_EQ(FindFirst(QStringLiteral("I don\u2019t know"), 0, QStringLiteral("don't"), found), 2);
     EXPECT_EQ(found, QStringLiteral("don\u2019t"));
-    EXPECT_EQ(FindFirstText(QStringLiteral("a well\u2014being"), 0, QStringLiteral("well-being"), found), 2);
+    EXPECT_EQ(FindFirst(QStringLiteral("a well\u2014being"), 0, QStringLiteral("well-being"), found), 2);
     // running past the end fails; nothing to find finds nothing
-    EXPECT_EQ(FindFirstText(QStringLiteral("the"), 0, QStringLiteral("them"), found), -1);
-    EXPECT_EQ(FindFirstText(verse, 0, QString(), found), -1);
-    EXPECT_EQ(FindFirstText(verse, -5, QStringLiteral("in"), found), 0);
+    EXPECT_EQ(FindFirst(QStringLiteral("the"), 0, QStringLiteral("them"), found), -1);
+    EXPECT_EQ(FindFirst(verse, 0, QString(), found), -1);
+    EXPECT_EQ(FindFirst(verse, -5, QStringLiteral("in"), found), 0);
 }
 
