@@ -70,6 +70,8 @@ TEST(GetBooks, AliasesAndChapterKeys)
         {u"MN 9", kFlagMormonNames, {QStringLiteral("Mormon 9")}},
         {u"MN 9", 0x100, {}},
         {u"MN 9", 0x200, {}},
+        // both tables: a name found only among the Book of Mormon names
+        {u"MN 9", kFlagBibleNames | kFlagMormonNames, {QStringLiteral("Mormon 9")}},
         {u"12", kFlagBibleNames, {}},
     };
     for (const C &c : cases)
