@@ -40,7 +40,9 @@ IniFileError::IniFileError(const QString &message)
 {
 }
 
-QString iniTrim(QStringView s)
+namespace {
+
+QStringView trimView(QStringView s)
 {
     qsizetype b = 0;
     qsizetype e = s.size();
@@ -48,7 +50,14 @@ QString iniTrim(QStringView s)
         ++b;
     while (e > b && s[e - 1].unicode() <= 0x20)
         --e;
-    return s.sliced(b, e - b).toString();
+    return s.sliced(b, e - b);
+}
+
+} // namespace
+
+QString iniTrim(QStringView s)
+{
+    return trimView(s).toString();
 }
 
 QString decodeIniText(QByteArrayView bytes)
@@ -82,18 +91,18 @@ void TQXMemIniFile::parse(const QString &source)
     text.replace(u'\r', u'\n');
     SectionSet *current = nullptr;
     for (QStringView raw : QStringView(text).split(u'\n')) {
-        const QString line = iniTrim(raw);
+        const QStringView line = trimView(raw);
         if (line.isEmpty())
             continue;
         const qsizetype close = line.indexOf(u']');
         if (line.startsWith(u'[') && close >= 0) {
-            sections.append(SectionSet{iniTrim(QStringView(line).sliced(1, close - 1)), {}});
+            sections.append(SectionSet{iniTrim(line.sliced(1, close - 1)), {}});
             current = &sections.last();
             continue;
         }
         const qsizetype eq = line.indexOf(u'=');
         if (current && eq >= 0)
-            current->List.append({iniTrim(QStringView(line).first(eq)), iniTrim(QStringView(line).sliced(eq + 1))});
+            current->List.append({iniTrim(line.first(eq)), iniTrim(line.sliced(eq + 1))});
     }
 }
 

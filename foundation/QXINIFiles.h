@@ -30,7 +30,8 @@ QString decodeIniText(QByteArrayView bytes);
 
 // A settings file of [sections] and key=value lines, read whole on construction,
 // changed in memory, and written whole by UpdateFile. Sections that share a name
-// stay separate; names and keys compare exactly (case-sensitive).
+// stay separate; names and keys compare exactly (case-sensitive). No locking:
+// each object is used from the main thread only.
 class TQXMemIniFile
 {
 public:

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
+
 #include <csignal>
 #include <random>
 #include <sys/resource.h>
@@ -331,4 +333,17 @@ TEST_F(IniFileTest, FuzzedFilesReadWriteAndReadBackUnchanged)
         ini.UpdateFile();
         ASSERT_EQ(describe(TQXMemIniFile(path)), first) << round << ": " << bytes.toHex().toStdString();
     }
+}
+
+// A settings file kept as a link (dotfile managers do this) stays a link.
+TEST_F(IniFileTest, WriteThroughLinkKeepsTheLink)
+{
+    const QString target = dir.file(u"real/settings.ini"_qs);
+    ASSERT_TRUE(qvtest::writeFile(target, "[S]\r\nk=1\r\n"));
+    ASSERT_TRUE(QFile::link(target, path));
+    TQXMemIniFile ini(path);
+    ini.WriteString(u"S"_qs, u"k"_qs, u"2"_qs);
+    ini.UpdateFile();
+    EXPECT_TRUE(QFileInfo(path).isSymLink());
+    EXPECT_EQ(qvtest::readFile(target), bom() + "[S]\r\nk=2\r\n");
 }
