@@ -184,6 +184,21 @@ namespace {
 QList<SearchRange> ownRanges(const Book &bk, TSearchFormInfo &sfiobj, const SimpleSearchWord *w)
 {
     QList<SearchRange> list;
+    // A plain word straight from its chain (what GetRefs gives, without the
+    // list in between).
+    const int idx = LookupWord(bk, w->word);
+    if (idx >= 0) {
+        const QString lower = LowerWord(w->word);
+        if (!sfiobj.allwords.contains(lower))
+            sfiobj.allwords.append(lower);
+        list.reserve(WordRefCount(bk, idx));
+        const qint32 n = qint32(bk.Refs.size());
+        qint32 guard = n;
+        for (qint32 r = bk.Words[size_t(idx)].firstref; r >= 0 && r < n && guard-- >= 0; r = bk.Refs[size_t(r)].next)
+            list.append(SearchRange(r, r));
+        sortUnique(list);
+        return list;
+    }
     const QList<int> refs = GetRefs(bk, w->word, sfiobj.allwords);
     list.reserve(refs.size());
     for (int r : refs)
