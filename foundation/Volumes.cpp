@@ -1,0 +1,158 @@
+#include "foundation/Volumes.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QMutex>
+#include <QMutexLocker>
+
+#include <pwd.h>
+#include <unistd.h>
+
+namespace qv {
+
+namespace {
+
+QMutex &sourceMutex()
+{
+    static QMutex m;
+    return m;
+}
+
+std::shared_ptr<const Volumes> &sourceSlot()
+{
+    static std::shared_ptr<const Volumes> slot;
+    return slot;
+}
+
+QString userName()
+{
+    if (const passwd *pw = getpwuid(getuid()); pw && pw->pw_name && *pw->pw_name)
+        return QString::fromLocal8Bit(pw->pw_name);
+    return qEnvironmentVariable("USER");
+}
+
+// Mount-table fields escape blanks and a few others as \ooo.
+QString unescapeField(const QByteArray &field)
+{
+    QByteArray out;
+    out.reserve(field.size());
+    for (qsizetype i = 0; i < field.size(); ++i) {
+        if (field[i] == '\\' && i + 3 < field.size() && field[i + 1] >= '0' && field[i + 1] <= '3'
+            && field[i + 2] >= '0' && field[i + 2] <= '7' && field[i + 3] >= '0' && field[i + 3] <= '7') {
+            out.append(char(((field[i + 1] - '0') << 6) | ((field[i + 2] - '0') << 3) | (field[i + 3] - '0')));
+            i += 3;
+        } else {
+            out.append(field[i]);
+        }
+    }
+    return QString::fromLocal8Bit(out);
+}
+
+QString trimRoot(QString root)
+{
+    while (root.size() > 1 && root.endsWith(QLatin1Char('/')))
+        root.chop(1);
+    return root;
+}
+
+bool readFlag(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    return f.read(8).trimmed() == "1";
+}
+
+} // namespace
+
+std::shared_ptr<const Volumes> Volumes::current()
+{
+    QMutexLocker lock(&sourceMutex());
+    auto &slot = sourceSlot();
+    if (!slot)
+        slot = std::make_shared<SystemVolumes>();
+    return slot;
+}
+
+void Volumes::setCurrent(std::shared_ptr<const Volumes> volumes)
+{
+    QMutexLocker lock(&sourceMutex());
+    sourceSlot() = std::move(volumes);
+}
+
+QStringList userMediaFolders()
+{
+    const QString user = userName();
+    if (user.isEmpty())
+        return {};
+    return {QStringLiteral("/media/") + user, QStringLiteral("/run/media/") + user};
+}
+
+bool SystemVolumes::deviceIsRemovable(const QString &device)
+{
+    if (!device.startsWith(QLatin1String("/dev/")))
+        return false;
+    const QString name = QFileInfo(QFileInfo(device).canonicalFilePath()).fileName();
+    if (name.isEmpty() || name.contains(QLatin1Char('/')))
+        return false;
+    // A partition's flag sits on its parent disk.
+    const QString sysPath = QFileInfo(QStringLiteral("/sys/class/block/") + name).canonicalFilePath();
+    if (sysPath.isEmpty())
+        return false;
+    if (QFileInfo::exists(sysPath + QStringLiteral("/partition")))
+        return readFlag(QFileInfo(sysPath).path() + QStringLiteral("/removable"));
+    return readFlag(sysPath + QStringLiteral("/removable"));
+}
+
+QList<Volume> SystemVolumes::parseMounts(const QByteArray &text, const QString &user,
+                                         bool (*isRemovableDevice)(const QString &))
+{
+    QStringList mediaRoots;
+    if (!user.isEmpty())
+        mediaRoots = {QStringLiteral("/media/") + user + QLatin1Char('/'),
+                      QStringLiteral("/run/media/") + user + QLatin1Char('/')};
+    QList<Volume> out;
+    for (const QByteArray &line : text.split('\n')) {
+        const QList<QByteArray> f = line.simplified().split(' ');
+        if (f.size() < 3)
+            continue;
+        const QString device = unescapeField(f[0]);
+        const QString root = trimRoot(unescapeField(f[1]));
+        if (!root.startsWith(QLatin1Char('/')))
+            continue;
+        bool removable = false;
+        for (const QString &m : mediaRoots)
+            if (root.startsWith(m) && root.size() > m.size())
+                removable = true;
+        if (!removable && isRemovableDevice)
+            removable = isRemovableDevice(device);
+        // A later mount on the same root hides the earlier one.
+        for (qsizetype i = 0; i < out.size(); ++i)
+            if (out[i].root == root) {
+                out.removeAt(i);
+                break;
+            }
+        out.append(Volume{root, removable});
+    }
+    return out;
+}
+
+QList<Volume> SystemVolumes::list() const
+{
+    QFile f(QStringLiteral("/proc/self/mounts"));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return parseMounts(f.readAll(), userName(), &SystemVolumes::deviceIsRemovable);
+}
+
+ScopedVolumes::ScopedVolumes(QList<Volume> volumes) : previous_(Volumes::current())
+{
+    Volumes::setCurrent(std::make_shared<FakeVolumes>(std::move(volumes)));
+}
+
+ScopedVolumes::~ScopedVolumes()
+{
+    Volumes::setCurrent(previous_);
+}
+
+} // namespace qv
