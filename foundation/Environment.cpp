@@ -1,5 +1,7 @@
 #include "foundation/Environment.h"
 
+#include "platform/core/Clock.h"
+
 #include <QCoreApplication>
 #include <QDir>
 
@@ -53,7 +55,7 @@ QString SystemEnvironment::currentFolder() const
 
 QDateTime SystemEnvironment::now() const
 {
-    return QDateTime::currentDateTime();
+    return currentClock().now();
 }
 
 ScopedEnvironment::ScopedEnvironment(Environment *env) : previous_(g_installed)

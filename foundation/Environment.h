@@ -19,7 +19,7 @@ public:
     virtual QString sharedDataRoot() const = 0;
     // The process's current folder.
     virtual QString currentFolder() const = 0;
-    // Local wall-clock time.
+    // Local wall-clock time (the platform clock on the real machine).
     virtual QDateTime now() const = 0;
 
     // The provider in use; the real machine unless a test installed another.

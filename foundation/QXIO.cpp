@@ -54,10 +54,10 @@ bool isUnder(const QString &path, const QString &root)
     return path == root || path.startsWith(root + QLatin1Char('/'));
 }
 
-// The removable volume root a path lies on: the innermost mount holding it when
+// The removable volume root a folder lies on: the innermost mount holding it when
 // that mount is removable, else (for media no longer mounted) its folder
-// directly below the user's media folder. Empty for anything else.
-QString removableRootOf(const QString &path, const QList<Volume> &volumes)
+// directly below a media folder. Empty for anything else.
+QString removableRootOf(const QString &path, const QList<Volume> &volumes, const QStringList &mediaFolders)
 {
     const Volume *best = nullptr;
     for (const Volume &v : volumes)
@@ -65,7 +65,7 @@ QString removableRootOf(const QString &path, const QList<Volume> &volumes)
             best = &v;
     if (best && best->removable)
         return best->root;
-    for (const QString &media : userMediaFolders()) {
+    for (const QString &media : mediaFolders) {
         const QString prefix = media + QLatin1Char('/');
         if (!path.startsWith(prefix))
             continue;
@@ -90,8 +90,10 @@ QStringList resolvePath(const QString &path, bool folder)
         found.append(path);
 
     const QString container = trimTrailingSlash(folder ? path : path.left(path.lastIndexOf(QLatin1Char('/')) + 1));
-    const QList<Volume> volumes = Volumes::current()->list();
-    const QString root = path.startsWith(QLatin1Char('/')) ? removableRootOf(path, volumes) : QString();
+    const auto source = Volumes::current();
+    const QList<Volume> volumes = source->list();
+    const QString root =
+        path.startsWith(QLatin1Char('/')) ? removableRootOf(container, volumes, source->mediaFolders()) : QString();
     if (!found.isEmpty() && (root.isEmpty() || container != root))
         return found;
 

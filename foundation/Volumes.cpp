@@ -5,6 +5,9 @@
 #include <QMutex>
 #include <QMutexLocker>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <poll.h>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -26,9 +29,13 @@ std::shared_ptr<const Volumes> &sourceSlot()
 
 QString userName()
 {
-    if (const passwd *pw = getpwuid(getuid()); pw && pw->pw_name && *pw->pw_name)
-        return QString::fromLocal8Bit(pw->pw_name);
-    return qEnvironmentVariable("USER");
+    // The account database lookup is slow and the answer fixed for the run.
+    static const QString name = [] {
+        if (const passwd *pw = getpwuid(getuid()); pw && pw->pw_name && *pw->pw_name)
+            return QString::fromLocal8Bit(pw->pw_name);
+        return qEnvironmentVariable("USER");
+    }();
+    return name;
 }
 
 // Mount-table fields escape blanks and a few others as \ooo.
@@ -80,7 +87,7 @@ void Volumes::setCurrent(std::shared_ptr<const Volumes> volumes)
     sourceSlot() = std::move(volumes);
 }
 
-QStringList userMediaFolders()
+QStringList SystemVolumes::mediaFolders() const
 {
     const QString user = userName();
     if (user.isEmpty())
@@ -139,15 +146,43 @@ QList<Volume> SystemVolumes::parseMounts(const QByteArray &text, const QString &
 
 QList<Volume> SystemVolumes::list() const
 {
-    QFile f(QStringLiteral("/proc/self/mounts"));
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return parseMounts(f.readAll(), userName(), &SystemVolumes::deviceIsRemovable);
+    // Reading and probing the table costs far more than a file test, so keep it
+    // until the kernel signals a change on the open table (poll on it reports one).
+    static QMutex cacheMutex;
+    static int fd = -1;
+    static bool valid = false;
+    static QList<Volume> cached;
+    QMutexLocker lock(&cacheMutex);
+    if (fd < 0) {
+        fd = ::open("/proc/self/mounts", O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return {};
+    }
+    pollfd p{fd, POLLPRI, 0};
+    if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLERR | POLLPRI)))
+        valid = false;
+    if (!valid) {
+        QByteArray table;
+        char buf[16384];
+        if (::lseek(fd, 0, SEEK_SET) != 0)
+            return {};
+        while (true) {
+            const ssize_t n = ::read(fd, buf, sizeof buf);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            table.append(buf, n);
+        }
+        cached = parseMounts(table, userName(), &SystemVolumes::deviceIsRemovable);
+        valid = true;
+    }
+    return cached;
 }
 
-ScopedVolumes::ScopedVolumes(QList<Volume> volumes) : previous_(Volumes::current())
+ScopedVolumes::ScopedVolumes(QList<Volume> volumes, QStringList mediaFolders) : previous_(Volumes::current())
 {
-    Volumes::setCurrent(std::make_shared<FakeVolumes>(std::move(volumes)));
+    Volumes::setCurrent(std::make_shared<FakeVolumes>(std::move(volumes), std::move(mediaFolders)));
 }
 
 ScopedVolumes::~ScopedVolumes()

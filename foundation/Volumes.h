@@ -20,6 +20,9 @@ class Volumes
 public:
     virtual ~Volumes() = default;
     virtual QList<Volume> list() const = 0;
+    // Folders whose subfolders are removable media even when not mounted now
+    // (a stick's old mount point, say): the user's "/media/USER" and "/run/media/USER".
+    virtual QStringList mediaFolders() const = 0;
 
     // The process-wide source the file layer asks. Safe from any thread.
     static std::shared_ptr<const Volumes> current();
@@ -33,6 +36,7 @@ class SystemVolumes : public Volumes
 {
 public:
     QList<Volume> list() const override;
+    QStringList mediaFolders() const override;
 
     // Parses mount-table text ("device root type options ..." lines, octal
     // escapes in fields); removability comes from isRemovableDevice and from
@@ -46,18 +50,23 @@ public:
 class FakeVolumes : public Volumes
 {
 public:
-    explicit FakeVolumes(QList<Volume> volumes) : volumes_(std::move(volumes)) {}
+    explicit FakeVolumes(QList<Volume> volumes, QStringList mediaFolders = {})
+        : volumes_(std::move(volumes)), media_(std::move(mediaFolders))
+    {
+    }
     QList<Volume> list() const override { return volumes_; }
+    QStringList mediaFolders() const override { return media_; }
 
 private:
     QList<Volume> volumes_;
+    QStringList media_;
 };
 
 // Sets a fake for the lifetime of the object, then brings back the previous source.
 class ScopedVolumes
 {
 public:
-    explicit ScopedVolumes(QList<Volume> volumes);
+    explicit ScopedVolumes(QList<Volume> volumes, QStringList mediaFolders = {});
     ~ScopedVolumes();
     ScopedVolumes(const ScopedVolumes &) = delete;
     ScopedVolumes &operator=(const ScopedVolumes &) = delete;
@@ -65,8 +74,5 @@ public:
 private:
     std::shared_ptr<const Volumes> previous_;
 };
-
-// The user's removable-media folders: "/media/USER" and "/run/media/USER".
-QStringList userMediaFolders();
 
 } // namespace qv

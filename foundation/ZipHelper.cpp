@@ -145,8 +145,9 @@ QList<ZipFileRdr::Entry> ZipFileRdr::entries() const
 
     // Read the directory in slices so that a large count costs no large buffer.
     constexpr qint64 kSlice = 1024;
-    for (qint64 first = 0; first < count; first += kSlice) {
-        const qint64 n = qMin<qint64>(kSlice, count - first);
+    const qint64 wanted = qMin<qint64>(count, kMaxEntries);
+    for (qint64 first = 0; first < wanted; first += kSlice) {
+        const qint64 n = qMin<qint64>(kSlice, wanted - first);
         QByteArray slice;
         if (!dev.seek(dirStart + first * kEntrySize))
             return out;

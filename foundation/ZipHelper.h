@@ -22,6 +22,8 @@ inline constexpr char kEntryTag[4] = {'F', 'i', 'l', 'e'};
 // Largest member we inflate, and the largest stored size that can inflate to it.
 inline constexpr qint64 kMaxMemberSize = 64LL * 1024 * 1024;
 inline constexpr qint64 kMaxStoredSize = kMaxMemberSize + kMaxMemberSize / 1000 + 4096;
+// Entries read from one directory; the rest of a larger one is ignored.
+inline constexpr qint64 kMaxEntries = 65536;
 } // namespace container
 
 // Reads named members out of a member container. Damaged containers give fewer

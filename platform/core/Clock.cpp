@@ -9,13 +9,13 @@ const SystemClock g_system;
 std::atomic<const Clock *> g_clock{nullptr};
 } // namespace
 
-const Clock &clock()
+const Clock &currentClock()
 {
     const Clock *c = g_clock.load();
     return c ? *c : g_system;
 }
 
-void setClock(const Clock *c)
+void setCurrentClock(const Clock *c)
 {
     g_clock.store(c);
 }

@@ -49,7 +49,7 @@ private:
 
 // The clock in use: the system clock unless one was installed. The caller
 // keeps an installed clock alive until it installs nullptr again.
-const Clock &clock();
-void setClock(const Clock *c);
+const Clock &currentClock();
+void setCurrentClock(const Clock *c);
 
 } // namespace qv

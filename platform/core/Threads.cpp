@@ -1,5 +1,7 @@
 #include "platform/core/Threads.h"
 
+#include "platform/core/ExceptionBoundary.h"
+
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QThread>
@@ -147,6 +149,17 @@ void queueOnMainThread(std::function<void()> fn)
                 f();
         },
         Qt::QueuedConnection);
+}
+
+void startWorker(std::function<void()> fn, bool lowestPriority)
+{
+    QThread *t = QThread::create([f = std::move(fn)] { runGuarded(f); });
+    // The thread object is freed by the main thread's loop after the run,
+    // whichever thread started it.
+    if (QCoreApplication *app = QCoreApplication::instance())
+        t->moveToThread(app->thread());
+    QObject::connect(t, &QThread::finished, t, &QObject::deleteLater);
+    t->start(lowestPriority ? QThread::LowestPriority : QThread::InheritPriority);
 }
 
 // ---- ManualResetEvent ----

@@ -36,6 +36,11 @@ void synchronize(const std::function<void()> &fn);
 // when the program is quitting by the time it would run.
 void queueOnMainThread(std::function<void()> fn);
 
+// Runs fn on a new worker thread that goes away by itself when fn returns
+// (an anonymous thread). Whatever fn throws is caught and reported through
+// the exception boundary. lowestPriority: for background scans.
+void startWorker(std::function<void()> fn, bool lowestPriority = false);
+
 inline constexpr int kWaitForever = -1;
 
 // An event that stays signalled until reset (all waiters are released).

@@ -1,5 +1,7 @@
 #include "platform/core/Threads.h"
 
+#include "platform/core/ExceptionBoundary.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QThread>
@@ -8,6 +10,7 @@
 
 #include <atomic>
 #include <functional>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
 
@@ -191,4 +194,30 @@ TEST(Semaphore, BlockedWaiterIsReleasedBySignal)
     w.join();
     EXPECT_TRUE(got.load());
     EXPECT_EQ(s.available(), 0);
+}
+
+TEST(StartWorker, RunsOffTheMainThreadAndReportsWhatItThrows)
+{
+    std::mutex reportsMutex;
+    QStringList reports;
+    setExceptionHandler([&](const QString &m) {
+        std::lock_guard lk(reportsMutex);
+        reports.append(m);
+    });
+    ManualResetEvent done;
+    std::atomic<bool> offMain{false};
+    startWorker([&] {
+        offMain = !isMainThread();
+        done.set();
+        throw std::runtime_error("scan failed");
+    });
+    ASSERT_TRUE(done.wait(20000));
+    // The report comes from the worker; give it the time to get there.
+    ASSERT_TRUE(pumpUntil([&] {
+        std::lock_guard lk(reportsMutex);
+        return !reports.isEmpty();
+    }));
+    setExceptionHandler(nullptr);
+    EXPECT_TRUE(offMain.load());
+    EXPECT_EQ(reports, QStringList{QStringLiteral("scan failed")});
 }

@@ -115,6 +115,17 @@ TEST_F(WebClientTest, SlowAnswerFailsAfterTheResponseTimeOut)
     EXPECT_EQ(text, QStringLiteral("late"));
 }
 
+TEST_F(WebClientTest, BodyThatStopsHalfWayFailsAfterTheTransferTimeOut)
+{
+    server.addStalled("/stalled", QByteArray(4000, 'b'));
+    WebOptions o;
+    o.transferTimeoutMs = 200;
+    WebClient c(o);
+    QByteArray bytes = "unchanged";
+    EXPECT_FALSE(c.getBytes(server.url("/stalled"), bytes));
+    EXPECT_EQ(bytes, QByteArray("unchanged"));
+}
+
 TEST_F(WebClientTest, PostSendsFormFieldsInOrder)
 {
     server.addEcho("/cgi-bin/Scheduler");

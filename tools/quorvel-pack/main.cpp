@@ -1,7 +1,9 @@
-// quorvel-pack OUT NAME=FILE ...
-// Packs each FILE as member NAME of a member container written to OUT.
+// quorvel-pack OUT NAME=FILE ...   packs each FILE as member NAME of a container written to OUT
+// quorvel-pack --list FILE          prints each member's name and inflated size
 #include "foundation/ContainerWriter.h"
+#include "foundation/ZipHelper.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QFile>
 #include <QStringList>
@@ -18,8 +20,30 @@ void fail(const QString &text)
 int usage()
 {
     std::fprintf(stderr, "usage: quorvel-pack OUT.bin NAME=FILE [NAME=FILE ...]\n"
+                         "       quorvel-pack --list FILE.bin\n"
                          "Each FILE becomes member NAME (at most 32 bytes of UTF-8).\n");
     return 2;
+}
+
+int list(const QString &path)
+{
+    qv::ZipFileRdr reader(path);
+    if (!reader.Valid()) {
+        fail(QStringLiteral("cannot open %1").arg(path));
+        return 1;
+    }
+    int rc = 0;
+    for (const QString &name : reader.FileList()) {
+        QString error;
+        const auto member = reader.GetStream(name, &error);
+        if (member) {
+            std::printf("%s\t%lld\n", qPrintable(name), static_cast<long long>(member->size()));
+        } else {
+            fail(error);
+            rc = 1;
+        }
+    }
+    return rc;
 }
 
 } // namespace
@@ -28,6 +52,8 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
+    if (args.size() == 2 && args.first() == QLatin1String("--list"))
+        return list(args.at(1));
     if (args.size() < 2 || args.first().startsWith(QLatin1Char('-')))
         return usage();
 

@@ -15,7 +15,7 @@ namespace {
 
 struct Route
 {
-    enum class Kind { Fixture, Slow, Echo, Unsized } kind = Kind::Fixture;
+    enum class Kind { Fixture, Slow, Echo, Unsized, Stalled } kind = Kind::Fixture;
     QByteArray body;
     int status = 200;
     QByteArray contentType = "text/plain; charset=utf-8";
@@ -114,6 +114,12 @@ struct HttpTestServer::Impl : QObject
         case Route::Kind::Unsized:
             write(s, 200, route.contentType, route.body, false);
             break;
+        case Route::Kind::Stalled: {
+            QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: " + route.contentType + "\r\nContent-Length: "
+                              + QByteArray::number(route.body.size()) + "\r\n\r\n";
+            s->write(head + route.body.left(route.body.size() / 2));
+            break;
+        }
         case Route::Kind::Slow:
             QTimer::singleShot(route.delayMs, s, [this, s, route] {
                 write(s, route.status, route.contentType, route.body, true);
@@ -192,6 +198,15 @@ void HttpTestServer::addUnsized(const QByteArray &path, const QByteArray &body)
 {
     Route r;
     r.kind = Route::Kind::Unsized;
+    r.body = body;
+    QMutexLocker lk(&d_->mutex);
+    d_->routes.insert(path, r);
+}
+
+void HttpTestServer::addStalled(const QByteArray &path, const QByteArray &body)
+{
+    Route r;
+    r.kind = Route::Kind::Stalled;
     r.body = body;
     QMutexLocker lk(&d_->mutex);
     d_->routes.insert(path, r);

@@ -43,6 +43,10 @@ public:
     // Serves body without a Content-Length; the closed connection ends it.
     void addUnsized(const QByteArray &path, const QByteArray &body);
 
+    // Sends the head and the first half of body, then nothing more while the
+    // connection stays open.
+    void addStalled(const QByteArray &path, const QByteArray &body);
+
     // Requests received so far, oldest first.
     QList<Request> requests() const;
 
