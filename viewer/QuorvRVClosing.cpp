@@ -93,7 +93,7 @@ void TabClosingQueue::poll()
         if (shutDown_)
             return;
         if (pauseUntil_.isValid()) {
-            const QDateTime now = clock().now();
+            const QDateTime now = currentClock().now();
             if (now < pauseUntil_) {
                 schedule(now.msecsTo(pauseUntil_));
                 return;
@@ -117,7 +117,7 @@ void TabClosingQueue::poll()
                 failed = true;
             }
             // every step, the last included, is followed by the pause
-            pauseUntil_ = clock().now().addMSecs(stepPause_);
+            pauseUntil_ = currentClock().now().addMSecs(stepPause_);
             if (failed || n >= kSteps)
                 finishJob();
             else

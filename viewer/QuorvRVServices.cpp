@@ -21,7 +21,7 @@ std::recursive_mutex &ViewerLock()
 QDateTime GetNow()
 {
     std::lock_guard lk(ViewerLock());
-    const QDateTime now = clock().now();
+    const QDateTime now = currentClock().now();
     if (!g_lastNow.isValid() || now >= g_lastNow)
         g_lastNow = now;
     return g_lastNow;
@@ -30,7 +30,7 @@ QDateTime GetNow()
 void ResetNow()
 {
     std::lock_guard lk(ViewerLock());
-    g_lastNow = clock().now();
+    g_lastNow = currentClock().now();
 }
 
 void ProcMsgs()

@@ -37,7 +37,7 @@ class ClosingQueueTest : public ::testing::Test
 protected:
     ClosingQueueTest() : clock(QDateTime(QDate(2026, 5, 1), QTime(9, 0, 0)))
     {
-        setClock(&clock);
+        setCurrentClock(&clock);
         ResetNow();
         TabClosingQueue::Host host;
         host.collect = [this](QObject *tab) -> std::unique_ptr<ClosingJob> {
@@ -51,7 +51,7 @@ protected:
     ~ClosingQueueTest() override
     {
         queue.reset();
-        setClock(nullptr);
+        setCurrentClock(nullptr);
     }
     QObject *tab(const char *name)
     {

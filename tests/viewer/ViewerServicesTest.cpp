@@ -13,8 +13,8 @@ namespace {
 class FakeClockScope
 {
 public:
-    explicit FakeClockScope(const QDateTime &start) : clock(start) { setClock(&clock); }
-    ~FakeClockScope() { setClock(nullptr); }
+    explicit FakeClockScope(const QDateTime &start) : clock(start) { setCurrentClock(&clock); }
+    ~FakeClockScope() { setCurrentClock(nullptr); }
     FakeClock clock;
 };
 
