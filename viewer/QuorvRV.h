@@ -310,6 +310,7 @@ protected:
 private:
     void buildControls();
     void buildActions();
+    void layoutBars();
     TAppPanel *panelOfFocus(QObject *from) const;
     void newPanelFailure(int stage, const QString &name, const QString &message, TabControl *tc,
                          TabItem *ti, TAppPanel *panel);

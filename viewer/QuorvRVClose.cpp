@@ -185,6 +185,8 @@ std::unique_ptr<ClosingJob> TViewer::collectClosing(QObject *tab)
 
 bool TViewer::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::Resize && (watched == UtilCtrlPanel || watched == PlayCtrlPanel))
+        layoutBars();
     if (event->type() == QEvent::KeyPress && qobject_cast<QTreeWidget *>(watched)) {
         auto *k = static_cast<QKeyEvent *>(event);
         if (k->key() == Qt::Key_F4 && (k->modifiers() & (Qt::ControlModifier | Qt::MetaModifier))) {

@@ -202,6 +202,9 @@ void TViewer::buildControls()
     tbVolume->setGeometry(330, 0, 100, 20);
 
     TabControlLeft->setCurrentItem(UtilityTab);
+    UtilCtrlPanel->installEventFilter(this);
+    PlayCtrlPanel->installEventFilter(this);
+    layoutBars();
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -221,6 +224,21 @@ void TViewer::buildControls()
     });
     connect(btExit, &QPushButton::clicked, this, [this] { btExitClick(); });
     connect(TabControlLeft, &TabControl::indexChanged, this, [this] { TabControlLeftResize(); });
+}
+
+void TViewer::layoutBars()
+{
+    // The menu buttons sit at the right end of the fixed tabs' control bars.
+    const int side = qMax(16, UtilCtrlPanel->height() - 4);
+    UtilityMenu->setGeometry(UtilCtrlPanel->width() - side - 2, 2, side, side);
+    UtilityMenuGlyph->setGeometry(UtilityMenu->rect());
+    UtilityMenuGlyph->setImageIndex(TData::MenuImage);
+    UtilityLabel->move(4, (UtilCtrlPanel->height() - UtilityLabel->sizeHint().height()) / 2);
+    UtilityLabel->resize(UtilityLabel->sizeHint());
+    const int pside = qMax(16, qMin(PlayCtrlPanel->height() - 4, 24));
+    PlayClose->setGeometry(PlayCtrlPanel->width() - pside - 2, 2, pside, pside);
+    PlayMenu->setGeometry(PlayCtrlPanel->width() - 2 * pside - 4, 2, pside, pside);
+    TabControlLeftResize();
 }
 
 void TViewer::buildActions()

@@ -170,6 +170,18 @@ TEST_F(StartupTest, ExceptionEscapingTheLoopIsLogged)
     EXPECT_TRUE(logText().contains(QStringLiteral(" : Uncaught exception: loop broke"))) << logText().toStdString();
 }
 
+TEST_F(StartupTest, ExceptionCaughtAtTheLoopBoundaryIsLoggedAndTheLoopGoesOn)
+{
+    InstallUncaughtLog();
+    bool after = false;
+    QTimer::singleShot(0, [] { runGuarded([] { throw std::runtime_error("handler failed"); }); });
+    QTimer::singleShot(0, [&] { after = true; });
+    for (int i = 0; i < 5 && !after; ++i)
+        QApplication::processEvents();
+    EXPECT_TRUE(after);
+    EXPECT_EQ(logText().count(QStringLiteral(" : Uncaught exception: handler failed")), 1) << logText().toStdString();
+}
+
 TEST_F(StartupTest, ClosingTheMainWindowEndsTheLoopAndNothingIsDestroyedAfter)
 {
     int rc = -1;
