@@ -7,6 +7,7 @@
 #include "foundation/ui/DisplayMemoForm.h"
 #include "foundation/ui/ImageUnit.h"
 #include "platform/core/Clock.h"
+#include "platform/core/Threads.h"
 #include "platform/ui/RichView.h"
 #include "platform/ui/Services.h"
 #include "platform/ui/TabControl.h"
@@ -433,6 +434,24 @@ void TViewer::InitialLoadCallback(Book *book, const std::shared_ptr<QPointer<Tab
     if (book)
         loadbooks.removeAll(book);
 }
+
+void SendViewerMessage(ViewerMessage message)
+{
+    queueOnMainThread([message = std::move(message)] {
+        if (Viewer)
+            Viewer->ViewerMessageReceived(message);
+    });
+}
+
+void TViewer::ViewerMessageReceived(const ViewerMessage &message)
+{
+    if (message.MessageType == MessageRequest::Initialize)
+        InitialLoad();
+    else if (message.MessageProc)
+        message.MessageProc(this, message);
+}
+
+void TViewer::Paste(QObject *, bool &) {}
 
 void TViewer::LoadAbandoned(Book *book)
 {
