@@ -148,6 +148,11 @@ TEST_F(ViewerTest, PanelPartsPerKind)
     ASSERT_NE(web->GetBrowser(), nullptr);
     EXPECT_EQ(web->GetBrowser()->objectName(), QStringLiteral("TAppPanel_Web_WB"));
 
+    // every part of the bar shows, and the tab's font stays the window's
+    for (QWidget *w : {static_cast<QWidget *>(rich->btLabel), static_cast<QWidget *>(rich->btClose),
+                       static_cast<QWidget *>(rich->btKeep), static_cast<QWidget *>(rich->btMenu)})
+        EXPECT_TRUE(w->isVisibleTo(rich)) << w->objectName().toStdString();
+    EXPECT_FALSE(rich->GetRichView()->font().bold());
     for (const char *suffix : {"_Control", "_Data", "_Label", "_Close", "_CloseGlyph", "_Keep", "_KeepGlyph", "_Menu",
                                "_MenuGlyph", "_Footnotes"})
         EXPECT_NE(rich->findChild<QObject *>(rich->objectName() + QString::fromLatin1(suffix)), nullptr) << suffix;
