@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QImage>
+#include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSplitter>
@@ -618,6 +619,23 @@ TEST_F(ViewerTest, DarkStyleReachesOpenViewsButNotClosedOnes)
     EXPECT_EQ(Configuration->DisplayMode, QStringLiteral(" DEFAULT"));
     EXPECT_EQ(open->GetRichView()->richStyles(), viewer->Styles.RVStylesLight);
     ApplyDefaultPresentationStyle();
+}
+
+TEST_F(ViewerTest, KeyboardCloseFromTheFocusedControl)
+{
+    TAppPanel *tree = panel(QStringLiteral("T"), ptTreeView);
+    QKeyEvent ctrlF4(QEvent::KeyPress, Qt::Key_F4, Qt::ControlModifier);
+    QApplication::sendEvent(tree->GetTreeView(), &ctrlF4);
+    EXPECT_TRUE(ctrlF4.isAccepted());
+    EXPECT_TRUE(tree->Closing);
+
+    // from a control of the tab control itself: the active tab's panel closes
+    TAppPanel *rich = panel(QStringLiteral("R"));
+    viewer->FocusedObject = viewer->TabControlRight;
+    viewer->ActionCloseExecute();
+    EXPECT_TRUE(rich->Closing);
+    viewer->FocusedObject = viewer->btOpen; // the Open tab carries no panel
+    viewer->ActionCloseExecute();
 }
 
 } // namespace
