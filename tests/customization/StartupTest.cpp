@@ -8,6 +8,9 @@
 #include "customization/QuorvPlay.h"
 #include "customization/VideoDownload.h"
 #include "foundation/Configuration.h"
+#include "foundation/ContainerWriter.h"
+#include "foundation/ProgramFolders.h"
+#include "foundation/QXIO.h"
 #include "foundation/ErrorLog.h"
 #include "foundation/ui/DisplayMemoForm.h"
 #include "foundation/ui/ImageUnit.h"
@@ -20,6 +23,9 @@
 #include "tests/support/lib/ScopedFolders.h"
 #include "viewer/MenuForm.h"
 #include "viewer/QuorvRV.h"
+#include "viewer/QuorvRVStyles.h"
+
+#include <QComboBox>
 
 #include <gtest/gtest.h>
 
@@ -204,6 +210,28 @@ TEST_F(StartupTest, ClosingTheMainWindowEndsTheLoopAndNothingIsDestroyedAfter)
     EXPECT_TRUE(Viewer->initialloadcfg);
     EXPECT_FALSE(SimpleSearch->isVisible()); // hidden by the shut-down
     EXPECT_EQ(Viewer->TabControlLeft->currentItem()->text(), QStringLiteral("Open/Utils"));
+}
+
+TEST_F(StartupTest, StyleListOffersWhatTheStyleChangeCanApply)
+{
+    ASSERT_FALSE(TBase::GetHomePath().isEmpty());
+    ContainerWriter w;
+    w.add(QStringLiteral(" DEFAULT"), QByteArray("/* */"));
+    w.add(QStringLiteral("Quorvel Dark"), QByteArray("@palette Window #202020\n"));
+    ASSERT_TRUE(w.write(IO::Combine(HomePath, kStylesContainer)));
+    IO::InitMaps();
+    RunStartup(stages(QString()), [] { return 0; });
+    ASSERT_NE(Customization, nullptr);
+    QStringList listed;
+    for (int i = 0; i < Customization->cbMode->count(); ++i)
+        listed << Customization->cbMode->itemText(i);
+    EXPECT_EQ(listed, AvailableStyleNames());
+    EXPECT_TRUE(listed.contains(QStringLiteral("Quorvel Dark")));
+    Viewer->FormPaint();
+    Configuration->DisplayMode = QStringLiteral("Quorvel Dark");
+    Viewer->ModeChange();
+    EXPECT_TRUE(Viewer->Styles.StyleDark);
+    ApplyDefaultPresentationStyle();
 }
 
 } // namespace
