@@ -56,7 +56,7 @@ void TViewer::CloseClick(QObject *sender)
     if (p->isBusy())
         queue = false; // the run queues it when it lets go
     if (queue)
-        CloseAfter(ti, TabClosingQueue::kCloseDelayMs);
+        CloseAfter(ti);
     if (hooks.updateVertScrollBox)
         hooks.updateVertScrollBox();
 }
@@ -133,7 +133,7 @@ public:
         case 8:
             if (ti_) {
                 TabControl *tc = ti_->tabControl();
-                if (tc) {
+                if (tc && tc->indexOf(ti_) >= 0) {
                     const int removed = tc->indexOf(ti_);
                     const int before = tc->index();
                     tc->takeItem(removed);
