@@ -127,6 +127,7 @@ public:
     QHash<QString, qint32> wordsortidx; // first two chars of a lower-cased word -> first word of the chain
     QHash<QString, qint32> wordidx;     // lower-cased word -> word index
     QList<QPair<QString, qint32>> wordidxsubs; // lower-cased words holding a dash or apostrophe
+    std::vector<qint32> refCount;       // occurrences per word (index as Words)
     QMap<QString, QString> paths;       // link-kind table copy: "KIND:" -> value
     QString hyxdtlicense;
 
