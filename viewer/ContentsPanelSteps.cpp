@@ -37,10 +37,14 @@ void ContentsPanelSteps::showProgress(double treeFontSize)
     progress_ = bar;
 }
 
+QProgressBar *ContentsPanelSteps::progressBar() const { return static_cast<QProgressBar *>(progress_.data()); }
+QPushButton *ContentsPanelSteps::retrieveButton() const { return static_cast<QPushButton *>(retrieve_.data()); }
+QPlainTextEdit *ContentsPanelSteps::errorMemo() const { return static_cast<QPlainTextEdit *>(memo_.data()); }
+
 void ContentsPanelSteps::setProgress(int value)
 {
-    if (progress_)
-        progress_->setValue(value);
+    if (QProgressBar *bar = progressBar())
+        bar->setValue(value);
 }
 
 void ContentsPanelSteps::fill(Book &book, std::unique_ptr<QXTreeViewItem> root, const TreeFont &font)

@@ -53,15 +53,15 @@ public:
     void removeProgress() override;
     void queueClose() override;
 
-    QProgressBar *progressBar() const { return progress_; }
-    QPushButton *retrieveButton() const { return retrieve_; }
-    QPlainTextEdit *errorMemo() const { return memo_; }
+    QProgressBar *progressBar() const;
+    QPushButton *retrieveButton() const;
+    QPlainTextEdit *errorMemo() const;
 
 private:
     ContentsPanelParts p_;
-    QPointer<QProgressBar> progress_;
-    QPointer<QPushButton> retrieve_;
-    QPointer<QPlainTextEdit> memo_;
+    QPointer<QWidget> progress_; // a QProgressBar
+    QPointer<QWidget> retrieve_; // a QPushButton
+    QPointer<QWidget> memo_;     // a QPlainTextEdit
 };
 
 } // namespace qv
