@@ -49,16 +49,24 @@ void ContentsPanelSteps::setProgress(int value)
 
 void ContentsPanelSteps::fill(Book &book, std::unique_ptr<QXTreeViewItem> root, const TreeFont &font)
 {
-    ContentsTree *tree = p_.tree;
-    if (!tree)
+    QTreeWidget *view = p_.treeView;
+    if (!view)
         return; // the model goes with root
-    tree->setUpdatesEnabled(false);
+    ContentsTree *tree = ContentsTree::of(view);
+    if (!tree)
+        tree = new ContentsTree(view);
+    view->setUpdatesEnabled(false);
     const QFont f = ToQFont(font.family, font.size);
     tree->setTreeFont(f);
-    tree->setBook(&book);
-    tree->setModelRoot(std::move(root));
+    if (p_.keepModel) {
+        p_.keepModel(std::move(root));
+        tree->setSources(p_.model, p_.book);
+    } else {
+        tree->setBook(&book);
+        tree->setModelRoot(std::move(root));
+    }
     tree->FillTV(tree->modelRoot(), f, 1);
-    tree->setUpdatesEnabled(true);
+    view->setUpdatesEnabled(true);
     if (progress_)
         progress_->hide();
 }
@@ -75,7 +83,7 @@ void ContentsPanelSteps::addRetrieveButton(Book &)
     button->setGeometry(1, 1, int(std::ceil(measured)) + c, std::max(1, c - 2));
     button->setEnabled(false);
     setAnchors(button, Anchors(Anchor::Left) | Anchor::Top);
-    if (ContentsTree *tree = p_.tree) {
+    if (ContentsTree *tree = ContentsTree::of(p_.treeView)) {
         QPointer<ContentsTree> t = tree;
         QObject::connect(button, &QPushButton::clicked, tree, [t] {
             if (t)

@@ -14,6 +14,7 @@
 class QProgressBar;
 class QPushButton;
 class QPlainTextEdit;
+class QTreeWidget;
 
 namespace qv {
 
@@ -28,7 +29,12 @@ struct ContentsPanelParts {
     QPointer<QWidget> controlBar; // progress bar and Retrieve button
     QPointer<QWidget> dataArea;   // error text
     QPointer<QWidget> menuButton; // the progress bar ends before it
-    QPointer<ContentsTree> tree;
+    QPointer<QTreeWidget> treeView;
+    // Where the model and the book are kept once filled (default: the tree's
+    // controller owns the model and the book is the load's).
+    std::function<void(std::unique_ptr<QXTreeViewItem>)> keepModel;
+    std::function<QXTreeViewItem *()> model;
+    std::function<Book *()> book;
     QString panelName;
     // Set on the main thread when the tab is closed; read by the worker.
     std::shared_ptr<std::atomic_bool> closing = std::make_shared<std::atomic_bool>(false);

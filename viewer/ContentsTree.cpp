@@ -34,30 +34,54 @@ bool isConcordance(const QTreeWidgetItem *item)
 
 } // namespace
 
-ContentsTree::ContentsTree(QWidget *parent) : QTreeWidget(parent)
+ContentsTree::ContentsTree(QTreeWidget *view) : QObject(view), view_(view)
 {
-    setHeaderHidden(true);
-    setColumnCount(1);
-    setSelectionMode(QAbstractItemView::ExtendedSelection);
-    setExpandsOnDoubleClick(false);
-    setUniformRowHeights(false);
-    connect(this, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem *) { scheduleFillVisible(); });
-    connect(this, &QTreeWidget::itemSelectionChanged, this, &ContentsTree::TVOnChange);
+    setObjectName(QStringLiteral("ContentsTree"));
+    view_->setHeaderHidden(true);
+    view_->setColumnCount(1);
+    view_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    view_->setExpandsOnDoubleClick(false);
+    connect(view_, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem *) { scheduleFillVisible(); });
+    connect(view_, &QTreeWidget::itemSelectionChanged, this, &ContentsTree::TVOnChange);
+    connect(view_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int) { scheduleFillVisible(); });
+    view_->installEventFilter(this);
+    view_->viewport()->installEventFilter(this);
 }
 
-ContentsTree::~ContentsTree()
+ContentsTree::~ContentsTree() = default;
+
+ContentsTree *ContentsTree::of(const QTreeWidget *view)
 {
-    items_.clear();
-    clear(); // items first: they point into the model
+    return view ? view->findChild<ContentsTree *>(QStringLiteral("ContentsTree"), Qt::FindDirectChildrenOnly)
+                : nullptr;
 }
 
 void ContentsTree::setModelRoot(std::unique_ptr<QXTreeViewItem> root)
 {
     items_.clear();
-    clear();
+    view_->clear();
     root_ = std::move(root);
+    rootSource_ = nullptr;
     if (root_)
-        root_->Mate = this;
+        root_->Mate = view_;
+}
+
+void ContentsTree::setSources(std::function<QXTreeViewItem *()> root, std::function<Book *()> book)
+{
+    rootSource_ = std::move(root);
+    bookSource_ = std::move(book);
+    if (QXTreeViewItem *r = modelRoot())
+        r->Mate = view_;
+}
+
+QXTreeViewItem *ContentsTree::modelRoot() const
+{
+    return rootSource_ ? rootSource_() : root_.get();
+}
+
+Book *ContentsTree::book() const
+{
+    return bookSource_ ? bookSource_() : book_;
 }
 
 QXTreeViewItem *ContentsTree::nodeOf(const QTreeWidgetItem *item)
@@ -72,15 +96,15 @@ qint32 ContentsTree::tagOf(const QTreeWidgetItem *item)
 
 void ContentsTree::FillTV(QXTreeViewItem *n, const QFont &font, int generations)
 {
-    if (!n)
-        return;
+    if (!n || !modelRoot())
+        return; // the model is gone (the tab is being destroyed)
     if (n->Parent && !items_.contains(n)) {
         QTreeWidgetItem *item = nullptr;
         QTreeWidgetItem *parentItem = items_.value(n->Parent);
         if (parentItem)
             item = new QTreeWidgetItem(parentItem);
-        else if (n->Parent == root_.get())
-            item = new QTreeWidgetItem(this);
+        else if (n->Parent == modelRoot())
+            item = new QTreeWidgetItem(view_);
         else
             return; // the parent has no item yet: nothing to hang it on
         item->setText(0, shownText(n->Text));
@@ -113,46 +137,41 @@ void ContentsTree::scheduleFillVisible()
 
 void ContentsTree::fillVisible()
 {
-    const int bottom = viewport()->height();
-    for (QTreeWidgetItem *it = itemAt(0, 0); it; it = itemBelow(it)) {
-        if (visualItemRect(it).top() > bottom)
+    if (!modelRoot())
+        return;
+    const int bottom = view_->viewport()->height();
+    for (QTreeWidgetItem *it = view_->itemAt(0, 0); it; it = view_->itemBelow(it)) {
+        if (view_->visualItemRect(it).top() > bottom)
             break;
         if (QXTreeViewItem *n = nodeOf(it))
             FillTV(n, font_, 1);
     }
 }
 
-void ContentsTree::scrollContentsBy(int dx, int dy)
+bool ContentsTree::eventFilter(QObject *watched, QEvent *event)
 {
-    QTreeWidget::scrollContentsBy(dx, dy);
-    scheduleFillVisible();
-}
-
-void ContentsTree::resizeEvent(QResizeEvent *event)
-{
-    QTreeWidget::resizeEvent(event);
-    scheduleFillVisible();
-}
-
-void ContentsTree::showEvent(QShowEvent *event)
-{
-    QTreeWidget::showEvent(event);
-    scheduleFillVisible();
-}
-
-void ContentsTree::mouseDoubleClickEvent(QMouseEvent *event)
-{
-    QTreeWidget::mouseDoubleClickEvent(event);
-    if (event->button() == Qt::LeftButton)
-        OnTVDblClick();
+    switch (event->type()) {
+    case QEvent::Show:
+    case QEvent::Resize:
+        scheduleFillVisible();
+        break;
+    case QEvent::MouseButtonDblClick:
+        // After the view's own handling of the click.
+        if (watched == view_->viewport() && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
+            QTimer::singleShot(0, this, [this] { OnTVDblClick(); });
+        break;
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 QTreeWidgetItem *ContentsTree::selectedItem() const
 {
-    QTreeWidgetItem *cur = currentItem();
+    QTreeWidgetItem *cur = view_->currentItem();
     if (cur && cur->isSelected())
         return cur;
-    const QList<QTreeWidgetItem *> sel = selectedItems();
+    const QList<QTreeWidgetItem *> sel = view_->selectedItems();
     return sel.isEmpty() ? nullptr : sel.first();
 }
 
@@ -166,12 +185,12 @@ void ContentsTree::OnTVDblClick()
     if (isConcordance(item) || isConcordance(item->parent())) {
         errs.append(item);
     } else {
-        for (int i = 0; i < topLevelItemCount(); ++i)
-            DeselectGrandparents(errs, topLevelItem(i), false);
+        for (int i = 0; i < view_->topLevelItemCount(); ++i)
+            DeselectGrandparents(errs, view_->topLevelItem(i), false);
     }
     if (errs.isEmpty()) {
-        for (int i = 0; i < topLevelItemCount(); ++i)
-            WalkTree(topLevelItem(i), tags, false);
+        for (int i = 0; i < view_->topLevelItemCount(); ++i)
+            WalkTree(view_->topLevelItem(i), tags, false);
         if (!tags.isEmpty()) {
             ClearSelections();
             if (onRender)
@@ -230,8 +249,8 @@ int ContentsTree::WalkTree(QTreeWidgetItem *t, QList<qint32> &tags, bool include
 
 void ContentsTree::InclParents(QTreeWidgetItem *t, QList<qint32> &tags)
 {
-    if (book_)
-        qv::InclParents(*book_, tagOf(t), tags);
+    if (const Book *b = book())
+        qv::InclParents(*b, tagOf(t), tags);
 }
 
 void ContentsTree::DeselectTree(QTreeWidgetItem *item)
@@ -245,20 +264,21 @@ void ContentsTree::DeselectTree(QTreeWidgetItem *item)
 void ContentsTree::ClearSelections()
 {
     {
-        const QSignalBlocker block(this); // clearing is not a user's change
-        for (int i = 0; i < topLevelItemCount(); ++i)
-            DeselectTree(topLevelItem(i));
+        const QSignalBlocker block(view_); // clearing is not a user's change
+        for (int i = 0; i < view_->topLevelItemCount(); ++i)
+            DeselectTree(view_->topLevelItem(i));
     }
-    if (book_)
-        book_->tvselected = false;
+    if (Book *b = book())
+        b->tvselected = false;
     if (onRetrieveEnabled)
         onRetrieveEnabled(false);
 }
 
 void ContentsTree::TVOnChange()
 {
-    if (book_ && !book_->tvselected) {
-        book_->tvselected = true;
+    Book *b = book();
+    if (b && !b->tvselected) {
+        b->tvselected = true;
         if (onRetrieveEnabled)
             onRetrieveEnabled(true);
     }

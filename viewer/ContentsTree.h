@@ -16,18 +16,25 @@ namespace qv {
 class Book;
 class QXTreeViewItem;
 
-class ContentsTree : public QTreeWidget
+// Attached to a tree widget (as its child) and working on it.
+class ContentsTree : public QObject
 {
     Q_OBJECT
 public:
-    explicit ContentsTree(QWidget *parent = nullptr);
+    explicit ContentsTree(QTreeWidget *view);
     ~ContentsTree() override;
+    // The controller attached to view, if any.
+    static ContentsTree *of(const QTreeWidget *view);
+    QTreeWidget *view() const { return view_; }
 
-    // Takes over the model (the tree owns it from now on).
+    // Takes over the model (owned from now on) and clears the view.
     void setModelRoot(std::unique_ptr<QXTreeViewItem> root);
-    QXTreeViewItem *modelRoot() const { return root_.get(); }
     void setBook(Book *book) { book_ = book; }
-    Book *book() const { return book_; }
+    // Or: the model and the book live elsewhere (a panel frees them before its
+    // tree view); the getters answer null once they are gone.
+    void setSources(std::function<QXTreeViewItem *()> root, std::function<Book *()> book);
+    QXTreeViewItem *modelRoot() const;
+    Book *book() const;
     void setTreeFont(const QFont &font) { font_ = font; }
     const QFont &treeFont() const { return font_; }
 
@@ -59,18 +66,19 @@ public:
     // Enables or disables the panel's Retrieve button.
     std::function<void(bool enabled)> onRetrieveEnabled;
 
+    void scheduleFillVisible();
+
 protected:
-    void mouseDoubleClickEvent(QMouseEvent *event) override;
-    void scrollContentsBy(int dx, int dy) override;
-    void resizeEvent(QResizeEvent *event) override;
-    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void scheduleFillVisible();
     QTreeWidgetItem *selectedItem() const;
 
+    QTreeWidget *view_;
     std::unique_ptr<QXTreeViewItem> root_;
     Book *book_ = nullptr;
+    std::function<QXTreeViewItem *()> rootSource_;
+    std::function<Book *()> bookSource_;
     QFont font_;
     QHash<const QXTreeViewItem *, QTreeWidgetItem *> items_;
     bool fillQueued_ = false;

@@ -34,9 +34,9 @@ public:
         parts.controlBar->setGeometry(0, 0, panel->width(), 40);
         parts.dataArea = new QWidget(panel);
         parts.dataArea->setGeometry(0, 40, panel->width(), panel->height() - 40);
-        auto *tree = new ContentsTree(parts.dataArea);
+        auto *tree = new QTreeWidget(parts.dataArea);
         tree->setGeometry(parts.dataArea->rect());
-        parts.tree = tree;
+        parts.treeView = tree;
         book.TreeView = tree;
         tabs_->addTab(panel, request.name);
         return std::make_shared<ContentsPanelSteps>(parts);

@@ -35,19 +35,19 @@ public:
         parts.menuButton->setGeometry(360, 2, 36, 36);
         parts.dataArea = new QWidget(panel.get());
         parts.dataArea->setGeometry(0, 40, 400, 560);
-        tree = new ContentsTree(parts.dataArea);
-        parts.tree = tree;
+        view = new QTreeWidget(parts.dataArea);
+        parts.treeView = view;
         parts.panelName = QStringLiteral("Panel_Book");
         parts.closing = closing;
         parts.queueClose = [this] { ++queued; };
-        book.TreeView = tree;
+        book.TreeView = view;
         steps = std::make_shared<ContentsPanelSteps>(parts);
         return steps;
     }
     void logLoadFailure(const Book &, const QString &) override {}
 
     std::unique_ptr<QWidget> panel;
-    ContentsTree *tree = nullptr;
+    QTreeWidget *view = nullptr;
     std::shared_ptr<ContentsPanelSteps> steps;
     std::shared_ptr<std::atomic_bool> closing = std::make_shared<std::atomic_bool>(false);
     int queued = 0;
@@ -83,10 +83,12 @@ TEST(ContentsPanelSteps, GoodLoadLeavesAFilledTreeAndADisabledRetrieveButton)
     LoadRun run;
     loadAndWait(book, path, host, run);
     ASSERT_TRUE(book.LoadResult);
-    ASSERT_TRUE(host.tree);
-    EXPECT_EQ(host.tree->topLevelItemCount(), 4);
-    for (int i = 1; i < host.tree->topLevelItemCount(); ++i)
-        EXPECT_EQ(host.tree->topLevelItem(i)->childCount(), 1) << i;
+    ASSERT_TRUE(host.view);
+    ContentsTree *tree = ContentsTree::of(host.view);
+    ASSERT_TRUE(tree);
+    EXPECT_EQ(host.view->topLevelItemCount(), 4);
+    for (int i = 1; i < host.view->topLevelItemCount(); ++i)
+        EXPECT_EQ(host.view->topLevelItem(i)->childCount(), 1) << i;
     EXPECT_FALSE(host.steps->hasProgress());
     QPushButton *retrieve = host.steps->retrieveButton();
     ASSERT_TRUE(retrieve);
@@ -95,8 +97,8 @@ TEST(ContentsPanelSteps, GoodLoadLeavesAFilledTreeAndADisabledRetrieveButton)
 
     // The first change of selection enables it; a rendering disables it again.
     QList<QList<qint32>> rendered;
-    host.tree->onRender = [&rendered](const QList<qint32> &t) { rendered << t; };
-    host.tree->topLevelItem(1)->child(0)->setSelected(true);
+    tree->onRender = [&rendered](const QList<qint32> &t) { rendered << t; };
+    host.view->topLevelItem(1)->child(0)->setSelected(true);
     EXPECT_TRUE(retrieve->isEnabled());
     retrieve->click();
     EXPECT_EQ(rendered.size(), 1);

@@ -31,34 +31,34 @@ protected:
     {
         ASSERT_EQ(qvtest::loadImage(book, qvtest::compileSource(QLatin1String(kSource))), QString());
         book.tvselected = true;
-        tree.setBook(&book);
-        tree.setModelRoot(std::move(book.contents));
-        tree.onRender = [this](const QList<qint32> &tags) { rendered.append(tags); };
-        tree.onRetrieveEnabled = [this](bool on) { retrieve.append(on); };
-        tree.resize(400, 600);
-        tree.FillTV(tree.modelRoot(), QFont(), 1);
+        tree->setBook(&book);
+        tree->setModelRoot(std::move(book.contents));
+        tree->onRender = [this](const QList<qint32> &tags) { rendered.append(tags); };
+        tree->onRetrieveEnabled = [this](bool on) { retrieve.append(on); };
+        view.resize(400, 600);
+        tree->FillTV(tree->modelRoot(), QFont(), 1);
     }
 
     QTreeWidgetItem *item(const char *text)
     {
-        const auto found = tree.findItems(QString::fromUtf8(text), Qt::MatchExactly | Qt::MatchRecursive);
+        const auto found = view.findItems(QString::fromUtf8(text), Qt::MatchExactly | Qt::MatchRecursive);
         EXPECT_EQ(found.size(), 1) << text << " in " << dump().toStdString();
         return found.value(0);
     }
     QString dump()
     {
         QStringList out;
-        for (QTreeWidgetItemIterator it(&tree); *it; ++it)
+        for (QTreeWidgetItemIterator it(&view); *it; ++it)
             out << (*it)->text(0);
         return out.join(u'|');
     }
     // Shows the tree and lets it create what came into view.
     void settle()
     {
-        tree.show();
+        view.show();
         for (int i = 0; i < 3; ++i)
             QApplication::processEvents();
-        tree.fillVisible();
+        tree->fillVisible();
     }
     void expand(const char *text)
     {
@@ -69,7 +69,8 @@ protected:
     static qint32 V(int v) { return MakeTag(v, ttVerse); }
 
     Book book;
-    ContentsTree tree;
+    QTreeWidget view;
+    ContentsTree *tree = new ContentsTree(&view);
     QList<QList<qint32>> rendered;
     QList<bool> retrieve;
 };
@@ -78,26 +79,26 @@ protected:
 
 TEST_F(ContentsTreeTest, AfterLoadEachTopLevelItemHasOnlyItsFirstChild)
 {
-    ASSERT_EQ(tree.topLevelItemCount(), 4); // title, two divisions, concordance
-    EXPECT_EQ(tree.topLevelItem(0)->text(0), QStringLiteral("Tree Book"));
-    EXPECT_EQ(tree.topLevelItem(0)->childCount(), 0);
+    ASSERT_EQ(view.topLevelItemCount(), 4); // title, two divisions, concordance
+    EXPECT_EQ(view.topLevelItem(0)->text(0), QStringLiteral("Tree Book"));
+    EXPECT_EQ(view.topLevelItem(0)->childCount(), 0);
     for (int i = 1; i < 4; ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(tree.topLevelItem(i)->childCount(), 1);
-        EXPECT_EQ(tree.topLevelItem(i)->child(0)->childCount(), 0);
+        EXPECT_EQ(view.topLevelItem(i)->childCount(), 1);
+        EXPECT_EQ(view.topLevelItem(i)->child(0)->childCount(), 0);
     }
     // The node keeps "&" doubled; the item shows one.
-    EXPECT_EQ(tree.topLevelItem(1)->text(0), QStringLiteral("Old & New"));
-    EXPECT_EQ(ContentsTree::nodeOf(tree.topLevelItem(1))->Text, QStringLiteral("Old && New"));
-    EXPECT_EQ(ContentsTree::tagOf(tree.topLevelItem(1)), B(bOldNew));
-    EXPECT_TRUE(tree.topLevelItem(0)->font(0).bold());
+    EXPECT_EQ(view.topLevelItem(1)->text(0), QStringLiteral("Old & New"));
+    EXPECT_EQ(ContentsTree::nodeOf(view.topLevelItem(1))->Text, QStringLiteral("Old && New"));
+    EXPECT_EQ(ContentsTree::tagOf(view.topLevelItem(1)), B(bOldNew));
+    EXPECT_TRUE(view.topLevelItem(0)->font(0).bold());
 }
 
 TEST_F(ContentsTreeTest, ShowingAndExpandingCreateTheNextLevel)
 {
     settle();
     // Top-level items in view got all their children and the first child of each.
-    QTreeWidgetItem *oldNew = tree.topLevelItem(1);
+    QTreeWidgetItem *oldNew = view.topLevelItem(1);
     ASSERT_EQ(oldNew->childCount(), 2);
     EXPECT_EQ(oldNew->child(0)->childCount(), 1); // Gen 1 only
     EXPECT_EQ(oldNew->child(0)->child(0)->childCount(), 0);
@@ -109,8 +110,8 @@ TEST_F(ContentsTreeTest, ShowingAndExpandingCreateTheNextLevel)
     expand("Gen 1");
     EXPECT_EQ(item("Gen 1")->childCount(), 2);
     // Filling again creates nothing twice.
-    tree.FillTV(tree.modelRoot(), QFont(), 1);
-    tree.fillVisible();
+    tree->FillTV(tree->modelRoot(), QFont(), 1);
+    tree->fillVisible();
     EXPECT_EQ(item("Gen")->childCount(), 2);
     EXPECT_EQ(item("Gen 1")->childCount(), 2);
 }
@@ -139,14 +140,14 @@ TEST_F(ContentsTreeTest, DoubleClickCollectsTheSelection)
         SCOPED_TRACE(c.name);
         rendered.clear();
         retrieve.clear();
-        tree.clearSelection();
+        view.clearSelection();
         for (const QString &t : c.select)
             item(t.toUtf8().constData())->setSelected(true);
-        tree.setCurrentItem(item(c.select.first().toUtf8().constData()), 0, QItemSelectionModel::NoUpdate);
-        tree.OnTVDblClick();
+        view.setCurrentItem(item(c.select.first().toUtf8().constData()), 0, QItemSelectionModel::NoUpdate);
+        tree->OnTVDblClick();
         ASSERT_EQ(rendered.size(), 1);
         EXPECT_EQ(rendered.first(), c.tags);
-        EXPECT_TRUE(tree.selectedItems().isEmpty());
+        EXPECT_TRUE(view.selectedItems().isEmpty());
         EXPECT_FALSE(book.tvselected);
         EXPECT_EQ(retrieve.last(), false);
     }
@@ -158,7 +159,7 @@ TEST_F(ContentsTreeTest, DivisionWithGrandchildrenExpandsInsteadOfRendering)
     QTreeWidgetItem *oldNew = item("Old & New");
     ASSERT_FALSE(oldNew->isExpanded());
     oldNew->setSelected(true);
-    tree.OnTVDblClick();
+    tree->OnTVDblClick();
     EXPECT_TRUE(rendered.isEmpty());
     EXPECT_TRUE(oldNew->isExpanded());
     EXPECT_FALSE(oldNew->isSelected());
@@ -167,7 +168,7 @@ TEST_F(ContentsTreeTest, DivisionWithGrandchildrenExpandsInsteadOfRendering)
     item("Gen 1")->setSelected(true);
     item("Old & New")->setSelected(true);
     oldNew->setExpanded(false);
-    tree.OnTVDblClick();
+    tree->OnTVDblClick();
     EXPECT_TRUE(rendered.isEmpty());
     EXPECT_FALSE(item("Gen 1")->isSelected());
 }
@@ -177,10 +178,10 @@ TEST_F(ContentsTreeTest, ConcordanceOnlyExpands)
     settle();
     QTreeWidgetItem *conc = item("Concordance");
     for (QTreeWidgetItem *it : {conc, conc->child(0)}) {
-        tree.clearSelection();
+        view.clearSelection();
         it->setSelected(true);
-        tree.setCurrentItem(it, 0, QItemSelectionModel::NoUpdate);
-        tree.OnTVDblClick();
+        view.setCurrentItem(it, 0, QItemSelectionModel::NoUpdate);
+        tree->OnTVDblClick();
         EXPECT_TRUE(rendered.isEmpty());
         EXPECT_TRUE(it->isExpanded());
     }
@@ -188,7 +189,7 @@ TEST_F(ContentsTreeTest, ConcordanceOnlyExpands)
 
 TEST_F(ContentsTreeTest, NothingSelectedDoesNothingAndTheFirstChangeEnablesRetrieve)
 {
-    tree.OnTVDblClick();
+    tree->OnTVDblClick();
     EXPECT_TRUE(rendered.isEmpty());
 
     book.tvselected = false;
