@@ -31,11 +31,6 @@ double Avoid12(double size);
 // links, else x 1.45) once the settings exist; "Arial" at 17.4 before.
 TreeFont TreeFontFor(bool settingsExist, const QString &family, double size, bool enlargeLinks);
 
-// The first tab a multi-book open creates; shared by all loads of one open.
-struct FirstTab {
-    QPointer<QObject> tab;
-};
-
 // What the panel step needs to make the book's contents panel.
 struct BookPanelRequest {
     QString resolvedFile; // creation record value: the path the file was found at
@@ -43,7 +38,9 @@ struct BookPanelRequest {
     QString keepId;       // id among the kept tabs (empty for a new tab)
     QString name;         // the book's name (tab text)
     QString shortName;    // the book's abbreviation
-    std::shared_ptr<FirstTab> firstTab;
+    // The first tab a multi-book open creates, shared by all loads of one
+    // open; the main window knows its type.
+    std::shared_ptr<void> firstTab;
     QPointer<QObject> useTab; // tab item to reuse, or none
 };
 
@@ -104,7 +101,7 @@ struct BookLoadRequest {
     QString fileName;  // as given (command line, book list, kept tab)
     QString myId;      // "_" + book number + "_"
     QString keepId;
-    std::shared_ptr<FirstTab> firstTab;
+    std::shared_ptr<void> firstTab;
     QPointer<QObject> useTab;
     BookLoadCallback fini; // once, on the main thread, unless the panel was closed
     BookLoadSnapshot snapshot;

@@ -13,6 +13,7 @@
 #include "search/ByReferenceForm.h"
 #include "search/SimpleSearchForm.h"
 #include "viewer/MenuForm.h"
+#include "viewer/OpenTab.h"
 #include "viewer/QuorvRV.h"
 
 namespace qv {
@@ -42,6 +43,7 @@ void wireViewer(TViewer *v)
         if (Customization)
             Customization->FormStartup();
     };
+    new OpenTab(v); // book list, book loads and the thesaurus
 }
 } // namespace
 

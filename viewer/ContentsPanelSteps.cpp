@@ -16,7 +16,7 @@ namespace qv {
 QFont ToQFont(const QString &family, double size)
 {
     QFont f(family);
-    f.setPixelSize(std::max(1, int(std::lround(size))));
+    f.setPointSizeF(size > 0 ? size : 1);
     return f;
 }
 

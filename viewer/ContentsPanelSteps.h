@@ -20,7 +20,7 @@ namespace qv {
 
 class ContentsTree;
 
-// A tree font as a widget font (sizes are device-independent pixels).
+// A tree font as a widget font.
 QFont ToQFont(const QString &family, double size);
 
 // The parts of a contents panel that the load works in.
@@ -63,7 +63,7 @@ public:
     QPushButton *retrieveButton() const;
     QPlainTextEdit *errorMemo() const;
 
-private:
+protected:
     ContentsPanelParts p_;
     QPointer<QWidget> progress_; // a QProgressBar
     QPointer<QWidget> retrieve_; // a QPushButton
