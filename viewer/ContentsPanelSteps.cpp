@@ -15,8 +15,9 @@ namespace qv {
 
 QFont ToQFont(const QString &family, double size)
 {
+    // Sizes are device-independent pixels, as the tree's item height is.
     QFont f(family);
-    f.setPointSizeF(size > 0 ? size : 1);
+    f.setPixelSize(std::max(1, int(std::lround(size))));
     return f;
 }
 

@@ -20,7 +20,7 @@ namespace qv {
 
 class ContentsTree;
 
-// A tree font as a widget font.
+// A tree font as a widget font (sizes in device-independent pixels).
 QFont ToQFont(const QString &family, double size);
 
 // The parts of a contents panel that the load works in.
