@@ -226,3 +226,57 @@ TEST_F(OpenTabTest, CommandLineBooksLoadAtStartUp)
     waitFor([&] { return viewer->Books.size() == 1 && viewer->OpeningBooks == 0; });
     EXPECT_EQ(viewer->Books.first()->SourceFile, path);
 }
+
+// Calls fn once when a child widget is added to the watched one.
+class OnChildAdded : public QObject
+{
+public:
+    explicit OnChildAdded(std::function<void()> fn) : fn_(std::move(fn)) {}
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::ChildAdded && fn_) {
+            auto fn = std::move(fn_);
+            fn_ = nullptr;
+            fn();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> fn_;
+};
+
+// The tab is closed while the load shows its progress bar: the loader stops
+// at its next checkpoint, queues the tab itself and never reports; the tab
+// and the book go with the tab-closing steps.
+TEST_F(OpenTabTest, ClosingTheTabDuringTheLoadLeavesItToTheLoader)
+{
+    writeBook(QStringLiteral("Alpha Book.quorvel"), qvtest::compileSource(bookSource("Alpha Book", "AB")));
+    viewer->initcalled = true;
+    open->UpdateBooks();
+    const int tabs = viewer->TabControlLeft->count();
+    QPointer<TabItem> closed;
+    bool hadBook = false;
+    OnChildAdded closer([&] {
+        auto *p = qobject_cast<TAppPanel *>(closed->tagObject());
+        hadBook = p && p->bk;
+        viewer->CloseClick(p->btClose);
+    });
+    viewer->newPanelStageHook = [&](int stage) {
+        if (stage != 20)
+            return;
+        closed = viewer->TabControlLeft->item(tabs);
+        if (auto *p = qobject_cast<TAppPanel *>(closed->tagObject()))
+            p->pnControl->installEventFilter(&closer); // the progress bar's arrival
+    };
+    int callbacks = 0;
+    auto *book = new Book(99);
+    open->StartLoad(book, HomePath + QStringLiteral("/Alpha Book.quorvel"), QStringLiteral("_99_"), QString(),
+                    nullptr, nullptr, [&](Book *) { ++callbacks; });
+    waitFor([&] { return !closed.isNull(); });
+    waitFor([&] { return closed.isNull(); }); // destroyed by the tab-closing steps
+    EXPECT_TRUE(hadBook);
+    EXPECT_EQ(callbacks, 0);
+    EXPECT_TRUE(viewer->Books.isEmpty());
+    EXPECT_EQ(viewer->TabControlLeft->count(), tabs);
+}
