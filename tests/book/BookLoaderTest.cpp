@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QMutexLocker>
 #include <atomic>
 #include <functional>
 
@@ -381,4 +382,44 @@ TEST(BookLoaderRules, TreeFontAndErrorTexts)
     }
     EXPECT_EQ(LoadErrorText(QStringLiteral("Copying to main tab"), nullptr),
               QStringLiteral("While performing \"Copying to main tab\" an error occurred, no details available."));
+}
+
+// The hymnal side files go into the book's tables; the play list fills the
+// shared play-time table only while it is empty; missing files are skipped.
+TEST(BookLoaderSideFiles, HymnalSideFilesFillTheBookAndThePlayTable)
+{
+    qvtest::TempDir home;
+    ASSERT_TRUE(qvtest::writeFile(home.file("HYX_License.csv"), "12,Public Domain,PD\nbad\n"));
+    ASSERT_TRUE(qvtest::writeFile(home.file("HYX_Links.txt"), "12;Title;abc;180;2024-01-01 10:00;G1\n"));
+    ASSERT_TRUE(qvtest::writeFile(home.file("HYX_PlayList.txt"), "012 Hymn.mp3\t12345\t180\n"));
+    {
+        QMutexLocker lock(&PlaylistMutex());
+        PlaylistCache().clear();
+    }
+    Book book;
+    for (const char *f : {"HYX_License.csv", "HYX_Links.txt", "HYX_PlayList.txt"})
+        ReadHymnSideFile(book, home.path(), QLatin1String(f));
+    EXPECT_EQ(book.copyright.value(12), QStringLiteral("12,Public Domain,PD"));
+    EXPECT_EQ(book.urls.value(12), QStringList({"12;Title;abc;180;2024-01-01 10:00;G1"}));
+    {
+        QMutexLocker lock(&PlaylistMutex());
+        ASSERT_EQ(PlaylistCache().value(12).size(), 1);
+        EXPECT_EQ(PlaylistCache().value(12).first().secs, 180);
+    }
+    // A second hymnal does not read the play list again.
+    ASSERT_TRUE(qvtest::writeFile(home.file("HYX_PlayList.txt"), "013 Other.mp3\t5\t60\n"));
+    Book second;
+    ReadHymnSideFile(second, home.path(), QStringLiteral("HYX_PlayList.txt"));
+    {
+        QMutexLocker lock(&PlaylistMutex());
+        EXPECT_FALSE(PlaylistCache().contains(13));
+        PlaylistCache().clear();
+    }
+    // Nothing there: nothing read, nothing fails.
+    qvtest::TempDir empty;
+    Book third;
+    for (const char *f : {"HYX_License.csv", "HYX_Links.txt", "HYX_PlayList.txt"})
+        ReadHymnSideFile(third, empty.path(), QLatin1String(f));
+    EXPECT_TRUE(third.copyright.isEmpty());
+    EXPECT_TRUE(third.urls.isEmpty());
 }
