@@ -18,7 +18,7 @@ int main(int argc, char **argv)
             app.setQuitOnLastWindowClosed(false);
             qv::InstallFontSubstitutes();
             // Anything caught at the event loop's boundary is logged and the loop goes on.
-            qv::setExceptionHandler([](const QString &message) { qv::LogUncaught(message); });
+            qv::InstallUncaughtLog();
         });
         rc = qv::RunStartup(stages, [&app]() -> int {
             if (qv::Viewer) {

@@ -115,7 +115,7 @@ inline constexpr quint32 kMaxRefOffset = 0x3FFFFu;
 inline constexpr quint32 kMaxRefPosition = 0x3FFFu;
 
 // Inflated size cap for one book file.
-inline constexpr qint64 kBookInflateCap = 512LL * 1024 * 1024;
+inline constexpr qint64 kBookInflateCap = 256LL * 1024 * 1024;
 
 enum BookFlag : qint32 {
     bfHymnal = 0x1,

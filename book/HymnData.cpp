@@ -7,6 +7,8 @@
 #include <QRegularExpression>
 #include <QUrl>
 
+#include <vector>
+
 namespace qv::hymn {
 
 namespace {
@@ -33,46 +35,69 @@ QChar foldAscii(QChar c)
     return (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ? QChar(c.unicode() + 32) : c;
 }
 
-bool wildFrom(QStringView check, QStringView pattern)
+// The wildcard walk. After a "*" the next pattern character is sought exactly
+// and the rest is tried from each place it occurs; states (check position,
+// pattern position) already known to fail are not tried again, so a mask with
+// many stars cannot take exponential time.
+class WildMatcher
 {
-    qsizetype p = 0;
-    bool star = false;
-    for (qsizetype k = 0; k < pattern.size(); ++k) {
-        const QChar c = pattern[k];
-        if (c == QLatin1Char('?')) {
-            ++p;
-            continue;
-        }
-        if (c == QLatin1Char('*')) {
-            if (k + 1 == pattern.size())
-                return p <= check.size();
-            star = true;
-            continue;
-        }
-        if (star) {
-            for (qsizetype at = check.indexOf(c, std::min(p, check.size())); at >= 0;
-                 at = check.indexOf(c, at + 1)) {
-                if (wildFrom(check.mid(at), pattern.mid(k)))
-                    return true;
-            }
-            return false;
-        }
-        if (p >= check.size())
-            return false;
-        const QChar have = check[p];
-        if (isApostrophe(c)) {
-            if (!isApostrophe(have))
-                return false;
-        } else if (isDash(c)) {
-            if (!isDash(have))
-                return false;
-        } else if (foldAscii(have) != foldAscii(c)) {
-            return false;
-        }
-        ++p;
+public:
+    WildMatcher(QStringView check, QStringView pattern)
+        : check_(check), pattern_(pattern),
+          failed_(size_t(check.size() + 1) * size_t(pattern.size() + 1), false)
+    {
     }
-    return p == check.size() || (star && p < check.size());
-}
+
+    bool from(qsizetype start, qsizetype k0)
+    {
+        qsizetype p = start;
+        bool star = false;
+        for (qsizetype k = k0; k < pattern_.size(); ++k) {
+            const QChar c = pattern_[k];
+            if (c == QLatin1Char('?')) {
+                ++p;
+                continue;
+            }
+            if (c == QLatin1Char('*')) {
+                if (k + 1 == pattern_.size())
+                    return p <= check_.size();
+                star = true;
+                continue;
+            }
+            if (star) {
+                for (qsizetype at = check_.indexOf(c, std::min(p, check_.size())); at >= 0;
+                     at = check_.indexOf(c, at + 1)) {
+                    const size_t state = size_t(at) * size_t(pattern_.size() + 1) + size_t(k);
+                    if (failed_[state])
+                        continue;
+                    if (from(at, k))
+                        return true;
+                    failed_[state] = true;
+                }
+                return false;
+            }
+            if (p >= check_.size())
+                return false;
+            const QChar have = check_[p];
+            if (isApostrophe(c)) {
+                if (!isApostrophe(have))
+                    return false;
+            } else if (isDash(c)) {
+                if (!isDash(have))
+                    return false;
+            } else if (foldAscii(have) != foldAscii(c)) {
+                return false;
+            }
+            ++p;
+        }
+        return p == check_.size() || (star && p < check_.size());
+    }
+
+private:
+    QStringView check_;
+    QStringView pattern_;
+    std::vector<bool> failed_;
+};
 
 // The pattern has to match a non-empty part of the name.
 bool regexMatchesNonEmpty(const QRegularExpression &re, const QString &name)
@@ -310,7 +335,7 @@ bool IsMediaOrPicture(const QString &path)
 
 bool WildMatch(const QString &check, const QString &pattern)
 {
-    return wildFrom(check, pattern);
+    return WildMatcher(check, pattern).from(0, 0);
 }
 
 void HymnSideData::loadSideFiles(const QString &homeFolder)

@@ -15,6 +15,10 @@
 #include "viewer/MenuForm.h"
 #include "viewer/OpenTab.h"
 #include "viewer/QuorvRV.h"
+#include "viewer/QuorvRVStyles.h"
+
+#include <QComboBox>
+#include <QPlainTextEdit>
 
 namespace qv {
 
@@ -36,14 +40,74 @@ std::function<QObject *()> plain(T *&instance)
     };
 }
 
+// The main window as the customization window sees it.
+class ViewerAsHost final : public CustomizationHost
+{
+public:
+    QWidget *ControlPlayLayout() override { return nullptr; }
+    QWidget *MainViewLayout() override { return Viewer ? Viewer->MainViewLayout : nullptr; }
+    void SetPaths(const QStringList &lines) override
+    {
+        if (Viewer)
+            Viewer->Paths->setPlainText(lines.join(QLatin1Char('\n')));
+    }
+    void UpdateBooks() override
+    {
+        if (Viewer && Viewer->hooks.updateBooks)
+            Viewer->hooks.updateBooks();
+    }
+    void TabControlLeftResize() override
+    {
+        if (Viewer)
+            Viewer->TabControlLeftResize();
+    }
+    void SetInitialLoadCfg() override
+    {
+        if (Viewer)
+            Viewer->initialloadcfg = true;
+    }
+};
+
+ViewerAsHost &viewerHost()
+{
+    static ViewerAsHost host;
+    return host;
+}
+
 void wireViewer(TViewer *v)
 {
     v->hooks.customizationExists = [] { return Customization != nullptr; };
     v->hooks.customizationStartup = [] {
+        if (!Customization)
+            return;
+        Customization->FillConfiguration();
+        if (Viewer)
+            Viewer->ModeChange();
+    };
+    v->hooks.modeList = [] {
+        QStringList items;
         if (Customization)
-            Customization->FormStartup();
+            for (int i = 0; i < Customization->cbMode->count(); ++i)
+                items << Customization->cbMode->itemText(i);
+        return items;
+    };
+    v->hooks.selectMode = [](const QString &mode) {
+        if (Customization)
+            Customization->cbMode->setCurrentIndex(Customization->cbMode->findText(mode));
     };
     new OpenTab(v); // book list, book loads and the thesaurus
+}
+
+QObject *makeCustomization()
+{
+    Customization = TBase::Make<TCustomization>();
+    Customization->SetHost(&viewerHost());
+    // The list offers what ModeChange can apply: the same container, the same folders.
+    const QString current = Customization->cbMode->currentText();
+    Customization->cbMode->clear();
+    Customization->cbMode->addItems(AvailableStyleNames());
+    Customization->cbMode->setCurrentIndex(qMax(0, Customization->cbMode->findText(current)));
+    return Customization;
 }
 } // namespace
 
@@ -74,7 +138,7 @@ QList<StageEntry> ProgramStages(const std::function<void()> &initialize,
         {QStringLiteral("DisplayMemo"), base(DisplayMemo)},
         {QStringLiteral("Download"), base(Download)},
         {QStringLiteral("MenuFrm"), plain(MenuForm)},
-        {QStringLiteral("Customization"), base(Customization)},
+        {QStringLiteral("Customization"), makeCustomization},
         {QStringLiteral("DirectoryPicker"), base(DirectoryPicker)},
         {QStringLiteral("InspectFile"), base(InspectFileForm)},
         {QStringLiteral("VideoDL"), base(VideoDL)},

@@ -120,6 +120,11 @@ QString fallbackFontFamily(const QStringList &families);
 // when `family` is not among `installed` but its metric twin is, the twin.
 QString substituteFontFamily(const QString &family, const QStringList &installed);
 
+// The link-kind table's lines, each only when its text is not empty:
+// "HYXAudio:", "HYXVideo:", "HYXDT:", "HYXDTLicense:", "HYXTIF:".
+QStringList linkKindLines(const QString &audio, const QString &video, const QString &digital,
+                          const QString &license, const QString &images);
+
 // Combo box entries, in index order.
 QStringList manageDisplayItems();
 QStringList managePanelItems();

@@ -140,6 +140,19 @@ QString fallbackFontFamily(const QStringList &families)
     return {};
 }
 
+QStringList linkKindLines(const QString &audio, const QString &video, const QString &digital,
+                          const QString &license, const QString &images)
+{
+    QStringList lines;
+    const std::pair<const char *, const QString *> kinds[] = {
+        {"HYXAudio:", &audio}, {"HYXVideo:", &video}, {"HYXDT:", &digital}, {"HYXDTLicense:", &license},
+        {"HYXTIF:", &images}};
+    for (const auto &[kind, text] : kinds)
+        if (!text->isEmpty())
+            lines << QLatin1String(kind) + *text;
+    return lines;
+}
+
 QStringList manageDisplayItems()
 {
     return {QStringLiteral("ONE Panel"), QStringLiteral("TWO Panels, side by side"),

@@ -162,6 +162,17 @@ struct ViewerHooks
     std::function<void(QTreeWidgetItem *)> treeItemExpanding;
 };
 
+// A request to the main window through the main thread's queue:
+// Initialize runs the initial load, Execute runs the message's procedure.
+enum class MessageRequest { Initialize, Execute };
+struct ViewerMessage
+{
+    MessageRequest MessageType = MessageRequest::Execute;
+    std::function<void(QObject *sender, const ViewerMessage &message)> MessageProc;
+};
+// Queues a message for the main window (dropped when there is none by then).
+void SendViewerMessage(ViewerMessage message);
+
 class TViewer : public TBase
 {
     Q_OBJECT
@@ -251,6 +262,9 @@ public:
     void LoadAbandoned(Book *book);
     void FormClose(bool &accept) override;
     void Timer1Timer();
+    void ViewerMessageReceived(const ViewerMessage &message);
+    // Paste handler of rich-view editors: does nothing, so the editor's own paste runs.
+    static void Paste(QObject *sender, bool &DoDefault);
 
     // ---- panels ----
     TAppPanel *NewPanel(std::shared_ptr<IniString> creation, const QString &name, const QString &shortname,
@@ -310,6 +324,7 @@ protected:
 private:
     void buildControls();
     void buildActions();
+    void layoutBars();
     TAppPanel *panelOfFocus(QObject *from) const;
     void newPanelFailure(int stage, const QString &name, const QString &message, TabControl *tc,
                          TabItem *ti, TAppPanel *panel);

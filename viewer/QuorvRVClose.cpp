@@ -56,7 +56,7 @@ void TViewer::CloseClick(QObject *sender)
     if (p->isBusy())
         queue = false; // the run queues it when it lets go
     if (queue)
-        CloseAfter(ti, TabClosingQueue::kCloseDelayMs);
+        CloseAfter(ti);
     if (hooks.updateVertScrollBox)
         hooks.updateVertScrollBox();
 }
@@ -133,7 +133,7 @@ public:
         case 8:
             if (ti_) {
                 TabControl *tc = ti_->tabControl();
-                if (tc) {
+                if (tc && tc->indexOf(ti_) >= 0) {
                     const int removed = tc->indexOf(ti_);
                     const int before = tc->index();
                     tc->takeItem(removed);
@@ -185,6 +185,8 @@ std::unique_ptr<ClosingJob> TViewer::collectClosing(QObject *tab)
 
 bool TViewer::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::Resize && (watched == UtilCtrlPanel || watched == PlayCtrlPanel))
+        layoutBars();
     if (event->type() == QEvent::KeyPress && qobject_cast<QTreeWidget *>(watched)) {
         auto *k = static_cast<QKeyEvent *>(event);
         if (k->key() == Qt::Key_F4 && (k->modifiers() & (Qt::ControlModifier | Qt::MetaModifier))) {

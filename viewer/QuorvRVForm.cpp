@@ -7,6 +7,7 @@
 #include "foundation/ui/DisplayMemoForm.h"
 #include "foundation/ui/ImageUnit.h"
 #include "platform/core/Clock.h"
+#include "platform/core/Threads.h"
 #include "platform/ui/RichView.h"
 #include "platform/ui/Services.h"
 #include "platform/ui/TabControl.h"
@@ -202,6 +203,9 @@ void TViewer::buildControls()
     tbVolume->setGeometry(330, 0, 100, 20);
 
     TabControlLeft->setCurrentItem(UtilityTab);
+    UtilCtrlPanel->installEventFilter(this);
+    PlayCtrlPanel->installEventFilter(this);
+    layoutBars();
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -221,6 +225,21 @@ void TViewer::buildControls()
     });
     connect(btExit, &QPushButton::clicked, this, [this] { btExitClick(); });
     connect(TabControlLeft, &TabControl::indexChanged, this, [this] { TabControlLeftResize(); });
+}
+
+void TViewer::layoutBars()
+{
+    // The menu buttons sit at the right end of the fixed tabs' control bars.
+    const int side = qMax(16, UtilCtrlPanel->height() - 4);
+    UtilityMenu->setGeometry(UtilCtrlPanel->width() - side - 2, 2, side, side);
+    UtilityMenuGlyph->setGeometry(UtilityMenu->rect());
+    UtilityMenuGlyph->setImageIndex(TData::MenuImage);
+    UtilityLabel->move(4, (UtilCtrlPanel->height() - UtilityLabel->sizeHint().height()) / 2);
+    UtilityLabel->resize(UtilityLabel->sizeHint());
+    const int pside = qMax(16, qMin(PlayCtrlPanel->height() - 4, 24));
+    PlayClose->setGeometry(PlayCtrlPanel->width() - pside - 2, 2, pside, pside);
+    PlayMenu->setGeometry(PlayCtrlPanel->width() - 2 * pside - 4, 2, pside, pside);
+    TabControlLeftResize();
 }
 
 void TViewer::buildActions()
@@ -415,6 +434,24 @@ void TViewer::InitialLoadCallback(Book *book, const std::shared_ptr<QPointer<Tab
     if (book)
         loadbooks.removeAll(book);
 }
+
+void SendViewerMessage(ViewerMessage message)
+{
+    queueOnMainThread([message = std::move(message)] {
+        if (Viewer)
+            Viewer->ViewerMessageReceived(message);
+    });
+}
+
+void TViewer::ViewerMessageReceived(const ViewerMessage &message)
+{
+    if (message.MessageType == MessageRequest::Initialize)
+        InitialLoad();
+    else if (message.MessageProc)
+        message.MessageProc(this, message);
+}
+
+void TViewer::Paste(QObject *, bool &) {}
 
 void TViewer::LoadAbandoned(Book *book)
 {

@@ -196,9 +196,6 @@ TAppPanel *TViewer::NewPanel(std::shared_ptr<IniString> creation, const QString 
         enter(3);
         ti->setGeometry(0, tc->tabHeight(), tc->width(), qMax(0, tc->height() - tc->tabHeight()));
         ti->show();
-        QFont tabFont = ConfiguredFont();
-        tabFont.setBold(true);
-        ti->setFont(tabFont);
         ti->setText(DoubleAmpersands(shortname)); // the tab strip takes "&" as an accelerator mark
         if (firstti.isNull())
             firstti = ti;
@@ -281,6 +278,7 @@ TAppPanel *TViewer::NewPanel(std::shared_ptr<IniString> creation, const QString 
         p->btLabel->setWordWrap(false);
         p->btLabel->setText(name); // plain text: every "&" shows
         setAnchors(p->btLabel, Anchors(Anchor::Left) | Anchor::Top | Anchor::Right);
+        p->btLabel->show();
 
         auto makeButton = [&](const QString &suffix, int x, int picture, PanelGlyph *&glyph) {
             auto *b = new PanelButton(p->pnControl);

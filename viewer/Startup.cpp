@@ -2,6 +2,7 @@
 
 #include "foundation/ui/TBaseForm.h"
 #include "platform/core/Clock.h"
+#include "platform/core/ExceptionBoundary.h"
 #include "viewer/QuorvRVServices.h"
 
 #include <QHash>
@@ -64,6 +65,11 @@ void LogUncaught(const QString &message, const QString &inner)
 {
     logToErrorLog(WithInner(StartupTimeText(currentClock().now()) + QStringLiteral(" : Uncaught exception: "),
                             ExceptionTexts{message, inner}));
+}
+
+void InstallUncaughtLog()
+{
+    setExceptionHandler([](const QString &message) { LogUncaught(message); });
 }
 
 int RunStartup(const QList<StageEntry> &stages, const std::function<int()> &runLoop)

@@ -37,6 +37,9 @@ StartupOutcome CreateWindows(const QList<StageEntry> &stages);
 int RunStartup(const QList<StageEntry> &stages, const std::function<int()> &runLoop);
 // The log text for anything that escapes the event loop.
 void LogUncaught(const QString &message, const QString &inner = QString());
+// Sends what the event loop's exception boundary catches to the error log as
+// an uncaught exception; the loop goes on.
+void InstallUncaughtLog();
 
 // The windows made at start-up, by stage name (null when not made).
 QObject *StartupWindow(const QString &stage);

@@ -40,6 +40,12 @@ TDisplayMemo::TDisplayMemo(QWidget *parent) : TBase(parent)
     layoutControls();
 }
 
+TDisplayMemo::~TDisplayMemo()
+{
+    if (DisplayMemo == this)
+        DisplayMemo = nullptr;
+}
+
 void TDisplayMemo::Report(const QString &caption, const QString &text)
 {
     setWindowTitle(caption);

@@ -14,6 +14,7 @@ class TDisplayMemo : public TBase
     Q_OBJECT
 public:
     explicit TDisplayMemo(QWidget *parent = nullptr);
+    ~TDisplayMemo() override;
 
     // Sets the caption and the text and shows the window without waiting.
     void Report(const QString &caption, const QString &text);

@@ -105,6 +105,12 @@ TData::TData(QObject *parent) : QObject(parent)
     }
 }
 
+TData::~TData()
+{
+    if (Data == this)
+        Data = nullptr;
+}
+
 QIcon TData::Images(int index) const
 {
     return index >= 0 && index < images_.size() ? images_[index] : QIcon();

@@ -16,6 +16,7 @@ public:
     enum ImageIndex { KeepNo = 0, KeepYes = 1, KeepPress = 2, ExitImage = 3, ExitPress = 4, MenuImage = 5 };
 
     explicit TData(QObject *parent = nullptr);
+    ~TData() override;
 
     // "Keep_no", "Keep_yes", "Keep_press", "Exit_Image", "Exit_press", "Menu_Image".
     static QStringList Names();

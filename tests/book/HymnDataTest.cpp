@@ -294,7 +294,17 @@ TEST(HymnData, WildMatch)
         {"012 Holy.mp3", "*Holy*", true}, {"012 Holy.mp3", "012", false},
         {"it\xe2\x80\x99s", "it's", true}, {"a\xe2\x80\x93" "b", "a-b", true},
         {"\xc3\x89glise", "\xc3\xa9glise", false}, // only ASCII letters ignore case
+        {"Holy.mp3", "*holy*", false}, // after a star the letter is sought exactly
+        {"012 Holy.mp3", "*?", true},   {"", "*?", false},
     };
     for (const auto &c : cases)
         EXPECT_EQ(WildMatch(S(c.check), S(c.pattern)), c.match) << c.check << " ~ " << c.pattern;
+}
+
+// A mask from a book with many stars must not take exponential time.
+TEST(HymnData, WildMatchWithManyStarsEnds)
+{
+    const QString name(200, QLatin1Char('a'));
+    EXPECT_FALSE(WildMatch(name, S("*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*b")));
+    EXPECT_TRUE(WildMatch(name + S("b"), S("*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*b")));
 }

@@ -1,5 +1,8 @@
 #include "foundation/Configuration.h"
 
+#include "foundation/Environment.h"
+#include "foundation/IniStrings.h"
+
 #include <gtest/gtest.h>
 
 using namespace qv;
@@ -116,4 +119,53 @@ TEST(ConfigurationMapping, FontFallbackAndTwins)
     };
     for (const auto &c : twins)
         EXPECT_EQ(substituteFontFamily(QString::fromUtf8(c.family), c.installed), QString::fromUtf8(c.want)) << c.family;
+}
+
+TEST(ConfigurationMapping, LinkKindLinesSkipEmptyTexts)
+{
+    EXPECT_EQ(linkKindLines(QStringLiteral("/a,/b"), {}, QStringLiteral("/dt"), {}, QStringLiteral("/img")),
+              (QStringList{"HYXAudio:/a,/b", "HYXDT:/dt", "HYXTIF:/img"}));
+    EXPECT_EQ(linkKindLines({}, QStringLiteral("/v"), {}, QStringLiteral("CCLI 1"), {}),
+              (QStringList{"HYXVideo:/v", "HYXDTLicense:CCLI 1"}));
+    EXPECT_TRUE(linkKindLines({}, {}, {}, {}, {}).isEmpty());
+}
+
+TEST(ConfigurationModel, FactoryGivesEmptyStatusRecordAndVolumeTimeAYearAhead)
+{
+    const QDateTime now(QDate(2026, 2, 28), QTime(12, 0));
+    const auto c = MakeConfiguration(now);
+    ASSERT_TRUE(c->LastUpdtCk);
+    EXPECT_EQ(c->LastUpdtCk->ToString(), QStringLiteral("LastUpdtCk=\"\""));
+    EXPECT_EQ(c->RecordVolume, QDateTime(QDate(2027, 2, 28), QTime(12, 0)));
+    // Defaults of a user without stored options.
+    EXPECT_EQ(c->DisplayOption, daSideBySide);
+    EXPECT_EQ(c->DisplayMode, QStringLiteral(" DEFAULT"));
+    EXPECT_EQ(c->CopyOptions, 6);
+    EXPECT_EQ(c->TVChars, 100);
+    EXPECT_TRUE(c->StartHelp);
+    EXPECT_TRUE(c->ControlTop);
+    EXPECT_FALSE(c->RememberDisplay);
+    EXPECT_EQ(c->HYXHlLicense, QStringLiteral("Don't highlight license issues"));
+
+    auto record = std::make_unique<IniString>(QStringLiteral("LastUpdtCk"));
+    record->attr.insert(QStringLiteral("Status"), QStringLiteral("ok"));
+    c->replaceLastUpdtCk(std::move(record));
+    EXPECT_EQ(c->LastUpdtCk->attr.value(QStringLiteral("Status")), QStringLiteral("ok"));
+    c->replaceLastUpdtCk(nullptr); // never left without a record
+    ASSERT_TRUE(c->LastUpdtCk);
+    EXPECT_EQ(c->LastUpdtCk->name, QStringLiteral("LastUpdtCk"));
+}
+
+TEST(ConfigurationModel, EnsureMakesOneInstanceWithTheEnvironmentClock)
+{
+    FixedEnvironment env;
+    env.clock = QDateTime(QDate(2026, 5, 6), QTime(7, 8, 9));
+    ScopedEnvironment guard(&env);
+    ResetConfigurationForTests();
+    TConfiguration &a = EnsureConfiguration();
+    EXPECT_EQ(&a, Configuration);
+    EXPECT_EQ(a.RecordVolume, env.clock.addYears(1));
+    a.TVChars = 40;
+    EXPECT_EQ(EnsureConfiguration().TVChars, 40); // not made twice
+    ResetConfigurationForTests();
 }

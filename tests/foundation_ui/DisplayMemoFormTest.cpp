@@ -30,7 +30,7 @@ protected:
 };
 } // namespace
 
-TEST_F(DisplayMemoTest, LooksAsSpecifiedWhenNew)
+TEST_F(DisplayMemoTest, HasItsCaptionButtonAndLayoutWhenNew)
 {
     EXPECT_EQ(memo->windowTitle(), QStringLiteral("Information"));
     EXPECT_EQ(memo->Button1->text(), QStringLiteral("&OK"));

@@ -254,3 +254,22 @@ TEST_F(BaseWindowTest, FailedSettingsWriteIsReportedOnce)
     const QByteArray log = qvtest::readFile(ErrorLogPath());
     EXPECT_EQ(log.count("Window positions could not be saved"), 1) << log.constData();
 }
+
+TEST_F(BaseWindowTest, RecordingReplacesSplittersAndKeepsOtherStoredParts)
+{
+    IniString old(QStringLiteral("Probe"));
+    old.value = {QStringLiteral("1,2@3,4")};
+    old.attr.insert(QStringLiteral("Extra"), QStringLiteral("kept"));
+    old.attrs.insert(QStringLiteral("Remember"), {QStringLiteral("VertSplit=true,0.1000")});
+    UserIni->WriteString(QStringLiteral("Forms"), QStringLiteral("Probe"), old.StoredValue());
+
+    std::unique_ptr<Probe> w(TBase::Make<Probe>());
+    w->RecordSize(); // the first call records nothing
+    const QString text = w->RecordSize();
+    const auto node = stored();
+    ASSERT_TRUE(node);
+    EXPECT_EQ(node->ToString(), text);
+    EXPECT_FALSE(node->attrs.contains(QStringLiteral("Remember"))); // the window has no splitters now
+    EXPECT_EQ(node->attr.value(QStringLiteral("Extra")), QStringLiteral("kept"));
+    EXPECT_NE(node->value, old.value);
+}

@@ -2,6 +2,9 @@
 
 #include "book/Book.h"
 #include "foundation/Configuration.h"
+#include "foundation/ContainerWriter.h"
+#include "foundation/ProgramFolders.h"
+#include "foundation/QXIO.h"
 #include "foundation/ErrorLog.h"
 #include "foundation/IniStrings.h"
 #include "foundation/ui/DisplayMemoForm.h"
@@ -18,6 +21,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QImage>
+#include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSplitter>
@@ -145,6 +149,11 @@ TEST_F(ViewerTest, PanelPartsPerKind)
     ASSERT_NE(web->GetBrowser(), nullptr);
     EXPECT_EQ(web->GetBrowser()->objectName(), QStringLiteral("TAppPanel_Web_WB"));
 
+    // every part of the bar shows, and the tab's font stays the window's
+    for (QWidget *w : {static_cast<QWidget *>(rich->btLabel), static_cast<QWidget *>(rich->btClose),
+                       static_cast<QWidget *>(rich->btKeep), static_cast<QWidget *>(rich->btMenu)})
+        EXPECT_TRUE(w->isVisibleTo(rich)) << w->objectName().toStdString();
+    EXPECT_FALSE(rich->GetRichView()->font().bold());
     for (const char *suffix : {"_Control", "_Data", "_Label", "_Close", "_CloseGlyph", "_Keep", "_KeepGlyph", "_Menu",
                                "_MenuGlyph", "_Footnotes"})
         EXPECT_NE(rich->findChild<QObject *>(rich->objectName() + QString::fromLatin1(suffix)), nullptr) << suffix;
@@ -549,6 +558,84 @@ TEST_F(ViewerTest, HoverPictures)
     EXPECT_EQ(p->btKeepGlyph->imageIndex(), 2);
     viewer->MyMouseLeave(p->btKeep);
     EXPECT_EQ(p->btKeepGlyph->imageIndex(), 1);
+}
+
+TEST_F(ViewerTest, MessagesRunOnTheMainWindow)
+{
+    int ran = 0, loads = 0;
+    viewer->hooks.loadSynonyms = [&] { ++loads; };
+    SendViewerMessage({MessageRequest::Execute, [&](QObject *sender, const ViewerMessage &) {
+                           EXPECT_EQ(sender, viewer.get());
+                           ++ran;
+                       }});
+    SendViewerMessage({MessageRequest::Initialize, nullptr});
+    SendViewerMessage({MessageRequest::Initialize, nullptr}); // the initial load runs once
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    EXPECT_EQ(ran, 1);
+    EXPECT_EQ(loads, 1);
+}
+
+TEST_F(ViewerTest, RetrieveButtonsFitBetweenTheirNeighbours)
+{
+    TAppPanel *p = panel(QStringLiteral("Book"), ptTreeView);
+    p->btRetrieveRV = new QPushButton(QStringLiteral("Retrieve"), p->pnControl);
+    p->btRetrieveRV->setGeometry(p->btMenu->x() - 40, 1, 10, 20);
+    viewer->TabControlLeftResize();
+    EXPECT_EQ(p->btRetrieveRV->width(), 38); // only the room up to the menu button
+    p->btRetrieveRV->move(0, 1);
+    viewer->TabControlLeftResize();
+    QMap<QString, QSizeF> q{{QStringLiteral("Retrieve"), QSizeF()}};
+    GetSizes(viewer->ConfiguredFont(), q);
+    const int c = int(std::ceil(viewer->fontsize(1)));
+    EXPECT_EQ(p->btRetrieveRV->width(), int(q.value(QStringLiteral("Retrieve")).width()) + 2 * c);
+}
+
+TEST_F(ViewerTest, RVSetNameLabelsThePanelOfTheView)
+{
+    TAppPanel *p = panel(QStringLiteral("R"));
+    viewer->RVSetName(p->GetRichView(), QStringLiteral("KJV-John 3:16"));
+    EXPECT_EQ(p->btLabel->text(), QStringLiteral("KJV-John 3:16"));
+}
+
+TEST_F(ViewerTest, DarkStyleReachesOpenViewsButNotClosedOnes)
+{
+    ContainerWriter w;
+    w.add(QStringLiteral(" DEFAULT"), QByteArray("/* */"));
+    w.add(QStringLiteral("Quorvel Dark"), QByteArray("@palette Window #202020\n"));
+    ASSERT_TRUE(w.write(IO::Combine(HomePath, kStylesContainer)));
+    IO::InitMaps();
+    TAppPanel *open = panel(QStringLiteral("Open"));
+    TAppPanel *closed = panel(QStringLiteral("Closed"));
+    closed->btClose->click();
+    Configuration->DisplayMode = QStringLiteral("Quorvel Dark");
+    viewer->ModeChange();
+    EXPECT_TRUE(viewer->Styles.StyleDark);
+    EXPECT_EQ(open->GetRichView()->richStyles(), viewer->Styles.RVStylesDark);
+    EXPECT_EQ(closed->GetRichView()->richStyles(), viewer->Styles.RVStylesLight);
+    Configuration->DisplayMode = QStringLiteral("Gone Dark");
+    viewer->ModeChange();
+    EXPECT_FALSE(viewer->Styles.StyleDark);
+    EXPECT_EQ(Configuration->DisplayMode, QStringLiteral(" DEFAULT"));
+    EXPECT_EQ(open->GetRichView()->richStyles(), viewer->Styles.RVStylesLight);
+    ApplyDefaultPresentationStyle();
+}
+
+TEST_F(ViewerTest, KeyboardCloseFromTheFocusedControl)
+{
+    TAppPanel *tree = panel(QStringLiteral("T"), ptTreeView);
+    QKeyEvent ctrlF4(QEvent::KeyPress, Qt::Key_F4, Qt::ControlModifier);
+    QApplication::sendEvent(tree->GetTreeView(), &ctrlF4);
+    EXPECT_TRUE(ctrlF4.isAccepted());
+    EXPECT_TRUE(tree->Closing);
+
+    // from a control of the tab control itself: the active tab's panel closes
+    TAppPanel *rich = panel(QStringLiteral("R"));
+    viewer->FocusedObject = viewer->TabControlRight;
+    viewer->ActionCloseExecute();
+    EXPECT_TRUE(rich->Closing);
+    viewer->FocusedObject = viewer->btOpen; // the Open tab carries no panel
+    viewer->ActionCloseExecute();
 }
 
 } // namespace
