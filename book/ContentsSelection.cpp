@@ -2,8 +2,6 @@
 
 #include "book/Book.h"
 
-#include <algorithm>
-
 namespace qv {
 
 void InclParents(const Book &book, qint32 tag, QList<qint32> &tags)
@@ -35,29 +33,6 @@ void InclParents(const Book &book, qint32 tag, QList<qint32> &tags)
         }
         b = blk.parent;
     }
-}
-
-int WalkTreeTag(const Book &book, qint32 tag, QList<qint32> &tags, bool includekids)
-{
-    if (TagTypeOf(tag) != ttBook || !includekids)
-        return 0;
-    const qint32 b = TagIndexOf(tag);
-    if (b >= qint32(book.Blocks.size()))
-        return 0;
-    const qsizetype before = tags.size();
-    tags.append(tag);
-    QList<qint32> verses;
-    for (qint32 v = book.Blocks[size_t(b)].verse; v >= 0; v = book.Verses[size_t(v)].next) {
-        if (book.Verses[size_t(v)].block == b)
-            verses.append(v);
-    }
-    std::sort(verses.begin(), verses.end()); // verse order
-    for (const qint32 v : verses) {
-        const qint32 t = MakeTag(v, ttVerse);
-        if (!tags.contains(t))
-            tags.append(t);
-    }
-    return int(tags.size() - before);
 }
 
 } // namespace qv

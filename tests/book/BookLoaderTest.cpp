@@ -2,6 +2,7 @@
 // texts, closing the panel at each checkpoint, hymnal side files.
 #include "BookTestUtil.h"
 #include "book/BookLoader.h"
+#include "book/ContentsSelection.h"
 #include "book/QXTreeViewItem.h"
 #include "platform/core/Threads.h"
 #include "tests/support/lib/TempDir.h"
@@ -422,4 +423,40 @@ TEST(BookLoaderSideFiles, HymnalSideFilesFillTheBookAndThePlayTable)
         ReadHymnSideFile(third, empty.path(), QLatin1String(f));
     EXPECT_TRUE(third.copyright.isEmpty());
     EXPECT_TRUE(third.urls.isEmpty());
+}
+
+TEST(ContentsSelection, InclParentsAddsTheNearestBlockThatIsNoHeading)
+{
+    Book book;
+    ASSERT_EQ(qvtest::loadImage(book, qvtest::compileSource(QStringLiteral(
+                                          "@name S\n@abbrev S\n"
+                                          "= Top | abbr=T\n"                   // block 0
+                                          "== Chapter | abbr=C\n[1] a\n"       // block 1, verse 0
+                                          "=== Head | abbr=H flags=heading\n"  // block 2
+                                          "==== Sub | abbr=U flags=heading\n[1] b\n" // block 3, verse 1
+                                          "= Lone | abbr=L flags=heading\n[1] c\n"))), // block 4, verse 2
+              QString());
+    struct Case {
+        const char *name;
+        qint32 tag;
+        QList<qint32> before, after;
+    };
+    const qint32 B0 = MakeTag(0, ttBook), B1 = MakeTag(1, ttBook);
+    const Case cases[] = {
+        {"a verse of a plain block", MakeTag(0, ttVerse), {}, {B1}},
+        {"a verse under two headings", MakeTag(1, ttVerse), {}, {B1}},
+        {"a link entry like its verse", MakeTag(1, ttLinkEntry), {}, {B1}},
+        {"a block starts at its parent", MakeTag(1, ttBook), {}, {B0}},
+        {"a heading block starts at its parent heading", MakeTag(3, ttBook), {}, {B1}},
+        {"a top block has no parent", B0, {}, {}},
+        {"headings up to the top add nothing", MakeTag(2, ttVerse), {}, {}},
+        {"already there: added once", MakeTag(0, ttVerse), {B1}, {B1}},
+        {"a concordance word adds nothing", MakeTag(0, ttRef), {}, {}},
+        {"a verse index out of range adds nothing", MakeTag(999, ttVerse), {}, {}},
+    };
+    for (const Case &c : cases) {
+        QList<qint32> tags = c.before;
+        InclParents(book, c.tag, tags);
+        EXPECT_EQ(tags, c.after) << c.name;
+    }
 }
