@@ -18,7 +18,9 @@
 #include "viewer/QuorvRVServices.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QEvent>
+#include <QFileInfo>
 #include <QLayout>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -188,6 +190,8 @@ OpenTab::OpenTab(TViewer *viewer) : QObject(viewer), v_(viewer), host_(std::make
                 ShowErr(error);
         };
     }
+    if (!h.help)
+        h.help = [this](QObject *) { ShowHelpBook(); };
     if (v_->btOpen) {
         QObject::disconnect(v_->btOpen, &QPushButton::clicked, v_, nullptr);
         connect(v_->btOpen, &QPushButton::clicked, this, [this] { btOpenClick(); });
@@ -389,6 +393,51 @@ void OpenTab::UtilityPanelResize()
         v_->btOpen->setText(b.openCaption);
     if (v_->btByRef)
         v_->btByRef->setText(b.byRefCaption);
+}
+
+QString OpenTab::HelpBookPath() const
+{
+    for (const QString &folder : {HomePath, ProgramPath, ProgramPath + QStringLiteral("/../data")}) {
+        if (folder.isEmpty())
+            continue;
+        const QString path = QDir::cleanPath(folder + u'/' + HelpBookName);
+        if (QFileInfo::exists(path))
+            return path;
+    }
+    return {};
+}
+
+void OpenTab::ShowHelpBook()
+{
+    for (Book *b : v_->Books) {
+        if (!b->SourceFile.toLower().contains(QLatin1String("help (english).quorvel")))
+            continue;
+        auto *ti = qobject_cast<TabItem *>(b->HostTab);
+        if (ti && ti->tabControl()) {
+            ti->setItemVisible(true);
+            ti->tabControl()->setCurrentItem(ti);
+        }
+        if (auto *tv = qobject_cast<QTreeWidget *>(b->TreeView)) {
+            for (int i = 0; i < tv->topLevelItemCount(); ++i)
+                tv->topLevelItem(i)->setExpanded(true);
+        }
+        return;
+    }
+    const QString path = HelpBookPath();
+    if (helpLoading_ || path.isEmpty())
+        return;
+    helpLoading_ = true;
+    ++v_->bookid;
+    auto *book = new Book(v_->bookid);
+    auto firstTab = std::make_shared<QPointer<TabItem>>();
+    TViewer *v = v_;
+    QPointer<OpenTab> self = this;
+    StartLoad(book, path, u'_' + QString::number(v_->bookid) + u'_', QString(), firstTab, nullptr,
+              [v, self, firstTab](Book *b) {
+                  if (self)
+                      self->helpLoading_ = false;
+                  v->InitialLoadCallback(b, firstTab); // shows it again once open
+              });
 }
 
 QStringList OpenTab::GetWordOpts(const QString &leading) const

@@ -39,6 +39,12 @@ public:
     void btOpenClick(QCheckBox *specific = nullptr);
     void cbScripDblClick(QObject *sender);
     void UtilityPanelResize();
+    // Until the help window's own operation is wired: shows the help book,
+    // loading it first when it is not open.
+    void ShowHelpBook();
+    // Where the help book is: the home folder, else the program's data.
+    QString HelpBookPath() const;
+
     // Completion candidates of all open books.
     QStringList GetWordOpts(const QString &leading) const;
 
@@ -67,6 +73,7 @@ protected:
 private:
     TViewer *v_;
     std::unique_ptr<BookLoadHost> host_;
+    bool helpLoading_ = false;
 };
 
 } // namespace qv

@@ -143,7 +143,7 @@ TEST_F(OpenTabTest, OpeningOneBookGivesAFilledContentsTab)
 
     Book *b = viewer->Books.first();
     EXPECT_TRUE(b->LoadResult);
-    EXPECT_FALSE(cb->isChecked());
+    EXPECT_FALSE(box(QStringLiteral("AB-Alpha Book"))->isChecked()); // the list was rebuilt
     EXPECT_EQ(viewer->TabControlLeft->count(), tabs + 1);
     TAppPanel *p = panelOf(b);
     ASSERT_TRUE(p);
@@ -279,4 +279,22 @@ TEST_F(OpenTabTest, ClosingTheTabDuringTheLoadLeavesItToTheLoader)
     EXPECT_EQ(callbacks, 0);
     EXPECT_TRUE(viewer->Books.isEmpty());
     EXPECT_EQ(viewer->TabControlLeft->count(), tabs);
+}
+
+TEST_F(OpenTabTest, StartUpShowsTheHelpBookWhenTheSettingsSaySo)
+{
+    writeBook(QStringLiteral("Help (English).quorvel"), qvtest::compileSource(bookSource("Help (English)", "Help")));
+    Configuration->StartHelp = true;
+    viewer->InitialLoad();
+    waitFor([&] { return viewer->Books.size() == 1; });
+    Book *help = viewer->Books.first();
+    EXPECT_EQ(help->name(), QStringLiteral("Help (English)"));
+    EXPECT_EQ(viewer->TabControlLeft->currentItem(), qobject_cast<TabItem *>(help->HostTab));
+    auto *tv = qobject_cast<QTreeWidget *>(help->TreeView);
+    ASSERT_TRUE(tv);
+    EXPECT_TRUE(tv->topLevelItem(1)->isExpanded());
+    // Asking again shows the open book; nothing is loaded twice.
+    viewer->hooks.help(nullptr);
+    QApplication::processEvents();
+    EXPECT_EQ(viewer->Books.size(), 1);
 }
