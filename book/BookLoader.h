@@ -115,9 +115,9 @@ struct BookLoadRequest {
 // The text a failed load shows in its panel.
 QString LoadErrorText(const QString &state, const QString *message);
 
-// Starts the load of book on a worker thread and returns at once. The book
-// must stay alive until the callback runs or, when its panel was closed,
-// until the tab-closing steps free it.
+// Starts the load of book on a worker thread and returns at once. The
+// request's host must be set. The book must stay alive until the callback
+// runs or, when its panel was closed, until the tab-closing steps free it.
 void StartBookLoad(Book *book, BookLoadRequest request);
 
 } // namespace qv

@@ -6,7 +6,8 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
 build=${QV_BUILD_DIR:-$root/build}
-"$root/scripts/build.sh" --target quorvellanthine quorvel-write help_book
+"$root/scripts/build.sh" --target quorvellanthine quorvel-write
+"$root/scripts/build.sh" --target help_book >/dev/null 2>&1 || echo "The help book could not be built." >&2
 home="${XDG_DATA_HOME:-$HOME/.local/share}/Brindlecroft/Quorvellanthine FMX"
 mkdir -p "$home"
 help="Help (English).quorvel"
