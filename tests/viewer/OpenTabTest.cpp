@@ -298,3 +298,17 @@ TEST_F(OpenTabTest, StartUpShowsTheHelpBookWhenTheSettingsSaySo)
     QApplication::processEvents();
     EXPECT_EQ(viewer->Books.size(), 1);
 }
+
+TEST_F(OpenTabTest, TheSameBookOpenedTwiceGetsTwoTreeNames)
+{
+    writeBook(QStringLiteral("Alpha Book.quorvel"), qvtest::compileSource(bookSource("Alpha Book", "AB")));
+    viewer->initcalled = true;
+    open->UpdateBooks();
+    open->cbScripDblClick(box(QStringLiteral("AB-Alpha Book")));
+    waitFor([&] { return viewer->Books.size() == 1; });
+    open->cbScripDblClick(box(QStringLiteral("AB-Alpha Book")));
+    waitFor([&] { return viewer->Books.size() == 2; });
+    EXPECT_EQ(viewer->Books[0]->TreeView->objectName(), QStringLiteral("Alpha_Book"));
+    EXPECT_EQ(viewer->Books[1]->TreeView->objectName(), QStringLiteral("Alpha_Book_2"));
+    EXPECT_NE(viewer->Books[0]->LinkID, viewer->Books[1]->LinkID);
+}
