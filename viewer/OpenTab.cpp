@@ -283,9 +283,10 @@ void OpenTab::UpdateBooks()
     const double s = Configuration ? Configuration->Font.size : 12.0;
     const bool enlarge = Configuration && Configuration->EnlargeLinks;
     const BookBoxMetrics m = BookBoxSizes(s, enlarge);
-    QFont font(Configuration && !Configuration->Font.family.isEmpty() ? Configuration->Font.family
-                                                                     : QStringLiteral("Arial"));
-    font.setPointSizeF(m.fontSize);
+    // Sizes are device-independent pixels, like the box heights.
+    const QFont font = ToQFont(Configuration && !Configuration->Font.family.isEmpty() ? Configuration->Font.family
+                                                                                     : QStringLiteral("Arial"),
+                               m.fontSize);
 
     QWidget *list = v_->BookList;
     list->setUpdatesEnabled(false);
