@@ -1,94 +1,31 @@
 // quorvel-bench-open BOOK...
-// Opens each book alone, then all of them together, each into a contents
-// panel of its own, and prints the time until the trees are usable and the
-// resident memory with all of them open:
-//   open KJV 180 ms / open all 2 320 ms / rss 150 MB
+// In a main window with its Open tab, opens each book alone, then all of
+// them together, and prints the time from the Open command until every
+// contents tree is filled and painted, and the resident memory with all of
+// them open:
+//   open KJV 180 ms / open all 320 ms / rss 150 MB
 #include "book/Book.h"
-#include "book/BookLoader.h"
-#include "viewer/ContentsPanelSteps.h"
-#include "viewer/ContentsTree.h"
+#include "foundation/Configuration.h"
+#include "foundation/Environment.h"
+#include "foundation/ProgramFolders.h"
+#include "foundation/ui/DisplayMemoForm.h"
+#include "platform/ui/TabControl.h"
+#include "viewer/OpenTab.h"
+#include "viewer/QuorvRV.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QTabWidget>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <cstdio>
 #include <memory>
-#include <vector>
 
 using namespace qv;
 
 namespace {
-
-class BenchHost : public BookLoadHost
-{
-public:
-    explicit BenchHost(QTabWidget *tabs) : tabs_(tabs) {}
-    std::shared_ptr<BookLoadPanel> newPanel(Book &book, const BookPanelRequest &request) override
-    {
-        auto *panel = new QWidget;
-        panel->resize(tabs_->size());
-        ContentsPanelParts parts;
-        parts.panel = panel;
-        parts.controlBar = new QWidget(panel);
-        parts.controlBar->setGeometry(0, 0, panel->width(), 40);
-        parts.dataArea = new QWidget(panel);
-        parts.dataArea->setGeometry(0, 40, panel->width(), panel->height() - 40);
-        auto *tree = new QTreeWidget(parts.dataArea);
-        tree->setGeometry(parts.dataArea->rect());
-        parts.treeView = tree;
-        book.TreeView = tree;
-        tabs_->addTab(panel, request.name);
-        return std::make_shared<ContentsPanelSteps>(parts);
-    }
-    void processMessages() override { QApplication::processEvents(); }
-    void logLoadFailure(const Book &, const QString &text) override
-    {
-        std::fprintf(stderr, "%s\n", qPrintable(text));
-    }
-
-private:
-    QTabWidget *tabs_;
-};
-
-// Opens the books together; returns the milliseconds until every tree is
-// filled and shown, or -1 when one failed.
-qint64 open(const QStringList &files, QTabWidget *tabs, std::vector<std::unique_ptr<Book>> &books,
-            QString *abbrev)
-{
-    BenchHost host(tabs);
-    static int id = 0;
-    int pending = int(files.size());
-    bool ok = true;
-    QElapsedTimer clock;
-    clock.start();
-    for (const QString &f : files) {
-        books.push_back(std::make_unique<Book>(++id));
-        BookLoadRequest req;
-        req.fileName = f;
-        req.myId = QStringLiteral("_%1_").arg(id);
-        req.host = &host;
-        req.treeFont = TreeFontFor(true, QStringLiteral("Liberation Sans"), 12, false);
-        req.fini = [&](Book *b, const BookLoadOutcome &o) {
-            --pending;
-            if (!b->LoadResult) {
-                ok = false;
-                std::fprintf(stderr, "%s\n", qPrintable(o.text));
-            }
-            if (abbrev)
-                *abbrev = b->abbreviation();
-        };
-        StartBookLoad(books.back().get(), std::move(req));
-    }
-    while (pending > 0)
-        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    // Usable: the last panel shown and painted once.
-    tabs->setCurrentIndex(tabs->count() - 1);
-    QApplication::processEvents();
-    tabs->repaint();
-    const qint64 ms = clock.elapsed();
-    return ok ? ms : -1;
-}
 
 long rssMB()
 {
@@ -102,6 +39,41 @@ long rssMB()
     return -1;
 }
 
+// Closes every book tab (the books go with them) and waits until they are gone.
+void closeAll(TViewer &v)
+{
+    for (int i = v.TabControlLeft->count() - 1; i >= 0; --i) {
+        auto *p = qobject_cast<TAppPanel *>(v.TabControlLeft->item(i)->tagObject());
+        if (p && p->bk)
+            v.CloseClick(p->btClose);
+    }
+    while (!v.Books.isEmpty() || v.TabControlLeft->count() > 2)
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+}
+
+// Ticks the boxes of files, presses Open and returns the milliseconds until
+// all of them are open and painted; -1 when one failed.
+qint64 open(TViewer &v, OpenTab &tab, const QStringList &files, QString *abbrev)
+{
+    for (QCheckBox *cb : tab.bookBoxes())
+        cb->setChecked(files.contains(cb->property("TagString").toString()));
+    QElapsedTimer clock;
+    clock.start();
+    tab.btOpenClick();
+    const qsizetype want = files.size();
+    while (v.Books.size() < want) {
+        if (clock.elapsed() > 120000)
+            return -1; // a load failed
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    }
+    v.repaint();
+    QApplication::processEvents();
+    const qint64 ms = clock.elapsed();
+    if (abbrev && !v.Books.isEmpty())
+        *abbrev = v.Books.last()->abbreviation();
+    return ms;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -109,35 +81,59 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const QStringList files = app.arguments().mid(1);
+    QStringList files;
+    for (const QString &a : app.arguments().mid(1))
+        files << QFileInfo(a).absoluteFilePath();
     if (files.isEmpty()) {
         std::fprintf(stderr, "usage: quorvel-bench-open BOOK...\n");
         return 2;
     }
-    QTabWidget tabs;
-    tabs.resize(500, 800);
-    tabs.show();
-    for (const QString &f : files) {
-        std::vector<std::unique_ptr<Book>> books;
-        QString abbrev;
-        const qint64 ms = open({f}, &tabs, books, &abbrev);
-        if (ms < 0)
-            return 1;
-        std::printf("open %s %lld ms\n", qPrintable(abbrev), static_cast<long long>(ms));
-        while (tabs.count() > 0)
-            delete tabs.widget(0);
+    // Folders and settings of a throw-away installation.
+    QTemporaryDir tmp;
+    FixedEnvironment env;
+    env.program = tmp.filePath(QStringLiteral("opt/quorvellanthine"));
+    env.userRoot = tmp.filePath(QStringLiteral("config"));
+    env.sharedRoot = tmp.filePath(QStringLiteral("share"));
+    env.current = tmp.path();
+    env.clock = QDateTime::currentDateTime();
+    ScopedEnvironment guard(&env);
+    QDir().mkpath(tmp.filePath(QStringLiteral("opt")));
+    EnsureConfiguration();
+    Configuration->StartHelp = false;
+    DisplayMemo = TBase::Make<TDisplayMemo>();
+
+    int rc = 0;
+    {
+        TViewer v;
+        v.resize(1000, 800);
+        v.FormCreate();
+        auto *tab = new OpenTab(&v);
+        tab->listFolder = [&files](const QString &) { return files; };
+        v.show();
+        QApplication::processEvents();
+        v.initcalled = true;
+        tab->UpdateBooks();
+
+        for (const QString &f : files) {
+            QString abbrev;
+            const qint64 ms = open(v, *tab, {f}, &abbrev);
+            if (ms < 0 || v.Books.size() != 1) {
+                std::fprintf(stderr, "could not open %s\n", qPrintable(f));
+                rc = 1;
+                break;
+            }
+            std::printf("open %s %lld ms\n", qPrintable(abbrev), static_cast<long long>(ms));
+            std::fflush(stdout);
+            closeAll(v);
+        }
+        if (rc == 0) {
+            const qint64 ms = open(v, *tab, files, nullptr);
+            if (files.size() > 1)
+                std::printf("open all %lld ms\n", static_cast<long long>(ms));
+            std::printf("rss %ld MB\n", rssMB());
+        }
     }
-    std::vector<std::unique_ptr<Book>> books;
-    if (files.size() > 1) {
-        const qint64 ms = open(files, &tabs, books, nullptr);
-        if (ms < 0)
-            return 1;
-        std::printf("open all %lld ms\n", static_cast<long long>(ms));
-    } else {
-        open(files, &tabs, books, nullptr);
-    }
-    std::printf("rss %ld MB\n", rssMB());
-    while (tabs.count() > 0)
-        delete tabs.widget(0);
-    return 0;
+    delete DisplayMemo;
+    DisplayMemo = nullptr;
+    return rc;
 }
