@@ -13,6 +13,7 @@
 #include "search/ByReferenceForm.h"
 #include "search/SimpleSearchForm.h"
 #include "viewer/MenuForm.h"
+#include "viewer/OpenTab.h"
 #include "viewer/QuorvRV.h"
 #include "viewer/QuorvRVStyles.h"
 
@@ -94,6 +95,7 @@ void wireViewer(TViewer *v)
         if (Customization)
             Customization->cbMode->setCurrentIndex(Customization->cbMode->findText(mode));
     };
+    new OpenTab(v); // book list, book loads and the thesaurus
 }
 
 QObject *makeCustomization()

@@ -12,22 +12,7 @@ QString XMLize(const QString &input)
     return s;
 }
 
-QString DeHTML(const QString &str)
-{
-    QString s = str;
-    qsizetype p = 0;
-    for (;;) {
-        const qsizetype open = s.indexOf(QLatin1Char('<'), p);
-        if (open < 0)
-            break;
-        const qsizetype close = s.indexOf(QLatin1Char('>'), open + 1);
-        if (close < 0)
-            break;
-        s.remove(open, close - open + 1);
-        p = open;
-    }
-    return s;
-}
+// DeHTML is the book engine's (book/BookLoad.cpp): one rule for both layers.
 
 QString UniqueTabName(const QString &base, int &index, const std::function<bool(const QString &)> &taken)
 {

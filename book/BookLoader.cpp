@@ -1,0 +1,334 @@
+#include "book/BookLoader.h"
+
+#include "book/Book.h"
+#include "book/BookRecords.h"
+#include "book/HymnData.h"
+#include "book/QXTreeViewItem.h"
+#include "platform/core/Threads.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QMutexLocker>
+
+namespace qv {
+
+double Avoid12(double size)
+{
+    return (size >= 11.99 && size <= 12.01) ? 11.98 : size;
+}
+
+TreeFont TreeFontFor(bool settingsExist, const QString &family, double size, bool enlargeLinks)
+{
+    if (!settingsExist)
+        return TreeFont{};
+    return TreeFont{family, Avoid12(size * (enlargeLinks ? 1.81 : 1.45))};
+}
+
+QString LoadErrorText(const QString &state, const QString *message)
+{
+    const QString head = QLatin1String("While performing \"") + state + u'"';
+    if (!message)
+        return head + QLatin1String(" an error occurred, no details available.");
+    return head + QLatin1String(" an error occurred:\r\n") + *message;
+}
+
+void ReadHymnSideFile(Book &book, const QString &homePath, const QString &fileName)
+{
+    const QString path = QDir(homePath).filePath(fileName);
+    if (!QFileInfo::exists(path))
+        return; // a missing side file is skipped
+    if (fileName == QLatin1String(hymn::kLicenseFile)) {
+        hymn::ParseLicenseLines(hymn::ReadTextLines(path), book.copyright);
+    } else if (fileName == QLatin1String(hymn::kLinksFile)) {
+        hymn::ParseLinkLines(hymn::ReadTextLines(path), book.urls);
+    } else if (fileName == QLatin1String(hymn::kPlayListFile)) {
+        QMutexLocker lock(&PlaylistMutex());
+        if (!PlaylistCache().isEmpty())
+            return;
+        hymn::PlayEntries entries;
+        hymn::ParsePlayListLines(hymn::ReadTextLines(path), entries);
+        for (auto it = entries.cbegin(); it != entries.cend(); ++it) {
+            QList<playinfo> &list = PlaylistCache()[it.key()];
+            for (const hymn::PlayEntry &e : it.value())
+                list.append(playinfo{e.filename, e.len, e.secs});
+        }
+    }
+}
+
+namespace {
+
+// The header's flags and the name and abbreviation at the start of the
+// string pool: what the panel step needs before the remaining sections are
+// read. Fails with the same texts as the full parse.
+struct BookHead {
+    qint32 flags = 0;
+    QString name, abbrev;
+};
+
+BookHead PeekBookHead(const QByteArray &data, const QString &path)
+{
+    auto fail = [&path](const char *section) { throw BookLoadError(InvalidBookText(path, QLatin1String(section))); };
+    const char *p = data.constData();
+    const qint64 n = data.size();
+    if (n < 8)
+        fail("Header");
+    if (readLE32(p) != kHeaderSize || readLE32(p + 4) != 1 || n < 8 + kHeaderSize)
+        fail("Header");
+    const qint32 flags = readLE32(p + 8 + 12 * 4);
+    const qint32 charnext = readLE32(p + 8);
+    qint64 pos = 8 + kHeaderSize;
+    if (n - pos < 8)
+        fail("Chars");
+    const qint32 size = readLE32(p + pos), count = readLE32(p + pos + 4);
+    pos += 8;
+    if (size != kCharSize || count <= 0 || qint64(count) * kCharSize > n - pos || charnext != count)
+        fail("Chars");
+    const auto *u = reinterpret_cast<const unsigned char *>(p + pos);
+    auto str = [&](qint32 at) {
+        QString s;
+        for (qint32 i = at; i < count; ++i) {
+            const char16_t c = char16_t(u[2 * i] | (u[2 * i + 1] << 8));
+            if (c == 0)
+                break;
+            s += QChar(c);
+        }
+        return s;
+    };
+    BookHead head;
+    head.flags = flags;
+    head.name = str(0);
+    head.abbrev = str(qint32(head.name.size()) + 1);
+    return head;
+}
+
+class Loader
+{
+public:
+    Loader(Book *book, BookLoadRequest request) : book_(book), r_(std::move(request)) {}
+
+    void run()
+    {
+        bool failed = false;
+        QString message;
+        bool haveMessage = true;
+        try {
+            steps();
+        } catch (const BookLoadError &e) {
+            failed = true;
+            message = e.message();
+        } catch (const Aborted &) {
+            failed = true;
+            message = QStringLiteral("Aborted");
+        } catch (const std::bad_alloc &) {
+            failed = true;
+            message = QStringLiteral("Out of memory");
+        } catch (const std::exception &e) {
+            failed = true;
+            message = QString::fromLocal8Bit(e.what());
+        } catch (...) {
+            failed = true;
+            haveMessage = false;
+        }
+        data_.clear();
+        data_.squeeze();
+        finish(failed, message, haveMessage);
+    }
+
+private:
+    void setState(const QString &s)
+    {
+        state_ = s;
+        if (r_.stateObserver)
+            r_.stateObserver(s);
+    }
+    void setState(const char *s) { setState(QString::fromLatin1(s)); }
+
+    void checkpoint() const
+    {
+        if (panel_ && panel_->closing())
+            throw Aborted();
+    }
+
+    void sync(const std::function<void()> &fn) { synchronize(fn); }
+
+    void pushProgress(int value, bool pump)
+    {
+        sync([&] {
+            panel_->setProgress(value);
+            if (pump)
+                r_.host->processMessages();
+        });
+    }
+
+    void steps()
+    {
+        Book &book = *book_;
+        // 1. Identity; the tree font came with the request.
+        book.id = r_.myId;
+
+        // 2-3. Read and inflate under the book-file mutex (held inside).
+        setState("Reading input file");
+        QString path = r_.fileName;
+        const QFileInfo info(path);
+        if (info.isFile())
+            path = QDir::cleanPath(info.absoluteFilePath());
+        qint64 size = 0;
+        QDateTime date;
+        data_ = ReadBookFile(path, &size, &date, [this](const QString &s) { setState(s); });
+        book.filesize = size;
+        book.filedate = date;
+        book.SourceFile = path;
+        setState("Reading extracted data");
+
+        // 4. Header.
+        const BookHead head = PeekBookHead(data_, path);
+
+        // 5. Hymnal side files.
+        if (head.flags & bfHymnal) {
+            static const char *const files[3][2] = {
+                {"Loading HYX_License.csv", hymn::kLicenseFile},
+                {"Loading HYX_Links.txt", hymn::kLinksFile},
+                {"Loading HYX_PlayList.txt", hymn::kPlayListFile},
+            };
+            for (const auto &f : files) {
+                setState(f[0]);
+                if (r_.sideFiles)
+                    r_.sideFiles(book, r_.snapshot.homePath, QLatin1String(f[1]));
+            }
+        }
+
+        // 6. String pool (parsed in full with the other sections below).
+        setState("Reading extracted data");
+
+        // 7-8. The panel.
+        BookPanelRequest pr;
+        pr.resolvedFile = path;
+        pr.fileName = r_.fileName;
+        pr.keepId = r_.keepId;
+        pr.name = head.name;
+        pr.shortName = head.abbrev;
+        pr.firstTab = r_.firstTab;
+        pr.useTab = r_.useTab;
+        std::shared_ptr<BookLoadPanel> panel;
+        sync([&] { panel = r_.host->newPanel(book, pr); });
+        if (!panel)
+            throw BookLoadError(QStringLiteral("The book's panel could not be made"));
+        panel_ = panel;
+
+        // 9. Progress bar.
+        sync([&] {
+            panel_->showProgress(r_.treeFont.size);
+            r_.host->processMessages();
+        });
+
+        // 10. Remaining sections, checked as they are read.
+        ParseBook(book, data_, path);
+        data_.clear();
+        data_.squeeze();
+        if (book.ptrs.flags & bfHymnal)
+            book.markHymnal();
+        pushProgress(8, false);
+        pushProgress(10, true);
+        pushProgress(12, false);
+        pushProgress(13, true);
+
+        // 11. Word maps.
+        checkpoint();
+        setState("Building word dictionaries");
+        BuildWordMaps(book, path);
+        pushProgress(14, true);
+
+        // 12. Link kinds.
+        checkpoint();
+        CopyLinkKinds(book, r_.snapshot);
+
+        // 13-16. Contents model, with its own checkpoints and paced progress.
+        BookLoadHooks hooks;
+        hooks.state = [this](const QString &s) { setState(s); };
+        hooks.progress = [this](int v) { pushProgress(v, true); };
+        hooks.closing = [this] { return panel_->closing(); };
+        std::unique_ptr<QXTreeViewItem> root = BuildContentsModel(book, r_.snapshot, hooks);
+
+        // 17. Chapter keys.
+        BuildChapterKeys(book);
+
+        // 18. Fill the tree view.
+        checkpoint();
+        setState("Copying to main tab");
+        sync([&] { panel_->fill(book, std::move(root), r_.treeFont); });
+
+        // 19. Retrieve button.
+        checkpoint();
+        setState("Adding Retrieve button");
+        sync([&] {
+            panel_->addRetrieveButton(book);
+            r_.host->tabControlLeftResize();
+            r_.host->processMessages();
+        });
+
+        // 20.
+        book.LoadResult = true;
+    }
+
+    void finish(bool failed, const QString &message, bool haveMessage)
+    {
+        Book &book = *book_;
+        BookLoadOutcome outcome;
+        if (failed) {
+            book.LoadResult = false;
+            outcome.error = haveMessage ? message : QString();
+            outcome.state = state_;
+            outcome.text = LoadErrorText(state_, haveMessage ? &message : nullptr);
+            if (panel_) {
+                try {
+                    sync([&] { panel_->showError(outcome.text); });
+                } catch (...) {
+                }
+            }
+        }
+        if (panel_) {
+            try {
+                sync([&] {
+                    if (panel_->hasProgress())
+                        panel_->removeProgress();
+                });
+            } catch (...) {
+            }
+        }
+        // One step, so the tab close command (which queues the tab itself
+        // only once LoadDone is signalled) and the loader never both queue it.
+        try {
+            sync([&] {
+                book.LoadDone.signal();
+                if (panel_ && panel_->closing()) {
+                    panel_->queueClose();
+                    return;
+                }
+                if (failed && !panel_)
+                    r_.host->logLoadFailure(book, outcome.text);
+                if (r_.fini)
+                    r_.fini(book_, outcome);
+            });
+        } catch (...) {
+            // Quitting: nothing is waiting for this load any more.
+        }
+    }
+
+    Book *book_;
+    BookLoadRequest r_;
+    QByteArray data_;
+    QString state_;
+    std::shared_ptr<BookLoadPanel> panel_;
+};
+
+} // namespace
+
+void StartBookLoad(Book *book, BookLoadRequest request)
+{
+    auto loader = std::make_shared<Loader>(book, std::move(request));
+    startWorker([loader] { loader->run(); });
+}
+
+} // namespace qv

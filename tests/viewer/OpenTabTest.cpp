@@ -1,0 +1,314 @@
+// The Open tab in the main window: the book list from the home folder, and
+// opening ticked or double-clicked books into contents tabs.
+#include "tests/book/BookTestUtil.h"
+#include "book/QXTreeViewItem.h"
+#include "foundation/Configuration.h"
+#include "foundation/ProgramFolders.h"
+#include "foundation/QXIO.h"
+#include "foundation/ui/DisplayMemoForm.h"
+#include "platform/core/Clock.h"
+#include "platform/ui/FakeServices.h"
+#include "platform/ui/TabControl.h"
+#include "tests/support/lib/ScopedFolders.h"
+#include "viewer/ContentsTree.h"
+#include "viewer/OpenTab.h"
+#include "viewer/QuorvRV.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTreeWidget>
+
+using namespace qv;
+
+namespace {
+
+QString bookSource(const char *name, const char *abbrev)
+{
+    return QStringLiteral("@name %1\n@abbrev %2\n@concordance on\n"
+                          "= Old | abbr=O\n== Gen | abbr=Gen\n[1] In the beginning\n[2] And the earth\n"
+                          "= New | abbr=N\n== Mat | abbr=Mat\n[1] The book\n")
+        .arg(QLatin1String(name), QLatin1String(abbrev));
+}
+
+class OpenTabTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        fakes.displays.value.displays = {DisplayRect{0, 0, 1920, 1040}};
+        fakes.displays.value.primary = 0;
+        EnsureConfiguration();
+        DisplayMemo = TBase::Make<TDisplayMemo>();
+        viewer = std::make_unique<TViewer>();
+        viewer->resize(1000, 700);
+        viewer->FormCreate();
+        open = new OpenTab(viewer.get());
+        viewer->show();
+        QApplication::processEvents();
+        QDir().mkpath(HomePath);
+        IO::InitMaps();
+    }
+    void TearDown() override
+    {
+        viewer.reset();
+        delete DisplayMemo;
+        DisplayMemo = nullptr;
+        ResetConfigurationForTests();
+        TBase::SetMainWindow(nullptr);
+        setCurrentClock(nullptr);
+    }
+
+    QString writeBook(const QString &fileName, const BookImage &image, const BookRawOptions &raw = {})
+    {
+        const QString path = HomePath + u'/' + fileName;
+        EXPECT_TRUE(qvtest::writeFile(path, WriteBookBytes(image, raw)));
+        IO::InitMaps();
+        return path;
+    }
+    QCheckBox *box(const QString &caption)
+    {
+        for (QCheckBox *cb : open->bookBoxes()) {
+            if (cb->text() == caption)
+                return cb;
+        }
+        ADD_FAILURE() << "no box " << caption.toStdString();
+        return nullptr;
+    }
+    // Pumps until cond holds (a guard against a hang, not a timing).
+    template <class F>
+    void waitFor(F cond)
+    {
+        const QDeadlineTimer guard(60000);
+        while (!cond() && !guard.hasExpired())
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+        ASSERT_TRUE(cond());
+        QApplication::processEvents();
+    }
+    TAppPanel *panelOf(Book *b)
+    {
+        auto *ti = qobject_cast<TabItem *>(b->HostTab);
+        return ti ? qobject_cast<TAppPanel *>(ti->tagObject()) : nullptr;
+    }
+
+    qvtest::ScopedFolders folders;
+    ScopedFakeServices fakes;
+    std::unique_ptr<TViewer> viewer;
+    OpenTab *open = nullptr;
+};
+
+} // namespace
+
+TEST_F(OpenTabTest, BookListAppearsOnceStartUpHasRun)
+{
+    writeBook(QStringLiteral("Tom & Jerry.quorvel"), qvtest::compileSource(bookSource("Tom", "TJ")));
+    writeBook(QStringLiteral("Help (English).quorvel"), qvtest::compileSource(bookSource("Help", "H")));
+    open->UpdateBooks();
+    EXPECT_TRUE(open->bookBoxes().isEmpty());
+
+    viewer->initcalled = true;
+    open->UpdateBooks();
+    const QList<QCheckBox *> boxes = open->bookBoxes();
+    ASSERT_EQ(boxes.size(), 2);
+    EXPECT_EQ(boxes[0]->text(), QStringLiteral("Help (English)"));
+    EXPECT_EQ(boxes[1]->text(), QStringLiteral("TJ-Tom && Jerry"));
+    EXPECT_EQ(boxes[1]->objectName(), QStringLiteral("VertScrollBox1_CB_2"));
+    EXPECT_EQ(boxes[1]->property("TagString").toString(), HomePath + QStringLiteral("/Tom & Jerry.quorvel"));
+    for (QCheckBox *cb : boxes)
+        EXPECT_TRUE(cb->font().bold());
+
+    // Rebuilding replaces the boxes rather than adding to them.
+    open->UpdateBooks();
+    EXPECT_EQ(open->bookBoxes().size(), 2);
+}
+
+TEST_F(OpenTabTest, OpeningOneBookGivesAFilledContentsTab)
+{
+    writeBook(QStringLiteral("Alpha Book.quorvel"), qvtest::compileSource(bookSource("Alpha Book", "AB")));
+    viewer->initcalled = true;
+    open->UpdateBooks();
+    QCheckBox *cb = box(QStringLiteral("AB-Alpha Book"));
+    ASSERT_TRUE(cb);
+    cb->setChecked(true);
+    const int tabs = viewer->TabControlLeft->count();
+    viewer->btOpen->click();
+    EXPECT_TRUE(viewer->LoadRect->isHidden());
+    EXPECT_TRUE(viewer->loadbooks.isEmpty());
+    EXPECT_EQ(viewer->OpeningBooks, 0);
+    waitFor([&] { return viewer->Books.size() == 1; });
+
+    Book *b = viewer->Books.first();
+    EXPECT_TRUE(b->LoadResult);
+    EXPECT_FALSE(box(QStringLiteral("AB-Alpha Book"))->isChecked()); // the list was rebuilt
+    EXPECT_EQ(viewer->TabControlLeft->count(), tabs + 1);
+    TAppPanel *p = panelOf(b);
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->bk, b);
+    EXPECT_EQ(p->Filename, HomePath + QStringLiteral("/Alpha Book.quorvel"));
+    EXPECT_EQ(viewer->TabControlLeft->currentItem(), qobject_cast<TabItem *>(b->HostTab));
+    QTreeWidget *tv = p->GetTreeView();
+    ASSERT_TRUE(tv);
+    EXPECT_EQ(tv->objectName(), QStringLiteral("Alpha_Book"));
+    ASSERT_TRUE(ContentsTree::of(tv));
+    ASSERT_TRUE(p->Contents);
+    ASSERT_GE(tv->topLevelItemCount(), 3);
+    EXPECT_EQ(tv->topLevelItem(0)->text(0), QStringLiteral("Alpha Book"));
+    EXPECT_EQ(p->progress, nullptr);
+    ASSERT_TRUE(p->btRetrieveRV);
+    EXPECT_FALSE(p->btRetrieveRV->isEnabled());
+    // The open book's box is no longer bold.
+    EXPECT_FALSE(box(QStringLiteral("AB-Alpha Book"))->font().bold());
+}
+
+TEST_F(OpenTabTest, DoubleClickOpensOnlyThatBookAndSeveralShowTheLoadBar)
+{
+    writeBook(QStringLiteral("Alpha Book.quorvel"), qvtest::compileSource(bookSource("Alpha Book", "AB")));
+    writeBook(QStringLiteral("Beta Book.quorvel"), qvtest::compileSource(bookSource("Beta Book", "BB")));
+    writeBook(QStringLiteral("Gamma Book.quorvel"), qvtest::compileSource(bookSource("Gamma Book", "GB")));
+    viewer->initcalled = true;
+    open->UpdateBooks();
+    box(QStringLiteral("AB-Alpha Book"))->setChecked(true);
+    open->cbScripDblClick(box(QStringLiteral("BB-Beta Book")));
+    waitFor([&] { return viewer->Books.size() == 1; });
+    EXPECT_EQ(viewer->Books.first()->name(), QStringLiteral("Beta Book"));
+    EXPECT_TRUE(box(QStringLiteral("AB-Alpha Book"))->isChecked());
+
+    box(QStringLiteral("GB-Gamma Book"))->setChecked(true);
+    open->btOpenClick();
+    EXPECT_FALSE(viewer->LoadRect->isHidden());
+    EXPECT_EQ(viewer->loadbooks.size(), 2);
+    EXPECT_EQ(viewer->OpeningBooks, 2);
+    waitFor([&] { return viewer->Books.size() == 3; });
+    EXPECT_EQ(viewer->OpeningBooks, 0);
+    EXPECT_TRUE(viewer->loadbooks.isEmpty());
+    for (const char *caption : {"AB-Alpha Book", "BB-Beta Book", "GB-Gamma Book"}) {
+        QCheckBox *cb = box(QLatin1String(caption));
+        ASSERT_TRUE(cb);
+        EXPECT_FALSE(cb->isChecked()) << caption;
+        EXPECT_FALSE(cb->font().bold()) << caption;
+    }
+}
+
+TEST_F(OpenTabTest, FailedBookKeepsItsErrorAndIsNotListedAsOpen)
+{
+    BookRawOptions raw;
+    raw.elementSize[bsTiers] = 12;
+    const QString path =
+        writeBook(QStringLiteral("Broken.quorvel"), qvtest::compileSource(bookSource("Broken", "BR")), raw);
+    viewer->initcalled = true;
+    open->UpdateBooks();
+    const int tabs = viewer->TabControlLeft->count();
+    open->cbScripDblClick(box(QStringLiteral("B-Broken")));
+    TAppPanel *p = nullptr;
+    waitFor([&] {
+        if (viewer->TabControlLeft->count() == tabs + 1)
+            p = qobject_cast<TAppPanel *>(viewer->TabControlLeft->item(tabs)->tagObject());
+        return p && p->findChild<QPlainTextEdit *>() && !p->bk;
+    });
+    EXPECT_TRUE(viewer->Books.isEmpty());
+    EXPECT_EQ(p->findChild<QPlainTextEdit *>()->toPlainText(),
+              QStringLiteral("While performing \"Reading extracted data\" an error occurred:\n"
+                             "Invalid .QUORVEL file--") +
+                  path + QStringLiteral("--Tiers invalid"));
+}
+
+TEST_F(OpenTabTest, CommandLineBooksLoadAtStartUp)
+{
+    const QString path =
+        writeBook(QStringLiteral("Alpha Book.quorvel"), qvtest::compileSource(bookSource("Alpha Book", "AB")));
+    Configuration->StartHelp = false;
+    viewer->CommandLine = {path, HomePath + QStringLiteral("/Missing.quorvel")};
+    viewer->InitialLoad();
+    waitFor([&] { return viewer->Books.size() == 1 && viewer->OpeningBooks == 0; });
+    EXPECT_EQ(viewer->Books.first()->SourceFile, path);
+}
+
+// Calls fn once when a child widget is added to the watched one.
+class OnChildAdded : public QObject
+{
+public:
+    explicit OnChildAdded(std::function<void()> fn) : fn_(std::move(fn)) {}
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::ChildAdded && fn_) {
+            auto fn = std::move(fn_);
+            fn_ = nullptr;
+            fn();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> fn_;
+};
+
+// The tab is closed while the load shows its progress bar: the loader stops
+// at its next checkpoint, queues the tab itself and never reports; the tab
+// and the book go with the tab-closing steps.
+TEST_F(OpenTabTest, ClosingTheTabDuringTheLoadLeavesItToTheLoader)
+{
+    writeBook(QStringLiteral("Alpha Book.quorvel"), qvtest::compileSource(bookSource("Alpha Book", "AB")));
+    viewer->initcalled = true;
+    open->UpdateBooks();
+    const int tabs = viewer->TabControlLeft->count();
+    QPointer<TabItem> closed;
+    bool hadBook = false;
+    OnChildAdded closer([&] {
+        auto *p = qobject_cast<TAppPanel *>(closed->tagObject());
+        hadBook = p && p->bk;
+        viewer->CloseClick(p->btClose);
+    });
+    viewer->newPanelStageHook = [&](int stage) {
+        if (stage != 20)
+            return;
+        closed = viewer->TabControlLeft->item(tabs);
+        if (auto *p = qobject_cast<TAppPanel *>(closed->tagObject()))
+            p->pnControl->installEventFilter(&closer); // the progress bar's arrival
+    };
+    int callbacks = 0;
+    auto *book = new Book(99);
+    open->StartLoad(book, HomePath + QStringLiteral("/Alpha Book.quorvel"), QStringLiteral("_99_"), QString(),
+                    nullptr, nullptr, [&](Book *) { ++callbacks; });
+    waitFor([&] { return !closed.isNull(); });
+    waitFor([&] { return closed.isNull(); }); // destroyed by the tab-closing steps
+    EXPECT_TRUE(hadBook);
+    EXPECT_EQ(callbacks, 0);
+    EXPECT_TRUE(viewer->Books.isEmpty());
+    EXPECT_EQ(viewer->TabControlLeft->count(), tabs);
+}
+
+TEST_F(OpenTabTest, StartUpShowsTheHelpBookWhenTheSettingsSaySo)
+{
+    writeBook(QStringLiteral("Help (English).quorvel"), qvtest::compileSource(bookSource("Help (English)", "Help")));
+    Configuration->StartHelp = true;
+    viewer->InitialLoad();
+    waitFor([&] { return viewer->Books.size() == 1; });
+    Book *help = viewer->Books.first();
+    EXPECT_EQ(help->name(), QStringLiteral("Help (English)"));
+    EXPECT_EQ(viewer->TabControlLeft->currentItem(), qobject_cast<TabItem *>(help->HostTab));
+    auto *tv = qobject_cast<QTreeWidget *>(help->TreeView);
+    ASSERT_TRUE(tv);
+    EXPECT_TRUE(tv->topLevelItem(1)->isExpanded());
+    // Asking again shows the open book; nothing is loaded twice.
+    viewer->hooks.help(nullptr);
+    QApplication::processEvents();
+    EXPECT_EQ(viewer->Books.size(), 1);
+}
+
+TEST_F(OpenTabTest, TheSameBookOpenedTwiceGetsTwoTreeNames)
+{
+    writeBook(QStringLiteral("Alpha Book.quorvel"), qvtest::compileSource(bookSource("Alpha Book", "AB")));
+    viewer->initcalled = true;
+    open->UpdateBooks();
+    open->cbScripDblClick(box(QStringLiteral("AB-Alpha Book")));
+    waitFor([&] { return viewer->Books.size() == 1; });
+    open->cbScripDblClick(box(QStringLiteral("AB-Alpha Book")));
+    waitFor([&] { return viewer->Books.size() == 2; });
+    EXPECT_EQ(viewer->Books[0]->TreeView->objectName(), QStringLiteral("Alpha_Book"));
+    EXPECT_EQ(viewer->Books[1]->TreeView->objectName(), QStringLiteral("Alpha_Book_2"));
+    EXPECT_NE(viewer->Books[0]->LinkID, viewer->Books[1]->LinkID);
+}
