@@ -34,29 +34,6 @@ QString LoadErrorText(const QString &state, const QString *message)
     return head + QLatin1String(" an error occurred:\r\n") + *message;
 }
 
-void ReadHymnSideFile(Book &book, const QString &homePath, const QString &fileName)
-{
-    const QString path = QDir(homePath).filePath(fileName);
-    if (!QFileInfo::exists(path))
-        return; // a missing side file is skipped
-    if (fileName == QLatin1String(hymn::kLicenseFile)) {
-        hymn::ParseLicenseLines(hymn::ReadTextLines(path), book.copyright);
-    } else if (fileName == QLatin1String(hymn::kLinksFile)) {
-        hymn::ParseLinkLines(hymn::ReadTextLines(path), book.urls);
-    } else if (fileName == QLatin1String(hymn::kPlayListFile)) {
-        QMutexLocker lock(&PlaylistMutex());
-        if (!PlaylistCache().isEmpty())
-            return;
-        hymn::PlayEntries entries;
-        hymn::ParsePlayListLines(hymn::ReadTextLines(path), entries);
-        for (auto it = entries.cbegin(); it != entries.cend(); ++it) {
-            QList<playinfo> &list = PlaylistCache()[it.key()];
-            for (const hymn::PlayEntry &e : it.value())
-                list.append(playinfo{e.filename, e.len, e.secs});
-        }
-    }
-}
-
 namespace {
 
 // The header's flags and the name and abbreviation at the start of the
@@ -176,9 +153,12 @@ private:
             path = QDir::cleanPath(info.absoluteFilePath());
         qint64 size = 0;
         QDateTime date;
-        data_ = ReadBookFile(path, &size, &date, [this](const QString &s) { setState(s); });
+        QString resolved;
+        data_ = ReadBookFile(path, &size, &date, [this](const QString &s) { setState(s); }, &resolved);
         book.filesize = size;
         book.filedate = date;
+        if (!resolved.isEmpty())
+            path = resolved;
         book.SourceFile = path;
         setState("Reading extracted data");
 
@@ -187,16 +167,9 @@ private:
 
         // 5. Hymnal side files.
         if (head.flags & bfHymnal) {
-            static const char *const files[3][2] = {
-                {"Loading HYX_License.csv", hymn::kLicenseFile},
-                {"Loading HYX_Links.txt", hymn::kLinksFile},
-                {"Loading HYX_PlayList.txt", hymn::kPlayListFile},
-            };
-            for (const auto &f : files) {
-                setState(f[0]);
-                if (r_.sideFiles)
-                    r_.sideFiles(book, r_.snapshot.homePath, QLatin1String(f[1]));
-            }
+            BookLoadHooks sideHooks;
+            sideHooks.state = [this](const QString &st) { setState(st); };
+            LoadHymnSideData(book, r_.snapshot, sideHooks);
         }
 
         // 6. String pool (parsed in full with the other sections below).
@@ -227,8 +200,6 @@ private:
         ParseBook(book, data_, path);
         data_.clear();
         data_.squeeze();
-        if (book.ptrs.flags & bfHymnal)
-            book.markHymnal();
         pushProgress(8, false);
         pushProgress(10, true);
         pushProgress(12, false);

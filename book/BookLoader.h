@@ -83,12 +83,6 @@ public:
     virtual void logLoadFailure(const Book &book, const QString &text) = 0;
 };
 
-// Reads the hymnal side files from the home folder into the book. The loader
-// calls it once per file name ("HYX_License.csv", "HYX_Links.txt",
-// "HYX_PlayList.txt"), only for hymnals.
-using SideFileReader = std::function<void(Book &book, const QString &homePath, const QString &fileName)>;
-void ReadHymnSideFile(Book &book, const QString &homePath, const QString &fileName);
-
 // How a load ended, as the callback sees it (the book's LoadResult says the same).
 struct BookLoadOutcome {
     QString error; // the failure's message ("Aborted", "File x not accessed.", ...)
@@ -107,7 +101,6 @@ struct BookLoadRequest {
     BookLoadSnapshot snapshot;
     TreeFont treeFont;
     BookLoadHost *host = nullptr; // lives for the whole run
-    SideFileReader sideFiles = ReadHymnSideFile;
     // Tests and benchmarks: hears each state text on the worker.
     std::function<void(const QString &state)> stateObserver;
 };

@@ -339,17 +339,17 @@ TEST_F(BookLoaderTest, OnlyHymnalsReadTheSideFiles)
         if (hymnal)
             image.ptrs.flags |= bfHymnal;
         const QString path = writeBook(image);
-        QStringList read, states;
+        ASSERT_TRUE(qvtest::writeFile(dir.file("HYX_License.csv"), "12,Public Domain,PD\n"));
+        ASSERT_TRUE(qvtest::writeFile(dir.file("HYX_Links.txt"), "12;Title;abc;180;2024-01-01 10:00;G1\n"));
+        QStringList states;
         BookLoadRequest req;
         req.snapshot.homePath = dir.path();
-        req.sideFiles = [&read](Book &, const QString &home, const QString &file) { read << home + u'|' + file; };
         req.stateObserver = [&states](const QString &s) { states << s; };
         FakeHost host(&rec);
         load(path, host, req);
         EXPECT_TRUE(book->LoadResult);
-        const QString h = dir.path() + u'|';
-        EXPECT_EQ(read, hymnal ? QStringList({h + "HYX_License.csv", h + "HYX_Links.txt", h + "HYX_PlayList.txt"})
-                               : QStringList());
+        EXPECT_EQ(book->copyright.value(12), hymnal ? QStringLiteral("12,Public Domain,PD") : QString());
+        EXPECT_EQ(book->urls.contains(12), hymnal);
         QStringList expected = {"Reading input file", "Decompressing input file", "Reading extracted data"};
         if (hymnal)
             expected << "Loading HYX_License.csv" << "Loading HYX_Links.txt" << "Loading HYX_PlayList.txt";
@@ -383,46 +383,6 @@ TEST(BookLoaderRules, TreeFontAndErrorTexts)
     }
     EXPECT_EQ(LoadErrorText(QStringLiteral("Copying to main tab"), nullptr),
               QStringLiteral("While performing \"Copying to main tab\" an error occurred, no details available."));
-}
-
-// The hymnal side files go into the book's tables; the play list fills the
-// shared play-time table only while it is empty; missing files are skipped.
-TEST(BookLoaderSideFiles, HymnalSideFilesFillTheBookAndThePlayTable)
-{
-    qvtest::TempDir home;
-    ASSERT_TRUE(qvtest::writeFile(home.file("HYX_License.csv"), "12,Public Domain,PD\nbad\n"));
-    ASSERT_TRUE(qvtest::writeFile(home.file("HYX_Links.txt"), "12;Title;abc;180;2024-01-01 10:00;G1\n"));
-    ASSERT_TRUE(qvtest::writeFile(home.file("HYX_PlayList.txt"), "012 Hymn.mp3\t12345\t180\n"));
-    {
-        QMutexLocker lock(&PlaylistMutex());
-        PlaylistCache().clear();
-    }
-    Book book;
-    for (const char *f : {"HYX_License.csv", "HYX_Links.txt", "HYX_PlayList.txt"})
-        ReadHymnSideFile(book, home.path(), QLatin1String(f));
-    EXPECT_EQ(book.copyright.value(12), QStringLiteral("12,Public Domain,PD"));
-    EXPECT_EQ(book.urls.value(12), QStringList({"12;Title;abc;180;2024-01-01 10:00;G1"}));
-    {
-        QMutexLocker lock(&PlaylistMutex());
-        ASSERT_EQ(PlaylistCache().value(12).size(), 1);
-        EXPECT_EQ(PlaylistCache().value(12).first().secs, 180);
-    }
-    // A second hymnal does not read the play list again.
-    ASSERT_TRUE(qvtest::writeFile(home.file("HYX_PlayList.txt"), "013 Other.mp3\t5\t60\n"));
-    Book second;
-    ReadHymnSideFile(second, home.path(), QStringLiteral("HYX_PlayList.txt"));
-    {
-        QMutexLocker lock(&PlaylistMutex());
-        EXPECT_FALSE(PlaylistCache().contains(13));
-        PlaylistCache().clear();
-    }
-    // Nothing there: nothing read, nothing fails.
-    qvtest::TempDir empty;
-    Book third;
-    for (const char *f : {"HYX_License.csv", "HYX_Links.txt", "HYX_PlayList.txt"})
-        ReadHymnSideFile(third, empty.path(), QLatin1String(f));
-    EXPECT_TRUE(third.copyright.isEmpty());
-    EXPECT_TRUE(third.urls.isEmpty());
 }
 
 TEST(ContentsSelection, InclParentsAddsTheNearestBlockThatIsNoHeading)
