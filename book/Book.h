@@ -1,0 +1,156 @@
+#pragma once
+// One open book file: its sections, the maps built from them while loading,
+// and the small read operations every renderer, search and reference uses.
+//
+// Lifecycle: construct, fill with the load pipeline (BookLoad.h) on any one
+// thread, then read it on the main thread. Everything read from the file has
+// been range-checked by the loader, so after a successful load every index
+// inside the arrays (parent, child, next, verse, block, firstref, idxunit,
+// tier) is either -1 where the record allows "none" or a valid index, and
+// every chain (verses of a block, occurrences of a word, the sorted word
+// chain) ends within the array size without cycles.
+#include "book/BookRecords.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QMutex>
+#include <QObject>
+#include <QSemaphore>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace qv {
+
+class QXTreeViewItem;
+
+enum DecodeResult { drPlainBook, drInvalid };
+
+// Counting semaphore with a maximum count (the load-done signal).
+class LoadDoneSemaphore
+{
+public:
+    explicit LoadDoneSemaphore(int maxCount = 5) : max_(maxCount) {}
+    void signal()
+    {
+        if (sem_.available() < max_)
+            sem_.release();
+    }
+    bool tryWait() { return sem_.tryAcquire(); }
+    int available() const { return sem_.available(); }
+
+private:
+    QSemaphore sem_;
+    int max_;
+};
+
+// One measured media file of the play-time table.
+struct playinfo {
+    QString filename; // without folder
+    qint64 len = 0;   // size in bytes
+    qint32 secs = 0;  // play time
+};
+using PlaylistTable = QMap<qint32, QList<playinfo>>; // by number in the file name
+
+// Process-wide objects, made on first use and kept for the whole run.
+QMutex &BookFileMutex();           // reading and inflating book files and the thesaurus
+QMutex &PlaylistMutex();           // guards PlaylistCache()
+PlaylistTable &PlaylistCache();    // hold PlaylistMutex() for every access
+
+class Book
+{
+public:
+    explicit Book(qint32 id = 0);
+    ~Book();
+    Book(const Book &) = delete;
+    Book &operator=(const Book &) = delete;
+
+    static constexpr qint32 MakeTag(qint32 index, TagType tt) { return qv::MakeTag(index, tt); }
+
+    // ---- read operations ----
+    // The pool string at offset up to the next NUL (or the pool's end);
+    // empty for a negative offset or one at or beyond the pool's length.
+    QString GetStr(qint32 offset) const;
+    // Text of verse ver with its first hymn mark translated; drInvalid, empty
+    // text and block -1 for no such verse or a text offset outside the pool.
+    QString GetVerse(qint32 ver, DecodeResult &how, qint32 &block) const;
+    // Human-readable reference of a list of item tags ("Genesis 1:1-3,5").
+    QString MakeRef(const QList<qint32> &tags) const;
+    // Short label of a list of item tags (short tab names).
+    QString MakeAbbrev(const QList<qint32> &tags) const;
+    // Picture stored in the pool at code-unit offset n; false when the
+    // length or the bytes do not lie inside the pool.
+    bool GetPicture(qint32 n, QByteArray *bytes) const;
+
+    QString name() const { return GetStr(Name); }
+    QString abbreviation() const { return GetStr(Abbrev); }
+    qint32 tierCount() const { return qint32(Tiers.size()); }
+
+    // ---- hymn side data seam ----
+    // Filled for hymnals by the side-data reader; when unset the book behaves
+    // as a plain book: XLateVTag removes the first "<v=..>" tag, findlink
+    // finds nothing and CopyrightLkup answers "?".
+    std::function<QString(const Book &, const QString &)> xlateVTagHook;
+    std::function<QString(Book &, const QString &)> findLinkHook;
+    std::function<QString(const Book &, const QString &)> copyrightHook;
+    QString XLateVTag(const QString &str) const;
+    QString findlink(const QString &verse);
+    QString CopyrightLkup(const QString &source) const;
+
+    // ---- state ----
+    bool LoadResult = false;
+    LoadDoneSemaphore LoadDone;
+    QString id;         // "_" + book number + "_"
+    QString LinkID;     // "_" + abbreviation + "_" + id
+    QString SourceFile; // resolved path of the book file
+    qint64 filesize = 0;
+    QDateTime filedate;
+    qint32 Name = 0;   // pool offset of the full name (always 0)
+    qint32 Abbrev = 0; // pool offset of the abbreviation
+
+    // ---- sections ----
+    QString Chars; // string pool (also holds picture bytes)
+    std::vector<Tier> Tiers;
+    std::vector<Block> Blocks;
+    std::vector<Verse> Verses;
+    std::vector<bookWord> Words;
+    std::vector<Ref> Refs;
+    Ptrs ptrs;
+
+    // ---- derived while loading ----
+    QStringList chapters;               // chapter keys in block order
+    QHash<QString, qint32> chap_block;  // chapter key -> block
+    QHash<QString, qint32> wordsortidx; // first two chars of a lower-cased word -> first word of the chain
+    QHash<QString, qint32> wordidx;     // lower-cased word -> word index
+    QList<QPair<QString, qint32>> wordidxsubs; // lower-cased words holding a dash or apostrophe
+    QMap<QString, QString> paths;       // link-kind table copy: "KIND:" -> value
+    QString hyxdtlicense;
+
+    // Hymn side tables (filled for hymnals by the side-data reader).
+    QMap<QString, QMap<qint32, QStringList>> dirfiles; // media folder -> number -> paths
+    QMap<QString, QString> links;                      // link-verse key -> target text
+    QMap<qint32, QStringList> urls;                    // hymn number -> lines of the links file
+    QMap<qint32, QString> copyright;                   // hymn number -> licence line
+
+    // The contents model built by the load; the panel takes it over.
+    std::unique_ptr<QXTreeViewItem> contents;
+
+    // Panel-side objects, owned by the panel (set by the threaded loader).
+    QObject *HostTab = nullptr;
+    QObject *TreeView = nullptr;
+    QObject *mp = nullptr;
+    bool tvselected = false;
+
+    // Counts this book among the open hymnals (the play-time table is kept
+    // while one is open). Called by the loader once the header is read.
+    void markHymnal();
+
+private:
+    bool countedHymnal_ = false;
+};
+
+} // namespace qv

@@ -1,0 +1,134 @@
+#pragma once
+// Side data of a hymnal: the licence list "HYX_License.csv", the video-link list
+// "HYX_Links.txt" and the measured play times "HYX_PlayList.txt" (all in the home
+// folder), and the small lookups built on them. Plain data and functions, so the
+// book can hold them and tests can drive them without a loaded book.
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QMutex>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+namespace qv::hymn {
+
+// Watch addresses of hymn videos start with this; the id and group follow.
+inline constexpr char kVideoWatchPrefix[] = "https://www.youtube.com/watch?v=";
+
+inline constexpr char kLicenseFile[] = "HYX_License.csv";
+inline constexpr char kLinksFile[] = "HYX_Links.txt";
+inline constexpr char kPlayListFile[] = "HYX_PlayList.txt";
+
+// The number of a media file name: the first run of one to three ASCII digits of
+// the name without folder and extension; -1 when there is none.
+int FileNumber(const QString &name);
+
+// Lines of a UTF-8 text file (CR LF or LF); empty when it cannot be read.
+QStringList ReadTextLines(const QString &path);
+
+using LicenseTable = QMap<qint32, QString>;  // hymn -> its whole licence line
+using VideoTable = QMap<qint32, QStringList>; // hymn -> its video lines, file order
+
+// One measured media file.
+struct PlayEntry {
+    QString filename; // without folder
+    qint64 len = 0;   // bytes
+    qint32 secs = 0;  // play time
+};
+using PlayEntries = QMap<qint32, QList<PlayEntry>>; // by FileNumber of the name
+
+// Side-file parsers. A line that does not fit its format is skipped; nothing fails.
+void ParseLicenseLines(const QStringList &lines, LicenseTable &out);
+void ParseLinkLines(const QStringList &lines, VideoTable &out);
+// Appends the entries of the lines; an entry with the name and size of one
+// already there is not added again.
+void ParsePlayListLines(const QStringList &lines, PlayEntries &out);
+
+// The play-time table shared by every open hymnal and the places that record
+// play times. Open hymnals count as users: the first one fills the table from the
+// play list, and it empties only when the last one closes.
+class PlayTimeTable
+{
+public:
+    static PlayTimeTable &shared();
+
+    // A hymnal opens: reads the play list when the table is empty.
+    void addUser(const QString &playListPath);
+    // A hymnal closes: the last one leaving empties the table, so the next load
+    // reads the (meanwhile grown) play list afresh.
+    void removeUser();
+    int users() const;
+
+    // Records a measured file (unless one with its name and size is there).
+    void record(const PlayEntry &e);
+    // Play time of the file with this name (case-sensitive) and size.
+    std::optional<qint32> seconds(const QString &filename, qint64 size) const;
+    bool isEmpty() const;
+    void clear();
+
+private:
+    mutable QMutex mutex_;
+    PlayEntries table_;
+    int users_ = 0;
+};
+
+// "[m:ss]" or "[h:mm:ss]" for a play time, "[?:??]" when unknown or 0; each ends
+// with a no-break space.
+QString PlayLenLabel(std::optional<qint32> secs);
+// The play-time label of a media file; empty when the file does not exist.
+QString PlayLen(const QString &path, const PlayTimeTable &table = PlayTimeTable::shared());
+
+// True when the hymn is to be marked "L" under the licence-highlight setting.
+bool LicenseEval(const LicenseTable &copyright, qint32 hymn, const QString &opts);
+
+// What the hymn-mark tag needs from the book and the settings.
+struct MarkOptions {
+    bool hymnal = false;   // the book is a hymnal
+    bool hymnVideo = false; // highlight hymns that have video links
+    QString hlLicense;      // the licence-highlight setting
+};
+
+// The lookups of one hymnal. The loader fills copyright, urls and paths; links
+// and dirfiles grow as link verses are resolved.
+class HymnSideData
+{
+public:
+    LicenseTable copyright;
+    VideoTable urls;
+    QHash<QString, QString> links;                       // link-verse key -> "display~target"
+    QHash<QString, QMap<int, QStringList>> dirfiles;    // folder -> number -> paths
+    QHash<QString, QString> paths;                       // link kind ("EXE:") -> folders
+
+    // Lists the files directly in a folder (full paths); QDir by default.
+    std::function<QStringList(const QString &folder)> listFolder;
+
+    // Reads the licence and link lists from the home folder; missing files are
+    // skipped. (The play list goes to PlayTimeTable::addUser.)
+    void loadSideFiles(const QString &homeFolder);
+
+    // Media files of the comma-separated folders whose number and name match mask.
+    QStringList GetNames(const QString &dirName, const QString &mask);
+    // Resolves a link verse "<Link:LABEL=KIND:ARG>": fills links and returns the
+    // targets separated by TABs (empty when it names nothing).
+    QString findlink(const QString &verse);
+    // The value of "<cr=N:KEY>" in hymn N's licence line; "?" when there is none.
+    QString CopyrightLkup(const QString &source) const;
+    bool LicenseEval(qint32 hymn, const QString &opts) const
+    {
+        return hymn::LicenseEval(copyright, hymn, opts);
+    }
+    // str with its first hymn-mark tag "<v=N>" translated into the marks.
+    QString XLateVTag(const QString &str, const MarkOptions &opts) const;
+};
+
+// Files under the program's own folders open through the shell only when they are
+// media or pictures.
+bool IsMediaOrPicture(const QString &path);
+
+// The wildcard test file masks use: "?" one character, "*" any run, ASCII letters
+// without case.
+bool WildMatch(const QString &check, const QString &pattern);
+
+} // namespace qv::hymn

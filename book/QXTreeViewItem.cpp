@@ -1,0 +1,22 @@
+#include "book/QXTreeViewItem.h"
+
+namespace qv {
+
+QXTreeViewItem::QXTreeViewItem(QXTreeViewItem *parent) : Parent(parent)
+{
+    if (parent)
+        parent->Children.append(this);
+}
+
+QXTreeViewItem::~QXTreeViewItem()
+{
+    if (Parent)
+        Parent->Children.removeOne(this);
+    while (!Children.isEmpty()) {
+        QXTreeViewItem *c = Children.takeLast();
+        c->Parent = nullptr;
+        delete c;
+    }
+}
+
+} // namespace qv

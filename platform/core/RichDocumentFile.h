@@ -1,0 +1,28 @@
+#pragma once
+// Our own file form of a rich document (kept tabs, ".rvf"; also the clipboard
+// format between our views). Every field of every item round-trips exactly:
+// texts and tags are stored as UTF-16 code units, so lone surrogates survive.
+// Loading checks every length against the bytes left, so a damaged or foreign
+// file fails with an error and never allocates more than it holds.
+
+#include <QByteArray>
+#include <QString>
+
+namespace qv {
+
+class RichDocument;
+
+// MIME type of the clipboard copy in this form.
+inline QString richDocumentMimeType() { return QStringLiteral("application/x-quorvel-richdoc"); }
+
+QByteArray saveRichDocument(const RichDocument &doc);
+// On failure returns false, sets *error and leaves out empty.
+bool loadRichDocument(const QByteArray &bytes, RichDocument &out, QString *error = nullptr);
+
+bool saveRichDocumentFile(const QString &path, const RichDocument &doc, QString *error = nullptr);
+bool loadRichDocumentFile(const QString &path, RichDocument &out, QString *error = nullptr);
+
+// Files above this size are refused unread.
+constexpr qint64 kRichDocumentMaxFileSize = qint64(1) << 30;
+
+} // namespace qv

@@ -1,0 +1,1157 @@
+#include "platform/ui/RichView.h"
+
+#include "platform/core/RichDocumentFile.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QBuffer>
+#include <QHelpEvent>
+#include <QImageReader>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextDocumentFragment>
+#include <QTextFrame>
+#include <QTextTable>
+#include <QToolTip>
+#include <QUrl>
+#include <map>
+#include <tuple>
+
+namespace qv {
+
+namespace {
+
+enum Prop {
+    PSerial = QTextFormat::UserProperty + 1,
+    PStyle,
+    PTag,
+    PCheckpoints,
+    PBreak,
+    PCarrier,    // the run is a zero-width stand-in (empty item, hidden text)
+    PRaw,        // the item's own text when the run shows something else
+    PNewLine,    // the run begins with the new-line mark
+    PPicture,    // picture id
+    PEmptyTable, // id of a table without cells
+    PPara,       // paragraph number (block format)
+    PBorderColor,
+};
+
+constexpr QChar kCarrier(0x200B);
+constexpr QChar kLineMark(0x2028);
+constexpr int kImageAllocationLimitMB = 64;
+
+// Characters the text layout would turn into structure are shown as a
+// neutral stand-in of the same length, so offsets stay those of the item.
+QString displayForm(const QString &s, bool *changed)
+{
+    QString out = s;
+    *changed = false;
+    for (QChar &c : out) {
+        const ushort u = c.unicode();
+        if (u == '\n' || u == '\r' || u == 0x2029) {
+            c = kLineMark;
+            *changed = true;
+        } else if (u == 0xFFFC || u == 0xFDD0 || u == 0xFDD1 || u == 0xFDEF) {
+            c = QChar(0xFFFD);
+            *changed = true;
+        }
+    }
+    return out;
+}
+
+QImage decodePicture(const QByteArray &bytes)
+{
+    QBuffer buf;
+    buf.setData(bytes);
+    buf.open(QIODevice::ReadOnly);
+    QImageReader reader(&buf);
+    reader.setAllocationLimit(kImageAllocationLimitMB);
+    return reader.read();
+}
+
+QString stripSeparators(QString s)
+{
+    s.removeIf([](QChar c) { return c.unicode() >= 3 && c.unicode() <= 6; });
+    return s;
+}
+
+} // namespace
+
+struct RichView::Item
+{
+    int start = 0;     // first position of the run (new-line mark or carrier included)
+    int end = 0;       // one past its last position
+    int textStart = 0; // position of offset 0
+    int length = 0;    // offsets the item has
+    QString text;      // the run as shown
+    QTextFormat fmt;
+    QTextTable *table = nullptr;
+    bool firstInBlock = false;
+    int blockPara = 0;
+};
+
+struct RichView::Container
+{
+    std::vector<Item> items;
+};
+
+struct RichView::Index
+{
+    Container root;
+    std::map<std::tuple<const QTextTable *, int, int>, Container> cells;
+
+    void walk(QTextFrame::iterator it, const QTextFrame::iterator &end, Container &c)
+    {
+        for (; it != end; ++it) {
+            if (QTextFrame *f = it.currentFrame()) {
+                auto *t = qobject_cast<QTextTable *>(f);
+                if (!t) {
+                    walk(f->begin(), f->end(), c);
+                    continue;
+                }
+                Item x;
+                x.start = t->firstPosition() - 1;
+                x.end = t->lastPosition() + 1;
+                x.textStart = x.start;
+                x.fmt = t->format();
+                x.table = t;
+                x.firstInBlock = true;
+                x.blockPara = t->format().intProperty(PPara);
+                c.items.push_back(x);
+                for (int r = 0; r < t->rows(); ++r)
+                    for (int col = 0; col < t->columns(); ++col) {
+                        const QTextTableCell cell = t->cellAt(r, col);
+                        if (cell.row() == r && cell.column() == col)
+                            walk(cell.begin(), cell.end(), cells[{t, r, col}]);
+                    }
+                continue;
+            }
+            const QTextBlock b = it.currentBlock();
+            const int para = b.blockFormat().intProperty(PPara);
+            bool first = true;
+            int lastSerial = -1;
+            for (auto fi = b.begin(); !fi.atEnd(); ++fi) {
+                const QTextFragment fr = fi.fragment();
+                const QTextCharFormat cf = fr.charFormat();
+                const int serial = cf.intProperty(PSerial);
+                const bool markBeforePicture = cf.isImageFormat() && !first && serial == lastSerial
+                                               && !c.items.back().fmt.isImageFormat()
+                                               && c.items.back().text == QString(kLineMark);
+                if (markBeforePicture) {
+                    Item &x = c.items.back();
+                    x.end = fr.position() + fr.length();
+                    x.text += fr.text();
+                    x.fmt = cf;
+                } else if (!first && serial == lastSerial && !cf.isImageFormat() && !c.items.back().fmt.isImageFormat()) {
+                    Item &x = c.items.back();
+                    x.end = fr.position() + fr.length();
+                    x.text += fr.text();
+                } else {
+                    Item x;
+                    x.start = fr.position();
+                    x.end = fr.position() + fr.length();
+                    x.text = fr.text();
+                    x.fmt = cf;
+                    x.firstInBlock = first;
+                    x.blockPara = para;
+                    c.items.push_back(std::move(x));
+                }
+                first = false;
+                lastSerial = serial;
+            }
+        }
+    }
+
+    static void finish(Container &c)
+    {
+        for (Item &x : c.items) {
+            if (x.table)
+                continue;
+            const bool mark = x.fmt.boolProperty(PNewLine) && x.text.startsWith(kLineMark);
+            x.textStart = x.start + (mark ? 1 : 0);
+            x.length = x.end - x.textStart;
+            if (x.fmt.boolProperty(PCarrier) && x.text.mid(mark ? 1 : 0) == QString(kCarrier))
+                x.length = 0;
+        }
+    }
+};
+
+RichView::RichView(QWidget *parent) : QTextEdit(parent), sheet_(RichStyleSheet::standard(false))
+{
+    connect(QTextEdit::document(), &QTextDocument::contentsChange, this, [this] { onContentsChange(); });
+}
+
+RichView::~RichView() = default;
+
+void RichView::onContentsChange()
+{
+    index_.reset();
+    if (!rendering_)
+        viewEdited_ = true;
+}
+
+const RichView::Index &RichView::index() const
+{
+    if (!index_) {
+        auto ix = std::make_unique<Index>();
+        QTextFrame *root = QTextEdit::document()->rootFrame();
+        ix->walk(root->begin(), root->end(), ix->root);
+        Index::finish(ix->root);
+        for (auto &kv : ix->cells)
+            Index::finish(kv.second);
+        index_ = std::move(ix);
+    }
+    return *index_;
+}
+
+const RichView::Container *RichView::containerOf(const QList<RichCellRef> &cells) const
+{
+    const Index &ix = index();
+    const Container *c = &ix.root;
+    for (const RichCellRef &ref : cells) {
+        if (ref.tableItem < 0 || ref.tableItem >= int(c->items.size()))
+            return nullptr;
+        const QTextTable *t = c->items[size_t(ref.tableItem)].table;
+        const auto it = ix.cells.find({t, ref.row, ref.col});
+        if (!t || it == ix.cells.end())
+            return nullptr;
+        c = &it->second;
+    }
+    return c;
+}
+
+const RichTextStyle &RichView::styleOf(int n) const
+{
+    return richStyleOf(model_, sheet_, n);
+}
+
+// ---- model access
+
+void RichView::syncFromView()
+{
+    if (!viewEdited_)
+        return;
+    RichDocument back = readBack(index().root, 0, -1);
+    back.extraStyles() = model_.extraStyles();
+    for (const QString &c : model_.pendingCheckpoints())
+        back.addCheckpoint(c);
+    model_ = std::move(back);
+    renderedCount_ = model_.count();
+    viewEdited_ = false;
+}
+
+RichDocument &RichView::richDocument()
+{
+    syncFromView();
+    return model_;
+}
+
+RichDocument *RichView::documentAt(const QList<RichCellRef> &cells)
+{
+    RichDocument *d = &richDocument();
+    for (const RichCellRef &ref : cells) {
+        if (ref.tableItem < 0 || ref.tableItem >= d->count())
+            return nullptr;
+        RichTable *t = d->table(ref.tableItem);
+        if (!t || ref.row < 0 || ref.col < 0 || ref.row >= t->rows() || ref.col >= t->columns())
+            return nullptr;
+        d = &t->cell(ref.row, ref.col);
+    }
+    return d;
+}
+
+void RichView::setRichDocument(RichDocument doc)
+{
+    model_ = std::move(doc);
+    viewEdited_ = false;
+    format();
+}
+
+void RichView::clearDocument()
+{
+    setRichDocument(RichDocument());
+}
+
+void RichView::setRichStyles(const RichStyleSheet &sheet)
+{
+    syncFromView();
+    sheet_ = sheet;
+    formatCache_.clear();
+    if (model_.count())
+        format();
+}
+
+// ---- rendering
+
+QTextBlockFormat RichView::blockFormatFor(int para) const
+{
+    const RichParaStyle &p = sheet_.paraStyle(para);
+    const double k = logicalDpiY() / 72.0;
+    QTextBlockFormat b;
+    b.setTextIndent(p.firstIndent * k);
+    b.setLeftMargin(p.leftIndent * k);
+    b.setTopMargin(p.spaceBefore * k);
+    static const Qt::Alignment aligns[] = {Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignRight, Qt::AlignJustify};
+    b.setAlignment(aligns[int(p.align) & 3] | Qt::AlignAbsolute);
+    b.setLayoutDirection(rtl_ ? Qt::RightToLeft : Qt::LeftToRight);
+    b.setProperty(PPara, para);
+    return b;
+}
+
+QTextCharFormat RichView::charFormatFor(const RichItem &it) const
+{
+    auto cached = formatCache_.constFind(it.style);
+    if (cached == formatCache_.cend()) {
+        const RichTextStyle &s = styleOf(it.style);
+        QTextCharFormat f;
+        QFont font(s.family);
+        font.setPointSizeF(s.size > 0 ? s.size : 12);
+        font.setBold(s.bold);
+        font.setItalic(s.italic);
+        font.setUnderline(s.underline);
+        f.setFont(font);
+        if (s.script == RichScript::Super)
+            f.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
+        else if (s.script == RichScript::Sub)
+            f.setVerticalAlignment(QTextCharFormat::AlignSubScript);
+        if (s.color)
+            f.setForeground(QColor::fromRgba(s.color));
+        if (s.backColor)
+            f.setBackground(QColor::fromRgba(s.backColor));
+        cached = formatCache_.insert(it.style, f);
+    }
+    QTextCharFormat f = cached.value();
+    f.setProperty(PSerial, const_cast<RichView *>(this)->nextSerial_++);
+    f.setProperty(PStyle, it.style);
+    if (!it.tag.isEmpty())
+        f.setProperty(PTag, it.tag);
+    if (!it.checkpoints.isEmpty())
+        f.setProperty(PCheckpoints, it.checkpoints);
+    if (it.brk != RichBreak::Paragraph)
+        f.setProperty(PBreak, int(it.brk));
+    return f;
+}
+
+void RichView::render(QTextCursor &cur, const RichDocument &doc, int from, bool started, bool paste)
+{
+    bool needBlock = started;
+    bool afterTable = from > 0 && doc.item(from - 1).kind == RichItemKind::Table;
+    for (int i = from; i < doc.count(); ++i) {
+        const RichItem &it = doc.item(i);
+        const bool hasCells = it.table && it.table->rows() > 0 && it.table->columns() > 0;
+        if (it.kind == RichItemKind::Table && hasCells) {
+            const RichTable &t = *it.table;
+            QTextTableFormat tf;
+            tf.setBorder(t.style().borderWidth);
+            tf.setBorderStyle(t.style().borderWidth > 0 ? QTextFrameFormat::BorderStyle_Solid
+                                                        : QTextFrameFormat::BorderStyle_None);
+            tf.setCellPadding(t.style().cellPadding);
+            tf.setCellSpacing(t.style().cellSpacing);
+            if (t.style().color)
+                tf.setBackground(QColor::fromRgba(t.style().color));
+            if (t.style().borderColor) {
+                tf.setBorderBrush(QColor::fromRgba(t.style().borderColor));
+                tf.setProperty(PBorderColor, QVariant::fromValue(quint32(t.style().borderColor)));
+            }
+            tf.setProperty(PSerial, nextSerial_++);
+            tf.setProperty(PStyle, it.style);
+            tf.setProperty(PPara, it.para);
+            tf.setProperty(PCarrier, t.style().cellBorderWidth); // kept for the read-back
+            if (!it.tag.isEmpty())
+                tf.setProperty(PTag, it.tag);
+            if (!it.checkpoints.isEmpty())
+                tf.setProperty(PCheckpoints, it.checkpoints);
+            if (t.style().cellBorderColor)
+                tf.setProperty(PRaw, QVariant::fromValue(quint32(t.style().cellBorderColor)));
+            QTextTable *table = cur.insertTable(t.rows(), t.columns(), tf);
+            for (int r = 0; r < t.rows(); ++r)
+                for (int c = 0; c < t.columns(); ++c) {
+                    QTextCursor cc = table->cellAt(r, c).firstCursorPosition();
+                    render(cc, t.cell(r, c), 0, false);
+                }
+            cur.setPosition(table->lastPosition() + 1);
+            needBlock = true;
+            afterTable = true;
+            continue;
+        }
+        const bool startsPara = it.brk == RichBreak::Paragraph && !(paste && i == from);
+        if (!needBlock || afterTable)
+            cur.setBlockFormat(blockFormatFor(it.para));
+        else if (startsPara)
+            cur.insertBlock(blockFormatFor(it.para), QTextCharFormat());
+        needBlock = true;
+        afterTable = false;
+        const bool newLine = it.brk == RichBreak::NewLine && !(paste && i == from);
+
+        if (it.kind == RichItemKind::Picture) {
+            const int id = int(pictures_.size());
+            pictures_.push_back(*it.picture);
+            QTextImageFormat img;
+            const QTextCharFormat base = charFormatFor(it);
+            const auto props = base.properties();
+            for (auto p = props.cbegin(); p != props.cend(); ++p)
+                if (p.key() >= QTextFormat::UserProperty)
+                    img.setProperty(p.key(), p.value());
+            const QString name = QStringLiteral("qvpic:%1").arg(id);
+            img.setName(name);
+            img.setProperty(PPicture, id);
+            QImage image = decodePicture(it.picture->bytes);
+            if (image.isNull()) {
+                image = QImage(16, 16, QImage::Format_ARGB32);
+                image.fill(Qt::lightGray);
+            }
+            QTextEdit::document()->addResource(QTextDocument::ImageResource, QUrl(name), image);
+            if (it.picture->width > 0)
+                img.setWidth(it.picture->width);
+            if (it.picture->height > 0)
+                img.setHeight(it.picture->height);
+            img.setVerticalAlignment(it.picture->align == RichVAlign::Middle ? QTextCharFormat::AlignMiddle
+                                     : it.picture->align == RichVAlign::Top  ? QTextCharFormat::AlignTop
+                                                                             : QTextCharFormat::AlignBaseline);
+            if (newLine) {
+                img.setProperty(PNewLine, true);
+                QTextCharFormat mark = img;
+                mark.setObjectType(0);
+                mark.setProperty(PNewLine, true);
+                cur.insertText(QString(kLineMark), mark);
+            }
+            cur.insertImage(img);
+            continue;
+        }
+
+        QTextCharFormat f = charFormatFor(it);
+        QString shown;
+        if (it.kind == RichItemKind::Table) { // a table without cells
+            f.setProperty(PEmptyTable, int(emptyTables_.size()));
+            f.setProperty(PPara, it.para);
+            emptyTables_.push_back(it.table ? it.table : std::make_shared<RichTable>(0, 0));
+            f.setProperty(PCarrier, true);
+            shown = QString(kCarrier);
+        } else if (it.text.isEmpty() || (!showHidden_ && styleOf(it.style).hidden)) {
+            f.setProperty(PCarrier, true);
+            if (!it.text.isEmpty())
+                f.setProperty(PRaw, it.text);
+            shown = QString(kCarrier);
+        } else {
+            bool changed = false;
+            shown = displayForm(it.text, &changed);
+            if (changed)
+                f.setProperty(PRaw, it.text);
+        }
+        if (newLine) {
+            f.setProperty(PNewLine, true);
+            shown.prepend(kLineMark);
+        }
+        cur.insertText(shown, f);
+    }
+}
+
+void RichView::format()
+{
+    QTextDocument *d = QTextEdit::document();
+    rendering_ = true;
+    beginUpdate();
+    d->setUndoRedoEnabled(false);
+    d->clear();
+    pictures_.clear();
+    emptyTables_.clear();
+    QTextOption opt = d->defaultTextOption();
+    opt.setTextDirection(rtl_ ? Qt::RightToLeft : Qt::LeftToRight);
+    d->setDefaultTextOption(opt);
+    QTextCursor cur(d);
+    cur.beginEditBlock();
+    render(cur, model_, 0, false);
+    cur.endEditBlock();
+    d->setUndoRedoEnabled(true);
+    rendering_ = false;
+    renderedCount_ = model_.count();
+    viewEdited_ = false;
+    index_.reset();
+    endUpdate();
+}
+
+void RichView::formatTail()
+{
+    if (renderedCount_ == 0 || renderedCount_ > model_.count()) {
+        format();
+        return;
+    }
+    QTextDocument *d = QTextEdit::document();
+    const bool edited = viewEdited_;
+    rendering_ = true;
+    d->setUndoRedoEnabled(false);
+    QTextCursor cur(d);
+    cur.movePosition(QTextCursor::End);
+    cur.beginEditBlock();
+    render(cur, model_, renderedCount_, true);
+    cur.endEditBlock();
+    d->setUndoRedoEnabled(true);
+    rendering_ = false;
+    viewEdited_ = edited;
+    renderedCount_ = model_.count();
+    index_.reset();
+}
+
+void RichView::beginUpdate()
+{
+    if (updateDepth_++ == 0)
+        viewport()->setUpdatesEnabled(false);
+}
+
+void RichView::endUpdate()
+{
+    if (updateDepth_ > 0 && --updateDepth_ == 0) {
+        viewport()->setUpdatesEnabled(true);
+        viewport()->update();
+    }
+}
+
+void RichView::setShowHidden(bool show)
+{
+    if (show == showHidden_)
+        return;
+    syncFromView();
+    const int scroll = verticalScrollBar()->value();
+    showHidden_ = show;
+    format();
+    verticalScrollBar()->setValue(scroll);
+}
+
+void RichView::setRightToLeft(bool rtl)
+{
+    if (rtl == rtl_)
+        return;
+    syncFromView();
+    rtl_ = rtl;
+    format();
+}
+
+// ---- reading back
+
+RichDocument RichView::readBack(const Container &c, int from, int to) const
+{
+    RichDocument out;
+    bool prevTable = false;
+    for (size_t n = 0; n < c.items.size(); ++n) {
+        const Item &x = c.items[n];
+        const bool partial = to >= 0;
+        if (partial && (x.end <= from || x.start >= to) && !(x.start == from && x.start == to)) {
+            prevTable = x.table != nullptr;
+            continue;
+        }
+        RichItem it;
+        it.style = x.fmt.hasProperty(PStyle) ? x.fmt.intProperty(PStyle) : 0;
+        it.tag = x.fmt.stringProperty(PTag);
+        it.checkpoints = x.fmt.property(PCheckpoints).toStringList();
+        it.para = x.blockPara;
+        const int brk = x.fmt.intProperty(PBreak);
+        if (x.table) {
+            it.kind = RichItemKind::Table;
+            it.brk = RichBreak::Paragraph;
+            const QTextTableFormat tf = x.fmt.toTableFormat();
+            auto t = std::make_shared<RichTable>(x.table->rows(), x.table->columns());
+            t->style().borderWidth = int(tf.border());
+            t->style().cellPadding = int(tf.cellPadding());
+            t->style().cellSpacing = int(tf.cellSpacing());
+            t->style().cellBorderWidth = tf.intProperty(PCarrier);
+            if (tf.hasProperty(QTextFormat::BackgroundBrush))
+                t->style().color = tf.background().color().rgba();
+            t->style().borderColor = tf.property(PBorderColor).value<quint32>();
+            t->style().cellBorderColor = tf.property(PRaw).value<quint32>();
+            const Index &ix = index();
+            for (int r = 0; r < t->rows(); ++r)
+                for (int col = 0; col < t->columns(); ++col) {
+                    const auto cell = ix.cells.find({x.table, r, col});
+                    if (cell != ix.cells.end())
+                        t->cell(r, col) = readBack(cell->second, 0, -1);
+                }
+            it.table = std::move(t);
+            it.para = x.fmt.intProperty(PPara);
+            prevTable = true;
+            out.addItem(std::move(it));
+            continue;
+        }
+        const bool mark = x.textStart > x.start;
+        if (x.firstInBlock)
+            it.brk = prevTable && brk == int(RichBreak::Continue) && x.fmt.hasProperty(PBreak) ? RichBreak::Continue
+                                                                                               : RichBreak::Paragraph;
+        else
+            it.brk = mark ? RichBreak::NewLine : RichBreak::Continue;
+        prevTable = false;
+        if (x.fmt.hasProperty(PEmptyTable)) {
+            const int id = x.fmt.intProperty(PEmptyTable);
+            if (id >= 0 && id < int(emptyTables_.size())) {
+                it.kind = RichItemKind::Table;
+                it.table = std::make_shared<RichTable>(*emptyTables_[size_t(id)]);
+                it.para = x.fmt.intProperty(PPara);
+                it.brk = RichBreak::Paragraph;
+            }
+        } else if (x.fmt.isImageFormat() && x.fmt.hasProperty(PPicture)) {
+            const int id = x.fmt.intProperty(PPicture);
+            if (id >= 0 && id < int(pictures_.size())) {
+                it.kind = RichItemKind::Picture;
+                it.picture = std::make_shared<RichPicture>(pictures_[size_t(id)]);
+            }
+        } else if (x.fmt.isImageFormat()) {
+            continue; // a picture we did not make (nothing to keep)
+        } else {
+            const int a = partial ? qMax(from, x.textStart) : x.textStart;
+            const int b = partial ? qMin(to, x.end) : x.end;
+            const bool whole = a <= x.textStart && b >= x.end;
+            QString shown = x.text.mid(a - x.start, qMax(0, b - a));
+            const QString raw = x.fmt.stringProperty(PRaw);
+            if (x.fmt.boolProperty(PCarrier)) {
+                if (whole && x.length == 0)
+                    shown = raw;
+                else
+                    shown.remove(kCarrier);
+            } else if (whole && x.fmt.hasProperty(PRaw)) {
+                bool changed = false;
+                if (displayForm(raw, &changed) == shown)
+                    shown = raw;
+            }
+            it.text = shown;
+        }
+        if (partial && out.isEmpty())
+            it.brk = RichBreak::Paragraph;
+        out.addItem(std::move(it));
+    }
+    return out;
+}
+
+// ---- positions
+
+RichPos RichView::posOfCursor(int p) const
+{
+    RichPos rp;
+    const Index &ix = index();
+    const Container *c = &ix.root;
+    for (;;) {
+        if (c->items.empty())
+            return RichPos();
+        auto it = std::upper_bound(c->items.begin(), c->items.end(), p,
+                                   [](int v, const Item &x) { return v < x.start; });
+        const size_t n = it == c->items.begin() ? 0 : size_t(it - c->items.begin()) - 1;
+        const Item &x = c->items[n];
+        if (x.table && p > x.start && p < x.end) {
+            const QTextTableCell cell = x.table->cellAt(p);
+            const auto found = ix.cells.find({x.table, cell.row(), cell.column()});
+            if (cell.isValid() && found != ix.cells.end() && !found->second.items.empty()) {
+                rp.cells.append({int(n), cell.row(), cell.column()});
+                c = &found->second;
+                continue;
+            }
+        }
+        rp.item = int(n);
+        rp.offset = qBound(0, p - x.textStart, x.length);
+        return rp;
+    }
+}
+
+int RichView::cursorOfPos(const RichPos &pos) const
+{
+    const Container *c = containerOf(pos.cells);
+    if (!c || pos.item < 0 || pos.item >= int(c->items.size()))
+        return -1;
+    const Item &x = c->items[size_t(pos.item)];
+    return x.textStart + qBound(0, pos.offset, x.length);
+}
+
+RichPos RichView::posAt(const QPoint &vp) const
+{
+    QAbstractTextDocumentLayout *layout = QTextEdit::document()->documentLayout();
+    const QPointF content(vp.x() + horizontalScrollBar()->value(), vp.y() + verticalScrollBar()->value());
+    if (layout->hitTest(content, Qt::ExactHit) < 0)
+        return RichPos();
+    int p = layout->hitTest(content, Qt::FuzzyHit);
+    if (p < 0)
+        return RichPos();
+    // The hit gives the caret place nearest the point; the character under
+    // the point is the one before it when the point lies before the caret.
+    QTextCursor c(QTextEdit::document());
+    c.setPosition(p);
+    const QRect r = cursorRect(c);
+    const bool rtl = c.block().textDirection() == Qt::RightToLeft;
+    if (p > c.block().position() && (rtl ? vp.x() > r.x() : vp.x() < r.x()))
+        --p;
+    return posOfCursor(p);
+}
+
+RichPos RichView::caretPos() const
+{
+    return posOfCursor(textCursor().position());
+}
+
+bool RichView::setCaret(const RichPos &pos)
+{
+    const int p = cursorOfPos(pos);
+    if (p < 0)
+        return false;
+    QTextCursor c(QTextEdit::document());
+    c.setPosition(p);
+    setTextCursor(c);
+    return true;
+}
+
+RichPos RichView::findCheckpoint(const QString &name) const
+{
+    RichPos found;
+    const Index &ix = index();
+    std::function<bool(const Container &, QList<RichCellRef> &)> walk = [&](const Container &c,
+                                                                            QList<RichCellRef> &path) {
+        for (size_t n = 0; n < c.items.size(); ++n) {
+            const Item &x = c.items[n];
+            if (x.fmt.hasProperty(PCheckpoints) && x.fmt.property(PCheckpoints).toStringList().contains(name)) {
+                found.cells = path;
+                found.item = int(n);
+                return true;
+            }
+            if (x.table)
+                for (int r = 0; r < x.table->rows(); ++r)
+                    for (int col = 0; col < x.table->columns(); ++col) {
+                        const auto cell = ix.cells.find({x.table, r, col});
+                        if (cell == ix.cells.end())
+                            continue;
+                        path.append({int(n), r, col});
+                        if (walk(cell->second, path))
+                            return true;
+                        path.removeLast();
+                    }
+        }
+        return false;
+    };
+    QList<RichCellRef> path;
+    walk(ix.root, path);
+    return found;
+}
+
+bool RichView::scrollToCheckpoint(const QString &name)
+{
+    const RichPos p = findCheckpoint(name);
+    const int at = cursorOfPos(p);
+    if (at < 0)
+        return false;
+    QTextCursor c(QTextEdit::document());
+    c.setPosition(at);
+    const QRect r = cursorRect(c);
+    verticalScrollBar()->setValue(verticalScrollBar()->value() + r.top());
+    return true;
+}
+
+// ---- links
+
+bool RichView::isJumpAt(const RichPos &pos) const
+{
+    const Container *c = containerOf(pos.cells);
+    if (!c || pos.item < 0 || pos.item >= int(c->items.size()))
+        return false;
+    const Item &x = c->items[size_t(pos.item)];
+    return !x.table && !x.fmt.isImageFormat() && styleOf(x.fmt.intProperty(PStyle)).jump;
+}
+
+RichPos RichView::jumpLocation(int jumpIndex) const
+{
+    int count = 0;
+    RichPos found;
+    const Index &ix = index();
+    std::function<bool(const Container &, QList<RichCellRef> &)> walk = [&](const Container &c,
+                                                                            QList<RichCellRef> &path) {
+        for (size_t n = 0; n < c.items.size(); ++n) {
+            const Item &x = c.items[n];
+            if (x.table) {
+                for (int r = 0; r < x.table->rows(); ++r)
+                    for (int col = 0; col < x.table->columns(); ++col) {
+                        const auto cell = ix.cells.find({x.table, r, col});
+                        if (cell == ix.cells.end())
+                            continue;
+                        path.append({int(n), r, col});
+                        if (walk(cell->second, path))
+                            return true;
+                        path.removeLast();
+                    }
+            } else if (!x.fmt.isImageFormat() && styleOf(x.fmt.intProperty(PStyle)).jump && count++ == jumpIndex) {
+                found.cells = path;
+                found.item = int(n);
+                return true;
+            }
+        }
+        return false;
+    };
+    QList<RichCellRef> path;
+    if (jumpIndex >= 0)
+        walk(ix.root, path);
+    return found;
+}
+
+int RichView::jumpIndexOf(const RichPos &pos) const
+{
+    if (!isJumpAt(pos))
+        return -1;
+    for (int n = 0;; ++n) {
+        const RichPos p = jumpLocation(n);
+        if (!p.isValid())
+            return -1;
+        if (p.cells == pos.cells && p.item == pos.item)
+            return n;
+    }
+}
+
+// ---- selection
+
+bool RichView::hasRichSelection() const
+{
+    return textCursor().hasSelection();
+}
+
+RichSelection RichView::selectionRaw() const
+{
+    const QTextCursor c = textCursor();
+    return {posOfCursor(c.anchor()), posOfCursor(c.position())};
+}
+
+RichSelection RichView::selectionNormalized() const
+{
+    const QTextCursor c = textCursor();
+    return {posOfCursor(c.selectionStart()), posOfCursor(c.selectionEnd())};
+}
+
+void RichView::selectItem(const RichPos &pos)
+{
+    const Container *c = containerOf(pos.cells);
+    if (!c || pos.item < 0 || pos.item >= int(c->items.size()))
+        return;
+    const Item &x = c->items[size_t(pos.item)];
+    QTextCursor cur(QTextEdit::document());
+    cur.setPosition(x.length == 0 ? x.start : x.textStart);
+    cur.setPosition(x.end, QTextCursor::KeepAnchor);
+    setTextCursor(cur);
+}
+
+void RichView::selectRange(const RichPos &from, const RichPos &to)
+{
+    const int a = cursorOfPos(from);
+    const int b = cursorOfPos(to);
+    if (a < 0 || b < 0)
+        return;
+    QTextCursor cur(QTextEdit::document());
+    cur.setPosition(a);
+    cur.setPosition(b, QTextCursor::KeepAnchor);
+    setTextCursor(cur);
+}
+
+void RichView::selectLine(const QPoint &vp)
+{
+    QTextCursor c = cursorForPosition(vp);
+    c.movePosition(QTextCursor::StartOfLine);
+    c.movePosition(QTextCursor::EndOfLine, QTextCursor::KeepAnchor);
+    setTextCursor(c);
+}
+
+RichDocument RichView::selectionDocument() const
+{
+    const QTextCursor c = textCursor();
+    if (!c.hasSelection())
+        return {};
+    const int a = c.selectionStart();
+    const int b = c.selectionEnd();
+    // A selection inside one table cell reads that cell's items.
+    const RichPos pa = posOfCursor(a);
+    const RichPos pb = posOfCursor(b);
+    if (!pa.cells.isEmpty() && pa.cells == pb.cells)
+        if (const Container *cell = containerOf(pa.cells))
+            return readBack(*cell, a, b);
+    return readBack(index().root, a, b);
+}
+
+QString RichView::selectedRichText() const
+{
+    RichExportOptions o;
+    o.lineBreak = QStringLiteral("\n");
+    o.includeHidden = showHidden_;
+    return richToPlainText(selectionDocument(), sheet_, o);
+}
+
+QString RichView::wordAt(const QPoint &vp, RichPos *where) const
+{
+    const RichPos hit = posAt(vp);
+    if (!hit.isValid()) {
+        if (where)
+            *where = RichPos();
+        return {};
+    }
+    QTextCursor c(QTextEdit::document());
+    c.setPosition(cursorOfPos(hit));
+    c.select(QTextCursor::WordUnderCursor);
+    if (where)
+        *where = c.hasSelection() ? posOfCursor(c.selectionStart()) : hit;
+    QString w = c.selectedText();
+    w.remove(kCarrier);
+    return w;
+}
+
+// ---- edit commands
+
+void RichView::deleteSelection()
+{
+    if (isReadOnly())
+        return;
+    QTextCursor c = textCursor();
+    if (c.hasSelection()) {
+        c.removeSelectedText();
+        setTextCursor(c);
+    }
+}
+
+bool RichView::canUndo() const
+{
+    return QTextEdit::document()->isUndoAvailable();
+}
+
+bool RichView::canRedo() const
+{
+    return QTextEdit::document()->isRedoAvailable();
+}
+
+bool RichView::searchText(const QString &text, bool forward, bool matchCase, bool wholeWord)
+{
+    QTextDocument::FindFlags flags;
+    if (!forward)
+        flags |= QTextDocument::FindBackward;
+    if (matchCase)
+        flags |= QTextDocument::FindCaseSensitively;
+    if (wholeWord)
+        flags |= QTextDocument::FindWholeWords;
+    const QTextCursor found = QTextEdit::document()->find(text, textCursor(), flags);
+    if (found.isNull())
+        return false;
+    setTextCursor(found);
+    ensureCursorVisible();
+    return true;
+}
+
+// ---- export and clipboard
+
+namespace {
+RichExportOptions exportOptions(bool showHidden, const RichWriteHyperlink &hook, const QString &lineBreak)
+{
+    RichExportOptions o;
+    o.includeHidden = showHidden;
+    o.writeHyperlink = hook;
+    o.lineBreak = lineBreak;
+    return o;
+}
+} // namespace
+
+QString RichView::toPlainTextExport(const QString &lineBreak)
+{
+    return richToPlainText(richDocument(), sheet_, exportOptions(showHidden_, writeHyperlink, lineBreak));
+}
+
+QString RichView::toHtmlExport()
+{
+    return richToHtml(richDocument(), sheet_, exportOptions(showHidden_, writeHyperlink, {}));
+}
+
+QByteArray RichView::toRtfExport()
+{
+    return richToRtf(richDocument(), sheet_, exportOptions(showHidden_, writeHyperlink, {}));
+}
+
+QMimeData *RichView::mimeDataFor(const RichDocument &doc, int formats) const
+{
+    auto *md = new QMimeData;
+    RichDocument withStyles = doc;
+    withStyles.extraStyles() = model_.extraStyles();
+    if (formats & (RichCopyText | RichCopyUnicodeText))
+        md->setText(richToPlainText(doc, sheet_, exportOptions(showHidden_, writeHyperlink, QStringLiteral("\n"))));
+    if (formats & RichCopyRtf) {
+        const QByteArray rtf = richToRtf(withStyles, sheet_, exportOptions(showHidden_, writeHyperlink, {}));
+        md->setData(QStringLiteral("text/rtf"), rtf);
+        md->setData(QStringLiteral("application/rtf"), rtf);
+    }
+    if (formats & RichCopyDocument)
+        md->setData(richDocumentMimeType(), saveRichDocument(withStyles));
+    if ((formats & RichCopyImage) && doc.count() == 1 && doc.item(0).kind == RichItemKind::Picture) {
+        const QImage img = decodePicture(doc.item(0).picture->bytes);
+        if (!img.isNull())
+            md->setImageData(img);
+    }
+    return md;
+}
+
+QMimeData *RichView::createMimeDataFromSelection() const
+{
+    return mimeDataFor(selectionDocument(), copyFormats_);
+}
+
+bool RichView::canInsertFromMimeData(const QMimeData *source) const
+{
+    if (isReadOnly() || !source)
+        return false;
+    return source->hasFormat(richDocumentMimeType()) || source->hasHtml() || source->hasText() || source->hasImage();
+}
+
+void RichView::insertFromMimeData(const QMimeData *source)
+{
+    if (isReadOnly() || !source)
+        return;
+    if (source->hasFormat(richDocumentMimeType())) {
+        RichDocument doc;
+        if (loadRichDocument(source->data(richDocumentMimeType()), doc)) {
+            insertDocumentAtCursor(doc);
+            return;
+        }
+    }
+    if (source->hasHtml()) {
+        insertDocumentAtCursor(importHtml(source->html()));
+        return;
+    }
+    if (source->hasImage()) {
+        const QImage img = qvariant_cast<QImage>(source->imageData());
+        QByteArray png;
+        QBuffer buf(&png);
+        buf.open(QIODevice::WriteOnly);
+        if (!img.isNull() && img.save(&buf, "PNG")) {
+            RichDocument doc;
+            doc.addPicture(png);
+            insertDocumentAtCursor(doc);
+            return;
+        }
+    }
+    if (source->hasText())
+        textCursor().insertText(source->text());
+}
+
+void RichView::insertDocumentAtCursor(const RichDocument &doc)
+{
+    if (doc.isEmpty())
+        return;
+    QTextCursor cur = textCursor();
+    cur.beginEditBlock();
+    cur.removeSelectedText();
+    for (auto i = doc.extraStyles().cbegin(); i != doc.extraStyles().cend(); ++i)
+        if (!model_.extraStyles().contains(i.key()))
+            model_.extraStyles().insert(i.key(), i.value());
+    render(cur, doc, 0, true, true);
+    cur.endEditBlock();
+    setTextCursor(cur);
+}
+
+RichDocument RichView::importHtml(const QString &html) const
+{
+    QTextDocument tmp;
+    tmp.setHtml(html);
+    int linkStyle = 0;
+    for (int n = 0; n < sheet_.text.size(); ++n)
+        if (sheet_.text[n].jump && !sheet_.text[n].hidden && sheet_.text[n].script == RichScript::Normal) {
+            linkStyle = n;
+            break;
+        }
+    auto plainStyle = [this](bool bold, bool italic) {
+        for (int n = 0; n < qMin<int>(int(sheet_.text.size()), kRichBaseTextStyles); ++n) {
+            const RichTextStyle &s = sheet_.text[n];
+            if (s.bold == bold && s.italic == italic && !s.jump && !s.hidden && s.script == RichScript::Normal
+                && !s.backColor && s.size == sheet_.textStyle(0).size && s.family == sheet_.textStyle(0).family)
+                return n;
+        }
+        return 0;
+    };
+    RichDocument out;
+    bool firstBlock = true;
+    for (QTextBlock b = tmp.begin(); b.isValid(); b = b.next()) {
+        bool firstInBlock = true;
+        for (auto fi = b.begin(); !fi.atEnd(); ++fi) {
+            const QTextFragment fr = fi.fragment();
+            const QTextCharFormat f = fr.charFormat();
+            QString text = stripSeparators(fr.text());
+            text.remove(QChar(0xFFFC));
+            int style;
+            QString tag;
+            if (f.isAnchor() && !f.anchorHref().isEmpty()) {
+                const QString target = stripSeparators(f.anchorHref());
+                const QString title = stripSeparators(f.toolTip());
+                const QString extras =
+                    title.isEmpty() ? QString() : QStringLiteral("title=\"") + title + QLatin1Char('"');
+                style = linkStyle;
+                tag = target;
+                if (readHyperlink)
+                    readHyperlink(target, extras, style, tag);
+            } else {
+                style = plainStyle(f.fontWeight() >= QFont::Bold, f.fontItalic());
+            }
+            const QStringList lines = text.split(kLineMark);
+            for (int l = 0; l < lines.size(); ++l) {
+                int n;
+                if (l > 0)
+                    n = out.addTextNewLine(lines[l], style);
+                else
+                    n = out.addText(lines[l], style, firstInBlock && !firstBlock ? 0 : -1);
+                out.setItemTag(n, tag);
+            }
+            firstInBlock = false;
+        }
+        firstBlock = false;
+    }
+    return out;
+}
+
+QSize RichView::pictureSize(const RichPos &pos) const
+{
+    const Container *c = containerOf(pos.cells);
+    if (!c || pos.item < 0 || pos.item >= int(c->items.size()))
+        return {};
+    const Item &x = c->items[size_t(pos.item)];
+    const int id = x.fmt.isImageFormat() ? x.fmt.intProperty(PPicture) : -1;
+    if (id < 0 || id >= int(pictures_.size()))
+        return {};
+    QBuffer buf;
+    buf.setData(pictures_[size_t(id)].bytes);
+    buf.open(QIODevice::ReadOnly);
+    QImageReader reader(&buf);
+    return reader.size();
+}
+
+// ---- events
+
+bool RichView::viewportEvent(QEvent *e)
+{
+    if (e->type() == QEvent::ToolTip) {
+        auto *he = static_cast<QHelpEvent *>(e);
+        const RichPos p = posAt(he->pos());
+        const QString hint = p.isValid() && itemHint ? itemHint(p) : QString();
+        if (hint.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(he->globalPos(), richPlainToolTip(hint), viewport());
+        return true;
+    }
+    return QTextEdit::viewportEvent(e);
+}
+
+void RichView::mousePressEvent(QMouseEvent *e)
+{
+    pressPoint_ = e->position().toPoint();
+    QTextEdit::mousePressEvent(e);
+}
+
+void RichView::mouseReleaseEvent(QMouseEvent *e)
+{
+    QTextEdit::mouseReleaseEvent(e);
+    const QPoint at = e->position().toPoint();
+    if (e->button() != Qt::LeftButton || (at - pressPoint_).manhattanLength() >= QApplication::startDragDistance()
+        || textCursor().hasSelection())
+        return;
+    const RichPos p = posAt(at);
+    if (p.isValid() && isJumpAt(p))
+        Q_EMIT jump(p, jumpIndexOf(p));
+}
+
+QString richPlainToolTip(const QString &s)
+{
+    return QStringLiteral("<p style='white-space:pre-wrap'>") + s.toHtmlEscaped() + QStringLiteral("</p>");
+}
+
+} // namespace qv

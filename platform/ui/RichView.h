@@ -1,0 +1,185 @@
+#pragma once
+// The rich view: shows a RichDocument in Qt's text layout and maps every
+// position back to (document, item, offset). Each item becomes one run of
+// text whose character format carries the item's serial, style number, tag
+// and checkpoints, so items survive editing, copying and pasting. Empty items
+// (and hidden text while it is not shown) are held by a zero-width carrier
+// character that is removed again whenever text is read back.
+
+#include "platform/core/RichDocument.h"
+#include "platform/core/RichExport.h"
+#include "platform/core/RichStyles.h"
+
+#include <QTextEdit>
+#include <functional>
+
+namespace qv {
+
+// One step from a document into a cell of one of its table items.
+struct RichCellRef
+{
+    int tableItem = -1;
+    int row = 0;
+    int col = 0;
+    bool operator==(const RichCellRef &) const = default;
+};
+
+// A place in the view: the cell path from the root document (empty for the
+// root), the item in that document and a UTF-16 offset inside the item.
+struct RichPos
+{
+    QList<RichCellRef> cells;
+    int item = -1;
+    int offset = 0;
+    bool isValid() const { return item >= 0; }
+    bool operator==(const RichPos &) const = default;
+};
+
+struct RichSelection
+{
+    RichPos start;
+    RichPos end;
+};
+
+// Clipboard formats of a copy (a bit set).
+enum RichCopyFormat {
+    RichCopyText = 1,
+    RichCopyUnicodeText = 2,
+    RichCopyRtf = 4,
+    RichCopyDocument = 8,
+    RichCopyImage = 16,
+};
+
+// Called for each hyperlink of pasted foreign content (HTML): target is the
+// link address, extras its attribute text (title="..." when it has a title).
+// style starts as the sheet's first link style and tag as target.
+using RichReadHyperlink = std::function<void(const QString &target, const QString &extras, int &style, QString &tag)>;
+
+class RichView : public QTextEdit
+{
+    Q_OBJECT
+public:
+    explicit RichView(QWidget *parent = nullptr);
+    ~RichView() override;
+
+    // The document the engine writes into. After the user edited the view
+    // it is first read back from what the view shows.
+    RichDocument &richDocument();
+    // The document of a cell path (nullptr when the path leads nowhere).
+    RichDocument *documentAt(const QList<RichCellRef> &cells);
+    void setRichDocument(RichDocument doc);
+    void clearDocument();
+
+    void setRichStyles(const RichStyleSheet &sheet); // the view keeps its own copy
+    const RichStyleSheet &richStyles() const { return sheet_; }
+
+    // Lays out the whole document again / only the root items added since.
+    void format();
+    void formatTail();
+    // Nested pause and resume of repainting.
+    void beginUpdate();
+    void endUpdate();
+
+    void setShowHidden(bool show);
+    bool showHidden() const { return showHidden_; }
+    void setRightToLeft(bool rtl);
+    bool rightToLeft() const { return rtl_; }
+
+    // Positions.
+    RichPos posAt(const QPoint &viewportPoint) const; // item under the point (exact hit), or invalid
+    RichPos posOfCursor(int docPosition) const;
+    int cursorOfPos(const RichPos &pos) const; // -1 when the item does not exist
+    RichPos caretPos() const;
+    bool setCaret(const RichPos &pos);
+    bool scrollToCheckpoint(const QString &name);
+    RichPos findCheckpoint(const QString &name) const;
+
+    // Selection.
+    bool hasRichSelection() const;
+    RichSelection selectionRaw() const;        // anchor first, as made
+    RichSelection selectionNormalized() const; // start before end
+    void selectItem(const RichPos &item);      // the item whole
+    void selectRange(const RichPos &from, const RichPos &to);
+    void selectLine(const QPoint &viewportPoint);
+    QString selectedRichText() const; // plain text of the selection, carriers removed
+    QString wordAt(const QPoint &viewportPoint, RichPos *where = nullptr) const;
+
+    // Edit commands.
+    void deleteSelection();
+    bool canUndo() const;
+    bool canRedo() const;
+    bool searchText(const QString &text, bool forward = true, bool matchCase = false, bool wholeWord = false);
+
+    void setCopyFormats(int formats) { copyFormats_ = formats; }
+    int copyFormats() const { return copyFormats_; }
+
+    // Links: the n-th link item of the view (counted in document order).
+    RichPos jumpLocation(int jumpIndex) const;
+    int jumpIndexOf(const RichPos &pos) const;
+    bool isJumpAt(const RichPos &pos) const;
+
+    // Hooks.
+    std::function<QString(const RichPos &)> itemHint;
+    RichReadHyperlink readHyperlink;
+    RichWriteHyperlink writeHyperlink;
+
+    // Export of the whole document or of the selection.
+    RichDocument selectionDocument() const;
+    QString toPlainTextExport(const QString &lineBreak = QStringLiteral("\r\n"));
+    QString toHtmlExport();
+    QByteArray toRtfExport();
+    QMimeData *mimeDataFor(const RichDocument &doc, int formats) const;
+    // Converts pasted HTML into items (links through readHyperlink).
+    RichDocument importHtml(const QString &html) const;
+
+    // Decoded size of a picture item (natural size), invalid when none.
+    QSize pictureSize(const RichPos &pos) const;
+
+Q_SIGNALS:
+    // A link item was clicked.
+    void jump(const qv::RichPos &pos, int jumpIndex);
+
+protected:
+    bool viewportEvent(QEvent *e) override;
+    void mousePressEvent(QMouseEvent *e) override;
+    void mouseReleaseEvent(QMouseEvent *e) override;
+    QMimeData *createMimeDataFromSelection() const override;
+    bool canInsertFromMimeData(const QMimeData *source) const override;
+    void insertFromMimeData(const QMimeData *source) override;
+
+private:
+    struct Item;
+    struct Container;
+    struct Index;
+    const Index &index() const;
+    const Container *containerOf(const QList<RichCellRef> &cells) const;
+    void render(QTextCursor &cur, const RichDocument &doc, int from, bool started, bool paste = false);
+    QTextCharFormat charFormatFor(const RichItem &it) const;
+    QTextBlockFormat blockFormatFor(int para) const;
+    RichDocument readBack(const Container &c, int from, int to) const;
+    void syncFromView();
+    void insertDocumentAtCursor(const RichDocument &doc);
+    const RichTextStyle &styleOf(int n) const;
+    void onContentsChange();
+
+    RichDocument model_;
+    RichStyleSheet sheet_;
+    int renderedCount_ = 0;
+    bool rendering_ = false;
+    bool viewEdited_ = false;
+    bool showHidden_ = true;
+    bool rtl_ = false;
+    int updateDepth_ = 0;
+    int copyFormats_ = RichCopyUnicodeText | RichCopyRtf;
+    int nextSerial_ = 1;
+    QPoint pressPoint_;
+    std::vector<RichPicture> pictures_;                   // by picture id
+    std::vector<std::shared_ptr<RichTable>> emptyTables_; // tables without cells, by id
+    mutable std::unique_ptr<Index> index_;
+    mutable QHash<int, QTextCharFormat> formatCache_;
+};
+
+// Text for a tooltip that shows s literally: never interpreted as markup.
+QString richPlainToolTip(const QString &s);
+
+} // namespace qv

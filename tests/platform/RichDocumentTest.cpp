@@ -1,0 +1,205 @@
+#include "platform/core/RichDocument.h"
+#include "platform/core/RichDocumentFile.h"
+#include "tests/support/lib/TempDir.h"
+
+#include <gtest/gtest.h>
+
+using namespace qv;
+
+namespace {
+
+const QString kLoneHigh = QString(QChar(0xD800));
+const QString kLoneLow = QString(QChar(0xDC00));
+
+// A document with everything a book rendering produces: the empty book tag
+// item, separators and lone surrogates in tags, checkpoints, a new line, a
+// picture and a table with a nested cell document.
+RichDocument sampleDocument()
+{
+    RichDocument d;
+    d.addText(QString(), 0, -1);
+    d.setItemTag(0, QString(QChar(5)) + QStringLiteral("_1_:KJV"));
+    d.addCheckpoint(QStringLiteral("T33"));
+    d.addText(QStringLiteral("In the beginning"), 0, 8);
+    d.setItemTag(1, QStringLiteral("L") + QChar(3) + QStringLiteral("h") + QChar(4) + QStringLiteral("EOF") + QChar(6)
+                        + kLoneHigh);
+    d.addText(QStringLiteral("God"), 8, -1);
+    d.setItemTag(2, QStringLiteral("vellik_KJV_:FromJS(\"17\")") + kLoneLow);
+    d.addTextNewLine(QStringLiteral("second line ") + kLoneLow + QStringLiteral(" end"), 36);
+    d.addText(QString(), 90, -1);
+    d.addPicture(QByteArray("\x89PNG not really", 15), 40, 0, 2);
+    const int t = d.addTable(1, 2, 0);
+    RichTable *tab = d.table(t);
+    tab->style().borderWidth = 1;
+    tab->style().color = 0xFF112233;
+    tab->cell(0, 0).addText(QStringLiteral("cell"), 10, 8);
+    tab->cell(0, 0).setItemTag(0, QStringLiteral("celltag"));
+    tab->appendRows(1);
+    tab->cell(1, 1).addCheckpoint(QStringLiteral("T7"));
+    tab->cell(1, 1).addText(QStringLiteral("x"), 0, 1);
+    d.addText(QStringLiteral("after"), 120, 9);
+    RichTextStyle extra;
+    extra.name = QStringLiteral("Mine");
+    extra.family = QStringLiteral("Liberation Serif");
+    extra.size = 13.5;
+    extra.bold = true;
+    extra.backColor = 0xFFFFFF00;
+    d.extraStyles().insert(120, extra);
+    d.addCheckpoint(QStringLiteral("Tend"));
+    return d;
+}
+
+} // namespace
+
+TEST(RichDocument, ParagraphNumbersForContinuingAndStartingItems)
+{
+    RichDocument d;
+    struct Case { const char *text; int para; bool newLine; int wantPara; RichBreak wantBreak; };
+    const Case cases[] = {
+        {"first continues in an empty document", -1, false, 0, RichBreak::Paragraph},
+        {"continues", -1, false, 0, RichBreak::Continue},
+        {"starts 9", 9, false, 9, RichBreak::Paragraph},
+        {"continues 9", -1, false, 9, RichBreak::Continue},
+        {"new line in 9", -1, true, 9, RichBreak::NewLine},
+        {"starts 0", 0, false, 0, RichBreak::Paragraph},
+    };
+    for (const Case &c : cases) {
+        const int i = c.newLine ? d.addTextNewLine(QString::fromLatin1(c.text), 0)
+                                : d.addText(QString::fromLatin1(c.text), 0, c.para);
+        EXPECT_EQ(d.itemPara(i), c.wantPara) << c.text;
+        EXPECT_EQ(d.item(i).brk, c.wantBreak) << c.text;
+    }
+}
+
+TEST(RichDocument, ItemsAreNeverMergedAndEmptyItemsCount)
+{
+    RichDocument d;
+    d.addText(QStringLiteral("a"), 0, 0);
+    d.addText(QStringLiteral("a"), 0, -1);
+    d.addText(QString(), 0, -1);
+    d.addText(QString(), 0, -1);
+    ASSERT_EQ(d.count(), 4);
+    EXPECT_EQ(d.itemText(1), QStringLiteral("a"));
+    EXPECT_TRUE(d.itemText(3).isEmpty());
+}
+
+TEST(RichDocument, CheckpointsAttachToNextItemAndFirstWins)
+{
+    RichDocument d;
+    d.addText(QStringLiteral("head"), 0, 0);
+    d.addCheckpoint(QStringLiteral("T16"));
+    d.addCheckpoint(QStringLiteral("T32")); // empty verse: both land on the next item
+    d.addText(QStringLiteral("v"), 0, -1);
+    d.addCheckpoint(QStringLiteral("T16"));
+    d.addText(QStringLiteral("w"), 0, -1);
+    d.addCheckpoint(QStringLiteral("Tlast"));
+    EXPECT_EQ(d.findCheckpoint(QStringLiteral("T16")), 1);
+    EXPECT_EQ(d.findCheckpoint(QStringLiteral("T32")), 1);
+    EXPECT_EQ(d.findCheckpoint(QStringLiteral("Tlast")), -1);
+    EXPECT_EQ(d.findCheckpoint(QStringLiteral("T1")), -1);
+    d.addText(QStringLiteral("x"), 0, -1);
+    EXPECT_EQ(d.findCheckpoint(QStringLiteral("Tlast")), 3);
+}
+
+TEST(RichDocument, CopyIsDeepForTablesAndPictures)
+{
+    RichDocument a = sampleDocument();
+    RichDocument b = a;
+    EXPECT_EQ(a, b);
+    const int t = 6;
+    ASSERT_EQ(b.item(t).kind, RichItemKind::Table);
+    b.table(t)->cell(0, 0).setItemTag(0, QStringLiteral("changed"));
+    b.picture(5)->width = 1;
+    EXPECT_EQ(a.table(t)->cell(0, 0).itemTag(0), QStringLiteral("celltag"));
+    EXPECT_EQ(a.picture(5)->width, 40);
+    EXPECT_NE(a, b);
+}
+
+TEST(RichDocumentFile, EveryFieldRoundTrips)
+{
+    const RichDocument d = sampleDocument();
+    RichDocument back;
+    QString err;
+    ASSERT_TRUE(loadRichDocument(saveRichDocument(d), back, &err)) << err.toStdString();
+    EXPECT_EQ(back, d);
+    EXPECT_EQ(back.itemTag(1).back(), QChar(0xD800));
+    EXPECT_EQ(back.table(6)->rows(), 2);
+    EXPECT_EQ(back.table(6)->cell(1, 1).findCheckpoint(QStringLiteral("T7")), 0);
+    EXPECT_EQ(back.extraStyles().value(120).family, QStringLiteral("Liberation Serif"));
+    EXPECT_EQ(back.pendingCheckpoints(), QStringList{QStringLiteral("Tend")});
+}
+
+TEST(RichDocumentFile, FileRoundTripAndMissingFile)
+{
+    qvtest::TempDir dir;
+    const RichDocument d = sampleDocument();
+    QString err;
+    ASSERT_TRUE(saveRichDocumentFile(dir.file(QStringLiteral("a.rvf")), d, &err)) << err.toStdString();
+    RichDocument back;
+    ASSERT_TRUE(loadRichDocumentFile(dir.file(QStringLiteral("a.rvf")), back, &err));
+    EXPECT_EQ(back, d);
+    EXPECT_FALSE(loadRichDocumentFile(dir.file(QStringLiteral("none.rvf")), back, &err));
+    EXPECT_TRUE(back.isEmpty());
+}
+
+TEST(RichDocumentFile, DamagedOrForeignBytesFailCleanly)
+{
+    const QByteArray good = saveRichDocument(sampleDocument());
+    QByteArray hugeCount = good.left(12);
+    hugeCount.append("\xff\xff\xff\x7f", 4); // two billion items announced, none there
+    QByteArray badVersion = good;
+    badVersion[8] = 9;
+    QByteArray trailing = good + "x";
+    QByteArray badEnum = good;
+    badEnum[16] = 7; // kind of item 0
+    struct Case { const char *name; QByteArray bytes; };
+    const Case cases[] = {
+        {"empty", QByteArray()},
+        {"foreign", QByteArray("{\\rtf1\\ansi hello}")},
+        {"version", badVersion},
+        {"huge count", hugeCount},
+        {"trailing bytes", trailing},
+        {"bad kind", badEnum},
+    };
+    for (const Case &c : cases) {
+        RichDocument out = sampleDocument();
+        QString err;
+        EXPECT_FALSE(loadRichDocument(c.bytes, out, &err)) << c.name;
+        EXPECT_FALSE(err.isEmpty()) << c.name;
+        EXPECT_TRUE(out.isEmpty()) << c.name;
+    }
+    // Every truncation of a good file fails, none crashes.
+    for (qsizetype n = 0; n < good.size(); ++n) {
+        RichDocument out;
+        EXPECT_FALSE(loadRichDocument(good.left(n), out)) << n;
+    }
+}
+
+TEST(RichStyleSheet, StandardSheetsFollowTheNumbering)
+{
+    const RichStyleSheet light = RichStyleSheet::standard(false);
+    const RichStyleSheet dark = RichStyleSheet::standard(true);
+    ASSERT_EQ(light.text.size(), kRichBaseTextStyles);
+    ASSERT_EQ(light.para.size(), kRichBaseParaStyles);
+    struct Case { int n; const char *name; bool hidden; bool jump; };
+    const Case cases[] = {
+        {0, "Normal", false, false},        {17, "JumpHL", false, true},
+        {26, "SuperJump", false, true},     {36, "FNNormal", true, false},
+        {53, "FNJumpHL", true, true},       {61, "FixedSmallCaseBoldItalics", false, false},
+        {80, "SubJump", false, true},       {90, "FootnoteLink", true, false},
+        {91, "FootnoteLinkHL", true, false},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(light.text[c.n].name, QString::fromLatin1(c.name)) << c.n;
+        EXPECT_EQ(light.isHidden(c.n), c.hidden) << c.n;
+        EXPECT_EQ(light.isJump(c.n), c.jump) << c.n;
+    }
+    EXPECT_EQ(light.text[61].family, QStringLiteral("Courier New"));
+    EXPECT_EQ(light.text[9].backColor, richcolor::Yellow);
+    EXPECT_EQ(dark.text[9].backColor, richcolor::DarkGoldenrod);
+    EXPECT_EQ(light.text[17].hoverBackColor, richcolor::YellowGreen);
+    EXPECT_EQ(light.text[53].hoverBackColor, richcolor::Lavender);
+    EXPECT_EQ(light.para[7].name, QStringLiteral("Centered_SpaceBeore"));
+    EXPECT_EQ(light.para[5].leftIndent, 18);
+    EXPECT_EQ(light.textStyle(500).name, QStringLiteral("Normal")); // unknown falls back to 0
+}

@@ -1,0 +1,382 @@
+#include "platform/core/RichDocument.h"
+#include "platform/core/RichDocumentFile.h"
+#include "platform/ui/RichView.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QClipboard>
+#include <QImage>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <gtest/gtest.h>
+#include <sstream>
+
+using namespace qv;
+
+namespace qv {
+void PrintTo(const RichDocument &d, std::ostream *os)
+{
+    for (int i = 0; i < d.count(); ++i) {
+        const RichItem &it = d.item(i);
+        *os << "\n  [" << i << "] kind " << int(it.kind) << " style " << it.style << " para " << it.para << " brk "
+            << int(it.brk) << " text '" << it.text.toStdString() << "' tag '" << it.tag.toStdString() << "' cp "
+            << it.checkpoints.join(QLatin1Char(',')).toStdString();
+        if (it.table) {
+            const RichTableStyle &ts = it.table->style();
+            *os << " table " << it.table->rows() << "x" << it.table->columns() << " b" << ts.borderWidth << " cb"
+                << ts.cellBorderWidth << " p" << ts.cellPadding << " s" << ts.cellSpacing << " c" << ts.color << " bc"
+                << ts.borderColor << " cbc" << ts.cellBorderColor;
+        }
+        if (it.table)
+            for (int r = 0; r < it.table->rows(); ++r)
+                for (int c = 0; c < it.table->columns(); ++c) {
+                    *os << "\n   cell " << r << "," << c << ":";
+                    PrintTo(it.table->cell(r, c), os);
+                }
+    }
+    if (!d.pendingCheckpoints().isEmpty())
+        *os << "\n  pending " << d.pendingCheckpoints().join(QLatin1Char(',')).toStdString();
+}
+void PrintTo(const RichPos &p, std::ostream *os)
+{
+    for (const RichCellRef &c : p.cells)
+        *os << "[" << c.tableItem << ":" << c.row << "," << c.col << "]";
+    *os << p.item << "+" << p.offset;
+}
+} // namespace qv
+
+namespace {
+
+QByteArray pngBytes(int w, int h)
+{
+    QImage img(w, h, QImage::Format_RGB32);
+    img.fill(Qt::red);
+    QByteArray out;
+    QBuffer buf(&out);
+    buf.open(QIODevice::WriteOnly);
+    img.save(&buf, "PNG");
+    return out;
+}
+
+quint32 crc32(const QByteArray &b)
+{
+    quint32 c = 0xFFFFFFFFu;
+    for (char ch : b) {
+        c ^= quint8(ch);
+        for (int k = 0; k < 8; ++k)
+            c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+    }
+    return ~c;
+}
+
+// A real PNG whose header claims a picture far too large to decode.
+QByteArray hugePng()
+{
+    QByteArray b = pngBytes(2, 2);
+    const char dims[8] = {0, 1, 0, 0, 0, 1, 0, 0}; // 65536 x 65536
+    b.replace(16, 8, QByteArray(dims, 8));
+    const quint32 crc = crc32(b.mid(12, 17));
+    for (int k = 0; k < 4; ++k)
+        b[29 + k] = char(crc >> (24 - 8 * k));
+    return b;
+}
+
+const QString kBookTag = QString(QChar(5)) + QStringLiteral("_1_:KJV");
+const QString kLinkTag = QStringLiteral("http://x.test/a") + QChar(3) + QStringLiteral("Hover ") + QChar(0xDC01);
+
+// Verses with the empty book-tag item, a link, a hidden footnote marker,
+// a new line inside a paragraph, an empty marker item and checkpoints.
+RichDocument verses()
+{
+    RichDocument d;
+    d.addText(QString(), 0, -1);
+    d.setItemTag(0, kBookTag);
+    d.addCheckpoint(QStringLiteral("T16"));
+    d.addText(QStringLiteral("In the beginning God"), 0, 8);
+    d.item(1).tag = QString(QChar(4)) + QStringLiteral("EOF");
+    d.addText(QStringLiteral("[1]"), 90, -1);
+    d.item(2).tag = QStringLiteral("note one");
+    d.addText(QStringLiteral(" created "), 0, -1);
+    d.addText(QStringLiteral("heaven"), 8, -1);
+    d.item(4).tag = kLinkTag;
+    d.addTextNewLine(QStringLiteral("and earth\nwith LF"), 2);
+    d.addText(QString(), 0, -1);
+    d.item(6).tag = QStringLiteral("empty marker");
+    d.addCheckpoint(QStringLiteral("T32"));
+    d.addText(QStringLiteral("Footnote text"), 36, 9);
+    return d;
+}
+
+struct ViewFixture : ::testing::Test
+{
+    RichView view;
+    void SetUp() override
+    {
+        view.resize(500, 300);
+        view.show();
+    }
+    // Reads the view's content back as items.
+    RichDocument shown()
+    {
+        QTextCursor c(view.document());
+        c.movePosition(QTextCursor::End);
+        const QTextCursor keep = view.textCursor();
+        view.selectAll();
+        RichDocument d = view.selectionDocument();
+        view.setTextCursor(keep);
+        return d;
+    }
+    QPoint pointOf(const RichPos &p, int extraOffset = 0)
+    {
+        RichPos q = p;
+        q.offset += extraOffset;
+        QTextCursor c(view.document());
+        c.setPosition(view.cursorOfPos(q));
+        const QRect r = view.cursorRect(c);
+        return QPoint(r.x() + 3, r.center().y());
+    }
+    void click(const QPoint &at)
+    {
+        QMouseEvent press(QEvent::MouseButtonPress, at, view.viewport()->mapToGlobal(at), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view.viewport(), &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, view.viewport()->mapToGlobal(at), Qt::LeftButton,
+                            Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(view.viewport(), &release);
+    }
+};
+
+} // namespace
+
+TEST_F(ViewFixture, ItemsTagsAndCheckpointsSurviveTheView)
+{
+    const RichDocument d = verses();
+    view.setRichDocument(d);
+    EXPECT_EQ(shown(), d);
+    for (int i = 0; i < d.count(); ++i) {
+        const RichPos start{{}, i, 0};
+        EXPECT_EQ(view.posOfCursor(view.cursorOfPos(start)), start) << i;
+        const RichPos end{{}, i, int(d.itemText(i).size())};
+        EXPECT_EQ(view.cursorOfPos(end) - view.cursorOfPos(start), d.itemText(i).size()) << i;
+    }
+    EXPECT_EQ(view.findCheckpoint(QStringLiteral("T32")), (RichPos{{}, 7, 0}));
+    EXPECT_EQ(view.findCheckpoint(QStringLiteral("T16")), (RichPos{{}, 1, 0}));
+    EXPECT_FALSE(view.findCheckpoint(QStringLiteral("T48")).isValid());
+}
+
+TEST_F(ViewFixture, EditingKeepsItemsAndReadsBackWithoutCarriers)
+{
+    view.setRichDocument(verses());
+    view.setReadOnly(false);
+    ASSERT_TRUE(view.setCaret({{}, 3, 1}));
+    view.textCursor().insertText(QStringLiteral("XY"));
+    const RichDocument &d = view.richDocument();
+    ASSERT_EQ(d.count(), verses().count());
+    EXPECT_EQ(d.itemText(3), QStringLiteral(" XYcreated "));
+    EXPECT_EQ(d.itemText(0), QString());
+    EXPECT_EQ(d.itemTag(0), kBookTag);
+    EXPECT_EQ(d.itemTag(4), kLinkTag);
+    EXPECT_EQ(d.itemText(5), QStringLiteral("and earth\nwith LF"));
+    EXPECT_EQ(d.item(5).brk, RichBreak::NewLine);
+    EXPECT_FALSE(view.toPlainTextExport().contains(QChar(0x200B)));
+    ASSERT_TRUE(view.canUndo());
+    view.undo();
+    EXPECT_EQ(view.richDocument(), verses());
+    EXPECT_TRUE(view.canRedo());
+}
+
+TEST_F(ViewFixture, HiddenTextTogglesWithoutLosingItems)
+{
+    const RichDocument d = verses();
+    view.setRichDocument(d);
+    view.setShowHidden(false);
+    EXPECT_FALSE(view.toPlainText().contains(QStringLiteral("Footnote")));
+    EXPECT_FALSE(view.toPlainText().contains(QStringLiteral("[1]")));
+    EXPECT_EQ(view.richDocument(), d);
+    EXPECT_EQ(shown(), d);
+    view.setShowHidden(true);
+    EXPECT_TRUE(view.toPlainText().contains(QStringLiteral("Footnote text")));
+    EXPECT_EQ(view.richDocument(), d);
+}
+
+TEST_F(ViewFixture, ClickOnALinkGivesItsItemTagAndJump)
+{
+    view.setRichDocument(verses());
+    QList<std::pair<RichPos, int>> jumps;
+    QObject::connect(&view, &RichView::jump, [&](const RichPos &p, int n) { jumps.append({p, n}); });
+    const QPoint onLink = pointOf({{}, 4, 0}, 2);
+    const RichPos hit = view.posAt(onLink);
+    ASSERT_EQ(hit.item, 4);
+    EXPECT_EQ(view.richDocument().itemTag(hit.item), kLinkTag);
+    click(onLink);
+    ASSERT_EQ(jumps.size(), 1);
+    EXPECT_EQ(jumps[0].first.item, 4);
+    EXPECT_EQ(jumps[0].second, 0);
+    EXPECT_EQ(view.jumpLocation(0).item, 4);
+    // Plain text and the right half of the link's last letter.
+    click(pointOf({{}, 3, 0}, 3));
+    EXPECT_EQ(jumps.size(), 1);
+    EXPECT_EQ(view.posAt(pointOf({{}, 4, 0}, 5)).item, 4);
+    RichPos where;
+    EXPECT_EQ(view.wordAt(pointOf({{}, 1, 0}, 8), &where), QStringLiteral("beginning"));
+    EXPECT_EQ(where, (RichPos{{}, 1, 7}));
+}
+
+TEST_F(ViewFixture, HintsAreShownAsPlainText)
+{
+    const QString t = richPlainToolTip(QStringLiteral("<b>bold</b> & <img src=x>"));
+    EXPECT_FALSE(t.contains(QStringLiteral("<b>")));
+    EXPECT_TRUE(t.contains(QStringLiteral("&lt;b&gt;bold&lt;/b&gt; &amp; &lt;img src=x&gt;")));
+}
+
+TEST_F(ViewFixture, SelectionsSearchAndCheckpointScroll)
+{
+    RichDocument d = verses();
+    for (int i = 0; i < 200; ++i) {
+        if (i == 150)
+            d.addCheckpoint(QStringLiteral("T9999"));
+        d.addText(QStringLiteral("verse %1").arg(i), 0, 8);
+    }
+    view.setRichDocument(d);
+    view.selectRange({{}, 4, 3}, {{}, 1, 2});
+    EXPECT_EQ(view.selectionRaw().start, (RichPos{{}, 4, 3}));
+    EXPECT_EQ(view.selectionNormalized().start, (RichPos{{}, 1, 2}));
+    EXPECT_EQ(view.selectionNormalized().end, (RichPos{{}, 4, 3}));
+    view.selectItem({{}, 4, 0});
+    EXPECT_EQ(view.selectedRichText(), QStringLiteral("heaven"));
+    ASSERT_TRUE(view.setCaret({{}, 0, 0}));
+    ASSERT_TRUE(view.searchText(QStringLiteral("verse 12"), true, false, true));
+    EXPECT_EQ(view.selectionNormalized().start.item, 8 + 12);
+    EXPECT_EQ(view.verticalScrollBar()->value(), view.verticalScrollBar()->value());
+    view.verticalScrollBar()->setValue(0);
+    ASSERT_TRUE(view.scrollToCheckpoint(QStringLiteral("T9999")));
+    EXPECT_GT(view.verticalScrollBar()->value(), 0);
+    EXPECT_EQ(view.posAt(QPoint(60, 10)).item, 8 + 150);
+    EXPECT_FALSE(view.scrollToCheckpoint(QStringLiteral("T1")));
+}
+
+TEST_F(ViewFixture, FormatTailAppendsOnlyNewItems)
+{
+    view.setRichDocument(verses());
+    const int blocks = view.document()->blockCount();
+    view.richDocument().addText(QStringLiteral("more"), 0, -1);
+    view.richDocument().addText(QStringLiteral("next"), 0, 9);
+    view.formatTail();
+    EXPECT_EQ(view.document()->blockCount(), blocks + 1);
+    EXPECT_EQ(shown(), view.richDocument());
+}
+
+TEST_F(ViewFixture, PicturesRenderAndRoundTrip)
+{
+    RichDocument d;
+    d.addText(QStringLiteral("pic:"), 0, 0);
+    d.addPicture(pngBytes(10, 20), 40, 0);
+    d.addPicture(QByteArray("not an image"), 0, 0);
+    d.addPicture(hugePng(), 0, 0);
+    d.item(1).tag = QStringLiteral("pictag");
+    d.addText(QStringLiteral("after"), 0, -1);
+    view.setRichDocument(d);
+    EXPECT_EQ(view.pictureSize({{}, 1, 0}), QSize(10, 20));
+    EXPECT_EQ(shown(), d);
+    view.selectItem({{}, 1, 0});
+    std::unique_ptr<QMimeData> md(view.mimeDataFor(view.selectionDocument(), RichCopyImage | RichCopyDocument));
+    EXPECT_TRUE(md->hasImage());
+    RichDocument copied;
+    ASSERT_TRUE(loadRichDocument(md->data(richDocumentMimeType()), copied));
+    ASSERT_EQ(copied.count(), 1);
+    EXPECT_EQ(copied.picture(0)->width, 40);
+    EXPECT_EQ(copied.itemTag(0), QStringLiteral("pictag"));
+}
+
+TEST_F(ViewFixture, TablesRenderMapAndRoundTrip)
+{
+    RichDocument d;
+    d.addText(QStringLiteral("before"), 0, 0);
+    const int t = d.addTable(1, 2);
+    d.table(t)->style().borderWidth = 1;
+    d.table(t)->style().borderColor = 0xFF102030;
+    d.table(t)->style().color = 0xFFEEEEEE;
+    d.table(t)->cell(0, 0).addText(QStringLiteral("left"), 0, 8);
+    d.table(t)->cell(0, 1).addText(QString(), 0, 8);
+    d.table(t)->cell(0, 1).item(0).tag = kBookTag;
+    d.table(t)->cell(0, 1).addCheckpoint(QStringLiteral("T5"));
+    d.table(t)->cell(0, 1).addText(QStringLiteral("right"), 8, -1);
+    d.table(t)->appendRows(1);
+    d.table(t)->cell(1, 0).addText(QStringLiteral("row two"), 0, 0);
+    d.addTable(0, 3); // no cells at all
+    d.addText(QStringLiteral("after"), 0, -1);
+    view.setRichDocument(d);
+    EXPECT_EQ(shown(), d);
+    const RichPos inCell = view.findCheckpoint(QStringLiteral("T5"));
+    EXPECT_EQ(inCell, (RichPos{{{t, 0, 1}}, 1, 0}));
+    const RichPos hit = view.posOfCursor(view.cursorOfPos({{{t, 0, 1}}, 1, 2}));
+    EXPECT_EQ(hit, (RichPos{{{t, 0, 1}}, 1, 2}));
+    EXPECT_EQ(view.documentAt(hit.cells)->itemText(hit.item), QStringLiteral("right"));
+    EXPECT_EQ(view.jumpLocation(0), (RichPos{{{t, 0, 1}}, 1, 0}));
+    EXPECT_EQ(view.posOfCursor(view.cursorOfPos({{}, 3, 1})), (RichPos{{}, 3, 1}));
+}
+
+TEST_F(ViewFixture, PastedHtmlLinkBecomesATaggedLinkItem)
+{
+    view.setRichDocument(verses());
+    view.setReadOnly(false);
+    view.readHyperlink = [](const QString &target, const QString &extras, int &style, QString &tag) {
+        style = 8;
+        const QStringList parts = extras.split(QLatin1Char('"'));
+        tag = parts.size() > 2 ? target + QChar(3) + parts[1] : target;
+    };
+    ASSERT_TRUE(view.setCaret({{}, 3, 0}));
+    auto *md = new QMimeData;
+    md->setHtml(QStringLiteral("<p>See <a href=\"http://y.test/p\" title=\"Go\">Ho\x03t</a> now</p>"));
+    QApplication::clipboard()->setMimeData(md);
+    ASSERT_TRUE(view.canPaste());
+    view.paste();
+    const RichDocument &d = view.richDocument();
+    int link = -1;
+    for (int i = 0; i < d.count(); ++i)
+        if (d.itemText(i) == QStringLiteral("Hot"))
+            link = i;
+    ASSERT_GE(link, 0);
+    EXPECT_EQ(d.itemStyle(link), 8);
+    EXPECT_EQ(d.itemTag(link), QStringLiteral("http://y.test/p") + QChar(3) + QStringLiteral("Go"));
+    EXPECT_EQ(d.itemText(link - 1), QStringLiteral("See "));
+    EXPECT_EQ(d.itemTag(0), kBookTag);
+}
+
+TEST_F(ViewFixture, CopyCarriesRtfLinkFieldAndOurFormat)
+{
+    view.setRichDocument(verses());
+    view.writeHyperlink = [](const RichDocument &doc, int item, RichSaveFormat f, QString &target, QString &extras) {
+        const QString tag = doc.itemTag(item);
+        target = tag.section(QChar(3), 0, 0);
+        if (f == RichSaveFormat::Rtf)
+            extras = QStringLiteral("\\o \"") + tag.section(QChar(3), 1) + QLatin1Char('"');
+    };
+    view.setCopyFormats(RichCopyUnicodeText | RichCopyRtf | RichCopyDocument);
+    view.selectRange({{}, 3, 1}, {{}, 4, 6});
+    view.copy();
+    const QMimeData *md = QApplication::clipboard()->mimeData();
+    ASSERT_TRUE(md);
+    EXPECT_EQ(md->text(), QStringLiteral("created heaven"));
+    EXPECT_TRUE(md->data(QStringLiteral("text/rtf")).contains("HYPERLINK \"http://x.test/a\" \\\\o \"Hover \\u-9215?\""));
+    RichDocument copied;
+    ASSERT_TRUE(loadRichDocument(md->data(richDocumentMimeType()), copied));
+    ASSERT_EQ(copied.count(), 2);
+    EXPECT_EQ(copied.itemTag(1), kLinkTag);
+    // Read-only views take no paste.
+    view.setReadOnly(true);
+    view.setCaret({{}, 1, 0});
+    view.paste();
+    EXPECT_EQ(view.richDocument(), verses());
+}
+
+TEST_F(ViewFixture, RightToLeftLaysOutBlocksRightToLeft)
+{
+    view.setRichDocument(verses());
+    view.setRightToLeft(true);
+    EXPECT_EQ(view.document()->firstBlock().blockFormat().layoutDirection(), Qt::RightToLeft);
+    EXPECT_EQ(view.richDocument(), verses());
+}
