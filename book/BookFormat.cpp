@@ -293,9 +293,9 @@ QString BookFormatter::prePass(const QString &input, eVerse &ev, qint32 tag, boo
             bool ok = false;
             const int n = text.mid(12, 6).trimmed().toInt(&ok);
             // One level only: a refrain inside a refrain shows nothing.
-            if (depth > 0) {
-                text.clear();
-            } else if (ok && bk_ && n > 0 && n < bk_->ptrs.versenext && size_t(n) < bk_->Verses.size()) {
+            if (depth > 0)
+                return {};
+            if (ok && bk_ && n > 0 && n < bk_->ptrs.versenext && size_t(n) < bk_->Verses.size()) {
                 eVerse inner = GetEVerse(bk_->Verses[size_t(n)]);
                 DecodeResult how;
                 qint32 block = -1;
