@@ -1,0 +1,55 @@
+#pragma once
+// The rules of following a link, as plain functions: the target of a link,
+// command links, which open book receives a book link, where a web address
+// opens, and the checks on addresses and files that come from outside.
+#include <QList>
+#include <QString>
+
+class QUrl;
+
+namespace qv {
+
+class Book;
+
+enum class OpenType { otLogic, otInternal, otExternal };
+
+namespace links {
+
+// Watch addresses of the public video site start with this; they always open
+// in the shell's browser.
+inline constexpr char kVideoWatchPrefix[] = "https://www.youtube.com/watch?";
+
+// The target of a link: a book link's argument, a web or file link itself,
+// else empty. ext tells whether the result is a web or file address.
+QString ParseLink(const QString &link, bool *ext = nullptr);
+
+// "Key:Ctrl" + one of "ORSUIH" (+ one optional character): the letter and
+// the extra character (null when none). False for anything else.
+bool CommandLink(const QString &target, QChar *letter, QChar *extra);
+
+// Does a book link belong to bk, among the open books?
+bool BookMatch(const QString &link, const Book &bk, const QList<Book *> &books);
+
+// The book that receives a book link: by link id (an exact match wins over
+// the first match by abbreviation), else the panel's book, else the book
+// named by the view's book tag when the link names its abbreviation.
+Book *ChooseBook(const QString &link, const QList<Book *> &books, Book *panelBook, Book *bookTagBook);
+
+// "Unable to locate 'ABC', please open the resource and try the link again."
+QString MissingBookMessage(const QString &link);
+
+// True when a web address opens in a tab of the program.
+bool OpenInside(const QString &url, OpenType force, bool extBrowserOverride);
+// Short name of a web tab: the address before "?", after its last "/".
+QString WebShortName(const QString &url);
+
+// A web address from outside: after a leading "ext", the scheme must be
+// exactly http or https with a host. Fills the parsed address.
+bool SafeWebAddress(const QString &url, QUrl *out);
+
+// A file link to hand to the shell: an existing regular file of a media,
+// picture or document type, as a canonical local-file address.
+bool ExternalFileAddress(const QString &fileLink, QUrl *out);
+
+} // namespace links
+} // namespace qv
