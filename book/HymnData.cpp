@@ -1,11 +1,15 @@
 #include "book/HymnData.h"
 
+#include "foundation/QXIO.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutexLocker>
 #include <QRegularExpression>
 #include <QUrl>
+
+#include <vector>
 
 namespace qv::hymn {
 
@@ -33,46 +37,69 @@ QChar foldAscii(QChar c)
     return (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ? QChar(c.unicode() + 32) : c;
 }
 
-bool wildFrom(QStringView check, QStringView pattern)
+// The wildcard walk. After a "*" the next pattern character is sought exactly
+// and the rest is tried from each place it occurs; states (check position,
+// pattern position) already known to fail are not tried again, so a mask with
+// many stars cannot take exponential time.
+class WildMatcher
 {
-    qsizetype p = 0;
-    bool star = false;
-    for (qsizetype k = 0; k < pattern.size(); ++k) {
-        const QChar c = pattern[k];
-        if (c == QLatin1Char('?')) {
-            ++p;
-            continue;
-        }
-        if (c == QLatin1Char('*')) {
-            if (k + 1 == pattern.size())
-                return p <= check.size();
-            star = true;
-            continue;
-        }
-        if (star) {
-            for (qsizetype at = check.indexOf(c, std::min(p, check.size())); at >= 0;
-                 at = check.indexOf(c, at + 1)) {
-                if (wildFrom(check.mid(at), pattern.mid(k)))
-                    return true;
-            }
-            return false;
-        }
-        if (p >= check.size())
-            return false;
-        const QChar have = check[p];
-        if (isApostrophe(c)) {
-            if (!isApostrophe(have))
-                return false;
-        } else if (isDash(c)) {
-            if (!isDash(have))
-                return false;
-        } else if (foldAscii(have) != foldAscii(c)) {
-            return false;
-        }
-        ++p;
+public:
+    WildMatcher(QStringView check, QStringView pattern)
+        : check_(check), pattern_(pattern),
+          failed_(size_t(check.size() + 1) * size_t(pattern.size() + 1), false)
+    {
     }
-    return p == check.size() || (star && p < check.size());
-}
+
+    bool from(qsizetype start, qsizetype k0)
+    {
+        qsizetype p = start;
+        bool star = false;
+        for (qsizetype k = k0; k < pattern_.size(); ++k) {
+            const QChar c = pattern_[k];
+            if (c == QLatin1Char('?')) {
+                ++p;
+                continue;
+            }
+            if (c == QLatin1Char('*')) {
+                if (k + 1 == pattern_.size())
+                    return p <= check_.size();
+                star = true;
+                continue;
+            }
+            if (star) {
+                for (qsizetype at = check_.indexOf(c, std::min(p, check_.size())); at >= 0;
+                     at = check_.indexOf(c, at + 1)) {
+                    const size_t state = size_t(at) * size_t(pattern_.size() + 1) + size_t(k);
+                    if (failed_[state])
+                        continue;
+                    if (from(at, k))
+                        return true;
+                    failed_[state] = true;
+                }
+                return false;
+            }
+            if (p >= check_.size())
+                return false;
+            const QChar have = check_[p];
+            if (isApostrophe(c)) {
+                if (!isApostrophe(have))
+                    return false;
+            } else if (isDash(c)) {
+                if (!isDash(have))
+                    return false;
+            } else if (foldAscii(have) != foldAscii(c)) {
+                return false;
+            }
+            ++p;
+        }
+        return p == check_.size() || (star && p < check_.size());
+    }
+
+private:
+    QStringView check_;
+    QStringView pattern_;
+    std::vector<bool> failed_;
+};
 
 // The pattern has to match a non-empty part of the name.
 bool regexMatchesNonEmpty(const QRegularExpression &re, const QString &name)
@@ -96,33 +123,6 @@ QStringList listFilesWithQDir(const QString &folder)
 }
 
 } // namespace
-
-int FileNumber(const QString &nameIn)
-{
-    QString name = nameIn;
-    if (!name.contains(QLatin1Char('*')) && !name.contains(QLatin1Char('['))) {
-        name = fileNameOf(name);
-        const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-        if (dot >= 0)
-            name.truncate(dot);
-    }
-    for (qsizetype i = 0; i < name.size();) {
-        if (!name[i].isDigit()) {
-            ++i;
-            continue;
-        }
-        qsizetype j = i;
-        bool ascii = true;
-        while (j < name.size() && name[j].isDigit()) {
-            ascii = ascii && name[j].unicode() < 128;
-            ++j;
-        }
-        if (ascii && j - i <= 3)
-            return name.mid(i, j - i).toInt();
-        i = j;
-    }
-    return -1;
-}
 
 QStringList ReadTextLines(const QString &path)
 {
@@ -179,7 +179,7 @@ void ParsePlayListLines(const QStringList &lines, PlayEntries &out)
         const qint32 secs = parts[2].toInt(&okSecs);
         if (!okLen || !okSecs)
             continue;
-        QList<PlayEntry> &list = out[FileNumber(parts[0])];
+        QList<PlayEntry> &list = out[qv::FileNumber(parts[0])];
         const bool known = std::any_of(list.cbegin(), list.cend(), [&](const PlayEntry &e) {
             return e.len == len && e.filename == parts[0];
         });
@@ -220,7 +220,7 @@ int PlayTimeTable::users() const
 void PlayTimeTable::record(const PlayEntry &e)
 {
     QMutexLocker lock(&mutex_);
-    QList<PlayEntry> &list = table_[FileNumber(e.filename)];
+    QList<PlayEntry> &list = table_[qv::FileNumber(e.filename)];
     for (const PlayEntry &have : std::as_const(list)) {
         if (have.len == e.len && have.filename == e.filename)
             return;
@@ -231,7 +231,7 @@ void PlayTimeTable::record(const PlayEntry &e)
 std::optional<qint32> PlayTimeTable::seconds(const QString &filename, qint64 size) const
 {
     QMutexLocker lock(&mutex_);
-    const auto it = table_.constFind(FileNumber(filename));
+    const auto it = table_.constFind(qv::FileNumber(filename));
     if (it == table_.cend())
         return std::nullopt;
     for (const PlayEntry &e : *it) {
@@ -310,7 +310,7 @@ bool IsMediaOrPicture(const QString &path)
 
 bool WildMatch(const QString &check, const QString &pattern)
 {
-    return wildFrom(check, pattern);
+    return WildMatcher(check, pattern).from(0, 0);
 }
 
 void HymnSideData::loadSideFiles(const QString &homeFolder)
@@ -325,7 +325,7 @@ QStringList HymnSideData::GetNames(const QString &dirName, const QString &mask)
     const QRegularExpression re(mask);
     const bool useRegex = re.isValid(); // a mask that is no valid pattern is tried as a wildcard only
     const int eq = mask.indexOf(QLatin1Char('='));
-    const int number = FileNumber(eq >= 0 ? mask.mid(eq) : mask);
+    const int number = qv::FileNumber(eq >= 0 ? mask.mid(eq) : mask);
 
     QStringList result;
     const QStringList folders = dirName.split(QLatin1Char(','));
@@ -335,7 +335,7 @@ QStringList HymnSideData::GetNames(const QString &dirName, const QString &mask)
             entry = dirfiles.insert(folder, {});
             const QStringList files = listFolder ? listFolder(folder) : listFilesWithQDir(folder);
             for (const QString &p : files) {
-                const int n = FileNumber(fileNameOf(p));
+                const int n = qv::FileNumber(fileNameOf(p));
                 if (n < -1 || n > 664)
                     continue;
                 QStringList &list = (*entry)[n];

@@ -21,10 +21,6 @@ inline constexpr char kLicenseFile[] = "HYX_License.csv";
 inline constexpr char kLinksFile[] = "HYX_Links.txt";
 inline constexpr char kPlayListFile[] = "HYX_PlayList.txt";
 
-// The number of a media file name: the first run of one to three ASCII digits of
-// the name without folder and extension; -1 when there is none.
-int FileNumber(const QString &name);
-
 // Lines of a UTF-8 text file (CR LF or LF); empty when it cannot be read.
 QStringList ReadTextLines(const QString &path);
 

@@ -400,20 +400,31 @@ QString IO::Wrap(const QString &text, quint8 type, bool *ok)
     return text;
 }
 
+namespace {
+// The whole file at the first place the path resolves to; nothing on any failure.
+std::optional<QByteArray> readResolved(const QStringList &found)
+{
+    if (found.isEmpty())
+        return std::nullopt;
+    QFile f(found.first());
+    if (!f.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QByteArray bytes = f.readAll();
+    if (f.error() != QFileDevice::NoError)
+        return std::nullopt;
+    return bytes;
+}
+} // namespace
+
 QStringList IO::GetLines(const QString &path, QStringList *resolved,
                          std::optional<QStringConverter::Encoding> encoding)
 {
     const QStringList found = resolvePath(path, false);
     setResolved(resolved, found);
-    if (found.isEmpty())
+    const std::optional<QByteArray> bytes = readResolved(found);
+    if (!bytes)
         return {};
-    QFile f(found.first());
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray bytes = f.readAll();
-    if (f.error() != QFileDevice::NoError)
-        return {};
-    const std::optional<QString> text = decodeStrict(bytes, encoding.value_or(QStringConverter::Utf8));
+    const std::optional<QString> text = decodeStrict(*bytes, encoding.value_or(QStringConverter::Utf8));
     if (!text)
         return {};
     return splitLines(*text);
@@ -423,13 +434,7 @@ QByteArray IO::GetBytes(const QString &path, QStringList *resolved)
 {
     const QStringList found = resolvePath(path, false);
     setResolved(resolved, found);
-    if (found.isEmpty())
-        return {};
-    QFile f(found.first());
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray bytes = f.readAll();
-    return f.error() == QFileDevice::NoError ? bytes : QByteArray();
+    return readResolved(found).value_or(QByteArray());
 }
 
 QString IO::GetText(const QString &path, QStringList *resolved,
@@ -437,15 +442,10 @@ QString IO::GetText(const QString &path, QStringList *resolved,
 {
     const QStringList found = resolvePath(path, false);
     setResolved(resolved, found);
-    if (found.isEmpty())
+    const std::optional<QByteArray> bytes = readResolved(found);
+    if (!bytes)
         return {};
-    QFile f(found.first());
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray bytes = f.readAll();
-    if (f.error() != QFileDevice::NoError)
-        return {};
-    return decodeStrict(bytes, encoding.value_or(QStringConverter::Utf8)).value_or(QString());
+    return decodeStrict(*bytes, encoding.value_or(QStringConverter::Utf8)).value_or(QString());
 }
 
 qint64 IO::GetSize(const QString &path)

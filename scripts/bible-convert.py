@@ -102,6 +102,11 @@ def source_text(text):
     return text.replace("{", "(").replace("}", ")")
 
 
+def attribute(value):
+    """A block attribute value; one with blanks goes in double quotes."""
+    return f'"{value}"' if " " in value else value
+
+
 def parse_export(lines):
     """Yields (book index or None, sword book name, chapter, verse, preverse, text)."""
     pending = []  # plain/OSIS exports print titles on lines of their own
@@ -168,7 +173,7 @@ def convert(lines, name, abbrev, italics_for_added=True):
             elif book is None:
                 out.append("= Old Testament")
             title, babbr = BOOKS[index][1], BOOKS[index][2]
-            out.append(f"== {title} | abbr={babbr}")
+            out.append(f"== {title} | abbr={attribute(babbr)}")
             book, chapter, last_verse = index, None, 0
             stats["books"] += 1
             stats["per_book"][index] = 0

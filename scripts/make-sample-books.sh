@@ -65,9 +65,15 @@ make_one() {
     echo "Writing $book..."
     "$writer" "$source" "$book"
     if [ -n "$dumper" ]; then
-      local labelled
-      labelled=$("$dumper" "$book" | awk '$1 == "labelled-verses" { print $2 }')
-      echo "$name: $labelled labelled verses"
+      local dump labelled chapters
+      dump=$("$dumper" "$book")
+      labelled=$(awk '$1 == "labelled-verses" { print $2 }' <<<"$dump")
+      chapters=$(awk '$1 == "chapter-keys" { print $2 }' <<<"$dump")
+      echo "$name: $chapters chapters, $labelled labelled verses"
+      if [ "$chapters" != 1189 ]; then
+        echo "$book holds $chapters chapters, expected 1189" >&2
+        exit 1
+      fi
       if [ "$expect" -gt 0 ] && [ "$labelled" != "$expect" ]; then
         echo "$book holds $labelled labelled verses, expected $expect" >&2
         exit 1

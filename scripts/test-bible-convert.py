@@ -87,8 +87,8 @@ class ConvertTest(unittest.TestCase):
         out, _ = convert(["I Samuel 1:1: a", "Song of Solomon 1:1: b",
                           "III John 1:1: c", "Revelation of John 1:1: d"])
         books = [l for l in out if l.startswith("== ")]
-        self.assertEqual(books, ["== 1 Samuel | abbr=1 Sam", "== Song of Solomon | abbr=Song",
-                                 "== 3 John | abbr=3 John", "== Revelation | abbr=Rev"])
+        self.assertEqual(books, ["== 1 Samuel | abbr=\"1 Sam\"", "== Song of Solomon | abbr=Song",
+                                 "== 3 John | abbr=\"3 John\"", "== Revelation | abbr=Rev"])
 
     def test_psalm_titles_kept_once_each(self):
         # diatheke repeats the last title before every later verse; a later psalm with

@@ -41,8 +41,11 @@ int RichDocument::currentPara() const
 int RichDocument::addItem(RichItem item)
 {
     if (!pending_.isEmpty()) {
-        item.checkpoints = pending_ + item.checkpoints;
-        pending_.clear();
+        if (item.checkpoints.isEmpty())
+            item.checkpoints = std::move(pending_);
+        else
+            item.checkpoints = pending_ + item.checkpoints;
+        pending_ = QStringList();
     }
     items_.push_back(std::move(item));
     return int(items_.size()) - 1;

@@ -27,11 +27,10 @@ namespace {
 enum Prop {
     PSerial = QTextFormat::UserProperty + 1,
     PStyle,
-    PTag,
-    PCheckpoints,
     PBreak,
     PCarrier,    // the run is a zero-width stand-in (empty item, hidden text)
-    PRaw,        // the item's own text when the run shows something else
+    PHasRaw,     // the run shows something else than the item's text
+    PCellBorderColor,
     PNewLine,    // the run begins with the new-line mark
     PPicture,    // picture id
     PEmptyTable, // id of a table without cells
@@ -86,7 +85,6 @@ struct RichView::Item
     int end = 0;       // one past its last position
     int textStart = 0; // position of offset 0
     int length = 0;    // offsets the item has
-    QString text;      // the run as shown
     QTextFormat fmt;
     QTextTable *table = nullptr;
     bool firstInBlock = false;
@@ -100,6 +98,7 @@ struct RichView::Container
 
 struct RichView::Index
 {
+    QString raw; // the document's characters, one per position
     Container root;
     std::map<std::tuple<const QTextTable *, int, int>, Container> cells;
 
@@ -139,21 +138,19 @@ struct RichView::Index
                 const int serial = cf.intProperty(PSerial);
                 const bool markBeforePicture = cf.isImageFormat() && !first && serial == lastSerial
                                                && !c.items.back().fmt.isImageFormat()
-                                               && c.items.back().text == QString(kLineMark);
+                                               && c.items.back().end - c.items.back().start == 1
+                                               && raw.at(c.items.back().start) == kLineMark;
                 if (markBeforePicture) {
                     Item &x = c.items.back();
                     x.end = fr.position() + fr.length();
-                    x.text += fr.text();
                     x.fmt = cf;
                 } else if (!first && serial == lastSerial && !cf.isImageFormat() && !c.items.back().fmt.isImageFormat()) {
                     Item &x = c.items.back();
                     x.end = fr.position() + fr.length();
-                    x.text += fr.text();
                 } else {
                     Item x;
                     x.start = fr.position();
                     x.end = fr.position() + fr.length();
-                    x.text = fr.text();
                     x.fmt = cf;
                     x.firstInBlock = first;
                     x.blockPara = para;
@@ -165,15 +162,15 @@ struct RichView::Index
         }
     }
 
-    static void finish(Container &c)
+    void finish(Container &c) const
     {
         for (Item &x : c.items) {
             if (x.table)
                 continue;
-            const bool mark = x.fmt.boolProperty(PNewLine) && x.text.startsWith(kLineMark);
+            const bool mark = x.fmt.boolProperty(PNewLine) && raw.at(x.start) == kLineMark;
             x.textStart = x.start + (mark ? 1 : 0);
             x.length = x.end - x.textStart;
-            if (x.fmt.boolProperty(PCarrier) && x.text.mid(mark ? 1 : 0) == QString(kCarrier))
+            if (x.fmt.boolProperty(PCarrier) && x.length == 1 && raw.at(x.textStart) == kCarrier)
                 x.length = 0;
         }
     }
@@ -189,6 +186,7 @@ RichView::~RichView() = default;
 void RichView::onContentsChange()
 {
     index_.reset();
+    hover_ = RichPos();
     if (!rendering_)
         viewEdited_ = true;
 }
@@ -197,11 +195,12 @@ const RichView::Index &RichView::index() const
 {
     if (!index_) {
         auto ix = std::make_unique<Index>();
+        ix->raw = QTextEdit::document()->toRawText();
         QTextFrame *root = QTextEdit::document()->rootFrame();
         ix->walk(root->begin(), root->end(), ix->root);
-        Index::finish(ix->root);
+        ix->finish(ix->root);
         for (auto &kv : ix->cells)
-            Index::finish(kv.second);
+            ix->finish(kv.second);
         index_ = std::move(ix);
     }
     return *index_;
@@ -301,7 +300,22 @@ QTextBlockFormat RichView::blockFormatFor(int para) const
     return b;
 }
 
-QTextCharFormat RichView::charFormatFor(const RichItem &it) const
+int RichView::newSerial(const RichItem &it)
+{
+    if (extras_.empty())
+        extras_.emplace_back();
+    extras_.push_back({it.tag, it.checkpoints, {}});
+    return int(extras_.size()) - 1;
+}
+
+const RichView::Extra &RichView::extraOf(const QTextFormat &f) const
+{
+    static const Extra none;
+    const int serial = f.intProperty(PSerial);
+    return serial > 0 && serial < int(extras_.size()) ? extras_[size_t(serial)] : none;
+}
+
+QTextCharFormat RichView::charFormatFor(const RichItem &it)
 {
     auto cached = formatCache_.constFind(it.style);
     if (cached == formatCache_.cend()) {
@@ -321,15 +335,15 @@ QTextCharFormat RichView::charFormatFor(const RichItem &it) const
             f.setForeground(QColor::fromRgba(s.color));
         if (s.backColor)
             f.setBackground(QColor::fromRgba(s.backColor));
+        // Present from the start, so that setting them per item replaces a
+        // value instead of growing the property list.
+        f.setProperty(PSerial, 0);
+        f.setProperty(PStyle, it.style);
+        f.setProperty(PBreak, int(RichBreak::Paragraph));
         cached = formatCache_.insert(it.style, f);
     }
     QTextCharFormat f = cached.value();
-    f.setProperty(PSerial, const_cast<RichView *>(this)->nextSerial_++);
-    f.setProperty(PStyle, it.style);
-    if (!it.tag.isEmpty())
-        f.setProperty(PTag, it.tag);
-    if (!it.checkpoints.isEmpty())
-        f.setProperty(PCheckpoints, it.checkpoints);
+    f.setProperty(PSerial, newSerial(it));
     if (it.brk != RichBreak::Paragraph)
         f.setProperty(PBreak, int(it.brk));
     return f;
@@ -356,16 +370,12 @@ void RichView::render(QTextCursor &cur, const RichDocument &doc, int from, bool 
                 tf.setBorderBrush(QColor::fromRgba(t.style().borderColor));
                 tf.setProperty(PBorderColor, QVariant::fromValue(quint32(t.style().borderColor)));
             }
-            tf.setProperty(PSerial, nextSerial_++);
+            tf.setProperty(PSerial, newSerial(it));
             tf.setProperty(PStyle, it.style);
             tf.setProperty(PPara, it.para);
             tf.setProperty(PCarrier, t.style().cellBorderWidth); // kept for the read-back
-            if (!it.tag.isEmpty())
-                tf.setProperty(PTag, it.tag);
-            if (!it.checkpoints.isEmpty())
-                tf.setProperty(PCheckpoints, it.checkpoints);
             if (t.style().cellBorderColor)
-                tf.setProperty(PRaw, QVariant::fromValue(quint32(t.style().cellBorderColor)));
+                tf.setProperty(PCellBorderColor, QVariant::fromValue(quint32(t.style().cellBorderColor)));
             QTextTable *table = cur.insertTable(t.rows(), t.columns(), tf);
             for (int r = 0; r < t.rows(); ++r)
                 for (int c = 0; c < t.columns(); ++c) {
@@ -403,7 +413,7 @@ void RichView::render(QTextCursor &cur, const RichDocument &doc, int from, bool 
                 image = QImage(16, 16, QImage::Format_ARGB32);
                 image.fill(Qt::lightGray);
             }
-            QTextEdit::document()->addResource(QTextDocument::ImageResource, QUrl(name), image);
+            cur.document()->addResource(QTextDocument::ImageResource, QUrl(name), image);
             if (it.picture->width > 0)
                 img.setWidth(it.picture->width);
             if (it.picture->height > 0)
@@ -432,14 +442,18 @@ void RichView::render(QTextCursor &cur, const RichDocument &doc, int from, bool 
             shown = QString(kCarrier);
         } else if (it.text.isEmpty() || (!showHidden_ && styleOf(it.style).hidden)) {
             f.setProperty(PCarrier, true);
-            if (!it.text.isEmpty())
-                f.setProperty(PRaw, it.text);
+            if (!it.text.isEmpty()) {
+                f.setProperty(PHasRaw, true);
+                extras_.back().raw = it.text;
+            }
             shown = QString(kCarrier);
         } else {
             bool changed = false;
             shown = displayForm(it.text, &changed);
-            if (changed)
-                f.setProperty(PRaw, it.text);
+            if (changed) {
+                f.setProperty(PHasRaw, true);
+                extras_.back().raw = it.text;
+            }
         }
         if (newLine) {
             f.setProperty(PNewLine, true);
@@ -451,26 +465,36 @@ void RichView::render(QTextCursor &cur, const RichDocument &doc, int from, bool 
 
 void RichView::format()
 {
-    QTextDocument *d = QTextEdit::document();
-    rendering_ = true;
-    beginUpdate();
+    // The document is built apart from the widget and then swapped in: the
+    // widget's caret does not ride along with the insertions, so nothing
+    // has to be laid out until it is shown (and then only what is seen).
+    auto *d = new QTextDocument(this);
+    d->setDefaultFont(font());
     d->setUndoRedoEnabled(false);
-    d->clear();
     pictures_.clear();
     emptyTables_.clear();
+    extras_.clear();
+    formatCache_.clear(); // extra styles may differ from the last document's
+    hover_ = RichPos();
+    setExtraSelections({});
+    extras_.reserve(size_t(model_.count()) + 1);
     QTextOption opt = d->defaultTextOption();
     opt.setTextDirection(rtl_ ? Qt::RightToLeft : Qt::LeftToRight);
     d->setDefaultTextOption(opt);
+    rendering_ = true;
     QTextCursor cur(d);
     cur.beginEditBlock();
     render(cur, model_, 0, false);
     cur.endEditBlock();
     d->setUndoRedoEnabled(true);
+    connect(d, &QTextDocument::contentsChange, this, [this] { onContentsChange(); });
+    const Qt::TextInteractionFlags flags = textInteractionFlags();
+    setDocument(d); // deletes the previous document, a child of this view
+    setTextInteractionFlags(flags);
     rendering_ = false;
     renderedCount_ = model_.count();
     viewEdited_ = false;
     index_.reset();
-    endUpdate();
 }
 
 void RichView::formatTail()
@@ -544,8 +568,9 @@ RichDocument RichView::readBack(const Container &c, int from, int to) const
         }
         RichItem it;
         it.style = x.fmt.hasProperty(PStyle) ? x.fmt.intProperty(PStyle) : 0;
-        it.tag = x.fmt.stringProperty(PTag);
-        it.checkpoints = x.fmt.property(PCheckpoints).toStringList();
+        const Extra &extra = extraOf(x.fmt);
+        it.tag = extra.tag;
+        it.checkpoints = extra.checkpoints;
         it.para = x.blockPara;
         const int brk = x.fmt.intProperty(PBreak);
         if (x.table) {
@@ -560,7 +585,7 @@ RichDocument RichView::readBack(const Container &c, int from, int to) const
             if (tf.hasProperty(QTextFormat::BackgroundBrush))
                 t->style().color = tf.background().color().rgba();
             t->style().borderColor = tf.property(PBorderColor).value<quint32>();
-            t->style().cellBorderColor = tf.property(PRaw).value<quint32>();
+            t->style().cellBorderColor = tf.property(PCellBorderColor).value<quint32>();
             const Index &ix = index();
             for (int r = 0; r < t->rows(); ++r)
                 for (int col = 0; col < t->columns(); ++col) {
@@ -601,14 +626,14 @@ RichDocument RichView::readBack(const Container &c, int from, int to) const
             const int a = partial ? qMax(from, x.textStart) : x.textStart;
             const int b = partial ? qMin(to, x.end) : x.end;
             const bool whole = a <= x.textStart && b >= x.end;
-            QString shown = x.text.mid(a - x.start, qMax(0, b - a));
-            const QString raw = x.fmt.stringProperty(PRaw);
+            QString shown = index().raw.mid(a, qMax(0, b - a));
+            const QString raw = extra.raw;
             if (x.fmt.boolProperty(PCarrier)) {
                 if (whole && x.length == 0)
                     shown = raw;
                 else
                     shown.remove(kCarrier);
-            } else if (whole && x.fmt.hasProperty(PRaw)) {
+            } else if (whole && x.fmt.hasProperty(PHasRaw)) {
                 bool changed = false;
                 if (displayForm(raw, &changed) == shown)
                     shown = raw;
@@ -696,35 +721,44 @@ bool RichView::setCaret(const RichPos &pos)
     return true;
 }
 
-RichPos RichView::findCheckpoint(const QString &name) const
+bool RichView::visit(const Visitor &f) const
 {
-    RichPos found;
     const Index &ix = index();
-    std::function<bool(const Container &, QList<RichCellRef> &)> walk = [&](const Container &c,
-                                                                            QList<RichCellRef> &path) {
+    QList<RichCellRef> path;
+    std::function<bool(const Container &)> walk = [&](const Container &c) {
         for (size_t n = 0; n < c.items.size(); ++n) {
             const Item &x = c.items[n];
-            if (x.fmt.hasProperty(PCheckpoints) && x.fmt.property(PCheckpoints).toStringList().contains(name)) {
-                found.cells = path;
-                found.item = int(n);
+            if (f(path, int(n), x))
                 return true;
-            }
-            if (x.table)
-                for (int r = 0; r < x.table->rows(); ++r)
-                    for (int col = 0; col < x.table->columns(); ++col) {
-                        const auto cell = ix.cells.find({x.table, r, col});
-                        if (cell == ix.cells.end())
-                            continue;
-                        path.append({int(n), r, col});
-                        if (walk(cell->second, path))
-                            return true;
-                        path.removeLast();
-                    }
+            if (!x.table)
+                continue;
+            for (int r = 0; r < x.table->rows(); ++r)
+                for (int col = 0; col < x.table->columns(); ++col) {
+                    const auto cell = ix.cells.find({x.table, r, col});
+                    if (cell == ix.cells.end())
+                        continue;
+                    path.append({int(n), r, col});
+                    if (walk(cell->second))
+                        return true;
+                    path.removeLast();
+                }
         }
         return false;
     };
-    QList<RichCellRef> path;
-    walk(ix.root, path);
+    return walk(ix.root);
+}
+
+RichPos RichView::findCheckpoint(const QString &name) const
+{
+    RichPos found;
+    visit([&](const QList<RichCellRef> &path, int n, const Item &x) {
+        const Extra &extra = extraOf(x.fmt);
+        if (extra.checkpoints.isEmpty() || !extra.checkpoints.contains(name))
+            return false;
+        found.cells = path;
+        found.item = n;
+        return true;
+    });
     return found;
 }
 
@@ -748,41 +782,26 @@ bool RichView::isJumpAt(const RichPos &pos) const
     const Container *c = containerOf(pos.cells);
     if (!c || pos.item < 0 || pos.item >= int(c->items.size()))
         return false;
-    const Item &x = c->items[size_t(pos.item)];
+    return isJumpItem(c->items[size_t(pos.item)]);
+}
+
+bool RichView::isJumpItem(const Item &x) const
+{
     return !x.table && !x.fmt.isImageFormat() && styleOf(x.fmt.intProperty(PStyle)).jump;
 }
 
 RichPos RichView::jumpLocation(int jumpIndex) const
 {
-    int count = 0;
     RichPos found;
-    const Index &ix = index();
-    std::function<bool(const Container &, QList<RichCellRef> &)> walk = [&](const Container &c,
-                                                                            QList<RichCellRef> &path) {
-        for (size_t n = 0; n < c.items.size(); ++n) {
-            const Item &x = c.items[n];
-            if (x.table) {
-                for (int r = 0; r < x.table->rows(); ++r)
-                    for (int col = 0; col < x.table->columns(); ++col) {
-                        const auto cell = ix.cells.find({x.table, r, col});
-                        if (cell == ix.cells.end())
-                            continue;
-                        path.append({int(n), r, col});
-                        if (walk(cell->second, path))
-                            return true;
-                        path.removeLast();
-                    }
-            } else if (!x.fmt.isImageFormat() && styleOf(x.fmt.intProperty(PStyle)).jump && count++ == jumpIndex) {
-                found.cells = path;
-                found.item = int(n);
-                return true;
-            }
-        }
-        return false;
-    };
-    QList<RichCellRef> path;
+    int count = 0;
     if (jumpIndex >= 0)
-        walk(ix.root, path);
+        visit([&](const QList<RichCellRef> &path, int n, const Item &x) {
+            if (!isJumpItem(x) || count++ != jumpIndex)
+                return false;
+            found.cells = path;
+            found.item = n;
+            return true;
+        });
     return found;
 }
 
@@ -790,13 +809,19 @@ int RichView::jumpIndexOf(const RichPos &pos) const
 {
     if (!isJumpAt(pos))
         return -1;
-    for (int n = 0;; ++n) {
-        const RichPos p = jumpLocation(n);
-        if (!p.isValid())
-            return -1;
-        if (p.cells == pos.cells && p.item == pos.item)
-            return n;
-    }
+    int count = 0;
+    int result = -1;
+    visit([&](const QList<RichCellRef> &path, int n, const Item &x) {
+        if (!isJumpItem(x))
+            return false;
+        if (path == pos.cells && n == pos.item) {
+            result = count;
+            return true;
+        }
+        ++count;
+        return false;
+    });
+    return result;
 }
 
 // ---- selection
@@ -1040,9 +1065,19 @@ void RichView::insertDocumentAtCursor(const RichDocument &doc)
     setTextCursor(cur);
 }
 
+namespace {
+// Pasted HTML is parsed without fetching anything it names (pictures, style
+// sheets, local files).
+class InertDocument : public QTextDocument
+{
+protected:
+    QVariant loadResource(int, const QUrl &) override { return {}; }
+};
+} // namespace
+
 RichDocument RichView::importHtml(const QString &html) const
 {
-    QTextDocument tmp;
+    InertDocument tmp;
     tmp.setHtml(html);
     int linkStyle = 0;
     for (int n = 0; n < sheet_.text.size(); ++n)
@@ -1082,13 +1117,18 @@ RichDocument RichView::importHtml(const QString &html) const
             } else {
                 style = plainStyle(f.fontWeight() >= QFont::Bold, f.fontItalic());
             }
+            if (text.isEmpty())
+                continue;
             const QStringList lines = text.split(kLineMark);
             for (int l = 0; l < lines.size(); ++l) {
-                int n;
-                if (l > 0)
-                    n = out.addTextNewLine(lines[l], style);
-                else
-                    n = out.addText(lines[l], style, firstInBlock && !firstBlock ? 0 : -1);
+                // Runs split only by something dropped (a picture) join again.
+                if (l == 0 && !firstInBlock && out.itemStyle(out.count() - 1) == style
+                    && out.itemTag(out.count() - 1) == tag) {
+                    out.item(out.count() - 1).text += lines[l];
+                    continue;
+                }
+                const int n = l > 0 ? out.addTextNewLine(lines[l], style)
+                                    : out.addText(lines[l], style, firstInBlock && !firstBlock ? 0 : -1);
                 out.setItemTag(n, tag);
             }
             firstInBlock = false;
@@ -1147,6 +1187,50 @@ void RichView::mouseReleaseEvent(QMouseEvent *e)
     const RichPos p = posAt(at);
     if (p.isValid() && isJumpAt(p))
         Q_EMIT jump(p, jumpIndexOf(p));
+}
+
+void RichView::mouseMoveEvent(QMouseEvent *e)
+{
+    QTextEdit::mouseMoveEvent(e);
+    if (e->buttons() != Qt::NoButton)
+        return;
+    const RichPos p = posAt(e->position().toPoint());
+    setHoverItem(p.isValid() && isJumpAt(p) ? p : RichPos());
+}
+
+void RichView::leaveEvent(QEvent *e)
+{
+    setHoverItem(RichPos());
+    QTextEdit::leaveEvent(e);
+}
+
+// Links under the mouse show their style's hover colours and a hand cursor.
+void RichView::setHoverItem(const RichPos &pos)
+{
+    if (pos.cells == hover_.cells && pos.item == hover_.item)
+        return;
+    hover_ = pos;
+    QList<ExtraSelection> sel;
+    const Container *c = pos.isValid() ? containerOf(pos.cells) : nullptr;
+    if (c && pos.item < int(c->items.size())) {
+        const Item &x = c->items[size_t(pos.item)];
+        const RichTextStyle &s = styleOf(x.fmt.intProperty(PStyle));
+        ExtraSelection es;
+        es.cursor = QTextCursor(QTextEdit::document());
+        es.cursor.setPosition(x.textStart);
+        es.cursor.setPosition(x.end, QTextCursor::KeepAnchor);
+        if (s.hoverBackColor)
+            es.format.setBackground(QColor::fromRgba(s.hoverBackColor));
+        if (s.hoverUnderlineColor) {
+            es.format.setFontUnderline(true);
+            es.format.setUnderlineColor(QColor::fromRgba(s.hoverUnderlineColor));
+        }
+        sel.append(es);
+        viewport()->setCursor(Qt::PointingHandCursor);
+    } else {
+        viewport()->setCursor(isReadOnly() ? Qt::ArrowCursor : Qt::IBeamCursor);
+    }
+    setExtraSelections(sel);
 }
 
 QString richPlainToolTip(const QString &s)

@@ -4,7 +4,9 @@
 // text whose character format carries the item's serial, style number, tag
 // and checkpoints, so items survive editing, copying and pasting. Empty items
 // (and hidden text while it is not shown) are held by a zero-width carrier
-// character that is removed again whenever text is read back.
+// character that is removed again whenever text is read back (read text
+// through richDocument(), selectedRichText() or the exports, not through
+// QTextEdit::toPlainText(), which still holds the carriers).
 
 #include "platform/core/RichDocument.h"
 #include "platform/core/RichExport.h"
@@ -143,6 +145,8 @@ protected:
     bool viewportEvent(QEvent *e) override;
     void mousePressEvent(QMouseEvent *e) override;
     void mouseReleaseEvent(QMouseEvent *e) override;
+    void mouseMoveEvent(QMouseEvent *e) override;
+    void leaveEvent(QEvent *e) override;
     QMimeData *createMimeDataFromSelection() const override;
     bool canInsertFromMimeData(const QMimeData *source) const override;
     void insertFromMimeData(const QMimeData *source) override;
@@ -152,15 +156,29 @@ private:
     struct Container;
     struct Index;
     const Index &index() const;
+    using Visitor = std::function<bool(const QList<RichCellRef> &, int, const Item &)>;
+    // Every item in document order, a table's cells right after the table item.
+    bool visit(const Visitor &f) const;
+    bool isJumpItem(const Item &x) const;
     const Container *containerOf(const QList<RichCellRef> &cells) const;
     void render(QTextCursor &cur, const RichDocument &doc, int from, bool started, bool paste = false);
-    QTextCharFormat charFormatFor(const RichItem &it) const;
+    // Item fields that stay out of the text formats (kept per serial).
+    struct Extra
+    {
+        QString tag;
+        QStringList checkpoints;
+        QString raw; // the item's own text when the run shows something else
+    };
+    int newSerial(const RichItem &it);
+    const Extra &extraOf(const QTextFormat &f) const;
+    QTextCharFormat charFormatFor(const RichItem &it);
     QTextBlockFormat blockFormatFor(int para) const;
     RichDocument readBack(const Container &c, int from, int to) const;
     void syncFromView();
     void insertDocumentAtCursor(const RichDocument &doc);
     const RichTextStyle &styleOf(int n) const;
     void onContentsChange();
+    void setHoverItem(const RichPos &pos);
 
     RichDocument model_;
     RichStyleSheet sheet_;
@@ -171,8 +189,9 @@ private:
     bool rtl_ = false;
     int updateDepth_ = 0;
     int copyFormats_ = RichCopyUnicodeText | RichCopyRtf;
-    int nextSerial_ = 1;
+    std::vector<Extra> extras_; // by serial; serial 0 is "none"
     QPoint pressPoint_;
+    RichPos hover_; // link item under the mouse
     std::vector<RichPicture> pictures_;                   // by picture id
     std::vector<std::shared_ptr<RichTable>> emptyTables_; // tables without cells, by id
     mutable std::unique_ptr<Index> index_;

@@ -1,4 +1,5 @@
 #include "book/HymnData.h"
+#include "foundation/QXIO.h"
 
 #include "tests/support/lib/TempDir.h"
 
@@ -22,6 +23,7 @@ QString S(const char *utf8)
 
 } // namespace
 
+// Media names are keyed by the file layer's number rule.
 TEST(HymnData, FileNumber)
 {
     const struct {
@@ -39,7 +41,7 @@ TEST(HymnData, FileNumber)
         {"=12*", 12},                  // masks keep their text
     };
     for (const auto &c : cases)
-        EXPECT_EQ(FileNumber(S(c.name)), c.number) << c.name;
+        EXPECT_EQ(qv::FileNumber(S(c.name)), c.number) << c.name;
 }
 
 TEST(HymnData, LicenseEval)
@@ -294,7 +296,17 @@ TEST(HymnData, WildMatch)
         {"012 Holy.mp3", "*Holy*", true}, {"012 Holy.mp3", "012", false},
         {"it\xe2\x80\x99s", "it's", true}, {"a\xe2\x80\x93" "b", "a-b", true},
         {"\xc3\x89glise", "\xc3\xa9glise", false}, // only ASCII letters ignore case
+        {"Holy.mp3", "*holy*", false}, // after a star the letter is sought exactly
+        {"012 Holy.mp3", "*?", true},   {"", "*?", false},
     };
     for (const auto &c : cases)
         EXPECT_EQ(WildMatch(S(c.check), S(c.pattern)), c.match) << c.check << " ~ " << c.pattern;
+}
+
+// A mask from a book with many stars must not take exponential time.
+TEST(HymnData, WildMatchWithManyStarsEnds)
+{
+    const QString name(200, QLatin1Char('a'));
+    EXPECT_FALSE(WildMatch(name, S("*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*b")));
+    EXPECT_TRUE(WildMatch(name + S("b"), S("*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*b")));
 }

@@ -203,3 +203,21 @@ TEST(RichStyleSheet, StandardSheetsFollowTheNumbering)
     EXPECT_EQ(light.para[5].leftIndent, 18);
     EXPECT_EQ(light.textStyle(500).name, QStringLiteral("Normal")); // unknown falls back to 0
 }
+
+TEST(RichDocumentFile, MutatedFilesNeverCrash)
+{
+    const QByteArray good = saveRichDocument(sampleDocument());
+    quint32 seed = 12345;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+    for (int round = 0; round < 3000; ++round) {
+        QByteArray bad = good;
+        const int flips = 1 + int(next() % 4);
+        for (int f = 0; f < flips; ++f)
+            bad[qsizetype(next() % quint32(bad.size()))] = char(next() >> 16);
+        RichDocument out;
+        QString err;
+        if (!loadRichDocument(bad, out, &err)) {
+            EXPECT_TRUE(out.isEmpty());
+        }
+    }
+}

@@ -11,6 +11,7 @@
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QToolTip>
 #include <gtest/gtest.h>
 #include <sstream>
 
@@ -106,7 +107,7 @@ RichDocument verses()
     d.addText(QString(), 0, -1);
     d.item(6).tag = QStringLiteral("empty marker");
     d.addCheckpoint(QStringLiteral("T32"));
-    d.addText(QStringLiteral("Footnote text"), 36, 9);
+    d.addText(QStringLiteral("Footnote text") + QChar(0xD800), 36, 9);
     return d;
 }
 
@@ -199,6 +200,7 @@ TEST_F(ViewFixture, HiddenTextTogglesWithoutLosingItems)
     EXPECT_EQ(shown(), d);
     view.setShowHidden(true);
     EXPECT_TRUE(view.toPlainText().contains(QStringLiteral("Footnote text")));
+    EXPECT_EQ(view.richDocument().itemText(7).back(), QChar(0xD800));
     EXPECT_EQ(view.richDocument(), d);
 }
 
@@ -277,6 +279,12 @@ TEST_F(ViewFixture, PicturesRenderAndRoundTrip)
     d.addPicture(QByteArray("not an image"), 0, 0);
     d.addPicture(hugePng(), 0, 0);
     d.item(1).tag = QStringLiteral("pictag");
+    RichItem onNewLine;
+    onNewLine.kind = RichItemKind::Picture;
+    onNewLine.style = kRichStylePicture;
+    onNewLine.brk = RichBreak::NewLine;
+    onNewLine.picture = std::make_shared<RichPicture>(RichPicture{pngBytes(3, 3), 0, 0, RichVAlign::Middle});
+    d.addItem(onNewLine);
     d.addText(QStringLiteral("after"), 0, -1);
     view.setRichDocument(d);
     EXPECT_EQ(view.pictureSize({{}, 1, 0}), QSize(10, 20));
@@ -379,4 +387,86 @@ TEST_F(ViewFixture, RightToLeftLaysOutBlocksRightToLeft)
     view.setRightToLeft(true);
     EXPECT_EQ(view.document()->firstBlock().blockFormat().layoutDirection(), Qt::RightToLeft);
     EXPECT_EQ(view.richDocument(), verses());
+}
+
+TEST_F(ViewFixture, ItemHintShowsTheHookTextLiterally)
+{
+    view.setRichDocument(verses());
+    QList<RichPos> asked;
+    view.itemHint = [&](const RichPos &p) {
+        asked.append(p);
+        return view.richDocument().itemTag(p.item) == kLinkTag ? QStringLiteral("<b>Go</b>") : QString();
+    };
+    const QPoint at = pointOf({{}, 4, 0}, 2);
+    QHelpEvent help(QEvent::ToolTip, at, view.viewport()->mapToGlobal(at));
+    QApplication::sendEvent(view.viewport(), &help);
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked[0].item, 4);
+    ASSERT_TRUE(QToolTip::isVisible());
+    EXPECT_TRUE(QToolTip::text().contains(QStringLiteral("&lt;b&gt;Go&lt;/b&gt;")));
+    QToolTip::hideText();
+}
+
+TEST_F(ViewFixture, SelectLineAndTailAfterATable)
+{
+    RichDocument d;
+    d.addText(QStringLiteral("one line only"), 0, 0);
+    d.addTable(1, 1);
+    d.table(1)->cell(0, 0).addText(QStringLiteral("c"), 0, 0);
+    view.setRichDocument(d);
+    view.selectLine(pointOf({{}, 0, 0}, 4));
+    EXPECT_EQ(view.selectedRichText(), QStringLiteral("one line only"));
+    view.richDocument().addText(QStringLiteral("continues after the table"), 0, -1);
+    view.formatTail();
+    const RichDocument back = shown();
+    ASSERT_EQ(back.count(), 3);
+    EXPECT_EQ(back.item(2).brk, RichBreak::Continue);
+    EXPECT_EQ(back, view.richDocument());
+}
+
+TEST_F(ViewFixture, PastedHtmlFetchesNothingAndDropsSeparators)
+{
+    const RichDocument d = view.importHtml(QStringLiteral(
+        "<p>a\x04<img src=\"file:///dev/zero\">b</p><p><a href=\"x\x05y\" title=\"t\x03\">L</a></p>"));
+    ASSERT_EQ(d.count(), 2);
+    EXPECT_EQ(d.itemText(0), QStringLiteral("ab"));
+    EXPECT_EQ(d.itemText(1), QStringLiteral("L"));
+    EXPECT_EQ(d.itemTag(1), QStringLiteral("xy"));
+    EXPECT_TRUE(view.richStyles().isJump(d.itemStyle(1)));
+    EXPECT_TRUE(d.item(1).startsParagraph());
+}
+
+TEST_F(ViewFixture, CutAndPasteBackKeepsItemsAndTags)
+{
+    view.setRichDocument(verses());
+    view.setReadOnly(false);
+    view.setCopyFormats(RichCopyUnicodeText | RichCopyDocument);
+    view.selectRange({{}, 3, 0}, {{}, 6, 0});
+    view.cut();
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral(" created heaven\nand earth\nwith LF"));
+    EXPECT_EQ(view.richDocument().count(), verses().count() - 3);
+    ASSERT_TRUE(view.setCaret({{}, 3, 0}));
+    view.paste();
+    const RichDocument &d = view.richDocument();
+    ASSERT_EQ(d.count(), verses().count());
+    EXPECT_EQ(d.itemText(3), QStringLiteral(" created "));
+    EXPECT_EQ(d.itemTag(4), kLinkTag);
+    EXPECT_EQ(d.itemText(5), QStringLiteral("and earth\nwith LF"));
+    EXPECT_EQ(d.item(5).brk, RichBreak::NewLine);
+    EXPECT_EQ(d.itemTag(6), QStringLiteral("empty marker"));
+}
+
+TEST_F(ViewFixture, FormattingKeepsReadOnlyAndInteractionFlags)
+{
+    view.setReadOnly(true);
+    view.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    view.setRichDocument(verses());
+    view.setShowHidden(false);
+    EXPECT_TRUE(view.isReadOnly());
+    EXPECT_EQ(view.textInteractionFlags(), Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    EXPECT_FALSE(view.canUndo()); // building a document is no edit
+    view.setReadOnly(false);
+    view.format();
+    EXPECT_FALSE(view.isReadOnly());
+    EXPECT_EQ(view.caretPos(), (RichPos{{}, 0, 0}));
 }

@@ -1,0 +1,234 @@
+#include "platform/core/Threads.h"
+
+#include "platform/core/ExceptionBoundary.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QThread>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <exception>
+#include <memory>
+#include <set>
+
+namespace qv {
+
+namespace {
+
+std::atomic<bool> g_quitting{false};
+
+// One main-thread call a worker is waiting for.
+struct PendingCall
+{
+    enum class State { Pending, Running, Done, Aborted };
+    std::mutex mutex;
+    std::condition_variable cv;
+    State state = State::Pending;
+    std::exception_ptr error;
+    std::function<void()> fn;
+};
+
+// Calls still waiting, so that quitting can release their workers.
+std::mutex g_pendingMutex;
+std::set<std::shared_ptr<PendingCall>> g_pending;
+
+void abortPending()
+{
+    std::set<std::shared_ptr<PendingCall>> calls;
+    {
+        std::lock_guard lk(g_pendingMutex);
+        calls.swap(g_pending);
+    }
+    for (const auto &c : calls) {
+        std::lock_guard lk(c->mutex);
+        if (c->state == PendingCall::State::Pending) {
+            c->state = PendingCall::State::Aborted;
+            c->cv.notify_all();
+        }
+        // A call already running on the main thread finishes normally.
+    }
+}
+
+void runPending(const std::shared_ptr<PendingCall> &c)
+{
+    {
+        std::lock_guard lk(c->mutex);
+        if (c->state != PendingCall::State::Pending)
+            return;
+        if (g_quitting.load()) {
+            c->state = PendingCall::State::Aborted;
+            c->cv.notify_all();
+            return;
+        }
+        c->state = PendingCall::State::Running;
+    }
+    std::exception_ptr err;
+    try {
+        c->fn();
+    } catch (...) {
+        err = std::current_exception();
+    }
+    std::lock_guard lk(c->mutex);
+    c->error = err;
+    c->state = PendingCall::State::Done;
+    c->cv.notify_all();
+}
+
+} // namespace
+
+void setQuitting(bool quitting)
+{
+    g_quitting.store(quitting);
+    if (quitting)
+        abortPending();
+}
+
+bool isQuitting()
+{
+    return g_quitting.load();
+}
+
+bool isMainThread()
+{
+    const QCoreApplication *app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
+
+void synchronize(const std::function<void()> &fn)
+{
+    if (g_quitting.load())
+        throw Aborted();
+    if (isMainThread()) {
+        fn();
+        return;
+    }
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app)
+        throw Aborted();
+
+    auto call = std::make_shared<PendingCall>();
+    call->fn = fn;
+    {
+        std::lock_guard lk(g_pendingMutex);
+        g_pending.insert(call);
+    }
+    // Quitting may have been set between the first test and the insert.
+    if (g_quitting.load())
+        abortPending();
+    else
+        QMetaObject::invokeMethod(app, [call] { runPending(call); }, Qt::QueuedConnection);
+
+    std::unique_lock lk(call->mutex);
+    call->cv.wait(lk, [&] {
+        return call->state == PendingCall::State::Done || call->state == PendingCall::State::Aborted;
+    });
+    const bool aborted = call->state == PendingCall::State::Aborted;
+    const std::exception_ptr err = call->error;
+    lk.unlock();
+    {
+        std::lock_guard plk(g_pendingMutex);
+        g_pending.erase(call);
+    }
+    if (aborted)
+        throw Aborted();
+    if (err)
+        std::rethrow_exception(err);
+}
+
+void queueOnMainThread(std::function<void()> fn)
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app || g_quitting.load())
+        return;
+    QMetaObject::invokeMethod(
+        app,
+        [f = std::move(fn)] {
+            if (!g_quitting.load())
+                f();
+        },
+        Qt::QueuedConnection);
+}
+
+void startWorker(std::function<void()> fn, bool lowestPriority)
+{
+    QThread *t = QThread::create([f = std::move(fn)] { runGuarded(f); });
+    // The thread object is freed by the main thread's loop after the run,
+    // whichever thread started it.
+    if (QCoreApplication *app = QCoreApplication::instance())
+        t->moveToThread(app->thread());
+    QObject::connect(t, &QThread::finished, t, &QObject::deleteLater);
+    t->start(lowestPriority ? QThread::LowestPriority : QThread::InheritPriority);
+}
+
+// ---- ManualResetEvent ----
+
+void ManualResetEvent::set()
+{
+    std::lock_guard lk(mutex_);
+    set_ = true;
+    cv_.notify_all();
+}
+
+void ManualResetEvent::reset()
+{
+    std::lock_guard lk(mutex_);
+    set_ = false;
+}
+
+bool ManualResetEvent::isSet() const
+{
+    std::lock_guard lk(mutex_);
+    return set_;
+}
+
+bool ManualResetEvent::wait(int timeoutMs)
+{
+    std::unique_lock lk(mutex_);
+    if (timeoutMs < 0) {
+        cv_.wait(lk, [&] { return set_; });
+        return true;
+    }
+    return cv_.wait_for(lk, std::chrono::milliseconds(timeoutMs), [&] { return set_; });
+}
+
+// ---- Semaphore ----
+
+Semaphore::Semaphore(int initialCount, int maximumCount)
+    : count_(std::clamp(initialCount, 0, std::max(maximumCount, 1))), max_(std::max(maximumCount, 1))
+{
+}
+
+bool Semaphore::acquire(int timeoutMs)
+{
+    std::unique_lock lk(mutex_);
+    auto ready = [&] { return count_ > 0; };
+    if (timeoutMs < 0)
+        cv_.wait(lk, ready);
+    else if (!cv_.wait_for(lk, std::chrono::milliseconds(timeoutMs), ready))
+        return false;
+    --count_;
+    return true;
+}
+
+bool Semaphore::release(int n)
+{
+    std::lock_guard lk(mutex_);
+    if (n < 1 || count_ > max_ - n)
+        return false;
+    count_ += n;
+    if (n == 1)
+        cv_.notify_one();
+    else
+        cv_.notify_all();
+    return true;
+}
+
+int Semaphore::available() const
+{
+    std::lock_guard lk(mutex_);
+    return count_;
+}
+
+} // namespace qv

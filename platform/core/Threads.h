@@ -1,0 +1,91 @@
+#pragma once
+// Thread helpers: main-thread calls, events, counting semaphores and the
+// process-wide quitting flag that keeps workers from blocking shut-down.
+
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <stdexcept>
+
+namespace qv {
+
+// Raised when a run is cut short: a closed panel, or a main-thread call
+// refused because the program is quitting.
+class Aborted : public std::runtime_error
+{
+public:
+    Aborted() : std::runtime_error("Aborted") {}
+};
+
+// Process-wide quitting flag. Once set, main-thread calls are refused and
+// every worker still waiting for one is released with Aborted.
+void setQuitting(bool quitting = true);
+bool isQuitting();
+
+// True on the thread that owns the application object (or, before one
+// exists, never).
+bool isMainThread();
+
+// Runs fn on the main thread and waits for it. On the main thread fn runs at
+// once. An exception thrown by fn is raised again in the caller. Throws
+// Aborted when the program is quitting, when it starts quitting while the
+// call waits, or when there is no application object to run it.
+void synchronize(const std::function<void()> &fn);
+
+// Queues fn for the main thread's event loop and returns at once; dropped
+// when the program is quitting by the time it would run.
+void queueOnMainThread(std::function<void()> fn);
+
+// Runs fn on a new worker thread that goes away by itself when fn returns
+// (an anonymous thread). Whatever fn throws is caught and reported through
+// the exception boundary. lowestPriority: for background scans.
+void startWorker(std::function<void()> fn, bool lowestPriority = false);
+
+inline constexpr int kWaitForever = -1;
+
+// An event that stays signalled until reset (all waiters are released).
+class ManualResetEvent
+{
+public:
+    explicit ManualResetEvent(bool initiallySet = false) : set_(initiallySet) {}
+    ManualResetEvent(const ManualResetEvent &) = delete;
+    ManualResetEvent &operator=(const ManualResetEvent &) = delete;
+
+    void set();
+    void reset();
+    bool isSet() const;
+    // Waits until signalled or timeoutMs passed (kWaitForever: no limit,
+    // 0: test only). True when signalled.
+    bool wait(int timeoutMs = kWaitForever);
+
+private:
+    mutable std::mutex mutex_;
+    std::condition_variable cv_;
+    bool set_;
+};
+
+// A counting semaphore with a maximum count.
+class Semaphore
+{
+public:
+    Semaphore(int initialCount, int maximumCount);
+    Semaphore(const Semaphore &) = delete;
+    Semaphore &operator=(const Semaphore &) = delete;
+
+    // Takes one count, waiting up to timeoutMs (0: test without waiting,
+    // kWaitForever: no limit). True when a count was taken.
+    bool acquire(int timeoutMs = kWaitForever);
+    // Gives n counts back. Refused (false, count unchanged) when the count
+    // would pass the maximum or n < 1.
+    bool release(int n = 1);
+    int available() const;
+    int maximum() const { return max_; }
+
+private:
+    mutable std::mutex mutex_;
+    std::condition_variable cv_;
+    int count_;
+    const int max_;
+};
+
+} // namespace qv

@@ -1,0 +1,214 @@
+#include "platform/net/WebClient.h"
+
+#include "platform/core/Threads.h"
+
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QStringDecoder>
+#include <QTimer>
+#include <QUrl>
+
+namespace qv {
+
+namespace {
+
+char foldByte(unsigned char b)
+{
+    switch (b) {
+    case 0x82: case 0xB8: return ',';
+    case 0x91: case 0x92: return '\'';
+    case 0x93: case 0x94: return '"';
+    case 0x96: case 0x97: return '-';
+    case 0xF1: return 'n';
+    case 0xFD: case 0xFF: return 'y';
+    default: break;
+    }
+    if (b >= 0xE0 && b <= 0xE5) return 'a';
+    if (b >= 0xE8 && b <= 0xEB) return 'e';
+    if (b >= 0xEC && b <= 0xEF) return 'i';
+    if (b == 0xF0 || (b >= 0xF2 && b <= 0xF6)) return 'o';
+    if (b >= 0xF9 && b <= 0xFC) return 'u';
+    return ' ';
+}
+
+QByteArray formEncode(const QString &s)
+{
+    QByteArray e = QUrl::toPercentEncoding(s, " ");
+    e.replace(' ', '+');
+    return e;
+}
+
+} // namespace
+
+QByteArray foldWebBytes(const QByteArray &body)
+{
+    QByteArray out = body;
+    for (char &c : out) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b >= 0x80)
+            c = foldByte(b);
+    }
+    return out;
+}
+
+QString decodeWebText(const QByteArray &body, bool cutAtNul)
+{
+    QStringDecoder dec(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    QString text = dec.decode(body);
+    if (dec.hasError()) {
+        text = QString::fromUtf8(foldWebBytes(body));
+    } else if (text.startsWith(QChar(0xFEFF))) {
+        text.remove(0, 1);
+    }
+    if (cutAtNul) {
+        const qsizetype nul = text.indexOf(QChar(0));
+        if (nul >= 0)
+            text.truncate(nul);
+    }
+    return text;
+}
+
+QByteArray encodeFormFields(const QStringList &fields)
+{
+    QByteArray out;
+    for (const QString &f : fields) {
+        const qsizetype eq = f.indexOf(QLatin1Char('='));
+        const QString name = eq < 0 ? f : f.left(eq);
+        const QString value = eq < 0 ? QString() : f.mid(eq + 1);
+        if (!out.isEmpty())
+            out += '&';
+        out += formEncode(name) + '=' + formEncode(value);
+    }
+    return out;
+}
+
+bool WebClient::getText(const QString &url, QString &text)
+{
+    QByteArray body;
+    if (!run(url, nullptr, body))
+        return false;
+    text = decodeWebText(body, true);
+    return true;
+}
+
+bool WebClient::getBytes(const QString &url, QByteArray &bytes)
+{
+    QByteArray body;
+    if (!run(url, nullptr, body))
+        return false;
+    bytes = body;
+    return true;
+}
+
+bool WebClient::postForm(const QString &url, const QStringList &fields, QString &text)
+{
+    const QByteArray form = encodeFormFields(fields);
+    QByteArray body;
+    if (!run(url, &form, body))
+        return false;
+    text = decodeWebText(body, false);
+    return true;
+}
+
+bool WebClient::run(const QString &address, const QByteArray *postBody, QByteArray &body)
+{
+    error_.clear();
+    status_ = 0;
+    const QUrl url(address, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
+        error_ = QStringLiteral("Unsupported address");
+        return false;
+    }
+
+    QNetworkAccessManager nam;
+    nam.setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+    QNetworkRequest req(url);
+    req.setMaximumRedirectsAllowed(10);
+    if (opts_.transferTimeoutMs > 0)
+        req.setTransferTimeout(opts_.transferTimeoutMs);
+    for (const auto &h : opts_.headers)
+        req.setRawHeader(h.first, h.second);
+    if (postBody)
+        req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
+
+    QNetworkReply *reply = postBody ? nam.post(req, *postBody) : nam.get(req);
+    QEventLoop loop;
+    QTimer connectTimer;
+    QTimer responseTimer;
+    connectTimer.setSingleShot(true);
+    responseTimer.setSingleShot(true);
+    QByteArray data;
+    QString failure;
+
+    auto fail = [&](const QString &why) {
+        if (failure.isEmpty())
+            failure = why;
+        connectTimer.stop();
+        responseTimer.stop();
+        if (reply->isRunning())
+            reply->abort();
+    };
+    auto sent = [&] {
+        connectTimer.stop();
+        if (opts_.responseTimeoutMs > 0 && !responseTimer.isActive())
+            responseTimer.start(opts_.responseTimeoutMs);
+    };
+    auto answered = [&] {
+        connectTimer.stop();
+        responseTimer.stop();
+    };
+
+    QObject::connect(&connectTimer, &QTimer::timeout, &loop, [&] { fail(QStringLiteral("Connection timed out")); });
+    QObject::connect(&responseTimer, &QTimer::timeout, &loop, [&] { fail(QStringLiteral("Response timed out")); });
+    QObject::connect(reply, &QNetworkReply::requestSent, &loop, sent);
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, &loop, [&] {
+        answered();
+        const QVariant len = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (len.isValid() && len.toLongLong() > opts_.maxBytes)
+            fail(QStringLiteral("Answer too large"));
+    });
+    QObject::connect(reply, &QNetworkReply::readyRead, &loop, [&] {
+        answered();
+        data += reply->readAll();
+        if (data.size() > opts_.maxBytes)
+            fail(QStringLiteral("Answer too large"));
+    });
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    if (opts_.connectTimeoutMs > 0)
+        connectTimer.start(opts_.connectTimeoutMs);
+
+    if (!reply->isFinished())
+        loop.exec(isMainThread() ? QEventLoop::ExcludeUserInputEvents : QEventLoop::AllEvents);
+    connectTimer.stop();
+    responseTimer.stop();
+
+    if (failure.isEmpty()) {
+        data += reply->readAll();
+        if (data.size() > opts_.maxBytes)
+            failure = QStringLiteral("Answer too large");
+    }
+    status_ = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (failure.isEmpty()) {
+        if (reply->error() == QNetworkReply::OperationCanceledError
+            || reply->error() == QNetworkReply::TimeoutError)
+            failure = QStringLiteral("Timed out");
+        else if (status_ != 0 && (status_ < 200 || status_ > 299))
+            failure = QStringLiteral("HTTP %1").arg(status_);
+        else if (reply->error() != QNetworkReply::NoError)
+            failure = reply->errorString();
+        else if (status_ == 0)
+            failure = QStringLiteral("No HTTP answer");
+    }
+    delete reply;
+    if (!failure.isEmpty()) {
+        error_ = failure;
+        return false;
+    }
+    body = std::move(data);
+    return true;
+}
+
+} // namespace qv

@@ -1,0 +1,67 @@
+#pragma once
+// Blocking HTTP(S) requests for the program's web operations. Each call uses
+// objects of its own, so calls from several threads do not meet. On the main
+// thread the wait runs a local event loop that paints and serves timers and
+// sockets but lets no user input in; on a worker it simply waits.
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+
+namespace qv {
+
+struct WebOptions
+{
+    int connectTimeoutMs = 15000;  // until the request is on its way
+    int responseTimeoutMs = 60000; // from sending the request to the answer's head
+    int transferTimeoutMs = 60000; // longest pause while the body arrives
+    qint64 maxBytes = 256LL * 1024 * 1024;
+    QList<QPair<QByteArray, QByteArray>> headers; // extra request headers
+};
+
+class WebClient
+{
+public:
+    explicit WebClient(WebOptions options = {}) : opts_(std::move(options)) {}
+
+    // GET; the body decoded as text (see decodeWebText, cut at the first
+    // NUL). On failure false, and text is left as it was.
+    bool getText(const QString &url, QString &text);
+    // GET; the body's bytes exactly. On failure false, bytes unchanged.
+    bool getBytes(const QString &url, QByteArray &bytes);
+    // POST of form fields, each "name=value" (split at the first "="), as
+    // application/x-www-form-urlencoded UTF-8; the answer decoded as text
+    // (no cut at NUL). On failure false, text unchanged.
+    bool postForm(const QString &url, const QStringList &fields, QString &text);
+
+    // Why the last call failed (empty after success), and the last HTTP
+    // status seen (0 when none).
+    QString lastError() const { return error_; }
+    int lastStatus() const { return status_; }
+
+    const WebOptions &options() const { return opts_; }
+    WebOptions &options() { return opts_; }
+
+private:
+    bool run(const QString &url, const QByteArray *postBody, QByteArray &body);
+
+    WebOptions opts_;
+    QString error_;
+    int status_ = 0;
+};
+
+// Decodes an answer: UTF-8 with a leading U+FEFF dropped; a body that is not
+// valid UTF-8 is folded first (foldWebBytes). With cutAtNul the text ends
+// before its first NUL.
+QString decodeWebText(const QByteArray &body, bool cutAtNul);
+
+// Folds bytes 0x80..0xFF (Windows-1252 punctuation and lower-case accented
+// letters) to ASCII; every other high byte becomes a blank.
+QByteArray foldWebBytes(const QByteArray &body);
+
+// "a=b c", "x=&=" -> "a=b+c&x=%26%3D".
+QByteArray encodeFormFields(const QStringList &fields);
+
+} // namespace qv

@@ -1,0 +1,239 @@
+#include "platform/net/WebClient.h"
+
+#include "tests/support/lib/HttpTestServer.h"
+
+#include <QTimer>
+#include <QUrlQuery>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using namespace qv;
+using qvtest::HttpTestServer;
+
+namespace {
+
+class WebClientTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(server.isListening()); }
+    HttpTestServer server;
+};
+
+QByteArray binary()
+{
+    QByteArray b;
+    for (int i = 0; i < 600; ++i)
+        b.append(char(i * 37 % 256));
+    return b;
+}
+
+} // namespace
+
+TEST_F(WebClientTest, GetTextDecodesUtf8AndDropsByteOrderMark)
+{
+    server.addFixture("/bom", QByteArray("\xEF\xBB\xBF") + "Gr\xC3\xBC\xC3\x9F" + "e\n");
+    QString text;
+    WebClient c;
+    ASSERT_TRUE(c.getText(server.url("/bom"), text)) << c.lastError().toStdString();
+    EXPECT_EQ(text, QStringLiteral("Gr\u00FC\u00DFe\n"));
+    EXPECT_EQ(c.lastStatus(), 200);
+}
+
+TEST_F(WebClientTest, GetTextFoldsWindows1252AndCutsAtNul)
+{
+    server.addFixture("/cp1252", "\x93quoted\x94 caf\xE9 na\xEFve \x96 end");
+    server.addFixture("/nul", QByteArray("before\0after", 12));
+    QString text;
+    WebClient c;
+    ASSERT_TRUE(c.getText(server.url("/cp1252"), text));
+    EXPECT_EQ(text, QStringLiteral("\"quoted\" cafe naive - end"));
+    ASSERT_TRUE(c.getText(server.url("/nul"), text));
+    EXPECT_EQ(text, QStringLiteral("before"));
+}
+
+TEST_F(WebClientTest, GetBytesReturnsTheBodyExactly)
+{
+    server.addFixture("/bin", binary(), 200, "application/octet-stream");
+    server.addFixture("/empty", QByteArray());
+    QByteArray bytes = "old";
+    WebClient c;
+    ASSERT_TRUE(c.getBytes(server.url("/bin"), bytes));
+    EXPECT_EQ(bytes, binary());
+    ASSERT_TRUE(c.getBytes(server.url("/empty"), bytes));
+    EXPECT_TRUE(bytes.isEmpty());
+}
+
+TEST_F(WebClientTest, FailuresLeaveTheResponseUnchanged)
+{
+    server.addFixture("/gone", "page text", 404);
+    server.addFixture("/broken", "oops", 500);
+    server.addFixture("/moved", "", 301);
+    struct Case
+    {
+        const char *name;
+        QString url;
+    };
+    const Case cases[] = {
+        {"404 with a body", server.url("/gone")},
+        {"500", server.url("/broken")},
+        {"redirect without a target", server.url("/moved")},
+        {"unknown path", server.url("/nothing")},
+        {"closed port", QStringLiteral("http://127.0.0.1:1/x")},
+        {"not a web address", QStringLiteral("file:///etc/hostname")},
+        {"no host", QStringLiteral("http:///x")},
+    };
+    for (const Case &tc : cases) {
+        WebClient c;
+        QString text = QStringLiteral("unchanged");
+        QByteArray bytes = "unchanged";
+        EXPECT_FALSE(c.getText(tc.url, text)) << tc.name;
+        EXPECT_EQ(text, QStringLiteral("unchanged")) << tc.name;
+        EXPECT_FALSE(c.getBytes(tc.url, bytes)) << tc.name;
+        EXPECT_EQ(bytes, QByteArray("unchanged")) << tc.name;
+        EXPECT_FALSE(c.lastError().isEmpty()) << tc.name;
+    }
+}
+
+TEST_F(WebClientTest, SlowAnswerFailsAfterTheResponseTimeOut)
+{
+    server.addSlow("/slow", "late", 5000);
+    WebOptions o;
+    o.responseTimeoutMs = 200;
+    WebClient c(o);
+    QString text = QStringLiteral("unchanged");
+    EXPECT_FALSE(c.getText(server.url("/slow"), text));
+    EXPECT_EQ(text, QStringLiteral("unchanged"));
+    EXPECT_TRUE(c.lastError().contains(QStringLiteral("timed out"), Qt::CaseInsensitive))
+        << c.lastError().toStdString();
+
+    // The same answer within a generous limit arrives.
+    server.addSlow("/lagging", "late", 100);
+    WebClient patient;
+    ASSERT_TRUE(patient.getText(server.url("/lagging"), text));
+    EXPECT_EQ(text, QStringLiteral("late"));
+}
+
+TEST_F(WebClientTest, BodyThatStopsHalfWayFailsAfterTheTransferTimeOut)
+{
+    server.addStalled("/stalled", QByteArray(4000, 'b'));
+    WebOptions o;
+    o.transferTimeoutMs = 200;
+    WebClient c(o);
+    QByteArray bytes = "unchanged";
+    EXPECT_FALSE(c.getBytes(server.url("/stalled"), bytes));
+    EXPECT_EQ(bytes, QByteArray("unchanged"));
+}
+
+TEST_F(WebClientTest, PostSendsFormFieldsInOrder)
+{
+    server.addEcho("/cgi-bin/Scheduler");
+    WebClient c;
+    QString answer;
+    const QStringList fields = {QStringLiteral("screen=schedule"), QStringLiteral("action=March 2024"),
+                                QStringLiteral("odd=a&b=c+d%"), QStringLiteral("word=\u00E9t\u00E9"),
+                                QStringLiteral("bare")};
+    ASSERT_TRUE(c.postForm(server.url("/cgi-bin/Scheduler"), fields, answer)) << c.lastError().toStdString();
+
+    const auto reqs = server.requests();
+    ASSERT_EQ(reqs.size(), 1);
+    EXPECT_EQ(reqs[0].method, QByteArray("POST"));
+    EXPECT_TRUE(reqs[0].headers.value("content-type").startsWith("application/x-www-form-urlencoded"));
+    EXPECT_EQ(answer, QString::fromLatin1(reqs[0].body));
+
+    // A form decoder sees exactly the fields that were given.
+    QString decodable = answer;
+    decodable.replace(QLatin1Char('+'), QLatin1Char(' '));
+    const QUrlQuery q(decodable);
+    const auto items = q.queryItems(QUrl::FullyDecoded);
+    ASSERT_EQ(items.size(), 5);
+    EXPECT_EQ(items[0], qMakePair(QStringLiteral("screen"), QStringLiteral("schedule")));
+    EXPECT_EQ(items[1], qMakePair(QStringLiteral("action"), QStringLiteral("March 2024")));
+    EXPECT_EQ(items[2], qMakePair(QStringLiteral("odd"), QStringLiteral("a&b=c+d%")));
+    EXPECT_EQ(items[3], qMakePair(QStringLiteral("word"), QStringLiteral("\u00E9t\u00E9")));
+    EXPECT_EQ(items[4].first, QStringLiteral("bare"));
+}
+
+TEST_F(WebClientTest, PostAnswerKeepsTextAfterNul)
+{
+    server.addFixture("/post", QByteArray("\xEF\xBB\xBFone\0two", 10));
+    WebClient c;
+    QString answer;
+    ASSERT_TRUE(c.postForm(server.url("/post"), {QStringLiteral("a=1")}, answer));
+    EXPECT_EQ(answer, QString::fromUtf8("one\0two", 7));
+}
+
+TEST_F(WebClientTest, AnswersAboveTheSizeCapFail)
+{
+    const QByteArray big(20000, 'x');
+    server.addFixture("/big", big);
+    server.addUnsized("/stream", big);
+    for (const char *path : {"/big", "/stream"}) {
+        WebOptions o;
+        o.maxBytes = 10000;
+        WebClient c(o);
+        QByteArray bytes = "unchanged";
+        EXPECT_FALSE(c.getBytes(server.url(QString::fromLatin1(path)), bytes)) << path;
+        EXPECT_EQ(bytes, QByteArray("unchanged")) << path;
+
+        o.maxBytes = big.size();
+        WebClient fits(o);
+        ASSERT_TRUE(fits.getBytes(server.url(QString::fromLatin1(path)), bytes)) << path;
+        EXPECT_EQ(bytes, big) << path;
+    }
+}
+
+TEST_F(WebClientTest, WorksFromAWorkerThread)
+{
+    server.addFixture("/list", "a\nb\n");
+    QString text;
+    bool ok = false;
+    std::thread t([&] {
+        WebClient c;
+        ok = c.getText(server.url("/list"), text);
+    });
+    t.join();
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(text, QStringLiteral("a\nb\n"));
+}
+
+TEST(WebText, FoldTableMapsEveryHighByte)
+{
+    struct Case
+    {
+        unsigned char byte;
+        char folded;
+    };
+    const Case cases[] = {
+        {0x80, ' '}, {0x82, ','}, {0xB8, ','}, {0x91, '\''}, {0x92, '\''}, {0x93, '"'},
+        {0x94, '"'}, {0x96, '-'}, {0x97, '-'}, {0xC0, ' '}, {0xDF, ' '}, {0xE0, 'a'},
+        {0xE5, 'a'}, {0xE6, ' '}, {0xE7, ' '}, {0xE8, 'e'}, {0xEB, 'e'}, {0xEC, 'i'},
+        {0xEF, 'i'}, {0xF0, 'o'}, {0xF1, 'n'}, {0xF2, 'o'}, {0xF6, 'o'}, {0xF7, ' '},
+        {0xF8, ' '}, {0xF9, 'u'}, {0xFC, 'u'}, {0xFD, 'y'}, {0xFE, ' '}, {0xFF, 'y'},
+    };
+    for (const Case &tc : cases) {
+        const QByteArray in(1, char(tc.byte));
+        EXPECT_EQ(foldWebBytes(in), QByteArray(1, tc.folded)) << int(tc.byte);
+    }
+    EXPECT_EQ(foldWebBytes("plain ASCII\x7F"), QByteArray("plain ASCII\x7F"));
+}
+
+TEST(WebText, DecodeDropsOnlyOneLeadingByteOrderMark)
+{
+    EXPECT_EQ(decodeWebText("\xEF\xBB\xBF\xEF\xBB\xBFx", false), QString(QChar(0xFEFF)) + QLatin1Char('x'));
+    EXPECT_EQ(decodeWebText("a\xEF\xBB\xBF", false), QStringLiteral("a\uFEFF"));
+    EXPECT_EQ(decodeWebText(QByteArray(), true), QString());
+}
+
+TEST_F(WebClientTest, BlockingCallOnMainThreadKeepsServingTimers)
+{
+    server.addSlow("/wait", "done", 150);
+    bool timerRan = false;
+    QTimer::singleShot(0, [&] { timerRan = true; });
+    WebClient c;
+    QString text;
+    ASSERT_TRUE(c.getText(server.url("/wait"), text));
+    EXPECT_EQ(text, QStringLiteral("done"));
+    EXPECT_TRUE(timerRan); // the window stays alive while the call waits
+}

@@ -1,0 +1,221 @@
+#include "tests/support/lib/HttpTestServer.h"
+
+#include <QHostAddress>
+#include <QMetaObject>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+#include <QTimer>
+
+namespace qvtest {
+
+namespace {
+
+struct Route
+{
+    enum class Kind { Fixture, Slow, Echo, Unsized, Stalled } kind = Kind::Fixture;
+    QByteArray body;
+    int status = 200;
+    QByteArray contentType = "text/plain; charset=utf-8";
+    int delayMs = 0;
+};
+
+QByteArray reason(int status)
+{
+    switch (status) {
+    case 200: return "OK";
+    case 301: return "Moved Permanently";
+    case 404: return "Not Found";
+    case 500: return "Internal Server Error";
+    default: return "Status";
+    }
+}
+
+} // namespace
+
+// Lives on the server thread (its QObject part); routes and the request log
+// are shared with the test thread under the mutex.
+struct HttpTestServer::Impl : QObject
+{
+    mutable QMutex mutex;
+    QMap<QByteArray, Route> routes;
+    QList<Request> log;
+    QThread thread;
+    QTcpServer *server = nullptr;
+
+    quint16 listen()
+    {
+        server = new QTcpServer(this);
+        if (!server->listen(QHostAddress::LocalHost, 0))
+            return 0;
+        connect(server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *s = server->nextPendingConnection())
+                serve(s);
+        });
+        return server->serverPort();
+    }
+
+    void serve(QTcpSocket *s)
+    {
+        auto buffer = std::make_shared<QByteArray>();
+        connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+        connect(s, &QTcpSocket::readyRead, s, [this, s, buffer] {
+            *buffer += s->readAll();
+            const qsizetype headEnd = buffer->indexOf("\r\n\r\n");
+            if (headEnd < 0)
+                return;
+            Request req;
+            const QList<QByteArray> lines = buffer->left(headEnd).split('\n');
+            const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
+            req.method = first.value(0);
+            req.path = first.value(1);
+            for (qsizetype i = 1; i < lines.size(); ++i) {
+                const qsizetype colon = lines[i].indexOf(':');
+                if (colon > 0)
+                    req.headers.insert(lines[i].left(colon).trimmed().toLower(), lines[i].mid(colon + 1).trimmed());
+            }
+            const qsizetype len = req.headers.value("content-length", "0").toLongLong();
+            if (buffer->size() < headEnd + 4 + len)
+                return;
+            req.body = buffer->mid(headEnd + 4, len);
+            buffer->clear();
+            disconnect(s, &QTcpSocket::readyRead, s, nullptr);
+            answer(s, req);
+        });
+    }
+
+    void answer(QTcpSocket *s, const Request &req)
+    {
+        Route route;
+        bool found;
+        {
+            QMutexLocker lk(&mutex);
+            log.append(req);
+            QByteArray path = req.path;
+            const qsizetype q = path.indexOf('?');
+            if (q >= 0)
+                path.truncate(q);
+            found = routes.contains(path);
+            route = routes.value(path);
+        }
+        if (!found) {
+            write(s, 404, "text/plain", "not found", true);
+            return;
+        }
+        switch (route.kind) {
+        case Route::Kind::Fixture:
+            write(s, route.status, route.contentType, route.body, true);
+            break;
+        case Route::Kind::Echo:
+            write(s, 200, "text/plain; charset=utf-8", req.body, true);
+            break;
+        case Route::Kind::Unsized:
+            write(s, 200, route.contentType, route.body, false);
+            break;
+        case Route::Kind::Stalled: {
+            QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: " + route.contentType + "\r\nContent-Length: "
+                              + QByteArray::number(route.body.size()) + "\r\n\r\n";
+            s->write(head + route.body.left(route.body.size() / 2));
+            break;
+        }
+        case Route::Kind::Slow:
+            QTimer::singleShot(route.delayMs, s, [this, s, route] {
+                write(s, route.status, route.contentType, route.body, true);
+            });
+            break;
+        }
+    }
+
+    static void write(QTcpSocket *s, int status, const QByteArray &type, const QByteArray &body, bool sized)
+    {
+        QByteArray head = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reason(status) + "\r\n";
+        head += "Content-Type: " + type + "\r\n";
+        if (sized)
+            head += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+        head += "Connection: close\r\n\r\n";
+        s->write(head);
+        s->write(body);
+        s->disconnectFromHost();
+    }
+};
+
+HttpTestServer::HttpTestServer() : d_(std::make_unique<Impl>())
+{
+    d_->moveToThread(&d_->thread);
+    d_->thread.start();
+    QMetaObject::invokeMethod(d_.get(), [this] { port_ = d_->listen(); }, Qt::BlockingQueuedConnection);
+}
+
+HttpTestServer::~HttpTestServer()
+{
+    // Sockets and the listener belong to the server thread: free them there.
+    Impl *d = d_.get();
+    QMetaObject::invokeMethod(d, [d] {
+        const auto kids = d->children();
+        qDeleteAll(kids);
+        d->moveToThread(nullptr);
+    }, Qt::BlockingQueuedConnection);
+    d->thread.quit();
+    d->thread.wait();
+}
+
+QString HttpTestServer::url(const QString &path) const
+{
+    return QStringLiteral("http://127.0.0.1:%1%2").arg(port_).arg(path);
+}
+
+void HttpTestServer::addFixture(const QByteArray &path, const QByteArray &body, int status, const QByteArray &contentType)
+{
+    Route r;
+    r.body = body;
+    r.status = status;
+    r.contentType = contentType;
+    QMutexLocker lk(&d_->mutex);
+    d_->routes.insert(path, r);
+}
+
+void HttpTestServer::addSlow(const QByteArray &path, const QByteArray &body, int delayMs)
+{
+    Route r;
+    r.kind = Route::Kind::Slow;
+    r.body = body;
+    r.delayMs = delayMs;
+    QMutexLocker lk(&d_->mutex);
+    d_->routes.insert(path, r);
+}
+
+void HttpTestServer::addEcho(const QByteArray &path)
+{
+    Route r;
+    r.kind = Route::Kind::Echo;
+    QMutexLocker lk(&d_->mutex);
+    d_->routes.insert(path, r);
+}
+
+void HttpTestServer::addUnsized(const QByteArray &path, const QByteArray &body)
+{
+    Route r;
+    r.kind = Route::Kind::Unsized;
+    r.body = body;
+    QMutexLocker lk(&d_->mutex);
+    d_->routes.insert(path, r);
+}
+
+void HttpTestServer::addStalled(const QByteArray &path, const QByteArray &body)
+{
+    Route r;
+    r.kind = Route::Kind::Stalled;
+    r.body = body;
+    QMutexLocker lk(&d_->mutex);
+    d_->routes.insert(path, r);
+}
+
+QList<HttpTestServer::Request> HttpTestServer::requests() const
+{
+    QMutexLocker lk(&d_->mutex);
+    return d_->log;
+}
+
+} // namespace qvtest
