@@ -22,6 +22,8 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace qv {
@@ -29,6 +31,32 @@ namespace qv {
 class QXTreeViewItem;
 
 enum DecodeResult { drPlainBook, drInvalid };
+
+// Allocator that leaves trivially constructible records uninitialized on
+// resize: the loader overwrites them at once, and a Bible holds close to a
+// million occurrence records.
+template <typename T>
+struct RecordAllocator : std::allocator<T> {
+    template <typename U>
+    struct rebind {
+        using other = RecordAllocator<U>;
+    };
+    RecordAllocator() = default;
+    template <typename U>
+    RecordAllocator(const RecordAllocator<U> &) noexcept {}
+    template <typename U>
+    void construct(U *p) noexcept(std::is_nothrow_default_constructible_v<U>)
+    {
+        ::new (static_cast<void *>(p)) U;
+    }
+    template <typename U, typename... Args>
+    void construct(U *p, Args &&...args)
+    {
+        ::new (static_cast<void *>(p)) U(std::forward<Args>(args)...);
+    }
+};
+template <typename T>
+using RecordArray = std::vector<T, RecordAllocator<T>>;
 
 // Counting semaphore with a maximum count (the load-done signal).
 class LoadDoneSemaphore
@@ -113,12 +141,19 @@ public:
     qint32 Abbrev = 0; // pool offset of the abbreviation
 
     // ---- sections ----
+    // Words and occurrences, for lookups: wordidx[LowerWord(w)] gives a word
+    // index; its occurrences run from Words[i].firstref through Refs[r].next
+    // to -1, in reading order (Ref::position() counts words within the verse,
+    // Ref::offset() is the code-unit offset in the verse text); refCount[i]
+    // is their number. The sorted chain runs from ptrs.wordfirst through
+    // Words[i].next up to, not including, ptrs.wordlast. Verses of a block
+    // run from Blocks[b].verse through Verses[v].next to -1.
     QString Chars; // string pool (also holds picture bytes)
-    std::vector<Tier> Tiers;
-    std::vector<Block> Blocks;
-    std::vector<Verse> Verses;
-    std::vector<bookWord> Words;
-    std::vector<Ref> Refs;
+    RecordArray<Tier> Tiers;
+    RecordArray<Block> Blocks;
+    RecordArray<Verse> Verses;
+    RecordArray<bookWord> Words;
+    RecordArray<Ref> Refs;
     Ptrs ptrs;
 
     // ---- derived while loading ----
@@ -127,6 +162,7 @@ public:
     QHash<QString, qint32> wordsortidx; // first two chars of a lower-cased word -> first word of the chain
     QHash<QString, qint32> wordidx;     // lower-cased word -> word index
     QList<QPair<QString, qint32>> wordidxsubs; // lower-cased words holding a dash or apostrophe
+    std::vector<qint32> refCount;       // occurrences per word (index as Words)
     QMap<QString, QString> paths;       // link-kind table copy: "KIND:" -> value
     QString hyxdtlicense;
 

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMutexLocker>
+#include <QtEndian>
 #include <cmath>
 
 namespace qv {
@@ -89,6 +90,41 @@ inline bool inRange(qint32 v, qint32 lo, qint32 hiExcl) { return v >= lo && v < 
 
 } // namespace
 
+namespace {
+
+// Occurrences per word. Chains normally run forward through the array, so
+// one pass in index order hands each occurrence its word; a chain that steps
+// backwards is counted by walking it.
+void CountOccurrences(Book &book)
+{
+    const size_t nw = book.Words.size(), nr = book.Refs.size();
+    book.refCount.assign(nw, 0);
+    std::vector<qint32> owner(nr, -1);
+    for (size_t w = 0; w < nw; ++w)
+        if (book.Words[w].firstref >= 0)
+            owner[size_t(book.Words[w].firstref)] = qint32(w);
+    std::vector<qint32> slow;
+    for (size_t r = 0; r < nr; ++r) {
+        const qint32 o = owner[r];
+        if (o < 0)
+            continue;
+        ++book.refCount[size_t(o)];
+        const qint32 next = book.Refs[r].next;
+        if (next > qint32(r))
+            owner[size_t(next)] = o;
+        else if (next >= 0)
+            slow.push_back(o);
+    }
+    for (qint32 w : slow) {
+        qint32 n = 0;
+        for (qint32 r = book.Words[size_t(w)].firstref; r >= 0; r = book.Refs[size_t(r)].next)
+            ++n;
+        book.refCount[size_t(w)] = n;
+    }
+}
+
+} // namespace
+
 void ParseBook(Book &book, const QByteArray &data, const QString &path)
 {
     SectionReader rd(data, path);
@@ -123,30 +159,24 @@ void ParseBook(Book &book, const QByteArray &data, const QString &path)
     if (p.wordnext != words.count) rd.fail("Words");
     if (p.refnext != refs.count) rd.fail("Refs");
 
-    // String pool.
-    book.Chars = QString(chars.count, Qt::Uninitialized);
-    {
-        QChar *out = book.Chars.data();
-        const auto *u = reinterpret_cast<const unsigned char *>(chars.data);
-        for (qint32 i = 0; i < chars.count; ++i)
-            out[i] = QChar(char16_t(u[2 * i] | (u[2 * i + 1] << 8)));
-    }
-
+    // Sections: the records are packed Int32 fields in file order, so each
+    // array is one bulk little-endian conversion.
     const qint32 nt = tiers.count, nb = blocks.count, nv = verses.count, nw = words.count, nr = refs.count;
-
+    book.Chars = QString(chars.count, Qt::Uninitialized);
+    qFromLittleEndian<quint16>(chars.data, chars.count, book.Chars.data());
     book.Tiers.resize(size_t(nt));
-    for (qint32 i = 0; i < nt; ++i) {
-        const char *d = tiers.data + qint64(i) * kTierSize;
-        book.Tiers[size_t(i)] = Tier{readLE32(d), readLE32(d + 4)};
-    }
-
+    qFromLittleEndian<qint32>(tiers.data, qsizetype(nt) * 2, book.Tiers.data());
     book.Blocks.resize(size_t(nb));
+    qFromLittleEndian<qint32>(blocks.data, qsizetype(nb) * 10, book.Blocks.data());
+    book.Verses.resize(size_t(nv));
+    qFromLittleEndian<qint32>(verses.data, qsizetype(nv) * 4, book.Verses.data());
+    book.Words.resize(size_t(nw));
+    qFromLittleEndian<qint32>(words.data, qsizetype(nw) * 5, book.Words.data());
+    book.Refs.resize(size_t(nr));
+    qFromLittleEndian<qint32>(refs.data, qsizetype(nr) * 3, book.Refs.data());
+
     for (qint32 i = 0; i < nb; ++i) {
-        const char *d = blocks.data + qint64(i) * kBlockSize;
-        Block &b = book.Blocks[size_t(i)];
-        b.prev = readLE32(d); b.next = readLE32(d + 4); b.parent = readLE32(d + 8); b.child = readLE32(d + 12);
-        b.title = readLE32(d + 16); b.note = readLE32(d + 20); b.abbrev = readLE32(d + 24);
-        b.verse = readLE32(d + 28); b.tier = readLE32(d + 32); b.flags = readLE32(d + 36);
+        const Block &b = book.Blocks[size_t(i)];
         // Parents, first children and next siblings come later in block order,
         // so every walk along them ends.
         if (!inRange(b.parent, -1, i) || !(b.prev == -1 || inRange(b.prev, 0, i)) ||
@@ -154,33 +184,25 @@ void ParseBook(Book &book, const QByteArray &data, const QString &path)
             !inRange(b.verse, -1, nv) || !inRange(b.tier, 0, nt))
             rd.fail("Blocks");
     }
-
-    book.Verses.resize(size_t(nv));
-    for (qint32 i = 0; i < nv; ++i) {
-        const char *d = verses.data + qint64(i) * kVerseSize;
-        Verse &v = book.Verses[size_t(i)];
-        v.block = readLE32(d); v.ref = readLE32(d + 4); v.text = readLE32(d + 8); v.next = readLE32(d + 12);
+    for (const Verse &v : book.Verses) {
         if (!inRange(v.block, 0, nb) || !inRange(v.next, -1, nv))
             rd.fail("Verses");
     }
     {
-        // Each verse belongs to at most one block's chain.
-        std::vector<bool> seen(size_t(nv), false);
-        for (const Block &b : book.Blocks) {
-            for (qint32 v = b.verse; v >= 0; v = book.Verses[size_t(v)].next) {
-                if (seen[size_t(v)])
-                    rd.fail("Verses");
-                seen[size_t(v)] = true;
-            }
-        }
+        // Each verse is the first of one block or the next of one verse at
+        // most; then every chain from a block is a simple path that ends.
+        std::vector<quint8> into(size_t(nv), 0);
+        auto enter = [&](qint32 v) {
+            if (v >= 0 && ++into[size_t(v)] > 1)
+                rd.fail("Verses");
+        };
+        for (const Block &b : book.Blocks)
+            enter(b.verse);
+        for (const Verse &v : book.Verses)
+            enter(v.next);
     }
 
-    book.Words.resize(size_t(nw));
-    for (qint32 i = 0; i < nw; ++i) {
-        const char *d = words.data + qint64(i) * kWordSize;
-        bookWord &w = book.Words[size_t(i)];
-        w.word = readLE32(d); w.prev = readLE32(d + 4); w.next = readLE32(d + 8);
-        w.firstref = readLE32(d + 12); w.idxunit = readLE32(d + 16);
+    for (const bookWord &w : book.Words) {
         if (!inRange(w.prev, -1, nw) || !inRange(w.next, -1, nw) || !inRange(w.firstref, -1, nr) ||
             !inRange(w.idxunit, -1, nb))
             rd.fail("Words");
@@ -195,25 +217,24 @@ void ParseBook(Book &book, const QByteArray &data, const QString &path)
         }
     }
 
-    book.Refs.resize(size_t(nr));
-    for (qint32 i = 0; i < nr; ++i) {
-        const char *d = refs.data + qint64(i) * kRefSize;
-        Ref &r = book.Refs[size_t(i)];
-        r.next = readLE32(d); r.verse = readLE32(d + 4); r.seq_offset = quint32(readLE32(d + 8));
+    for (const Ref &r : book.Refs) {
         if (!inRange(r.next, -1, nr) || !inRange(r.verse, 0, nv))
             rd.fail("Refs");
     }
     {
-        // Each occurrence belongs to at most one word's chain.
-        std::vector<bool> seen(size_t(nr), false);
-        for (const bookWord &w : book.Words) {
-            for (qint32 r = w.firstref; r >= 0; r = book.Refs[size_t(r)].next) {
-                if (seen[size_t(r)])
-                    rd.fail("Refs");
-                seen[size_t(r)] = true;
-            }
-        }
+        // The same rule for occurrences: then the chains of the words are
+        // disjoint simple paths.
+        std::vector<quint8> into(size_t(nr), 0);
+        auto enter = [&](qint32 r) {
+            if (r >= 0 && ++into[size_t(r)] > 1)
+                rd.fail("Refs");
+        };
+        for (const bookWord &w : book.Words)
+            enter(w.firstref);
+        for (const Ref &r : book.Refs)
+            enter(r.next);
     }
+    CountOccurrences(book);
 
     book.Name = 0;
     book.Abbrev = qint32(book.GetStr(0).size()) + 1;
@@ -349,7 +370,8 @@ namespace {
 
 QString doubleAmps(QString s)
 {
-    s.replace(u'&', QLatin1String("&&"));
+    if (s.contains(u'&'))
+        s.replace(u'&', QLatin1String("&&"));
     return s;
 }
 
@@ -363,11 +385,29 @@ QString trimControls(const QString &s)
     return s.mid(a, b - a);
 }
 
+void stripMarkup(const Book &book, QString &text);
+
 // Steps shared by a verse's own entry and its extra link entries: placeholders,
 // footnote callers, tags, blanks, length. Sets bold for "<b>" texts.
 QString finishTreeText(const Book &book, QString text, int tvChars, bool *bold)
 {
-    *bold = text.contains(QLatin1String("<b>"));
+    *bold = false;
+    if (text.contains(u'<')) {
+        *bold = text.contains(QLatin1String("<b>"));
+        stripMarkup(book, text);
+    }
+    text = trimControls(text);
+    if (text.contains(u'&'))
+        text.replace(QLatin1String("&nbsp;"), QLatin1String(" "));
+    text.replace(QLatin1String("  "), QLatin1String(" "));
+    if (!(book.ptrs.flags & bfFullTree))
+        text = ShortenTreeText(text, tvChars);
+    return text;
+}
+
+// Placeholders, footnote callers and tags of a tree text.
+void stripMarkup(const Book &book, QString &text)
+{
     // Licence placeholders; one without its ">" is left to the tag removal.
     for (int guard = int(text.count(QLatin1String("<cr="))) + 1; guard > 0; --guard) {
         const qsizetype at = text.indexOf(QLatin1String("<cr="));
@@ -390,12 +430,6 @@ QString finishTreeText(const Book &book, QString text, int tvChars, bool *bold)
         text.remove(at, end + 5 - at);
     }
     text = RemoveTreeTags(text);
-    text = trimControls(text);
-    text.replace(QLatin1String("&nbsp;"), QLatin1String(" "));
-    text.replace(QLatin1String("  "), QLatin1String(" "));
-    if (!(book.ptrs.flags & bfFullTree))
-        text = ShortenTreeText(text, tvChars);
-    return text;
 }
 
 // The text a refrain verse stands for: the target verse's text with its
@@ -488,7 +522,8 @@ std::unique_ptr<QXTreeViewItem> BuildContentsModel(Book &book, const BookLoadSna
         QXTreeViewItem *blockNode = nodes[size_t(blockIdx)];
 
         bool exists = true;
-        if (text.contains(QLatin1String("<HYXDTLicense>"))) {
+        const bool markup = text.contains(u'<');
+        if (markup && text.contains(QLatin1String("<HYXDTLicense>"))) {
             if (book.hyxdtlicense.isEmpty()) {
                 exists = false;
                 text.clear();
@@ -496,12 +531,14 @@ std::unique_ptr<QXTreeViewItem> BuildContentsModel(Book &book, const BookLoadSna
                 text.replace(QLatin1String("<HYXDTLicense>"), book.hyxdtlicense);
             }
         }
-        text.replace(QLatin1String("<version>"), snap.versionText);
-        text.replace(QLatin1String("<buildinfo>"), snap.buildText);
-        if (text.contains(QLatin1String("<v=")))
-            text = book.XLateVTag(text);
-        text.replace(QLatin1String("<sep>"), QLatin1String("; "));
-        if (text.startsWith(QLatin1String("<refrainopt:"))) {
+        if (markup) {
+            text.replace(QLatin1String("<version>"), snap.versionText);
+            text.replace(QLatin1String("<buildinfo>"), snap.buildText);
+            if (text.contains(QLatin1String("<v=")))
+                text = book.XLateVTag(text);
+            text.replace(QLatin1String("<sep>"), QLatin1String("; "));
+        }
+        if (markup && text.startsWith(QLatin1String("<refrainopt:"))) {
             if (snap.refrain == HyxRefrain::hyxrFirst) {
                 exists = false;
                 text.clear();
@@ -529,7 +566,7 @@ std::unique_ptr<QXTreeViewItem> BuildContentsModel(Book &book, const BookLoadSna
         }
 
         QStringList entries;
-        if (text.startsWith(QLatin1String("<Link:"))) {
+        if (markup && text.startsWith(QLatin1String("<Link:"))) {
             const QString targets = book.findlink(text);
             if (targets.isEmpty())
                 continue;
@@ -558,7 +595,7 @@ std::unique_ptr<QXTreeViewItem> BuildContentsModel(Book &book, const BookLoadSna
             bool bold = false;
             const QString shown = finishTreeText(book, entries[e], tv, &bold);
             if (!shown.isEmpty()) {
-                node->Text = doubleAmps(book.XLateVTag(shown));
+                node->Text = doubleAmps(shown.contains(u'<') ? book.XLateVTag(shown) : shown);
                 node->Bold = bold;
             }
         }
@@ -573,9 +610,7 @@ std::unique_ptr<QXTreeViewItem> BuildContentsModel(Book &book, const BookLoadSna
             if (word.idxunit < 0)
                 continue;
             pacer.push(PacedProgress(vn + 1 + visited, vn, wn), true);
-            qint64 count = 0;
-            for (qint32 r = word.firstref; r >= 0; r = book.Refs[size_t(r)].next)
-                ++count;
+            const qint64 count = book.refCount[size_t(w)];
             auto *node = new QXTreeViewItem(nodes[size_t(word.idxunit)]);
             node->Text = doubleAmps(book.XLateVTag(book.GetStr(word.word))) + QLatin1String("  ") +
                          QString::number(count);
@@ -613,7 +648,7 @@ void BuildChapterKeys(Book &book)
     }
 }
 
-void LoadBookData(Book &book, const QByteArray &data, const QString &path, const BookLoadSnapshot &snap,
+void LoadBookData(Book &book, QByteArray data, const QString &path, const BookLoadSnapshot &snap,
                   const BookLoadHooks &hooks)
 {
     auto state = [&hooks](const char *text) {
@@ -626,8 +661,15 @@ void LoadBookData(Book &book, const QByteArray &data, const QString &path, const
     };
     state("Reading extracted data");
     ParseBook(book, data, path);
-    if (book.ptrs.flags & bfHymnal)
-        book.markHymnal(); // the side files are the side-data reader's (see Book's hooks)
+    data = QByteArray(); // the sections are copied out
+    if (hooks.progress)
+        hooks.progress(13);
+    if (book.ptrs.flags & bfHymnal) {
+        book.markHymnal();
+        if (hooks.readHymnSideFiles)
+            hooks.readHymnSideFiles(book);
+        state("Reading extracted data");
+    }
     checkpoint();
     state("Building word dictionaries");
     BuildWordMaps(book, path);
@@ -660,7 +702,7 @@ bool LoadBook(Book &book, const QString &path, const QString &loadId, const Book
         book.filesize = size;
         book.filedate = date;
         book.SourceFile = path;
-        LoadBookData(book, data, path, snap, inner);
+        LoadBookData(book, std::move(data), path, snap, inner);
         book.LoadResult = true;
         return true;
     } catch (const BookLoadError &e) {

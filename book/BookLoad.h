@@ -3,6 +3,7 @@
 // parse and validate the sections, build the word maps, the link-kind table
 // copy, the contents model and the chapter keys. No threads, no widgets; the
 // threaded loader calls these steps and does the panel work around them.
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
@@ -10,7 +11,6 @@
 #include <functional>
 #include <memory>
 
-class QByteArray;
 class QDateTime;
 
 namespace qv {
@@ -54,6 +54,10 @@ struct BookLoadHooks {
     std::function<void(const QString &state)> state;  // each state text as it is entered
     std::function<void(int value)> progress;          // progress values (5..95)
     std::function<bool()> closing;                    // checkpoint: true aborts with "Aborted"
+    // For hymnals, once the sections are read: the side-data reader fills
+    // copyright, urls and the play-time table (announcing its own states),
+    // and may set the book's hymn hooks.
+    std::function<void(Book &)> readHymnSideFiles;
 };
 
 // "Invalid .QUORVEL file--" + path + "--" + section + " invalid".
@@ -83,7 +87,7 @@ void BuildChapterKeys(Book &book);
 
 // Everything after the file read: parse, validate, word maps, link kinds,
 // contents model (into book.contents), chapter keys. Throws BookLoadError.
-void LoadBookData(Book &book, const QByteArray &data, const QString &path, const BookLoadSnapshot &snap,
+void LoadBookData(Book &book, QByteArray data, const QString &path, const BookLoadSnapshot &snap,
                   const BookLoadHooks &hooks = {});
 
 // The whole pipeline. On success the book has LoadResult true and its

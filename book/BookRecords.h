@@ -83,10 +83,11 @@ struct bookWord {
     qint32 idxunit = -1;  // concordance block, -1 none
 };
 
+// No member defaults: books hold close to a million of these, filled in bulk.
 struct Ref {
-    qint32 next = -1;       // next occurrence of the same word
-    qint32 verse = 0;
-    quint32 seq_offset = 0; // bits 0-17 char offset, bits 18-31 word position
+    qint32 next;         // next occurrence of the same word, -1 at the end
+    qint32 verse;
+    quint32 seq_offset;  // bits 0-17 char offset, bits 18-31 word position
 
     quint32 offset() const { return seq_offset & 0x3FFFFu; }
     quint32 position() const { return seq_offset >> 18; }
@@ -107,11 +108,14 @@ static_assert(sizeof(Block) == kBlockSize, "block record layout");
 static_assert(sizeof(Verse) == kVerseSize, "verse record layout");
 static_assert(sizeof(bookWord) == kWordSize, "word record layout");
 static_assert(sizeof(Ref) == kRefSize, "occurrence record layout");
+static_assert(alignof(Ptrs) == 4 && alignof(Tier) == 4 && alignof(Block) == 4 && alignof(Verse) == 4 &&
+                  alignof(bookWord) == 4 && alignof(Ref) == 4,
+              "records are packed 32-bit fields");
 inline constexpr quint32 kMaxRefOffset = 0x3FFFFu;
 inline constexpr quint32 kMaxRefPosition = 0x3FFFu;
 
 // Inflated size cap for one book file.
-inline constexpr qint64 kBookInflateCap = 512LL * 1024 * 1024;
+inline constexpr qint64 kBookInflateCap = 256LL * 1024 * 1024;
 
 enum BookFlag : qint32 {
     bfHymnal = 0x1,

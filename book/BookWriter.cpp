@@ -218,14 +218,15 @@ bool BookBuilder::build(BookImage *out, QString *error)
         return r;
     };
 
-    // Tiers: at least one per depth used, two for a concordance.
+    // Tiers: at least one per depth used; the concordance gets two of its
+    // own after them, so the book's own tiers count only its own blocks.
     int maxDepth = 0;
     for (const WBlock &b : blocks_)
         maxDepth = std::max(maxDepth, b.depth);
     QStringList tiers = tierNames_;
-    const int needTiers = std::max(maxDepth + 1, concordance_ ? 2 : 1);
-    while (tiers.size() < needTiers)
+    while (tiers.size() < maxDepth + 1)
         tiers.append(QStringLiteral("Level %1").arg(tiers.size() + 1));
+    const int concTier = int(tiers.size());
 
     // Verse texts and words.
     struct WordEntry {
@@ -277,8 +278,10 @@ bool BookBuilder::build(BookImage *out, QString *error)
     std::vector<WBlock> blocks = blocks_;
     std::vector<qint32> letterBlockOfEntry(entries.size(), -1);
     if (concordance_ && !entries.empty()) {
+        tiers << QStringLiteral("Concordance") << QStringLiteral("Concordance letters");
         WBlock conc;
         conc.title = QStringLiteral("Concordance");
+        conc.tier = concTier;
         blocks.push_back(conc);
         const qint32 concIdx = qint32(blocks.size()) - 1;
         QChar letter;
@@ -288,6 +291,7 @@ bool BookBuilder::build(BookImage *out, QString *error)
                 letter = first;
                 WBlock lb;
                 lb.depth = 1;
+                lb.tier = concTier + 1;
                 lb.title = QString(letter);
                 lb.parent = concIdx;
                 blocks.push_back(lb);
@@ -310,9 +314,9 @@ bool BookBuilder::build(BookImage *out, QString *error)
         b.title = intern(w.title);
         b.note = w.hasNote ? intern(w.note) : -1;
         b.abbrev = w.abbrev.isEmpty() ? -1 : intern(w.abbrev);
-        b.tier = w.depth;
+        b.tier = w.tier >= 0 ? w.tier : w.depth;
         b.flags = w.flags;
-        im.tiers[size_t(w.depth)].last = i;
+        im.tiers[size_t(b.tier)].last = i;
         const size_t slot = w.parent < 0 ? size_t(nb) : size_t(w.parent);
         if (lastChild[slot] >= 0) {
             im.blocks[size_t(lastChild[slot])].next = i;

@@ -89,6 +89,7 @@ public:
 private:
     struct WBlock {
         int depth = 0;
+        int tier = -1; // -1: the depth
         QString title, abbrev, note;
         bool hasNote = false;
         qint32 flags = 0;

@@ -75,8 +75,9 @@ TEST(BookRoundTrip, EveryFeatureReadsBack)
     EXPECT_EQ(book.SourceFile, fx.bookPath);
     EXPECT_EQ(book.filesize, QFileInfo(fx.bookPath).size());
     EXPECT_EQ(book.ptrs.flags, bfBible | bfSuperscript | bfFullTree);
-    ASSERT_EQ(book.Tiers.size(), 3u);
+    ASSERT_EQ(book.Tiers.size(), 5u); // the concordance has two tiers of its own
     EXPECT_EQ(book.GetStr(book.Tiers[2].desc), QStringLiteral("Sections"));
+    EXPECT_EQ(book.GetStr(book.Tiers[4].desc), QStringLiteral("Concordance letters"));
 
     // Blocks in pre-order with sibling and parent links; concordance last.
     struct B { const char *title; const char *abbrev; int parent, prev, next, child, tier, flags; };
@@ -85,7 +86,7 @@ TEST(BookRoundTrip, EveryFeatureReadsBack)
         {"Genesis 1", "1", 0, -1, 3, 2, 1, blPara},
         {"Heading", "", 1, -1, -1, -1, 2, blHeading | blNoLinks},
         {"Genesis 2", "2 x", 0, 1, -1, -1, 1, 0},
-        {"Concordance", "", -1, 0, -1, 5, 0, 0},
+        {"Concordance", "", -1, 0, -1, 5, 3, 0},
     };
     ASSERT_GT(book.Blocks.size(), 5u);
     for (int i = 0; i < 5; ++i) {
@@ -159,6 +160,7 @@ TEST(BookRoundTrip, EveryFeatureReadsBack)
         prev = k;
         const qint32 unit = book.Words[size_t(w)].idxunit;
         ASSERT_GE(unit, 5);
+        EXPECT_EQ(book.Blocks[size_t(unit)].tier, 4);
         EXPECT_EQ(book.GetStr(book.Blocks[size_t(unit)].title), k.left(1).toUpper());
     }
     EXPECT_EQ(book.wordidxsubs.size(), 1);

@@ -1,0 +1,30 @@
+# Run with -DWRITE= -DDUMP= -DSRC= -DWORK=
+file(MAKE_DIRECTORY ${WORK})
+execute_process(COMMAND ${WRITE} ${SRC} ${WORK}/smoke.quorvel RESULT_VARIABLE rc ERROR_VARIABLE err)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "quorvel-write failed: ${err}")
+endif()
+execute_process(COMMAND ${DUMP} ${WORK}/smoke.quorvel --verses 1 RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "quorvel-dump failed: ${err}")
+endif()
+foreach(line "name Smoke Test" "header flags 4" "header versenext 4" "tier Books 1" "tier Chapters 2"
+             "labelled-verses 3" "words 18" "chapter-keys 2"
+             "verse 0 block=1 label=1 text=1 In the beginning God created the heaven and the earth.")
+  string(FIND "${out}" "${line}\n" at)
+  if(at LESS 0)
+    message(FATAL_ERROR "quorvel-dump output lacks \"${line}\":\n${out}")
+  endif()
+endforeach()
+
+file(WRITE ${WORK}/bad.qvs "@name Bad\n= A\nstray line\n")
+execute_process(COMMAND ${WRITE} ${WORK}/bad.qvs ${WORK}/bad.quorvel RESULT_VARIABLE rc ERROR_VARIABLE err)
+if(rc EQUAL 0 OR NOT err MATCHES "bad.qvs:3: unrecognized line")
+  message(FATAL_ERROR "a bad source must fail naming its line, got ${rc}: ${err}")
+endif()
+
+file(WRITE ${WORK}/bad.quorvel "not a book")
+execute_process(COMMAND ${DUMP} ${WORK}/bad.quorvel RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(rc EQUAL 0 OR err STREQUAL "")
+  message(FATAL_ERROR "a bad book must fail with the loader's message, got ${rc}: ${err}")
+endif()
