@@ -5,6 +5,7 @@
 //   render psalm119 N ms
 //   render isaiah N ms
 //   concordance WORD N ms   (listing of a frequent word)
+// each followed by an "engine ..." line: the part before the view's layout.
 #include "book/Book.h"
 #include "book/BookHost.h"
 #include "book/BookLoad.h"
@@ -25,6 +26,8 @@ using namespace qv;
 
 namespace {
 
+qint64 g_layoutMs = 0; // time the view took of the last rendering
+
 struct ViewPanel : IBookPanel {
     RichDocument doc;
     RichView view;
@@ -38,11 +41,14 @@ struct ViewPanel : IBookPanel {
     void SetFnFlag() override {}
     void FormatAndHome() override
     {
+        QElapsedTimer t;
+        t.start();
         view.setRichDocument(doc);
         view.format();
         RichPos home;
         home.item = 0;
         view.setCaret(home);
+        g_layoutMs = t.elapsed();
     }
     void ScrollToItem(int) override {}
     void Activate() override {}
@@ -87,7 +93,9 @@ void timeRender(BookRenderer &r, const char *what, const QList<qint32> &tags)
     t.start();
     bool cancel = false;
     r.RVize({}, cancel, tags, 1, nullptr, -1, nullptr, true, true, false);
-    std::printf("render %s %lld ms\n", what, t.elapsed());
+    const qint64 all = t.elapsed();
+    std::printf("render %s %lld ms\n", what, all);
+    std::printf("engine %s %lld ms\n", what, all - g_layoutMs);
     std::fflush(stdout);
 }
 
@@ -134,7 +142,9 @@ int main(int argc, char **argv)
         t.start();
         bool cancel = false;
         r.RVize({}, cancel, {MakeTag(w, ttRef)}, 1, nullptr, -1, nullptr, true, true, false);
-        std::printf("concordance %s %lld ms\n", qPrintable(word), t.elapsed());
+        const qint64 all = t.elapsed();
+        std::printf("concordance %s %lld ms\n", qPrintable(word), all);
+        std::printf("engine concordance %s %lld ms\n", qPrintable(word), all - g_layoutMs);
     }
     return 0;
 }
