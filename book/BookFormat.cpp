@@ -24,8 +24,10 @@ struct Range {
     int hi;
 };
 
-void protect(const QString &text, const QString &open, const QString &close, bool endAtClose,
-             std::vector<Range> &out)
+// Ranges from each opening to the next closing after it (a tag's range holds
+// its ">", a run's range ends at the "<" of its closer); the scan stops at the
+// first opening without a closing.
+void protect(const QString &text, const QString &open, const QString &close, std::vector<Range> &out)
 {
     qsizetype pos = 0;
     for (;;) {
@@ -35,8 +37,7 @@ void protect(const QString &text, const QString &open, const QString &close, boo
         const qsizetype j = text.indexOf(close, i + 1);
         if (j < 0)
             return;
-        // A tag range holds its closing ">"; a run range ends at the "<" of its closer.
-        out.push_back({int(i), int(endAtClose ? j : j)});
+        out.push_back({int(i), int(j)});
         pos = j + 1;
     }
 }
@@ -86,11 +87,11 @@ QString HilightWords(const QString &input, QStringList &words)
     QString text = input;
     if (!words.isEmpty() && !text.contains(QLatin1String("<image"))) {
         std::vector<Range> ranges;
-        protect(text, QStringLiteral("<"), QStringLiteral(">"), true, ranges);
-        protect(text, QStringLiteral("<a="), QStringLiteral("</a>"), false, ranges);
-        protect(text, QStringLiteral("<A="), QStringLiteral("</a>"), false, ranges);
-        protect(text, QStringLiteral("<r="), QStringLiteral("</a>"), false, ranges);
-        protect(text, QStringLiteral("<asis>"), QStringLiteral("</asis>"), false, ranges);
+        protect(text, QStringLiteral("<"), QStringLiteral(">"), ranges);
+        protect(text, QStringLiteral("<a="), QStringLiteral("</a>"), ranges);
+        protect(text, QStringLiteral("<A="), QStringLiteral("</a>"), ranges);
+        protect(text, QStringLiteral("<r="), QStringLiteral("</a>"), ranges);
+        protect(text, QStringLiteral("<asis>"), QStringLiteral("</asis>"), ranges);
         auto byLo = [](const Range &a, const Range &b) { return a.lo < b.lo || (a.lo == b.lo && a.hi < b.hi); };
         std::sort(ranges.begin(), ranges.end(), byLo);
         std::stable_sort(words.begin(), words.end(), [](const QString &a, const QString &b) {

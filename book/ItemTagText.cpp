@@ -189,6 +189,17 @@ bool ItemHint(const QString &tag, QString *hint)
 
 } // namespace itemtag
 
+void RVReadHyperlink(const QString &target, const QString &extras, int &styleNo, QString &itemTag)
+{
+    itemtag::ReadHyperlink(target, extras, &styleNo, &itemTag);
+}
+
+void RVWriteHyperlink(const RichDocument &doc, int itemNo, RichSaveFormat format, QString &target, QString &extras)
+{
+    if (itemNo >= 0 && itemNo < doc.count())
+        itemtag::WriteHyperlink(doc.itemTag(itemNo), format, target, extras);
+}
+
 QString RVGetLinkTag(const RichDocument &crv, int itemNo) { return itemtag::Link(crv.itemTag(itemNo)); }
 QString RVGetHoverTag(const RichDocument &crv, int itemNo) { return itemtag::Hover(crv.itemTag(itemNo)); }
 QString RVGetVerseTag(const RichDocument &crv, int itemNo) { return itemtag::VerseMark(crv.itemTag(itemNo)); }

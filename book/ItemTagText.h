@@ -48,6 +48,10 @@ bool ItemHint(const QString &tag, QString *hint);
 
 } // namespace itemtag
 
+// The rich view's hyperlink hooks, in the shape the view and the writers take.
+void RVReadHyperlink(const QString &target, const QString &extras, int &styleNo, QString &itemTag);
+void RVWriteHyperlink(const RichDocument &doc, int itemNo, RichSaveFormat format, QString &target, QString &extras);
+
 // Field accessors on a document's items (the index must be valid).
 QString RVGetLinkTag(const RichDocument &crv, int itemNo);
 void RVSetLinkTag(RichDocument &crv, int itemNo, const QString &value);

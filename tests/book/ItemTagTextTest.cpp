@@ -3,7 +3,9 @@
 #include "book/Book.h"
 #include "book/ItemTagText.h"
 #include "platform/core/RichDocument.h"
+#include "platform/core/RichDocumentFile.h"
 #include "platform/core/RichExport.h"
+#include "platform/core/RichStyles.h"
 
 #include <gtest/gtest.h>
 
@@ -215,4 +217,35 @@ TEST(ItemTagText, Hints)
         EXPECT_EQ(itemtag::ItemHint(T(c.tag), &hint), c.set);
         EXPECT_EQ(hint, c.set ? QString::fromUtf8(c.hint) : QStringLiteral("old"));
     }
+}
+
+TEST(ItemTagText, ExportThroughTheWriters)
+{
+    RichDocument doc;
+    doc.addText(QStringLiteral("Go there"), 8, 0);
+    doc.setItemTag(0, T("vellik_A__1_:FromJS(\"https://a.test/?x=1&&src=2\")|Say \"hi\" & <go>#EOF@_1_:A"));
+    RichExportOptions opts;
+    opts.writeHyperlink = RVWriteHyperlink;
+    const QString html = richToHtml(doc, RichStyleSheet::standard(false), opts);
+    EXPECT_TRUE(html.contains(QStringLiteral("href=\"https://a.test/?x=1&amp;src=2\"")) ||
+                html.contains(QStringLiteral("href=\"https://a.test/?x=1&src=2\"")))
+        << html.toStdString();
+    EXPECT_TRUE(html.contains(QStringLiteral("title=\"Say &quot;hi&quot; &amp; &lt;go&gt;\""))) << html.toStdString();
+    EXPECT_FALSE(html.contains(QChar(5)));
+}
+
+TEST(ItemTagText, TagsWithCompactRequestsSurviveTheDocumentFile)
+{
+    // Compact requests are code units with bit 15 set: lone surrogates among them.
+    const QString request = QString(QChar(char16_t(0xD812))) + QChar(char16_t(0x8001)) + QChar(char16_t(0xDC00));
+    const QString tag = QStringLiteral("vellik_A__1_:FromJS(\"") + request + QStringLiteral("\")") +
+                        itemtag::kHover + QStringLiteral("h") + itemtag::kVerse + QStringLiteral("EOF");
+    RichDocument doc;
+    doc.addText(QStringLiteral("x"), 8, 0);
+    doc.setItemTag(0, tag);
+    RichDocument back;
+    QString error;
+    ASSERT_TRUE(loadRichDocument(saveRichDocument(doc), back, &error)) << error.toStdString();
+    EXPECT_EQ(back.itemTag(0), tag);
+    EXPECT_EQ(itemtag::Link(back.itemTag(0)).mid(21, 3), request);
 }
