@@ -68,6 +68,13 @@ QString keepListingTags(const QString &s)
 
 } // namespace
 
+bool ShowRecordsMatch(const IniString &a, const IniString &b)
+{
+    const QString book = QStringLiteral("Book"), tags = QStringLiteral("Tags");
+    return a.name.compare(b.name, Qt::CaseInsensitive) == 0 && a.attr.contains(tags) &&
+           a.attr.value(book) == b.attr.value(book) && a.attr.value(tags) == b.attr.value(tags);
+}
+
 int WalkTreeTag(const Book &bk, qint32 tag, QList<qint32> &tags)
 {
     if (TagTypeOf(tag) != ttBook)

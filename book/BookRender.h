@@ -34,6 +34,10 @@ bool ParseRequest(const Book &bk, const QString &request, BookRequest *out);
 // " ", "," or "." within them, and appends "...".
 QString CutTabName(const QString &name, int limit, int keep);
 
+// Do two "Show" creation records name the same rendering? The book file and
+// the tags must both match (the same chapter of two Bibles is two tabs).
+bool ShowRecordsMatch(const IniString &a, const IniString &b);
+
 // A block tag with all its own verses (each tag once in tags); other kinds
 // add nothing. Returns the number added.
 int WalkTreeTag(const Book &bk, qint32 tag, QList<qint32> &tags);

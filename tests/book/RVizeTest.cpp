@@ -270,12 +270,16 @@ TEST(RVize, ReusesATabShowingTheSameTags)
     EXPECT_EQ(first, second);
     EXPECT_EQ(f.host.panels.size(), 1u);
     EXPECT_EQ(f.host.panels[0]->activations, 1);
-    const int items = f.host.panels[0]->doc.count();
-    EXPECT_EQ(items, f.host.panels[0]->doc.count());
-    // A second book with another file does not match this record.
+    // The same chapter of another book file is a tab of its own.
     Fixture g;
     g.book.SourceFile = QStringLiteral("/books/other.quorvel");
-    EXPECT_NE(g.r.ShowRecord(tags)->ToString(), f.r.ShowRecord(tags)->ToString());
+    EXPECT_FALSE(ShowRecordsMatch(*g.r.ShowRecord(tags), *f.r.ShowRecord(tags)));
+    EXPECT_TRUE(ShowRecordsMatch(*f.r.ShowRecord(tags), *f.r.ShowRecord(tags)));
+    EXPECT_FALSE(ShowRecordsMatch(*f.r.ShowRecord(tags), *f.r.ShowRecord({B(1)})));
+    BookRenderer other(g.book, &f.host);
+    other.RVize({}, cancel, tags, 1, nullptr, -1, nullptr, true, true, true);
+    EXPECT_EQ(f.host.panels.size(), 2u);
+    EXPECT_EQ(f.host.panels[0]->activations, 1);
 }
 
 TEST(RVize, NamesAndCreationRecord)

@@ -3,6 +3,7 @@
 // documents and record what the engine asked of them.
 #include "book/BookHost.h"
 #include "book/BookLoad.h"
+#include "book/BookRender.h"
 #include "foundation/IniStrings.h"
 #include "platform/core/RichDocument.h"
 
@@ -41,10 +42,11 @@ struct FakeHost : qv::IBookHost {
 
     qv::IBookPanel *FindPanel(const qv::IniString &rec, const QString &, const QString &) override
     {
-        const QString r = rec.ToString();
-        for (auto &p : panels)
-            if (p->record == r)
+        for (auto &p : panels) {
+            const auto mine = qv::IniString::FromString(p->record);
+            if (mine && qv::ShowRecordsMatch(*mine, rec))
                 return p.get();
+        }
         return nullptr;
     }
     qv::IBookPanel *NewPanel(const qv::IniString &rec, const QString &name, const QString &shortName) override
