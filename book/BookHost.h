@@ -26,8 +26,8 @@ public:
     virtual bool HasEditor() const { return true; }
     // Formats the document and puts the caret at item 0, offset 0.
     virtual void FormatAndHome() = 0;
-    // Scrolls vertically so that the item shows.
-    virtual void ScrollToItem(int item) = 0;
+    // Scrolls vertically to the item that carries the named checkpoint.
+    virtual void ScrollToCheckpoint(const QString &name) = 0;
     // Makes the tab the active tab of its tab control and focuses that control.
     virtual void Activate() = 0;
 };

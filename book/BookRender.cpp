@@ -550,9 +550,9 @@ IBookPanel *BookRenderer::RVize(const RVTarget &target, bool &cancel, const QLis
         if (editor)
             panel->FormatAndHome();
         if (show && !show->isEmpty()) {
-            const int item = doc.findCheckpoint(QLatin1Char('T') + QString::number(show->first()));
-            if (editor && item >= 0)
-                panel->ScrollToItem(item);
+            const QString name = QLatin1Char('T') + QString::number(show->first());
+            if (editor && doc.findCheckpoint(name) >= 0)
+                panel->ScrollToCheckpoint(name);
         }
     }
     return panel;

@@ -50,7 +50,7 @@ struct ViewPanel : IBookPanel {
         view.setCaret(home);
         g_layoutMs = t.elapsed();
     }
-    void ScrollToItem(int) override {}
+    void ScrollToCheckpoint(const QString &name) override { view.scrollToCheckpoint(name); }
     void Activate() override {}
 };
 

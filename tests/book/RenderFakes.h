@@ -19,7 +19,7 @@ struct FakePanel : qv::IBookPanel {
     bool fnFlag = false;
     bool editor = true;
     int formats = 0;
-    int scrolledTo = -1;
+    int scrolledTo = -1; // item of the checkpoint scrolled to
     int activations = 0;
     QString name, shortName, record;
 
@@ -28,7 +28,7 @@ struct FakePanel : qv::IBookPanel {
     void SetFnFlag() override { fnFlag = true; }
     bool HasEditor() const override { return editor; }
     void FormatAndHome() override { ++formats; }
-    void ScrollToItem(int item) override { scrolledTo = item; }
+    void ScrollToCheckpoint(const QString &name) override { scrolledTo = doc.findCheckpoint(name); }
     void Activate() override { ++activations; }
 };
 
