@@ -2,6 +2,7 @@
 
 #include "book/Book.h"
 #include "book/HymnData.h"
+#include "foundation/RichViewConsts.h"
 
 #include <QFileInfo>
 #include <QUrl>
@@ -176,6 +177,82 @@ bool ExternalFileAddress(const QString &fileLink, QUrl *out)
     if (out)
         *out = QUrl::fromLocalFile(canonical);
     return true;
+}
+
+LinkAction DispatchLink(const QString &link, const QList<Book *> &books, Book *panelBook, Book *bookTagBook)
+{
+    LinkAction a;
+    if (link.isEmpty())
+        return a;
+    const QString target = ParseLink(link);
+    if (target.startsWith(QLatin1String("file:"))) {
+        a.kind = LinkAction::File;
+        a.target = target;
+        return a;
+    }
+    if (target.startsWith(QLatin1String("http")) || target.startsWith(QLatin1String("exthttp"))) {
+        if (SafeWebAddress(target, nullptr)) {
+            a.kind = LinkAction::Web;
+            a.target = target;
+        }
+        return a;
+    }
+    if (CommandLink(target, &a.letter, &a.extra)) {
+        a.kind = LinkAction::Command;
+        a.target = target;
+        return a;
+    }
+    if (target.isEmpty())
+        return a;
+    a.target = target;
+    a.book = ChooseBook(link, books, panelBook, bookTagBook);
+    if (a.book) {
+        a.kind = LinkAction::BookRequest;
+    } else {
+        a.kind = LinkAction::Missing;
+        a.message = MissingBookMessage(link);
+    }
+    return a;
+}
+
+bool IsLinkStyle(int style) { return style >= 0 && style < 90 && style % 9 == 8; }
+
+bool IsFollowableLink(int style, bool showHidden)
+{
+    if (!IsLinkStyle(style))
+        return false;
+    return (style != 44 && style != 53) || showHidden;
+}
+
+int JumpNumber(const QList<int> &styles, int current)
+{
+    if (current < 0 || current >= styles.size() || !IsLinkStyle(styles[current]))
+        return -1;
+    int n = 0;
+    for (int i = 0; i <= current; ++i)
+        if (IsLinkStyle(styles[i]))
+            ++n;
+    return n - 1;
+}
+
+int StepToMarked(const QList<int> &styles, int current, bool forward, bool showHidden)
+{
+    const int n = int(styles.size());
+    if (n == 0 || current < 0 || current >= n)
+        return -1;
+    for (int k = 1; k < n; ++k) {
+        const int i = forward ? (current + k) % n : (current - k + n) % n;
+        const int s = styles[i];
+        if (IsLinkStyle(s)) {
+            if (IsFollowableLink(s, showHidden))
+                return i;
+            continue;
+        }
+        const TextAttr a = TextAttr::Create(s);
+        if (a.hilight || a.bold)
+            return i;
+    }
+    return -1;
 }
 
 } // namespace qv::links

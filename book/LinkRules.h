@@ -51,5 +51,33 @@ bool SafeWebAddress(const QString &url, QUrl *out);
 // picture or document type, as a canonical local-file address.
 bool ExternalFileAddress(const QString &fileLink, QUrl *out);
 
+// What following a link does.
+struct LinkAction {
+    enum Kind { None, File, Web, Command, BookRequest, Missing };
+    Kind kind = None;
+    QString target;       // file link, web address or book request
+    QChar letter, extra;  // Command
+    Book *book = nullptr; // BookRequest: the book whose FromJS gets target
+    QString message;      // Missing: the text to show
+};
+
+// The decision of a click on an item whose link field is link. bookTagBook is
+// the open book named by the view's book tag (or null). Web addresses that do
+// not pass SafeWebAddress do nothing.
+LinkAction DispatchLink(const QString &link, const QList<Book *> &books, Book *panelBook, Book *bookTagBook);
+
+// ---- link items in a view (styles already mapped through the style map) ----
+// 8, 17, ... 89: below 90 with number mod 9 = 8.
+bool IsLinkStyle(int style);
+// A link that Follow Link and the N/P keys take: the footnote group's links
+// (44, 53) only while hidden text shows.
+bool IsFollowableLink(int style, bool showHidden);
+// The jump number of item current (links counted from item 0), -1 when it is
+// no link.
+int JumpNumber(const QList<int> &styles, int current);
+// N and P: from current, forwards or backwards with wrap-around, the first
+// other item that is highlighted, bold or a followable link; -1 when none.
+int StepToMarked(const QList<int> &styles, int current, bool forward, bool showHidden);
+
 } // namespace links
 } // namespace qv

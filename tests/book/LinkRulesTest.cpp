@@ -178,3 +178,69 @@ TEST(LinkRules, ExternalFileOpenOnlyForMediaPicturesAndDocuments)
         }
     }
 }
+
+TEST(LinkRules, DispatchDecisions)
+{
+    auto abc = openBook("ABC", 3), xyz = openBook("XYZ", 4);
+    const QList<Book *> books{abc.get()};
+    struct Case { const char *link; LinkAction::Kind kind; const char *target; Book *book; };
+    const Case cases[] = {
+        {"", LinkAction::None, "", nullptr},
+        {"vellik_ABC__3_:FromJS(\"17#34\")", LinkAction::BookRequest, "17#34", abc.get()},
+        {"vellik_ABC__3_:FromJS(\"Key:CtrlU\")", LinkAction::Command, "Key:CtrlU", nullptr},
+        {"vellik_ABC__3_:FromJS(\"Key:CtrlX\")", LinkAction::BookRequest, "Key:CtrlX", abc.get()},
+        {"vellik_ABC__3_:FromJS(\"https://a.test/p\")", LinkAction::Web, "https://a.test/p", nullptr},
+        {"vellik_ABC__3_:FromJS(\"exthttps://a.test/p\")", LinkAction::Web, "exthttps://a.test/p", nullptr},
+        {"vellik_ABC__3_:FromJS(\"https://\")", LinkAction::None, "", nullptr},
+        {"vellik_ABC__3_:FromJS(\"file:///m/a.mp3\")", LinkAction::File, "file:///m/a.mp3", nullptr},
+        {"https://a.test/", LinkAction::Web, "https://a.test/", nullptr},
+        {"javascript:alert(1)", LinkAction::None, "", nullptr},
+        {"vellik_QQQ__9_:FromJS(\"5\")", LinkAction::Missing, "5", nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.link);
+        const LinkAction a = DispatchLink(QString::fromUtf8(c.link), books, nullptr, nullptr);
+        EXPECT_EQ(a.kind, c.kind);
+        if (c.kind != LinkAction::None) {
+            EXPECT_EQ(a.target, QString::fromUtf8(c.target));
+        }
+        EXPECT_EQ(a.book, c.book);
+    }
+    const LinkAction cmd = DispatchLink(QStringLiteral("vellik:FromJS(\"Key:CtrlSA\")"), {}, nullptr, nullptr);
+    EXPECT_EQ(cmd.letter, QChar(u'S'));
+    EXPECT_EQ(cmd.extra, QChar(u'A'));
+    const LinkAction missing = DispatchLink(QStringLiteral("vellik_QQQ__9_:FromJS(\"5\")"), {}, nullptr, nullptr);
+    EXPECT_EQ(missing.message, QStringLiteral("Unable to locate 'QQQ', please open the resource and try the link again."));
+    // a panel's book takes a link of any abbreviation
+    EXPECT_EQ(DispatchLink(QStringLiteral("vellik_QQQ__9_:FromJS(\"5\")"), {}, xyz.get(), nullptr).book, xyz.get());
+}
+
+TEST(LinkRules, LinkItemsInAView)
+{
+    for (int s = 0; s < 92; ++s)
+        EXPECT_EQ(IsLinkStyle(s), s < 90 && s % 9 == 8) << s;
+    EXPECT_FALSE(IsFollowableLink(44, false));
+    EXPECT_TRUE(IsFollowableLink(44, true));
+    EXPECT_TRUE(IsFollowableLink(17, false));
+    EXPECT_FALSE(IsFollowableLink(1, true));
+
+    //                      0  1  2  3   4  5  6   7
+    const QList<int> styles{0, 8, 0, 1, 44, 0, 9, 17};
+    EXPECT_EQ(JumpNumber(styles, 1), 0);
+    EXPECT_EQ(JumpNumber(styles, 4), 1); // a hidden link still counts as a jump
+    EXPECT_EQ(JumpNumber(styles, 7), 2);
+    EXPECT_EQ(JumpNumber(styles, 2), -1);
+    struct Case { int from; bool forward; bool hidden; int to; };
+    const Case cases[] = {
+        {0, true, false, 1}, {1, true, false, 3}, {3, true, false, 6}, {3, true, true, 4},
+        {7, true, false, 1}, // wraps from the last to the first
+        {1, false, false, 7}, // and from the first back to the last
+        {6, false, false, 3},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.from);
+        EXPECT_EQ(StepToMarked(styles, c.from, c.forward, c.hidden), c.to);
+    }
+    EXPECT_EQ(StepToMarked({0, 0, 0}, 1, true, true), -1);
+    EXPECT_EQ(StepToMarked({8}, 0, true, true), -1); // only the current item
+}
