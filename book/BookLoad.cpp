@@ -164,16 +164,16 @@ void ParseBook(Book &book, const QByteArray &data, const QString &path)
     const qint32 nt = tiers.count, nb = blocks.count, nv = verses.count, nw = words.count, nr = refs.count;
     book.Chars = QString(chars.count, Qt::Uninitialized);
     qFromLittleEndian<quint16>(chars.data, chars.count, book.Chars.data());
-    book.Tiers.resize(size_t(nt));
-    qFromLittleEndian<qint32>(tiers.data, qsizetype(nt) * 2, book.Tiers.data());
-    book.Blocks.resize(size_t(nb));
-    qFromLittleEndian<qint32>(blocks.data, qsizetype(nb) * 10, book.Blocks.data());
-    book.Verses.resize(size_t(nv));
-    qFromLittleEndian<qint32>(verses.data, qsizetype(nv) * 4, book.Verses.data());
-    book.Words.resize(size_t(nw));
-    qFromLittleEndian<qint32>(words.data, qsizetype(nw) * 5, book.Words.data());
-    book.Refs.resize(size_t(nr));
-    qFromLittleEndian<qint32>(refs.data, qsizetype(nr) * 3, book.Refs.data());
+    auto decode = [](const Section &sec, auto &array, int fieldsPerRecord) {
+        array.resize(size_t(sec.count));
+        if (sec.count > 0)
+            qFromLittleEndian<qint32>(sec.data, qsizetype(sec.count) * fieldsPerRecord, array.data());
+    };
+    decode(tiers, book.Tiers, 2);
+    decode(blocks, book.Blocks, 10);
+    decode(verses, book.Verses, 4);
+    decode(words, book.Words, 5);
+    decode(refs, book.Refs, 3);
 
     for (qint32 i = 0; i < nb; ++i) {
         const Block &b = book.Blocks[size_t(i)];

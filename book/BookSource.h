@@ -5,10 +5,12 @@
 //   @name NAME / @abbrev ABBR / @flags bible,superscript,... or 0x24
 //   @tiers A; B; C / @concordance on|off / @include FILE / @note TEXT
 //   = Title | abbr=Gen id=gen flags=heading,para,nolinks   (== deeper, ...)
+//     (a title ends at the first "|"; a value with blanks is quoted: abbr="1 Cor")
 //   [LABEL] TEXT    a labelled verse (the text starts with the label)
 //   | TEXT          an unlabelled verse
 // Inline in verse text: {id:NAME} {fn:CALLER|NOTE} {link:@id|TEXT}
 //   {img:FILE} {refrain:@id} {cmd:U|TEXT}; other verse markup passes through.
+//   A footnote's NOTE and a link's TEXT end at the first "}".
 // Errors name the file and line: "FILE:LINE: message".
 #include "book/BookWriter.h"
 

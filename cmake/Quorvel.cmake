@@ -12,11 +12,12 @@ function(qv_layer target folder)
   if(NOT _srcs)
     target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
   endif()
-  # A header added to a layer must re-run moc even when nothing else changed.
-  set(_hdrs ${_srcs})
-  list(FILTER _hdrs INCLUDE REGEX "\\.h$")
-  if(_hdrs)
-    set_property(TARGET ${target} PROPERTY AUTOGEN_TARGET_DEPENDS ${_hdrs})
+  # Ninja's moc step does not notice a header added to a layer: when the file
+  # list changes, drop its stamp so moc scans the layer again.
+  string(SHA1 _list_hash "${_srcs}")
+  if(NOT "${_list_hash}" STREQUAL "${QV_SOURCES_HASH_${target}}")
+    file(REMOVE ${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/timestamp)
+    set(QV_SOURCES_HASH_${target} "${_list_hash}" CACHE INTERNAL "")
   endif()
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${target} PUBLIC ${ARG_LIBS})

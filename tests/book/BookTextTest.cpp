@@ -393,3 +393,46 @@ TEST(BookShared, PlayTableKeptWhileAHymnalIsOpen)
     QMutexLocker lock(&PlaylistMutex());
     EXPECT_TRUE(PlaylistCache().isEmpty());
 }
+
+TEST(BookIndexes, OccurrenceCountsFollowChainsInAnyOrder)
+{
+    BookImage image = qvtest::compileSource(QStringLiteral("@name O\n@concordance on\n= C\n| a b a\n| a c\n| b a\n"));
+    // Reverse the chain of "a" so it runs backwards through the array.
+    qint32 wa = -1;
+    for (size_t w = 0; w < image.words.size(); ++w)
+        if (image.chars.mid(image.words[w].word, 2) == QStringLiteral("a\0"))
+            wa = qint32(w);
+    ASSERT_GE(wa, 0);
+    std::vector<qint32> chain;
+    for (qint32 r = image.words[size_t(wa)].firstref; r >= 0; r = image.refs[size_t(r)].next)
+        chain.push_back(r);
+    ASSERT_EQ(chain.size(), 4u);
+    image.words[size_t(wa)].firstref = chain.back();
+    for (size_t i = chain.size(); i-- > 0;)
+        image.refs[size_t(chain[i])].next = i > 0 ? chain[i - 1] : -1;
+
+    Book book;
+    ASSERT_EQ(qvtest::loadImage(book, image), QString());
+    EXPECT_EQ(book.refCount[size_t(wa)], 4);
+    EXPECT_EQ(book.refCount[size_t(book.wordidx.value(QStringLiteral("b")))], 2);
+    QStringList concordance;
+    for (const QXTreeViewItem *letter : book.contents->Children.last()->Children)
+        for (const QXTreeViewItem *w : letter->Children)
+            concordance.append(w->Text);
+    EXPECT_EQ(concordance, (QStringList{"a  4", "b  2", "c  1"}));
+}
+
+TEST(BookIndexes, ProgressRisesFrom13To95)
+{
+    QList<int> values;
+    BookLoadHooks hooks;
+    hooks.progress = [&](int v) { values.append(v); };
+    Book book;
+    book.id = QStringLiteral("_1_");
+    LoadBookData(book, SerializeBook(qvtest::compileSource(genesisSource())), QStringLiteral("p"), {}, hooks);
+    ASSERT_GE(values.size(), 4);
+    EXPECT_EQ(values.first(), 13);
+    EXPECT_EQ(values.last(), 95);
+    for (qsizetype i = 1; i < values.size(); ++i)
+        EXPECT_LT(values[i - 1], values[i]);
+}
