@@ -1,4 +1,4 @@
-// quorvel-bench-render BOOK
+// quorvel-bench-render BOOK [WORD]
 // Prints one figure per line: the time to render a passage into a tab (the
 // engine writing the document, then the view laying it out and scrolling):
 //   render genesis1 N ms
@@ -105,7 +105,7 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     if (argc < 2) {
-        std::fprintf(stderr, "usage: quorvel-bench-render BOOK\n");
+        std::fprintf(stderr, "usage: quorvel-bench-render BOOK [WORD]\n");
         return 2;
     }
     Book book;
@@ -133,7 +133,7 @@ int main(int argc, char **argv)
     timeRender(r, "psalm119", passage({"Psalms 119", "Psalm 119", "119"}));
     timeRender(r, "isaiah", passage({"Isaiah"}));
 
-    const QString word = QStringLiteral("lord");
+    const QString word = argc > 2 ? QString::fromLocal8Bit(argv[2]).toLower() : QStringLiteral("lord");
     const qint32 w = book.wordidx.value(word, -1);
     if (w < 0) {
         std::printf("concordance %s missing\n", qPrintable(word));
