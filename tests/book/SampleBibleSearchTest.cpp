@@ -1,0 +1,127 @@
+// Searches and references on the sample Bibles (made by
+// scripts/make-sample-books.sh); skipped when they have not been made.
+#include "book/Book.h"
+#include "book/BookLoad.h"
+#include "book/References.h"
+#include "book/Search.h"
+#include "book/SearchRequest.h"
+#include "book/WordMatch.h"
+#include "foundation/IniStrings.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QSet>
+
+using namespace qv;
+
+namespace {
+
+QString samplePath(const QString &name)
+{
+    QStringList dirs;
+    const QString env = qEnvironmentVariable("QV_SAMPLES_DIR");
+    if (!env.isEmpty())
+        dirs.append(env);
+    dirs.append(QCoreApplication::applicationDirPath() + QStringLiteral("/../samples"));
+    dirs.append(QStringLiteral(QV_SOURCE_DIR "/build/samples"));
+    for (const QString &d : dirs) {
+        const QString p = d + QLatin1Char('/') + name + QStringLiteral(".quorvel");
+        if (QFileInfo::exists(p))
+            return p;
+    }
+    return {};
+}
+
+Book *sampleBook(const QString &name)
+{
+    static QHash<QString, Book *> books;
+    if (books.contains(name))
+        return books.value(name);
+    Book *b = nullptr;
+    const QString path = samplePath(name);
+    if (!path.isEmpty()) {
+        b = new Book(1);
+        QString error;
+        if (!LoadBook(*b, path, QStringLiteral("_1_"), BookLoadSnapshot{}, {}, &error)) {
+            ADD_FAILURE() << error.toStdString();
+            delete b;
+            b = nullptr;
+        }
+    }
+    books.insert(name, b);
+    return b;
+}
+
+std::unique_ptr<TSearchFormInfo> simpleRequest(Book &bk, const QString &query)
+{
+    IniString root(QStringLiteral("Simple"));
+    root.attr.insert(QStringLiteral("verse"), QStringLiteral("1"));
+    root.CreateChild(QStringLiteral("target"))->value = QStringList{query};
+    root.CreateChild(QStringLiteral("book"))->value = QStringList{bk.name()};
+    return TSearchFormInfo::CreateFromXML(root.ToString(), &bk,
+                                          {{&bk, bk.name(), QFileInfo(bk.SourceFile).fileName()}});
+}
+
+QString verseName(const Book &bk, int v)
+{
+    const int chapter = bk.Verses[size_t(v)].block;
+    return bk.MakeRef({MakeTag(chapter, ttBook), MakeTag(v, ttVerse)});
+}
+
+} // namespace
+
+class SampleBible : public ::testing::TestWithParam<const char *>
+{
+};
+
+TEST_P(SampleBible, LoveFindsEveryVerseHoldingTheWord)
+{
+    Book *bk = sampleBook(QString::fromLatin1(GetParam()));
+    if (!bk)
+        GTEST_SKIP() << "sample book not made";
+    auto req = simpleRequest(*bk, QStringLiteral("love"));
+    QSet<int> found;
+    for (const SearchHit &h : PerformSearch(*bk, *req)) {
+        EXPECT_EQ(h.loverse, h.hiverse);
+        found.insert(h.loverse);
+    }
+    // a plain scan of the verse texts
+    QSet<int> scanned;
+    QList<WordToken> tokens;
+    for (int v = 0; v < int(bk->Verses.size()); ++v) {
+        const QString text = bk->GetStr(bk->Verses[size_t(v)].text);
+        tokens.clear();
+        TokenizeVerse(text, tokens);
+        for (const WordToken &t : std::as_const(tokens))
+            if (LowerWord(text.mid(t.offset, t.length)) == QLatin1String("love"))
+                scanned.insert(v);
+    }
+    EXPECT_GT(scanned.size(), 200);
+    EXPECT_EQ(found, scanned);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bibles, SampleBible, ::testing::Values("King James Version", "World English Bible"));
+
+TEST(SampleKJV, PhraseAndReferences)
+{
+    Book *bk = sampleBook(QStringLiteral("King James Version"));
+    if (!bk)
+        GTEST_SKIP() << "sample book not made";
+    auto req = simpleRequest(*bk, QStringLiteral("\"the love of God\""));
+    QStringList names;
+    for (const SearchHit &h : PerformSearch(*bk, *req))
+        names.append(verseName(*bk, h.loverse));
+    EXPECT_EQ(names, (QStringList{"Luke 11:42", "John 5:42", "Romans 5:5", "Romans 8:39", "2 Corinthians 13:14",
+                                  "2 Thessalonians 3:5", "1 John 2:5", "1 John 3:16", "1 John 3:17", "1 John 4:9",
+                                  "1 John 5:3", "Jude 1:21"}));
+
+    QString ctx;
+    const QList<qint32> tags = ByReference(*bk, ctx, QStringLiteral("John 3:16; Gen 1:1-3"));
+    QStringList verses;
+    for (qint32 t : tags)
+        if (TagTypeOf(t) == ttVerse)
+            verses.append(verseName(*bk, TagIndexOf(t)));
+    EXPECT_EQ(verses, (QStringList{"John 3:16", "Genesis 1:1", "Genesis 1:2", "Genesis 1:3"}));
+}

@@ -1,0 +1,375 @@
+#include "SearchTestBook.h"
+#include "book/Search.h"
+#include "book/SearchRequest.h"
+#include "book/SearchThesaurus.h"
+#include "foundation/IniStrings.h"
+
+#include <QRandomGenerator>
+#include <QRegularExpression>
+
+using namespace qv;
+using qvtest::SearchBookFixture;
+
+namespace {
+
+const MapThesaurus &testThesaurus()
+{
+    static const MapThesaurus th = [] {
+        MapThesaurus t;
+        t.entries.insert(QStringLiteral("charity"), {{}, {QStringLiteral("the love of God"), QStringLiteral("peace")}});
+        t.entries.insert(QStringLiteral("peace"), {{}, {QStringLiteral("\u05d5\u05e9\u05dc\u05d5\u05dd")}});
+        t.entries.insert(QStringLiteral("grace"), {{}, {QStringLiteral("loving kindness")}});
+        t.entries.insert(QStringLiteral("happiness"), {{QStringLiteral("joy")}, {}});
+        t.entries.insert(QStringLiteral("joy"), {{}, {QStringLiteral("gladness")}});
+        return t;
+    }();
+    return th;
+}
+
+QList<OpenBookInfo> openBooks()
+{
+    return {{&SearchBookFixture::book(), QStringLiteral("Search Test"), QStringLiteral("srt.quorvel")}};
+}
+
+QString hitText(const Book &bk, const SearchHit &h)
+{
+    const QString lo = qvtest::refOf(bk, h.loverse), hi = qvtest::refOf(bk, h.hiverse);
+    return lo == hi ? lo : lo + QLatin1Char('-') + hi;
+}
+
+QStringList hitTexts(const Book &bk, const QList<SearchHit> &hits)
+{
+    QStringList out;
+    for (const SearchHit &h : hits)
+        out.append(hitText(bk, h));
+    return out;
+}
+
+QString simpleDoc(const QString &query, const QString &verse, const QString &synonyms)
+{
+    IniString root(QStringLiteral("Simple"));
+    if (!verse.isEmpty())
+        root.attr.insert(QStringLiteral("verse"), verse);
+    if (!synonyms.isEmpty())
+        root.attr.insert(QStringLiteral("synonyms"), synonyms);
+    root.CreateChild(QStringLiteral("target"))->value = QStringList{query};
+    root.CreateChild(QStringLiteral("book"))->value = QStringList{QStringLiteral("Search Test")};
+    return root.ToString();
+}
+
+QString advancedDoc(const QStringList &lines, const QString &word, const QString &verse, const QString &synonyms)
+{
+    IniString root(QStringLiteral("Advanced"));
+    if (!word.isEmpty())
+        root.attr.insert(QStringLiteral("word"), word);
+    if (!verse.isEmpty())
+        root.attr.insert(QStringLiteral("verse"), verse);
+    if (!synonyms.isEmpty())
+        root.attr.insert(QStringLiteral("synonyms"), synonyms);
+    root.CreateChild(QStringLiteral("target"))->value = lines;
+    root.CreateChild(QStringLiteral("book"))->value = QStringList{QStringLiteral("srt")};
+    return root.ToString();
+}
+
+QStringList runDoc(const QString &doc, const std::atomic<bool> *cancel = nullptr)
+{
+    Book &bk = SearchBookFixture::book();
+    auto info = TSearchFormInfo::CreateFromXML(doc, &bk, openBooks(), &testThesaurus());
+    return hitTexts(bk, PerformSearch(bk, *info, cancel));
+}
+
+} // namespace
+
+TEST(SimpleSearch, ResultsTable)
+{
+    const QStringList loveVerses = {"1:1", "1:2", "1:3", "1:4", "1:6", "2:2", "2:7", "3:6"};
+    struct C {
+        const char16_t *query;
+        const char *verse;
+        const char *synonyms;
+        QStringList hits;
+    } cases[] = {
+        {u"love", "1", "", loveVerses},
+        {u"LOVE", "1", "", loveVerses},
+        {u"lov*", "1", "", loveVerses},
+        {u"love joy", "1", "", {"1:1", "1:2", "2:2"}},
+        {u"\"love joy\"", "1", "", {"1:1"}},
+        {u"\"joy * love\"", "1", "", {"1:2"}},
+        {u"\"love * joy\"", "1", "", {"1:1", "2:2"}},
+        {u"\"peace joy\"", "1", "", {}}, // never across verses
+        {u"\"the love of god\"", "1", "", {"1:3", "1:4"}},
+        {u"\"love love\"", "1", "", {"2:7"}},
+        {u"love or \"the lord\"", "1", "", {"1:1", "1:2", "1:3", "1:4", "1:6", "2:2", "2:3", "2:4", "2:7", "3:6"}},
+        {u"charity or \"loving kindness\" mercy", "1", "", {"1:6"}},
+        {u"love hatred", "1", "", {}},
+        {u"*", "1", "", {}},
+        {u"don't", "1", "", {"2:4"}},
+        {u"well-being", "1", "", {"2:5"}},
+        {u"\u05d0\u05d4\u05d1\u05d4", "1", "", {"2:6"}},
+        {u"\u7231 \u4f60", "1", "", {"2:6"}},
+        {u"love joy", "Chapter", "", {"1:1-1:6", "2:1-2:7", "3:1-3:12"}},
+        {u"love peace", "Chapter", "", {"1:1-1:6"}},
+        {u"joy", "Chapter", "", {"1:1", "1:2", "2:1", "2:2", "3:1", "3:12"}},
+        // synonyms: a phrase synonym and a Hebrew one
+        {u"charity", "1", "Normal", {"1:1", "1:3", "1:4", "3:13"}},
+        {u"peace", "1", "Normal", {"1:1", "2:6"}},
+        {u"peace", "1", "", {"1:1"}},
+        {u"grace", "1", "Normal", {"1:6"}},
+        {u"happiness", "1", "Close", {"1:1", "1:2", "2:1", "2:2", "2:2", "3:1", "3:12"}},
+    };
+    Book &bk = SearchBookFixture::book();
+    for (const C &c : cases) {
+        QStringList got = runDoc(simpleDoc(QString::fromUtf16(c.query), QString::fromLatin1(c.verse),
+                                           QString::fromLatin1(c.synonyms)));
+        got.removeDuplicates();
+        QStringList want = c.hits;
+        want.removeDuplicates();
+        EXPECT_EQ(got, want) << QString::fromUtf16(c.query).toStdString() << " / " << c.verse;
+    }
+    (void)bk;
+}
+
+TEST(SimpleSearch, OtherBooksAndCancel)
+{
+    Book &bk = SearchBookFixture::book();
+    Book other;
+    auto info = TSearchFormInfo::CreateFromXML(simpleDoc(QStringLiteral("love"), {}, {}), &bk, openBooks());
+    EXPECT_TRUE(PerformSearch(other, *info).isEmpty());
+    std::atomic<bool> cancel{true};
+    EXPECT_TRUE(PerformSearch(bk, *info, &cancel).isEmpty());
+    cancel = false;
+    EXPECT_EQ(PerformSearch(bk, *info, &cancel).size(), 8);
+    // the words found are there for highlighting
+    EXPECT_TRUE(info->allwords.contains(QStringLiteral("love")));
+}
+
+TEST(AdvancedSearch, ResultsTable)
+{
+    const QStringList loveVerses = {"1:1", "1:2", "1:3", "1:4", "1:6", "2:2", "2:7", "3:6"};
+    struct C {
+        QStringList lines;
+        const char *word;
+        const char *verse;
+        const char *synonyms;
+        QStringList hits;
+    } cases[] = {
+        {{"love"}, "", "1", "", loveVerses},
+        {{"love joy"}, "", "1", "", {"1:1", "1:2", "2:2"}},
+        {{"love joy"}, "O", "1", "", {"1:1", "2:2"}},
+        {{"love joy"}, "E", "1", "", {"1:1"}},
+        {{"joy love"}, "E", "1", "", {}},
+        {{"the lord"}, "E", "1", "", {"2:3", "2:4"}},
+        {{"love, joy"}, "", "1", "", {"1:1", "1:2", "1:3", "1:4", "1:6", "2:1", "2:2", "2:7", "3:1", "3:6", "3:12"}},
+        {{"love", "joy"}, "", "", "", {"1:1-1:6", "2:1-2:2"}},
+        {{"love", "joy"}, "", "10", "", {"1:1-1:6", "2:1-2:7", "3:1-3:12"}},
+        {{"love", "joy"}, "", "Chapter", "", {"1:1-1:6", "2:1-2:7", "3:1-3:12"}},
+        {{"love", "joy"}, "", "1", "", {"1:1", "1:2", "2:2"}},
+        {{"love hatred, joy"}, "", "1", "", {"1:1", "1:2", "2:1", "2:2", "3:1", "3:12"}},
+        {{"hatred"}, "", "1", "", {}},
+        {{"love", "hatred"}, "", "Chapter", "", {}},
+        {{"lov*"}, "", "1", "", loveVerses},
+        {{"*eth"}, "", "1", "", {"3:13"}},
+        {{"don't fear"}, "E", "1", "", {"2:4"}},
+        // a phrase synonym stands for its word; the next word must follow the
+        // phrase's last word
+        {{"grace end"}, "E", "1", "Normal", {"1:6"}},
+        {{"grace kindness"}, "E", "1", "Normal", {}},
+        {{"grace"}, "", "1", "", {}},
+        {{"charity"}, "", "1", "Normal", {"1:1", "1:3", "1:4", "3:13"}},
+        // alternates of a word in a script without case are not lost
+        {{"\u05d0\u05d4*"}, "", "1", "", {"2:6"}},
+        {{"peace"}, "", "1", "Normal", {"1:1", "2:6"}},
+        {{"\u7231 \u4f60"}, "E", "1", "", {"2:6"}},
+    };
+    for (const C &c : cases) {
+        const QStringList got = runDoc(advancedDoc(c.lines, QString::fromLatin1(c.word), QString::fromLatin1(c.verse),
+                                                   QString::fromLatin1(c.synonyms)));
+        EXPECT_EQ(got, c.hits) << c.lines.join(QStringLiteral(" / ")).toStdString() << " " << c.word << " " << c.verse;
+    }
+}
+
+TEST(AdvancedSearch, CancelGivesNothing)
+{
+    std::atomic<bool> cancel{true};
+    EXPECT_TRUE(runDoc(advancedDoc({QStringLiteral("love"), QStringLiteral("joy")}, {}, QStringLiteral("Chapter"), {}),
+                       &cancel)
+                    .isEmpty());
+}
+
+// ---- the joins against their plain list-editing forms ----
+
+namespace {
+
+// Phrase continuation as a walk that inserts after and erases in place.
+QList<SearchRange> slowJoinPhrase(const Book &bk, QList<SearchRange> r, const QList<SearchRange> &t, bool gap)
+{
+    qsizetype i = r.size() - 1, j = t.size() - 1;
+    while (i >= 0 && j >= 0) {
+        const Ref &p = bk.Refs[size_t(r[i].first)];
+        const Ref &q = bk.Refs[size_t(t[j].first)];
+        if (p.verse > q.verse) {
+            r.removeAt(i);
+            --i;
+        } else if (p.verse == q.verse && p.position() >= q.position()) {
+            r.removeAt(i);
+            --i;
+        } else if (p.verse == q.verse && ((!gap && q.position() == p.position() + 1) || (gap && q.position() > p.position()))) {
+            r.insert(i + 1, SearchRange(r[i].first, t[j].second));
+            --j;
+        } else {
+            --j;
+        }
+    }
+    if (i >= 0)
+        r.remove(0, i + 1);
+    return r;
+}
+
+QList<SearchRange> slowCombine(const Book &bk, QList<SearchRange> l, const QList<SearchRange> &t, bool chapter)
+{
+    qsizetype i = l.size() - 1, m = t.size() - 1;
+    while (i >= 0 && m >= 0) {
+        int p = bk.Refs[size_t(l[i].first)].verse, q = bk.Refs[size_t(t[m].first)].verse;
+        if (chapter) {
+            p = bk.Verses[size_t(p)].block;
+            q = bk.Verses[size_t(q)].block;
+        }
+        if (p < q) {
+            --m;
+        } else if (p > q) {
+            l.removeAt(i);
+            --i;
+        } else {
+            l.insert(i + 1, SearchRange(qMin(l[i].first, t[m].first), qMax(l[i].second, t[m].second)));
+            --m;
+        }
+    }
+    if (i >= 0)
+        l.remove(0, i + 1);
+    return l;
+}
+
+QList<SearchRange> randomRanges(QRandomGenerator &rng, int nrefs, int count)
+{
+    QList<SearchRange> out;
+    for (int k = 0; k < count; ++k) {
+        const int a = rng.bounded(nrefs);
+        const int b = qMin(nrefs - 1, a + rng.bounded(3));
+        out.append(SearchRange(a, b));
+    }
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+}
+
+// The line step as the hit-by-occurrence loop, and the finish, written out.
+QList<SearchHit> slowNextLine(const Book &bk, QList<SearchHit> hits, const QList<int> &occ, int j, qint64 d)
+{
+    for (qsizetype h = hits.size() - 1; h >= 0; --h) {
+        if (hits[h].keep != j - 1)
+            continue;
+        const SearchHit old = hits[h];
+        for (qsizetype o = occ.size() - 1; o >= 0; --o) {
+            const int z = occ[o];
+            if (!(old.loverse + d >= z && z >= old.hiverse - d
+                  && bk.Verses[size_t(z)].block == bk.Verses[size_t(old.loverse)].block))
+                continue;
+            if (z >= old.loverse && z <= old.hiverse)
+                hits[h].keep = j;
+            else
+                hits.append(SearchHit{qMin(old.loverse, z), qMax(old.hiverse, z), j});
+        }
+    }
+    hits.removeIf([j](const SearchHit &x) { return x.keep < j; });
+    return hits;
+}
+
+QList<SearchHit> slowFinish(const Book &bk, QList<SearchHit> hits)
+{
+    auto less = [](const SearchHit &a, const SearchHit &b) {
+        return a.loverse != b.loverse ? a.loverse < b.loverse : a.hiverse < b.hiverse;
+    };
+    if (hits.size() < 2)
+        return hits;
+    std::sort(hits.begin(), hits.end(), less);
+    qsizetype r = hits.size() - 1;
+    for (qsizetype u = r - 1; u >= 0; --u) {
+        if (bk.Verses[size_t(hits[u].loverse)].block == bk.Verses[size_t(hits[r].loverse)].block
+            && hits[u].hiverse >= hits[r].loverse) {
+            hits[u] = SearchHit{hits[u].loverse, qMax(hits[u].hiverse, hits[r].hiverse), hits[r].keep};
+            hits.removeAt(r);
+        }
+        r = u;
+    }
+    std::sort(hits.begin(), hits.end(), less);
+    return hits;
+}
+
+} // namespace
+
+TEST(SearchJoins, SameAsListEditingForms)
+{
+    const Book &bk = SearchBookFixture::book();
+    QRandomGenerator rng(99);
+    const int nrefs = int(bk.Refs.size());
+    for (int round = 0; round < 3000; ++round) {
+        const QList<SearchRange> a = randomRanges(rng, nrefs, rng.bounded(12));
+        const QList<SearchRange> b = randomRanges(rng, nrefs, rng.bounded(12));
+        const bool flag = rng.bounded(2) == 1;
+        ASSERT_EQ(JoinPhrase(bk, a, b, flag), slowJoinPhrase(bk, a, b, flag)) << round;
+        ASSERT_EQ(CombineTerms(bk, a, b, flag, nullptr, nullptr), slowCombine(bk, a, b, flag)) << round;
+    }
+}
+
+TEST(SearchJoins, AdvancedLineStepSameAsLoop)
+{
+    const Book &bk = SearchBookFixture::book();
+    QRandomGenerator rng(7);
+    const int nverses = int(bk.Verses.size());
+    const qint64 distances[] = {0, 4, 9, 99999999};
+    auto sortedSet = [&bk](QList<SearchHit> h) {
+        // equal hits are one hit once finished
+        return FinishHits(bk, h);
+    };
+    for (int round = 0; round < 3000; ++round) {
+        QList<SearchHit> hits;
+        for (int k = rng.bounded(6); k > 0; --k) {
+            const int lo = rng.bounded(nverses);
+            int hi = qMin(nverses - 1, lo + rng.bounded(3));
+            if (bk.Verses[size_t(hi)].block != bk.Verses[size_t(lo)].block)
+                hi = lo;
+            hits.append(SearchHit{lo, hi, 1});
+        }
+        QList<int> occ;
+        for (int k = rng.bounded(8); k > 0; --k)
+            occ.append(rng.bounded(nverses));
+        std::sort(occ.begin(), occ.end());
+        const qint64 d = distances[rng.bounded(4)];
+        const QList<SearchHit> fast = NextLineHits(bk, hits, occ, 2, d);
+        const QList<SearchHit> slow = slowNextLine(bk, hits, occ, 2, d);
+        ASSERT_EQ(sortedSet(fast), slowFinish(bk, slow)) << round;
+        ASSERT_EQ(FinishHits(bk, hits), slowFinish(bk, hits)) << round;
+    }
+}
+
+TEST(SimpleSearch, LongPastedPhraseIsSafe)
+{
+    // a quoted text of many thousand words: no match, and no deep recursion
+    QString text = QStringLiteral("\"");
+    for (int i = 0; i < 100000; ++i)
+        text += QStringLiteral("love ");
+    text += QStringLiteral("\"");
+    EXPECT_TRUE(runDoc(simpleDoc(text, QStringLiteral("1"), {})).isEmpty());
+    EXPECT_TRUE(runDoc(simpleDoc(text, QStringLiteral("1"), QStringLiteral("Broad"))).isEmpty());
+}
+
+TEST(AdvancedSearch, LongPastedLineIsSafe)
+{
+    QStringList words;
+    for (int i = 0; i < 20000; ++i)
+        words.append(i % 2 ? QStringLiteral("love") : QStringLiteral("w") + QString::number(i, 36).replace(QRegularExpression(QStringLiteral("[0-9]")), QStringLiteral("x")));
+    EXPECT_TRUE(runDoc(advancedDoc({words.join(QLatin1Char(' '))}, QStringLiteral("E"), QStringLiteral("1"), {})).isEmpty());
+    // only the words that the book has: love twice in a row, in order
+    EXPECT_EQ(runDoc(advancedDoc({QStringLiteral("love love")}, QStringLiteral("E"), QStringLiteral("1"), {})),
+              QStringList{"2:7"});
+}
