@@ -5,6 +5,7 @@
 #include "book/BookLoad.h"
 #include "book/HymnData.h"
 #include "book/ItemTagText.h"
+#include "book/WordMatch.h"
 #include "foundation/QXIO.h"
 #include "platform/core/RichDocument.h"
 
@@ -15,9 +16,6 @@ namespace qv {
 namespace markup {
 
 namespace {
-
-bool isApostrophe(char16_t c) { return c == 0x0027 || c == 0x2018 || c == 0x2019; }
-bool isDash(char16_t c) { return c == 0x002D || (c >= 0x2012 && c <= 0x2015); }
 
 struct Range {
     int lo;
@@ -44,44 +42,6 @@ void protect(const QString &text, const QString &open, const QString &close, std
 
 } // namespace
 
-int FindFirst(const QString &sear, int start, const QString &find, QString *found)
-{
-    if (found)
-        found->clear();
-    if (find.isEmpty())
-        return -1;
-    const QString ls = LowerWord(sear);
-    const QString lf = LowerWord(find);
-    const int n = int(ls.size());
-    while (start >= 0 && start < n) {
-        const qsizetype p = ls.indexOf(lf.at(0), start);
-        if (p < 0)
-            return -1;
-        bool ok = true;
-        for (int k = 0; k < lf.size(); ++k) {
-            if (p + k >= n) {
-                ok = false;
-                break;
-            }
-            const char16_t fc = lf.at(k).unicode();
-            if (fc == ls.at(p + k).unicode())
-                continue;
-            const char16_t sc = sear.at(p + k).unicode();
-            if ((isApostrophe(fc) && isApostrophe(sc)) || (isDash(fc) && isDash(sc)))
-                continue;
-            ok = false;
-            break;
-        }
-        if (ok) {
-            if (found)
-                *found = sear.mid(p, find.size());
-            return int(p);
-        }
-        start = int(p) + 1;
-    }
-    return -1;
-}
-
 QString HilightWords(const QString &input, QStringList &words)
 {
     QString text = input;
@@ -103,7 +63,7 @@ QString HilightWords(const QString &input, QStringList &words)
             if (w.isEmpty())
                 continue; // an empty word matches nowhere and would never advance
             QString found;
-            int pos = FindFirst(text, 0, w, &found);
+            int pos = FindFirst(text, 0, w, found);
             while (pos >= 0) {
                 const int len = int(found.size());
                 bool counts = std::none_of(ranges.begin(), ranges.end(),
@@ -130,7 +90,7 @@ QString HilightWords(const QString &input, QStringList &words)
                     if (len == 0)
                         break;
                 }
-                pos = FindFirst(text, next, w, &found);
+                pos = FindFirst(text, next, w, found);
             }
         }
     }

@@ -37,11 +37,6 @@ struct RVTarget {
 
 namespace markup {
 
-// First occurrence of find in sear at or after start, ignoring case, with
-// apostrophes and dashes of any kind alike; found gets the text as it stands
-// in sear. -1 when none.
-int FindFirst(const QString &sear, int start, const QString &find, QString *found);
-
 // Wraps whole-word matches of the words in "<b>".."</b>", never inside tags,
 // link texts or "<asis>" runs; longer words first (words is sorted in place).
 // Then joins adjacent bold runs.

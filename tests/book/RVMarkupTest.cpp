@@ -1,5 +1,6 @@
-// Search-word highlighting and the word finder it uses.
+// Search-word highlighting and what it needs of the word finder.
 #include "book/BookFormat.h"
+#include "book/WordMatch.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +21,7 @@ TEST(RVMarkupHilight, FindFirst)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.sear);
         QString found = QStringLiteral("junk");
-        EXPECT_EQ(markup::FindFirst(QString::fromUtf8(c.sear), c.start, QString::fromUtf8(c.find), &found), c.pos);
+        EXPECT_EQ(FindFirst(QString::fromUtf8(c.sear), c.start, QString::fromUtf8(c.find), found), c.pos);
         EXPECT_EQ(found, QString::fromUtf8(c.found));
     }
 }
