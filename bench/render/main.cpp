@@ -14,6 +14,7 @@
 #include "platform/core/RichDocument.h"
 #include "platform/core/RichStyles.h"
 #include "platform/ui/RichView.h"
+#include "viewer/RichViewBookPanel.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -28,30 +29,17 @@ namespace {
 
 qint64 g_layoutMs = 0; // time the view took of the last rendering
 
-struct ViewPanel : IBookPanel {
-    RichDocument doc;
-    RichView view;
-    ViewPanel()
-    {
-        view.setRichStyles(RichStyleSheet::standard(false));
-        view.resize(900, 700);
-    }
-    RichDocument &Document() override { return doc; }
-    int Width() const override { return view.width(); }
-    void SetFnFlag() override {}
+// A tab's view; the layout time is measured apart from the engine's.
+struct ViewPanel : RichViewBookPanel {
+    std::unique_ptr<RichView> owned;
+    explicit ViewPanel(std::unique_ptr<RichView> v) : RichViewBookPanel(v.get()), owned(std::move(v)) {}
     void FormatAndHome() override
     {
         QElapsedTimer t;
         t.start();
-        view.setRichDocument(doc);
-        view.format();
-        RichPos home;
-        home.item = 0;
-        view.setCaret(home);
+        RichViewBookPanel::FormatAndHome();
         g_layoutMs = t.elapsed();
     }
-    void ScrollToCheckpoint(const QString &name) override { view.scrollToCheckpoint(name); }
-    void Activate() override {}
 };
 
 struct Host : IBookHost {
@@ -59,12 +47,15 @@ struct Host : IBookHost {
     IBookPanel *FindPanel(const IniString &, const QString &, const QString &) override { return nullptr; }
     IBookPanel *NewPanel(const IniString &, const QString &, const QString &) override
     {
-        panels.push_back(std::make_unique<ViewPanel>());
+        auto view = std::make_unique<RichView>();
+        view->setRichStyles(RichStyleSheet::standard(false));
+        view->resize(900, 700);
+        panels.push_back(std::make_unique<ViewPanel>(std::move(view)));
         return panels.back().get();
     }
     void RVSetName(IBookPanel *, const QString &) override {}
     BookRenderSettings RenderSettings() const override { return {HyxRefrain::hyxrFirst, QString(), QString()}; }
-    QSize PictureSize(const QByteArray &) const override { return QSize(100, 100); }
+    QSize PictureSize(const QByteArray &b) const override { return DecodedPictureSize(b); }
 };
 
 qint32 findBlock(const Book &bk, const QString &title)
