@@ -2,6 +2,7 @@
 
 #include "book/Book.h"
 #include "book/HymnData.h"
+#include "foundation/IniStrings.h"
 #include "foundation/RichViewConsts.h"
 
 #include <QFileInfo>
@@ -129,6 +130,16 @@ QString WebShortName(const QString &url)
         s.truncate(q);
     const qsizetype slash = s.lastIndexOf(u'/');
     return slash >= 0 ? s.mid(slash + 1) : s;
+}
+
+std::unique_ptr<IniString> WebRecord(const QString &url)
+{
+    auto rec = std::make_unique<IniString>(QStringLiteral("Web"));
+    const QString shortName = WebShortName(url);
+    rec->attr.insert(QStringLiteral("Name"), QLatin1String("Web~") + shortName);
+    rec->attr.insert(QStringLiteral("ShortName"), shortName);
+    rec->attr.insert(QStringLiteral("url"), url);
+    return rec;
 }
 
 bool SafeWebAddress(const QString &url, QUrl *out)

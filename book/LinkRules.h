@@ -5,11 +5,14 @@
 #include <QList>
 #include <QString>
 
+#include <memory>
+
 class QUrl;
 
 namespace qv {
 
 class Book;
+class IniString;
 
 enum class OpenType { otLogic, otInternal, otExternal };
 
@@ -42,6 +45,10 @@ QString MissingBookMessage(const QString &link);
 bool OpenInside(const QString &url, OpenType force, bool extBrowserOverride);
 // Short name of a web tab: the address before "?", after its last "/".
 QString WebShortName(const QString &url);
+
+// Creation record "Web" of a web tab: Name "Web~" + short name, ShortName,
+// and url unchanged.
+std::unique_ptr<IniString> WebRecord(const QString &url);
 
 // A web address from outside: after a leading "ext", the scheme must be
 // exactly http or https with a host. Fills the parsed address.

@@ -2,6 +2,7 @@
 // addresses open, and the checks on outside addresses and files.
 #include "book/Book.h"
 #include "book/LinkRules.h"
+#include "foundation/IniStrings.h"
 #include "tests/support/lib/TempDir.h"
 
 #include <QDir>
@@ -119,6 +120,12 @@ TEST(LinkRules, WhereWebAddressesOpen)
     }
     EXPECT_EQ(WebShortName(QStringLiteral("https://a.test/dir/page.html?x=1/2")), QStringLiteral("page.html"));
     EXPECT_EQ(WebShortName(QStringLiteral("https://a.test/dir/")), QString());
+    const auto rec = WebRecord(QStringLiteral("https://a.test/dir/page.html?x=1"));
+    EXPECT_EQ(rec->name, QStringLiteral("Web"));
+    EXPECT_EQ(rec->attr.value(QStringLiteral("Name")), QStringLiteral("Web~page.html"));
+    EXPECT_EQ(rec->attr.value(QStringLiteral("ShortName")), QStringLiteral("page.html"));
+    EXPECT_EQ(rec->attr.value(QStringLiteral("url")), QStringLiteral("https://a.test/dir/page.html?x=1"));
+    EXPECT_EQ(WebRecord(QStringLiteral("https://a.test/"))->attr.value(QStringLiteral("Name")), QStringLiteral("Web~"));
 }
 
 TEST(LinkRules, SafeWebAddress)
