@@ -1,13 +1,37 @@
-#include <QApplication>
-#include <QLabel>
+// The program's entry point: the application object behind the exception
+// boundary, the start-up stages, the event loop, and the end.
+#include "customization/ProgramStages.h"
+#include "platform/core/ExceptionBoundary.h"
+#include "platform/ui/Application.h"
+#include "viewer/QuorvRV.h"
+#include "viewer/QuorvRVStyles.h"
 
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
-    app.setApplicationName(QStringLiteral("Quorvellanthine"));
-    QLabel label(QStringLiteral("Quorvellanthine"));
-    label.setWindowTitle(QStringLiteral("Quorvellanthine"));
-    label.resize(640, 400);
-    label.show();
-    return app.exec();
+    qv::Application app(argc, argv);
+    int rc = 0;
+    {
+        const auto stages = qv::ProgramStages([&app] {
+            app.setApplicationName(QStringLiteral("Quorvellanthine"));
+            // Secondary windows must not keep the program alive: the main
+            // window's close ends it.
+            app.setQuitOnLastWindowClosed(false);
+            qv::InstallFontSubstitutes();
+            // Anything caught at the event loop's boundary is logged and the loop goes on.
+            qv::InstallUncaughtLog();
+        });
+        rc = qv::RunStartup(stages, [&app]() -> int {
+            if (qv::Viewer) {
+                qv::Viewer->CommandLine = app.arguments().mid(1);
+                return app.exec();
+            }
+            // Without a main window there is nothing to close: the loop
+            // runs until the windows that exist are gone.
+            app.setQuitOnLastWindowClosed(true);
+            return app.exec();
+        });
+    }
+    qv::setExceptionHandler(nullptr);
+    qv::DestroyProgramWindows();
+    return rc;
 }

@@ -124,51 +124,27 @@ QMutex &BookFileMutex()
     return m;
 }
 
-QMutex &PlaylistMutex()
-{
-    static QMutex m;
-    return m;
-}
-
-PlaylistTable &PlaylistCache()
-{
-    static PlaylistTable t;
-    return t;
-}
-
-namespace {
-int g_openHymnals = 0; // guarded by PlaylistMutex()
-}
-
 // ------------------------------------------------------------------ Book
 
 Book::Book(qint32)
 {
-    // Make the shared objects before any thread can race for them.
+    // Made before any loader thread can race for it.
     BookFileMutex();
-    QMutexLocker lock(&PlaylistMutex());
-    PlaylistCache();
 }
 
 Book::~Book()
 {
     contents.reset();
-    // The play-time table is emptied so the next hymnal reads the play list
-    // afresh, but never while another hymnal still relies on it.
-    QMutexLocker lock(&PlaylistMutex());
-    if (countedHymnal_)
-        --g_openHymnals;
-    if (g_openHymnals == 0)
-        PlaylistCache().clear();
+    if (joinedPlayTimes_)
+        hymn::PlayTimeTable::shared().removeUser();
 }
 
-void Book::markHymnal()
+void Book::joinPlayTimes(const QString &playListPath)
 {
-    QMutexLocker lock(&PlaylistMutex());
-    if (!countedHymnal_) {
-        countedHymnal_ = true;
-        ++g_openHymnals;
-    }
+    if (joinedPlayTimes_)
+        return;
+    joinedPlayTimes_ = true;
+    hymn::PlayTimeTable::shared().addUser(playListPath);
 }
 
 QString Book::GetStr(qint32 offset) const
@@ -232,27 +208,12 @@ bool Book::GetPicture(qint32 n, QByteArray *bytes) const
 
 QString Book::XLateVTag(const QString &str) const
 {
-    if (xlateVTagHook)
-        return xlateVTagHook(*this, str);
-    const qsizetype at = str.indexOf(QLatin1String("<v="));
-    if (at < 0)
-        return str;
-    const qsizetype close = str.indexOf(u'>', at);
-    if (close < 0)
-        return str;
-    QString out = str;
-    out.remove(at, close - at + 1);
-    return out;
+    return HymnSideData::XLateVTag(str, hymn::MarkOptions{(ptrs.flags & bfHymnal) != 0, hymnVideo, hymnLicenseOpts});
 }
 
-QString Book::findlink(const QString &verse)
+QString Book::PlayLen(const QString &filename) const
 {
-    return findLinkHook ? findLinkHook(*this, verse) : QString();
-}
-
-QString Book::CopyrightLkup(const QString &source) const
-{
-    return copyrightHook ? copyrightHook(*this, source) : QStringLiteral("?");
+    return hymn::PlayLen(filename);
 }
 
 // ------------------------------------------------------------ references

@@ -10,6 +10,7 @@
 // every chain (verses of a block, occurrences of a word, the sorted word
 // chain) ends within the array size without cycles.
 #include "book/BookRecords.h"
+#include "book/HymnData.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -20,7 +21,6 @@
 #include <QSemaphore>
 #include <QString>
 #include <QStringList>
-#include <functional>
 #include <memory>
 #include <type_traits>
 #include <utility>
@@ -76,20 +76,14 @@ private:
     int max_;
 };
 
-// One measured media file of the play-time table.
-struct playinfo {
-    QString filename; // without folder
-    qint64 len = 0;   // size in bytes
-    qint32 secs = 0;  // play time
-};
-using PlaylistTable = QMap<qint32, QList<playinfo>>; // by number in the file name
+// Process-wide, made on first use and kept for the whole run: reading and
+// inflating book files and the thesaurus.
+QMutex &BookFileMutex();
 
-// Process-wide objects, made on first use and kept for the whole run.
-QMutex &BookFileMutex();           // reading and inflating book files and the thesaurus
-QMutex &PlaylistMutex();           // guards PlaylistCache()
-PlaylistTable &PlaylistCache();    // hold PlaylistMutex() for every access
-
-class Book
+// The hymn side tables (copyright, urls, links, dirfiles, paths) and their
+// lookups (findlink, GetNames, CopyrightLkup, LicenseEval) come from
+// hymn::HymnSideData.
+class Book : public hymn::HymnSideData
 {
 public:
     explicit Book(qint32 id = 0);
@@ -118,16 +112,20 @@ public:
     QString abbreviation() const { return GetStr(Abbrev); }
     qint32 tierCount() const { return qint32(Tiers.size()); }
 
-    // ---- hymn side data seam ----
-    // Filled for hymnals by the side-data reader; when unset the book behaves
-    // as a plain book: XLateVTag removes the first "<v=..>" tag, findlink
-    // finds nothing and CopyrightLkup answers "?".
-    std::function<QString(const Book &, const QString &)> xlateVTagHook;
-    std::function<QString(Book &, const QString &)> findLinkHook;
-    std::function<QString(const Book &, const QString &)> copyrightHook;
+    // ---- hymn side data ----
+    // str with its first hymn-mark tag translated: marks for a hymnal under
+    // the mark settings below, otherwise the tag removed.
     QString XLateVTag(const QString &str) const;
-    QString findlink(const QString &verse);
-    QString CopyrightLkup(const QString &source) const;
+    // The play-time label of a media file (shared play-time table).
+    QString PlayLen(const QString &filename) const;
+    // The mark settings in force (HYXHymnVideo, HYXHlLicense). A hymnal's
+    // load takes them from its snapshot; whoever changes the settings
+    // updates them.
+    bool hymnVideo = false;
+    QString hymnLicenseOpts = QLatin1String(hymn::kNoLicenseMarks);
+    // A hymnal's load joins the shared play-time table (reading the play list
+    // when the table is empty); the book leaves it when destroyed.
+    void joinPlayTimes(const QString &playListPath);
 
     // ---- state ----
     bool LoadResult = false;
@@ -163,14 +161,7 @@ public:
     QHash<QString, qint32> wordidx;     // lower-cased word -> word index
     QList<QPair<QString, qint32>> wordidxsubs; // lower-cased words holding a dash or apostrophe
     std::vector<qint32> refCount;       // occurrences per word (index as Words)
-    QMap<QString, QString> paths;       // link-kind table copy: "KIND:" -> value
     QString hyxdtlicense;
-
-    // Hymn side tables (filled for hymnals by the side-data reader).
-    QMap<QString, QMap<qint32, QStringList>> dirfiles; // media folder -> number -> paths
-    QMap<QString, QString> links;                      // link-verse key -> target text
-    QMap<qint32, QStringList> urls;                    // hymn number -> lines of the links file
-    QMap<qint32, QString> copyright;                   // hymn number -> licence line
 
     // The contents model built by the load; the panel takes it over.
     std::unique_ptr<QXTreeViewItem> contents;
@@ -181,12 +172,8 @@ public:
     QObject *mp = nullptr;
     bool tvselected = false;
 
-    // Counts this book among the open hymnals (the play-time table is kept
-    // while one is open). Called by the loader once the header is read.
-    void markHymnal();
-
 private:
-    bool countedHymnal_ = false;
+    bool joinedPlayTimes_ = false;
 };
 
 } // namespace qv

@@ -2,12 +2,12 @@
 
 #include "book/Book.h"
 #include "book/QXTreeViewItem.h"
+#include "foundation/QXIO.h"
 #include "foundation/ZlibStream.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFileInfo>
 #include <QMutexLocker>
 #include <QtEndian>
 #include <cmath>
@@ -21,22 +21,26 @@ QString InvalidBookText(const QString &path, const QString &section)
 }
 
 QByteArray ReadBookFile(const QString &path, qint64 *fileSize, QDateTime *fileDate,
-                        const std::function<void(const QString &)> &state)
+                        const std::function<void(const QString &)> &state, QString *resolvedPath)
 {
-    // TODO(QXIO): resolve and open through the file layer once it lands.
     QMutexLocker lock(&BookFileMutex());
-    QFile f(path);
-    if (path.isEmpty() || !f.open(QIODevice::ReadOnly))
+    QStringList found;
+    const std::unique_ptr<QFile> f = path.isEmpty() ? nullptr : IO::GetStream(path, &found);
+    if (!f)
         throw BookLoadError(QLatin1String("File ") + path + QLatin1String(" not accessed."));
-    const QFileInfo info(f);
+    const QString resolved = found.first();
+    if (resolvedPath)
+        *resolvedPath = resolved;
     if (fileSize)
-        *fileSize = info.size();
+        *fileSize = f->size();
     if (fileDate)
-        *fileDate = info.lastModified();
+        *fileDate = IO::GetLastWriteTime(resolved);
     if (state)
         state(QStringLiteral("Decompressing input file"));
-    const QByteArray compressed = f.readAll();
-    f.close();
+    const QByteArray compressed = f->readAll();
+    if (f->error() != QFileDevice::NoError)
+        throw BookLoadError(QLatin1String("File ") + path + QLatin1String(" not accessed."));
+    f->close();
     QByteArray out;
     QString err;
     if (!inflateZlib(compressed, out, kBookInflateCap, &err))
@@ -239,6 +243,26 @@ void ParseBook(Book &book, const QByteArray &data, const QString &path)
     book.Name = 0;
     book.Abbrev = qint32(book.GetStr(0).size()) + 1;
     book.LinkID = u'_' + book.GetStr(book.Abbrev) + u'_' + book.id;
+}
+
+// ------------------------------------------------------------- side data
+
+void LoadHymnSideData(Book &book, const BookLoadSnapshot &snap, const BookLoadHooks &hooks)
+{
+    auto state = [&hooks](const char *text) {
+        if (hooks.state)
+            hooks.state(QLatin1String(text));
+    };
+    book.hymnVideo = snap.hymnVideo;
+    book.hymnLicenseOpts = snap.hymnLicenseOpts;
+    const QString &home = snap.homePath;
+    auto inHome = [&home](const char *file) { return home.isEmpty() ? QString() : IO::Combine(home, QLatin1String(file)); };
+    state("Loading HYX_License.csv");
+    hymn::ParseLicenseLines(hymn::ReadTextLines(inHome(hymn::kLicenseFile)), book.copyright);
+    state("Loading HYX_Links.txt");
+    hymn::ParseLinkLines(hymn::ReadTextLines(inHome(hymn::kLinksFile)), book.urls);
+    state("Loading HYX_PlayList.txt");
+    book.joinPlayTimes(inHome(hymn::kPlayListFile));
 }
 
 // -------------------------------------------------------------- word maps
@@ -665,9 +689,7 @@ void LoadBookData(Book &book, QByteArray data, const QString &path, const BookLo
     if (hooks.progress)
         hooks.progress(13);
     if (book.ptrs.flags & bfHymnal) {
-        book.markHymnal();
-        if (hooks.readHymnSideFiles)
-            hooks.readHymnSideFiles(book);
+        LoadHymnSideData(book, snap, hooks);
         state("Reading extracted data");
     }
     checkpoint();
@@ -698,11 +720,12 @@ bool LoadBook(Book &book, const QString &path, const QString &loadId, const Book
         qint64 size = 0;
         QDateTime date;
         QByteArray data;
-        data = ReadBookFile(path, &size, &date, inner.state);
+        QString resolved;
+        data = ReadBookFile(path, &size, &date, inner.state, &resolved);
         book.filesize = size;
         book.filedate = date;
-        book.SourceFile = path;
-        LoadBookData(book, std::move(data), path, snap, inner);
+        book.SourceFile = resolved;
+        LoadBookData(book, std::move(data), resolved, snap, inner);
         book.LoadResult = true;
         return true;
     } catch (const BookLoadError &e) {

@@ -3,6 +3,8 @@
 // parse and validate the sections, build the word maps, the link-kind table
 // copy, the contents model and the chapter keys. No threads, no widgets; the
 // threaded loader calls these steps and does the panel work around them.
+#include "book/HymnData.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -28,7 +30,7 @@ struct BookLoadSnapshot {
     int treeTextChars = 100;     // TVChars: length of contents-tree texts
     HyxRefrain refrain = HyxRefrain::hyxrFirst;
     bool hymnVideo = false;      // HYXHymnVideo
-    QString hymnLicenseOpts = QStringLiteral("Don't highlight license issues"); // HYXHlLicense
+    QString hymnLicenseOpts = QLatin1String(hymn::kNoLicenseMarks); // HYXHlLicense
     QString programPath;         // program folder
     QString homePath;            // shared home folder (hymn side files live here)
     QString userPath;            // per-user folder
@@ -54,26 +56,32 @@ struct BookLoadHooks {
     std::function<void(const QString &state)> state;  // each state text as it is entered
     std::function<void(int value)> progress;          // progress values (5..95)
     std::function<bool()> closing;                    // checkpoint: true aborts with "Aborted"
-    // For hymnals, once the sections are read: the side-data reader fills
-    // copyright, urls and the play-time table (announcing its own states),
-    // and may set the book's hymn hooks.
-    std::function<void(Book &)> readHymnSideFiles;
 };
 
 // "Invalid .QUORVEL file--" + path + "--" + section + " invalid".
 QString InvalidBookText(const QString &path, const QString &section);
 
-// Reads the file and inflates it (capped), holding BookFileMutex() from
-// opening to the end of inflating. Throws BookLoadError: "File " + path +
-// " not accessed." or the inflater's message.
-// state, when given, hears "Decompressing input file" once the file is open.
+// Reads the file through the file layer and inflates it (capped), holding
+// BookFileMutex() from opening to the end of inflating. Size, date and
+// resolved path are those of the first place the file layer found it.
+// Throws BookLoadError: "File " + path + " not accessed." or the inflater's
+// message. state, when given, hears "Decompressing input file" once the file
+// is open.
 QByteArray ReadBookFile(const QString &path, qint64 *fileSize = nullptr, QDateTime *fileDate = nullptr,
-                        const std::function<void(const QString &)> &state = {});
+                        const std::function<void(const QString &)> &state = {}, QString *resolvedPath = nullptr);
 
 // Parses the inflated sections into book and checks every index and chain.
 // Sets Name, Abbrev and LinkID (from book.id). Throws BookLoadError with the
 // failing section's text: Header, Chars, Tiers, Blocks, Verses, Words, Refs.
 void ParseBook(Book &book, const QByteArray &data, const QString &path);
+
+// A hymnal's side data, once its header is read: the mark settings from the
+// snapshot, the licence and video lists from its home folder into the book,
+// and the book joins the shared play-time table (read from the play list when
+// empty). Announces "Loading HYX_License.csv", "Loading HYX_Links.txt" and
+// "Loading HYX_PlayList.txt". Missing files are skipped. Only for hymnals:
+// other books never touch the side files or the play-time table.
+void LoadHymnSideData(Book &book, const BookLoadSnapshot &snap, const BookLoadHooks &hooks = {});
 
 // Word maps: wordsortidx, wordidx, wordidxsubs. Throws on duplicate words.
 void BuildWordMaps(Book &book, const QString &path);

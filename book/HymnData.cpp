@@ -1,9 +1,8 @@
 #include "book/HymnData.h"
 
+#include "book/BookRecords.h"
 #include "foundation/QXIO.h"
 
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QMutexLocker>
 #include <QRegularExpression>
@@ -112,24 +111,12 @@ bool regexMatchesNonEmpty(const QRegularExpression &re, const QString &name)
     return false;
 }
 
-QStringList listFilesWithQDir(const QString &folder)
-{
-    QStringList out;
-    const QDir dir(folder);
-    const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
-    for (const QString &n : names)
-        out << dir.filePath(n);
-    return out;
-}
-
 } // namespace
 
 QStringList ReadTextLines(const QString &path)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    QByteArray bytes = f.readAll();
+    // Decoded leniently: one bad byte costs its line, not the whole file.
+    QByteArray bytes = IO::GetBytes(path);
     if (bytes.startsWith("\xEF\xBB\xBF"))
         bytes.remove(0, 3);
     QStringList lines = QString::fromUtf8(bytes).split(QLatin1Char('\n'));
@@ -270,9 +257,10 @@ QString PlayLenLabel(std::optional<qint32> secs)
 
 QString PlayLen(const QString &path, const PlayTimeTable &table)
 {
-    const QFileInfo fi(path);
-    if (!fi.isFile())
+    QStringList found;
+    if (!IO::FileExists(path, &found))
         return {};
+    const QFileInfo fi(found.first());
     return PlayLenLabel(table.seconds(fi.fileName(), fi.size()));
 }
 
@@ -305,19 +293,12 @@ bool IsMediaOrPicture(const QString &path)
         QStringLiteral("tif"), QStringLiteral("tiff"), QStringLiteral("jpg"), QStringLiteral("jpeg"),
         QStringLiteral("png"), QStringLiteral("gif"), QStringLiteral("bmp"), QStringLiteral("webp"),
     };
-    return kinds.contains(QFileInfo(fileNameOf(path)).suffix().toLower());
+    return kinds.contains(LowerWord(QFileInfo(fileNameOf(path)).suffix()));
 }
 
 bool WildMatch(const QString &check, const QString &pattern)
 {
     return WildMatcher(check, pattern).from(0, 0);
-}
-
-void HymnSideData::loadSideFiles(const QString &homeFolder)
-{
-    const QString base = homeFolder.endsWith(QLatin1Char('/')) ? homeFolder : homeFolder + QLatin1Char('/');
-    ParseLicenseLines(ReadTextLines(base + QLatin1String(kLicenseFile)), copyright);
-    ParseLinkLines(ReadTextLines(base + QLatin1String(kLinksFile)), urls);
 }
 
 QStringList HymnSideData::GetNames(const QString &dirName, const QString &mask)
@@ -333,7 +314,7 @@ QStringList HymnSideData::GetNames(const QString &dirName, const QString &mask)
         auto entry = dirfiles.find(folder);
         if (entry == dirfiles.end()) {
             entry = dirfiles.insert(folder, {});
-            const QStringList files = listFolder ? listFolder(folder) : listFilesWithQDir(folder);
+            const QStringList files = listFolder ? listFolder(folder) : IO::GetFileNames(folder, QString());
             for (const QString &p : files) {
                 const int n = qv::FileNumber(fileNameOf(p));
                 if (n < -1 || n > 664)

@@ -21,7 +21,11 @@ inline constexpr char kLicenseFile[] = "HYX_License.csv";
 inline constexpr char kLinksFile[] = "HYX_Links.txt";
 inline constexpr char kPlayListFile[] = "HYX_PlayList.txt";
 
-// Lines of a UTF-8 text file (CR LF or LF); empty when it cannot be read.
+// The licence-highlight setting's value that turns hymn marks off.
+inline constexpr char kNoLicenseMarks[] = "Don't highlight license issues";
+
+// Lines of a UTF-8 text file (CR LF or LF) at the first place the file layer
+// finds it; empty when it cannot be read.
 QStringList ReadTextLines(const QString &path);
 
 using LicenseTable = QMap<qint32, QString>;  // hymn -> its whole licence line
@@ -42,9 +46,11 @@ void ParseLinkLines(const QStringList &lines, VideoTable &out);
 // already there is not added again.
 void ParsePlayListLines(const QStringList &lines, PlayEntries &out);
 
-// The play-time table shared by every open hymnal and the places that record
-// play times. Open hymnals count as users: the first one fills the table from the
-// play list, and it empties only when the last one closes.
+// The process-wide play-time table, shared by the hymnal loads (worker threads),
+// the places that record play times and the play-time scan; made on first use and
+// kept for the whole run. Every access goes through its own lock. Open hymnals
+// count as users: the first one fills the table from the play list, and it
+// empties only when the last one closes (a plain book never touches it).
 class PlayTimeTable
 {
 public:
@@ -86,7 +92,8 @@ struct MarkOptions {
     QString hlLicense;      // the licence-highlight setting
 };
 
-// The lookups of one hymnal. The loader fills copyright, urls and paths; links
+// The side tables of one book and the lookups on them (a Book is one). The
+// load fills copyright and urls for hymnals and paths for every book; links
 // and dirfiles grow as link verses are resolved.
 class HymnSideData
 {
@@ -97,12 +104,9 @@ public:
     QHash<QString, QMap<int, QStringList>> dirfiles;    // folder -> number -> paths
     QHash<QString, QString> paths;                       // link kind ("EXE:") -> folders
 
-    // Lists the files directly in a folder (full paths); QDir by default.
+    // Lists the files directly in a folder (full paths); the file layer's
+    // cached listing of all the folder's locations by default.
     std::function<QStringList(const QString &folder)> listFolder;
-
-    // Reads the licence and link lists from the home folder; missing files are
-    // skipped. (The play list goes to PlayTimeTable::addUser.)
-    void loadSideFiles(const QString &homeFolder);
 
     // Media files of the comma-separated folders whose number and name match mask.
     QStringList GetNames(const QString &dirName, const QString &mask);

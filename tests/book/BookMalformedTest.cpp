@@ -141,12 +141,14 @@ TEST(BookMalformed, FileLevelFailures)
             EXPECT_EQ(state, QStringLiteral("Decompressing input file")) << c.name;
         }
     }
-    Book book;
-    QString error, state;
-    const QString missing = dir.file("missing.quorvel");
-    EXPECT_FALSE(LoadBook(book, missing, QStringLiteral("_1_"), {}, {}, &error, &state));
-    EXPECT_EQ(error, QStringLiteral("File ") + missing + QStringLiteral(" not accessed."));
-    EXPECT_EQ(state, QStringLiteral("Reading input file"));
+    // Missing, a folder, or no name at all: the file cannot be opened.
+    for (const QString &missing : {dir.file("missing.quorvel"), dir.path(), QString()}) {
+        Book book;
+        QString error, state;
+        EXPECT_FALSE(LoadBook(book, missing, QStringLiteral("_1_"), {}, {}, &error, &state));
+        EXPECT_EQ(error, QStringLiteral("File ") + missing + QStringLiteral(" not accessed."));
+        EXPECT_EQ(state, QStringLiteral("Reading input file"));
+    }
     // The book-file mutex is free again after every failure.
     EXPECT_TRUE(BookFileMutex().tryLock());
     BookFileMutex().unlock();

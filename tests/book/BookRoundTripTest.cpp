@@ -74,6 +74,7 @@ TEST(BookRoundTrip, EveryFeatureReadsBack)
     EXPECT_EQ(book.LinkID, QStringLiteral("_EVF__7_"));
     EXPECT_EQ(book.SourceFile, fx.bookPath);
     EXPECT_EQ(book.filesize, QFileInfo(fx.bookPath).size());
+    EXPECT_EQ(book.filedate, QFileInfo(fx.bookPath).lastModified());
     EXPECT_EQ(book.ptrs.flags, bfBible | bfSuperscript | bfFullTree);
     ASSERT_EQ(book.Tiers.size(), 5u); // the concordance has two tiers of its own
     EXPECT_EQ(book.GetStr(book.Tiers[2].desc), QStringLiteral("Sections"));

@@ -138,11 +138,11 @@ TEST(BookText, GetStrGetVerseAndHymnMarks)
     EXPECT_EQ(b.GetVerse(3, how, block), QString());
     EXPECT_EQ(how, drInvalid);
 
-    // Without hymn marks the first "<v=..>" tag goes; a hook replaces the rule.
+    // Outside a hymnal the first "<v=..>" tag goes, marks or not.
+    b.hymnVideo = true;
+    b.hymnLicenseOpts.clear();
     EXPECT_EQ(b.XLateVTag(QStringLiteral("Hymn <v=12> one <v=13>")), QStringLiteral("Hymn  one <v=13>"));
     EXPECT_EQ(b.XLateVTag(QStringLiteral("open <v=12")), QStringLiteral("open <v=12"));
-    b.xlateVTagHook = [](const Book &, const QString &s) { return s + QStringLiteral("!"); };
-    EXPECT_EQ(b.GetVerse(0, how, block), QStringLiteral("1 text!"));
 }
 
 TEST(BookText, Pictures)
@@ -318,21 +318,6 @@ TEST(BookTreeText, RefrainOptions)
     }
 }
 
-TEST(BookTreeText, LinkVerseEntries)
-{
-    Book book;
-    book.findLinkHook = [](Book &, const QString &verse) {
-        return verse.contains(QLatin1String("none")) ? QString()
-                                                     : QStringLiteral("/m/Audio/012 Hymn.mp3\t/m/Video/012.mp4\tA title");
-    };
-    QList<qint32> tags;
-    const QStringList texts = treeTexts({QStringLiteral("| <Link:Listen=HYXAudio:012*>"),
-                                         QStringLiteral("| <Link:Gone=HYXAudio:none>")},
-                                        {}, nullptr, &tags, &book);
-    EXPECT_EQ(texts, (QStringList{"Listen: Audio: 012 Hymn.mp3", "Listen: Video: 012.mp4", "Listen: : A title"}));
-    EXPECT_EQ(tags, (QList<qint32>{MakeTag(4, ttVerse), MakeTag(4, ttLinkEntry), MakeTag(4, ttLinkEntry)}));
-}
-
 TEST(BookTreeText, FullTreeFlagKeepsLongTexts)
 {
     const QString longText = QString(30, u'w') + QStringLiteral(" ") + QString(150, u'z');
@@ -370,28 +355,6 @@ TEST(BookIndexes, WordMapsAndLinkKinds)
     Book dup;
     EXPECT_TRUE(qvtest::loadImage(dup, qvtest::compileSource(QStringLiteral("@name W\n= C\n| x\n")), {}, snap)
                     .contains(QStringLiteral("EXE:")));
-}
-
-TEST(BookShared, PlayTableKeptWhileAHymnalIsOpen)
-{
-    {
-        QMutexLocker lock(&PlaylistMutex());
-        PlaylistCache().clear();
-    }
-    auto hymnal = std::make_unique<Book>();
-    hymnal->markHymnal();
-    {
-        QMutexLocker lock(&PlaylistMutex());
-        PlaylistCache()[12].append(playinfo{QStringLiteral("012.mp3"), 1000, 60});
-    }
-    delete new Book(); // a plain book closing leaves the table alone
-    {
-        QMutexLocker lock(&PlaylistMutex());
-        EXPECT_EQ(PlaylistCache().size(), 1);
-    }
-    hymnal.reset(); // the last hymnal empties it for the next load
-    QMutexLocker lock(&PlaylistMutex());
-    EXPECT_TRUE(PlaylistCache().isEmpty());
 }
 
 TEST(BookIndexes, OccurrenceCountsFollowChainsInAnyOrder)

@@ -1,0 +1,285 @@
+#include "viewer/QuorvRVStyles.h"
+
+#include "foundation/Configuration.h"
+#include "foundation/ContainerWriter.h"
+#include "foundation/ProgramFolders.h"
+#include "foundation/QXIO.h"
+#include "platform/core/RichDocument.h"
+#include "tests/support/lib/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QFile>
+#include <QFontInfo>
+#include <QPalette>
+
+using namespace qv;
+
+namespace {
+
+TEST(ViewerStyles, SheetNamesAndColoursByNumber)
+{
+    const ViewerStyles vs;
+    ASSERT_EQ(vs.RVStylesLight.text.size(), 92);
+    ASSERT_EQ(vs.RVStylesDark.text.size(), 92);
+    ASSERT_EQ(vs.RVStylesLight.para.size(), 14);
+    const struct
+    {
+        int n;
+        const char *name;
+        const char *family;
+        double size;
+    } cases[] = {
+        {0, "Normal", "Arial", 12},        {10, "BoldHL", "Arial", 12},
+        {24, "SuperSmallCaseItalics", "Arial", 10}, {53, "FNJumpHL", "Arial", 12},
+        {66, "FixedBoldItalicsHL", "Courier New", 12}, {80, "SubJump", "Arial", 12},
+        {90, "FootnoteLink", "Arial", 12}, {91, "FootnoteLinkHL", "Arial", 12},
+    };
+    for (const auto &c : cases) {
+        const RichTextStyle &t = vs.RVStylesLight.text.at(c.n);
+        EXPECT_EQ(t.name, QString::fromLatin1(c.name)) << c.n;
+        EXPECT_EQ(t.family, QString::fromLatin1(c.family)) << c.n;
+        EXPECT_DOUBLE_EQ(t.size, c.size) << c.n;
+        // the two sheets differ in colours only
+        RichTextStyle d = vs.RVStylesDark.text.at(c.n);
+        d.color = t.color;
+        d.backColor = t.backColor;
+        d.hoverBackColor = t.hoverBackColor;
+        d.hoverUnderlineColor = t.hoverUnderlineColor;
+        EXPECT_EQ(d, t) << c.n;
+    }
+    EXPECT_EQ(vs.RVStylesLight.text.at(9).backColor, richcolor::Yellow);
+    EXPECT_EQ(vs.RVStylesDark.text.at(9).backColor, richcolor::DarkGoldenrod);
+    EXPECT_EQ(vs.RVStylesLight.text.at(17).hoverBackColor, richcolor::YellowGreen); // JumpHL
+    EXPECT_EQ(vs.RVStylesDark.text.at(53).hoverBackColor, richcolor::Lavender);     // FNJumpHL
+    EXPECT_TRUE(vs.RVStylesLight.text.at(90).hidden);
+    EXPECT_EQ(vs.RVStylesLight.para.at(7).name, QStringLiteral("Centered_SpaceBeore"));
+    EXPECT_EQ(vs.RVStylesLight.para, vs.RVStylesDark.para);
+    for (int n = 0; n < 92; ++n)
+        EXPECT_EQ(vs.StyleDict.value(n, -1), n);
+}
+
+TEST(ViewerStyles, FixTextStylesMapsImportedStyles)
+{
+    ViewerStyles vs;
+    RichDocument doc;
+    doc.addText(QStringLiteral("base"), 3);
+    doc.addPicture(QByteArray("png"));
+    RichTextStyle boldItalicHL; // looks of style 12 "BoldItalicsHL" in another font
+    boldItalicHL.family = QStringLiteral("Times");
+    boldItalicHL.size = 20;
+    boldItalicHL.bold = boldItalicHL.italic = true;
+    boldItalicHL.backColor = richcolor::Yellow;
+    RichTextStyle odd; // no base style looks like it
+    odd.family = QStringLiteral("Times");
+    odd.size = 30;
+    odd.backColor = 0xFF123456;
+    odd.color = 0xFF00FF00;
+    doc.extraStyles().insert(95, boldItalicHL);
+    doc.extraStyles().insert(120, odd);
+    doc.addText(QStringLiteral("imported"), 95);
+    doc.addText(QStringLiteral("strange"), 120);
+    doc.addText(QStringLiteral("again"), 95);
+
+    vs.FixTextStyles(doc);
+    EXPECT_EQ(vs.StyleDict.value(95, -1), 12);
+    EXPECT_EQ(vs.StyleDict.value(120, -1), 0);
+    EXPECT_EQ(vs.StyleDict.value(kRichStylePicture, 99), kRichStylePicture);
+    EXPECT_EQ(vs.StyleDict.size(), 92 + 3);
+    const RichTextStyle &s95 = doc.extraStyles().value(95);
+    EXPECT_EQ(s95.name, QStringLiteral("BoldItalicsHL_L95"));
+    EXPECT_EQ(s95.family, QStringLiteral("Arial"));
+    EXPECT_DOUBLE_EQ(s95.size, 12);
+    const RichTextStyle &s120 = doc.extraStyles().value(120);
+    EXPECT_EQ(s120.name, QStringLiteral("Normal_L120"));
+    EXPECT_EQ(s120.backColor, vs.RVStylesLight.text.at(0).backColor);
+    EXPECT_EQ(s120.color, vs.RVStylesLight.text.at(0).color);
+    EXPECT_DOUBLE_EQ(s120.size, 12);
+}
+
+TEST(ViewerStyles, FixTextStylesOnBaseOnlyDocument)
+{
+    ViewerStyles vs;
+    vs.StyleDark = true;
+    RichDocument doc;
+    doc.addText(QStringLiteral("a"), 0);
+    doc.addPicture(QByteArray("png"));
+    doc.addTable(1, 1);
+    doc.addText(QStringLiteral("b"), 91);
+    vs.FixTextStyles(doc);
+    EXPECT_EQ(vs.StyleDict.size(), 92 + 2); // the identity plus one per negative style met
+    EXPECT_EQ(vs.StyleDict.value(kRichStyleTable, 0), kRichStyleTable);
+}
+
+// A home folder with a styles container of three members.
+class ModeChangeTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ResetProgramFoldersForTests();
+        HomePath = home.path();
+        ProgramPath = QString();
+        ContainerWriter w;
+        w.add(QStringLiteral(" DEFAULT"), QByteArray("/* default */"));
+        w.add(QStringLiteral("Quorvel Light"), QByteArray("@palette Window #fafafa\nQWidget { }\n"));
+        w.add(QStringLiteral("Quorvel Dark"), QByteArray("@palette Window #202020\n@palette WindowText #e0e0e0\n"));
+        ASSERT_TRUE(w.write(home.file(kStylesContainer)));
+        IO::InitMaps();
+        cfg = MakeConfiguration(QDateTime::currentDateTime());
+        seams.apply = [this](const QByteArray &b) {
+            applied.append(QString::fromUtf8(b));
+            return ParsePresentationStyle(b).valid;
+        };
+        seams.applyDefault = [this] { applied.append(QStringLiteral("<default>")); };
+        seams.selectMode = [this](const QString &m) { selected = m; };
+        seams.recloneAll = [this] { ++reclones; };
+    }
+    void TearDown() override
+    {
+        ResetProgramFoldersForTests();
+        IO::InitMaps();
+    }
+
+    qvtest::TempDir home;
+    std::unique_ptr<TConfiguration> cfg;
+    ViewerStyles vs;
+    ViewerStyles::ModeSeams seams;
+    QStringList applied;
+    QString selected;
+    int reclones = 0;
+};
+
+TEST_F(ModeChangeTest, DarkStyleSelectsTheDarkSheet)
+{
+    EXPECT_EQ(AvailableStyleNames(), (QStringList{" DEFAULT", "Quorvel Light", "Quorvel Dark"}));
+    cfg->DisplayMode = QStringLiteral("Quorvel Dark");
+    EXPECT_TRUE(vs.ModeChange(cfg.get(), seams));
+    EXPECT_TRUE(vs.StyleDark);
+    EXPECT_EQ(vs.StyleName, QStringLiteral("Quorvel Dark"));
+    EXPECT_EQ(&vs.current(), &vs.RVStylesDark);
+    EXPECT_EQ(applied.size(), 1);
+    EXPECT_EQ(reclones, 1);
+    EXPECT_FALSE(vs.ModeChange(cfg.get(), seams)); // the same style again: nothing
+    cfg->DisplayMode = QStringLiteral("Quorvel Light");
+    EXPECT_TRUE(vs.ModeChange(cfg.get(), seams));
+    EXPECT_FALSE(vs.StyleDark);
+}
+
+TEST_F(ModeChangeTest, MissingStyleFallsBackToDefaultEverywhere)
+{
+    const QString cases[] = {QStringLiteral("Windows 10 Dark"), QString()};
+    for (const QString &mode : cases) {
+        ViewerStyles fresh; // coming from an applied dark style
+        fresh.StyleDark = true;
+        fresh.StyleName = QStringLiteral("Quorvel Dark");
+        cfg->DisplayMode = mode;
+        selected.clear();
+        EXPECT_TRUE(fresh.ModeChange(cfg.get(), seams)) << qPrintable(mode);
+        EXPECT_FALSE(fresh.StyleDark);
+        EXPECT_EQ(cfg->DisplayMode, QStringLiteral(" DEFAULT"));
+        EXPECT_EQ(fresh.StyleName, QStringLiteral(" DEFAULT"));
+        EXPECT_EQ(selected, QStringLiteral(" DEFAULT"));
+        EXPECT_EQ(applied.last(), QStringLiteral("<default>"));
+        EXPECT_FALSE(fresh.ModeChange(cfg.get(), seams)); // and then nothing
+    }
+}
+
+TEST_F(ModeChangeTest, ListedButUnusableMemberFallsBack)
+{
+    seams.modeList = [] { return QStringList{" DEFAULT", "Ghost Dark"}; };
+    cfg->DisplayMode = QStringLiteral("Ghost Dark"); // listed, but not in the container
+    vs.ModeChange(cfg.get(), seams);
+    EXPECT_FALSE(vs.StyleDark);
+    EXPECT_EQ(cfg->DisplayMode, QStringLiteral(" DEFAULT"));
+}
+
+TEST_F(ModeChangeTest, NoModelDoesNothing)
+{
+    EXPECT_FALSE(vs.ModeChange(nullptr, seams));
+    EXPECT_EQ(reclones, 0);
+}
+
+TEST(PresentationStyle, ParsesPaletteStyleAndSheet)
+{
+    const PresentationStyle p = ParsePresentationStyle("@style Fusion\n@palette Window #101010\nQLabel { color: red; }\n");
+    EXPECT_TRUE(p.valid);
+    EXPECT_EQ(p.styleName, QStringLiteral("Fusion"));
+    ASSERT_EQ(p.palette.size(), 1);
+    EXPECT_EQ(p.palette.at(0).second, QColor(0x10, 0x10, 0x10));
+    EXPECT_EQ(p.styleSheet, QStringLiteral("QLabel { color: red; }"));
+    EXPECT_FALSE(ParsePresentationStyle("@palette NoSuchRole #101010\n").valid);
+    EXPECT_FALSE(ParsePresentationStyle("@palette Window notacolour\n").valid);
+}
+
+TEST(PresentationStyle, ApplyAndReturnToDefault)
+{
+    const QColor before = QApplication::palette().color(QPalette::Window);
+    ASSERT_TRUE(ApplyPresentationStyle("@palette Window #123456\n"));
+    EXPECT_EQ(QApplication::palette().color(QPalette::Window), QColor(0x12, 0x34, 0x56));
+    ApplyDefaultPresentationStyle();
+    EXPECT_EQ(QApplication::palette().color(QPalette::Window), before);
+}
+
+TEST(GetSizes, AmpersandsLinesAndEmptyKeys)
+{
+    QFont font(QStringLiteral("Liberation Sans"));
+    font.setPointSizeF(12);
+    QMap<QString, QSizeF> q;
+    for (const char *k : {"&Retrieve", "Retrieve", "A&&B", "A&B", "", "A\r\nB", "Wide line\r\nx\r\ny"})
+        q.insert(QString::fromLatin1(k), QSizeF(-1, -1));
+    GetSizes(font, q);
+    EXPECT_EQ(q.value("&Retrieve"), q.value("Retrieve"));
+    EXPECT_GT(q.value("Retrieve").width(), 0);
+    EXPECT_GT(q.value("A&&B").width(), q.value("A&B").width()); // one "&" is measured
+    EXPECT_EQ(q.value("").width(), 0);
+    const double line = q.value("A\r\nB").height() / 2;
+    EXPECT_GT(line, 0);
+    EXPECT_DOUBLE_EQ(q.value("Wide line\r\nx\r\ny").height(), 3 * line);
+    EXPECT_GT(q.value("Wide line\r\nx\r\ny").width(), q.value("A\r\nB").width());
+
+    // the line height does not depend on the requested font
+    QFont big = font;
+    big.setPointSizeF(30);
+    QMap<QString, QSizeF> q2{{QStringLiteral("A\r\nB"), QSizeF()}, {QStringLiteral("Retrieve"), QSizeF()}};
+    GetSizes(big, q2);
+    EXPECT_DOUBLE_EQ(q2.value("A\r\nB").height(), 2 * line);
+    EXPECT_GT(q2.value("Retrieve").width(), q.value("Retrieve").width());
+}
+
+TEST(Fonts, MissingWindowsFamiliesUseTheirMetricTwins)
+{
+    if (!QFontDatabase::families().contains(QStringLiteral("Liberation Sans")))
+        GTEST_SKIP() << "Liberation fonts are not installed";
+    InstallFontSubstitutes();
+    if (!QFontDatabase::families().contains(QStringLiteral("Arial"))) {
+        EXPECT_EQ(QFontInfo(QFont(QStringLiteral("Arial"))).family(), QStringLiteral("Liberation Sans"));
+    }
+    if (!QFontDatabase::families().contains(QStringLiteral("Courier New"))) {
+        EXPECT_EQ(QFontInfo(QFont(QStringLiteral("Courier New"))).family(), QStringLiteral("Liberation Mono"));
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST(PresentationStyle, ShippedStylesParse)
+{
+    const struct
+    {
+        const char *file;
+        bool hasPalette;
+    } cases[] = {{"default.qss", false}, {"light.qss", true}, {"dark.qss", true}};
+    for (const auto &c : cases) {
+        QFile f(QStringLiteral(QV_SOURCE_DIR "/data/styles/") + QString::fromLatin1(c.file));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << c.file;
+        const PresentationStyle p = ParsePresentationStyle(f.readAll());
+        EXPECT_TRUE(p.valid) << c.file;
+        EXPECT_EQ(!p.palette.isEmpty(), c.hasPalette) << c.file;
+    }
+}
+
+} // namespace
