@@ -147,6 +147,24 @@ QString secondPiece(const QString &s, QChar q, bool *ok)
     return s.mid(a + 1, b < 0 ? -1 : b - a - 1).trimmed();
 }
 
+// Every complete "<".."">" run removed (hover texts of footnote markers).
+QString stripTags(const QString &s)
+{
+    QString out;
+    qsizetype i = 0;
+    while (i < s.size()) {
+        const qsizetype lt = s.indexOf(u'<', i);
+        const qsizetype gt = lt < 0 ? -1 : s.indexOf(u'>', lt);
+        if (gt < 0) {
+            out += QStringView(s).mid(i);
+            break;
+        }
+        out += QStringView(s).mid(i, lt - i);
+        i = gt + 1;
+    }
+    return out;
+}
+
 QString dirPart(QString s)
 {
     const qsizetype cut = std::max(s.lastIndexOf(u'/'), s.lastIndexOf(u'\\'));
@@ -508,7 +526,7 @@ QString BookFormatter::RVNote(const RVTarget &rv, const QString &text, const QSt
     const qsizetype lf = line.indexOf(u'\n');
     if (lf >= 0)
         line.truncate(lf);
-    const QString hover = itemtag::StripSeparators(DeHTML(line));
+    const QString hover = itemtag::StripSeparators(stripTags(line));
     const QString entry =
         ref.isEmpty() ? line : QLatin1String("<sc>v") + ref + QLatin1String("</sc>  ") + line;
     notes->append(entry);

@@ -14,9 +14,10 @@ namespace qv {
 class Book;
 class IniString;
 
-enum class OpenType { otLogic, otInternal, otExternal };
-
 namespace links {
+
+// How a link opens: as the settings say, inside the program, or by the shell.
+enum class OpenType { otLogic, otInternal, otExternal };
 
 // Watch addresses of the public video site start with this; they always open
 // in the shell's browser.

@@ -23,7 +23,7 @@ QList<int> rootStyles(RichView *view, const LinkFollowHooks &h)
 
 } // namespace
 
-void FollowItemLink(RichView *view, const RichPos &pos, OpenType open, const LinkFollowHooks &hooks)
+void FollowItemLink(RichView *view, const RichPos &pos, links::OpenType open, const LinkFollowHooks &hooks)
 {
     if (!view)
         return;
@@ -89,7 +89,7 @@ bool FollowSelection(RichView *view, const LinkFollowHooks &hooks)
             RichPos p = from;
             p.item = i;
             p.offset = 0;
-            FollowItemLink(view, p, OpenType::otLogic, hooks);
+            FollowItemLink(view, p, links::OpenType::otLogic, hooks);
             return true;
         }
     }
@@ -130,7 +130,7 @@ bool RichViewKey(RichView *view, int key, Qt::KeyboardModifiers mods, const QStr
     const int curStyle = rootItem ? mapped(hooks, doc.itemStyle(cur.item)) : -1;
     if (enter) {
         if (rootItem && links::IsLinkStyle(curStyle)) {
-            FollowItemLink(view, cur, OpenType::otLogic, hooks);
+            FollowItemLink(view, cur, links::OpenType::otLogic, hooks);
             return true;
         }
         return false;

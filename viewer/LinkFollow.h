@@ -21,8 +21,8 @@ struct LinkFollowHooks {
     std::function<QList<Book *>()> books;                           // open books, list order
     std::function<Book *(RichView *)> panelBook;                    // book of the panel holding the view
     std::function<IBookHost *()> host;                              // where book requests render
-    std::function<void(const QString &target, OpenType)> openReq;   // file links: media play
-    std::function<void(const QString &url, OpenType)> openUrl;      // checked web addresses
+    std::function<void(const QString &target, links::OpenType)> openReq;   // file links: media play
+    std::function<void(const QString &url, links::OpenType)> openUrl;      // checked web addresses
     std::function<void(QChar letter, QChar extra)> command;         // "Key:Ctrl" links
     std::function<void(const QString &message)> inform;             // the missing-book message
     std::function<int(int style)> mapStyle;                         // the style map (identity when unset)
@@ -32,7 +32,7 @@ struct LinkFollowHooks {
 };
 
 // Follows the link of the item at pos (nothing for an item without a link).
-void FollowItemLink(RichView *view, const RichPos &pos, OpenType open, const LinkFollowHooks &hooks);
+void FollowItemLink(RichView *view, const RichPos &pos, links::OpenType open, const LinkFollowHooks &hooks);
 
 // Follow Link: the first followable link item of the selection (in an
 // editable view without a selection, the current item). False when none.

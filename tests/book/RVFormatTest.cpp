@@ -323,9 +323,12 @@ TEST(RVMarkup, PrePass)
     }
     f.book.hyxdtlicense = QStringLiteral("LIC");
     EXPECT_EQ(f.fmt.RVMarkup(QStringLiteral("<HYXDTLicense>!"), none, -1, false, RVTarget{}), QStringLiteral("LIC!"));
-    // a lookup that gives its own run back does not loop
-    f.book.copyrightHook = [](const Book &, const QString &s) { return s + QStringLiteral("+"); };
-    EXPECT_EQ(f.fmt.RVMarkup(QStringLiteral("<cr=2:X>"), none, -1, false, RVTarget{}), QStringLiteral("+"));
+    // licence lookups; one that gives its own run back, or two that name each other, do not loop
+    f.book.copyright.insert(2, QStringLiteral("X:<cr=2:X>,Y:Holder,Z:<cr=3:W>"));
+    f.book.copyright.insert(3, QStringLiteral("W:<cr=2:Z>"));
+    EXPECT_EQ(f.fmt.RVMarkup(QStringLiteral("(<cr=2:Y>)"), none, -1, false, RVTarget{}), QStringLiteral("(Holder)"));
+    EXPECT_EQ(f.fmt.RVMarkup(QStringLiteral("a<cr=2:X>b"), none, -1, false, RVTarget{}), QStringLiteral("ab"));
+    EXPECT_TRUE(f.fmt.RVMarkup(QStringLiteral("<cr=2:Z>"), none, -1, false, RVTarget{}).contains(QLatin1String("<cr=")));
     // without a book nothing of a book is read
     BookFormatter bare(nullptr, nullptr);
     EXPECT_EQ(bare.RVMarkup(QStringLiteral("<p>Hi <version>"), none, 5, false, RVTarget{}), QStringLiteral("<p>Hi "));

@@ -1,6 +1,7 @@
 // Following links in a real rich view: where each kind of link goes, the
 // Follow Link command over a selection, and the reading keys.
 #include "book/Book.h"
+#include "ViewBookFixture.h"
 #include "book/BookLoad.h"
 #include "book/BookSource.h"
 #include "book/BookWriter.h"
@@ -45,12 +46,7 @@ struct Fixture {
 
     Fixture()
     {
-        BookImage image;
-        QString error;
-        EXPECT_TRUE(CompileBookSourceText(QStringLiteral("@name View\n@abbrev VB\n= One\n[1] a\n= Two\n[1] b\n"),
-                                          QStringLiteral("t.qvs"), QString(), &image, &error));
-        book.id = QStringLiteral("_1_");
-        LoadBookData(book, SerializeBook(image), QStringLiteral("t.quorvel"), BookLoadSnapshot());
+        qvtest::viewBook(book, QStringLiteral("@name View\n@abbrev VB\n= One\n[1] a\n= Two\n[1] b\n"));
 
         view.setRichStyles(RichStyleSheet::standard(false));
         RichDocument doc;
@@ -75,8 +71,8 @@ struct Fixture {
 
         hooks.books = [this] { return QList<Book *>{&book}; };
         hooks.host = [this]() -> IBookHost * { return &host; };
-        hooks.openReq = [this](const QString &t, OpenType) { calls << "req " + t; };
-        hooks.openUrl = [this](const QString &t, OpenType) { calls << "url " + t; };
+        hooks.openReq = [this](const QString &t, links::OpenType) { calls << "req " + t; };
+        hooks.openUrl = [this](const QString &t, links::OpenType) { calls << "url " + t; };
         hooks.command = [this](QChar l, QChar x) { calls << QStringLiteral("cmd %1%2").arg(l).arg(x); };
         hooks.inform = [this](const QString &m) { calls << "msg " + m; };
         hooks.closeTab = [this](RichView *) { calls << "close tab"; };
@@ -97,12 +93,12 @@ TEST(LinkFollow, EachKindOfLinkGoesToItsPlace)
 {
     Fixture f;
     for (int i : {4, 6, 7, 8, 9, 2})
-        FollowItemLink(&f.view, Fixture::at(i), OpenType::otLogic, f.hooks);
+        FollowItemLink(&f.view, Fixture::at(i), links::OpenType::otLogic, f.hooks);
     EXPECT_EQ(f.calls, (QStringList{"url https://a.test/x",
                                     "msg Unable to locate 'QQ', please open the resource and try the link again.",
                                     "cmd SA", "req file:///m/a.mp3"}));
     // A book link renders into a new tab of the host.
-    FollowItemLink(&f.view, Fixture::at(1), OpenType::otLogic, f.hooks);
+    FollowItemLink(&f.view, Fixture::at(1), links::OpenType::otLogic, f.hooks);
     ASSERT_EQ(f.host.views.size(), 1u);
     EXPECT_GT(f.host.views[0]->richDocument().count(), 1);
 }
@@ -114,11 +110,11 @@ TEST(LinkFollow, BookTagFindsTheBookWhenNoneMatchesTheLinkId)
     f.book.LinkID = QStringLiteral("_VB__5_");
     f.hooks.books = [] { return QList<Book *>{}; };
     // not in the open list: the book tag does not help either
-    FollowItemLink(&f.view, Fixture::at(1), OpenType::otLogic, f.hooks);
+    FollowItemLink(&f.view, Fixture::at(1), links::OpenType::otLogic, f.hooks);
     EXPECT_EQ(f.calls.size(), 1);
     EXPECT_TRUE(f.calls.value(0).startsWith(QStringLiteral("msg Unable to locate 'VB'")));
     f.hooks.books = [&f] { return QList<Book *>{&f.book}; };
-    FollowItemLink(&f.view, Fixture::at(1), OpenType::otLogic, f.hooks);
+    FollowItemLink(&f.view, Fixture::at(1), links::OpenType::otLogic, f.hooks);
     EXPECT_EQ(f.host.views.size(), 1u); // found by abbreviation
 }
 

@@ -2,6 +2,7 @@
 // paints something, scrolls to the shown verse and carries the item-tag hooks.
 #include "book/Book.h"
 #include "book/BookLoad.h"
+#include "ViewBookFixture.h"
 #include "book/BookRender.h"
 #include "book/BookSource.h"
 #include "book/BookWriter.h"
@@ -54,16 +55,7 @@ QString source()
     return s;
 }
 
-bool loadSource(Book &book)
-{
-    BookImage image;
-    QString error;
-    if (!CompileBookSourceText(source(), QStringLiteral("view.qvs"), QString(), &image, &error))
-        return false;
-    book.id = QStringLiteral("_1_");
-    LoadBookData(book, SerializeBook(image), QStringLiteral("view.quorvel"), BookLoadSnapshot());
-    return true;
-}
+bool loadSource(Book &book) { return qvtest::viewBook(book, source()); }
 
 } // namespace
 
