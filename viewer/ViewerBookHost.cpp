@@ -187,4 +187,11 @@ bool ViewerBookHost::eventFilter(QObject *watched, QEvent *event)
     return QObject::eventFilter(watched, event);
 }
 
+ViewerBookHost &BookHostOf(TViewer &viewer)
+{
+    if (auto *h = viewer.findChild<ViewerBookHost *>(QString(), Qt::FindDirectChildrenOnly))
+        return *h;
+    return *new ViewerBookHost(viewer);
+}
+
 } // namespace qv

@@ -51,4 +51,7 @@ private:
     LinkFollowHooks hooks_;
 };
 
+// The main window's one host (made on first use, owned by the window).
+ViewerBookHost &BookHostOf(TViewer &viewer);
+
 } // namespace qv

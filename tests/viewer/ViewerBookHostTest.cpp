@@ -47,7 +47,8 @@ protected:
         s += QStringLiteral("== 2\n[1] <p>Thus <a=\"https://a.test/page\">web</a> <a=\"exthttps://b.test/x\">ext</a>\n");
         ASSERT_TRUE(qvtest::viewBook(book, s));
         viewer->Books.append(&book);
-        host = new ViewerBookHost(*viewer);
+        host = &BookHostOf(*viewer);
+        EXPECT_EQ(&BookHostOf(*viewer), host);
     }
     void TearDown() override
     {
