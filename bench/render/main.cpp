@@ -1,0 +1,141 @@
+// quorvel-bench-render BOOK [WORD]
+// Prints one figure per line: the time to render a passage into a tab (the
+// engine writing the document, then the view laying it out and scrolling):
+//   render genesis1 N ms
+//   render psalm119 N ms
+//   render isaiah N ms
+//   concordance WORD N ms   (listing of a frequent word)
+// each followed by an "engine ..." line: the part before the view's layout.
+#include "book/Book.h"
+#include "book/BookHost.h"
+#include "book/BookLoad.h"
+#include "book/BookRender.h"
+#include "foundation/IniStrings.h"
+#include "platform/core/RichDocument.h"
+#include "platform/core/RichStyles.h"
+#include "platform/ui/RichView.h"
+#include "viewer/RichViewBookPanel.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+using namespace qv;
+
+namespace {
+
+qint64 g_layoutMs = 0; // time the view took of the last rendering
+
+// A tab's view; the layout time is measured apart from the engine's.
+struct ViewPanel : RichViewBookPanel {
+    std::unique_ptr<RichView> owned;
+    explicit ViewPanel(std::unique_ptr<RichView> v) : RichViewBookPanel(v.get()), owned(std::move(v)) {}
+    void FormatAndHome() override
+    {
+        QElapsedTimer t;
+        t.start();
+        RichViewBookPanel::FormatAndHome();
+        g_layoutMs = t.elapsed();
+    }
+};
+
+struct Host : IBookHost {
+    std::vector<std::unique_ptr<ViewPanel>> panels;
+    IBookPanel *FindPanel(const IniString &, const QString &, const QString &) override { return nullptr; }
+    IBookPanel *NewPanel(const IniString &, const QString &, const QString &) override
+    {
+        auto view = std::make_unique<RichView>();
+        view->setRichStyles(RichStyleSheet::standard(false));
+        view->resize(900, 700);
+        panels.push_back(std::make_unique<ViewPanel>(std::move(view)));
+        return panels.back().get();
+    }
+    void RVSetName(IBookPanel *, const QString &) override {}
+    BookRenderSettings RenderSettings() const override { return {HyxRefrain::hyxrFirst, QString(), QString()}; }
+    QSize PictureSize(const QByteArray &b) const override { return DecodedPictureSize(b); }
+};
+
+qint32 findBlock(const Book &bk, const QString &title)
+{
+    for (size_t b = 0; b < bk.Blocks.size(); ++b)
+        if (bk.GetStr(bk.Blocks[b].title) == title)
+            return qint32(b);
+    return -1;
+}
+
+// A block and everything below it, as the contents tree collects a selected book.
+void collect(const Book &bk, qint32 b, QList<qint32> &tags)
+{
+    WalkTreeTag(bk, MakeTag(b, ttBook), tags);
+    for (qint32 c = bk.Blocks[size_t(b)].child; c >= 0; c = bk.Blocks[size_t(c)].next)
+        collect(bk, c, tags);
+}
+
+void timeRender(BookRenderer &r, const char *what, const QList<qint32> &tags)
+{
+    if (tags.isEmpty()) {
+        std::printf("render %s missing\n", what);
+        return;
+    }
+    QElapsedTimer t;
+    t.start();
+    bool cancel = false;
+    r.RVize({}, cancel, tags, 1, nullptr, -1, nullptr, true, true, false);
+    const qint64 all = t.elapsed();
+    std::printf("render %s %lld ms\n", what, all);
+    std::printf("engine %s %lld ms\n", what, all - g_layoutMs);
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: quorvel-bench-render BOOK [WORD]\n");
+        return 2;
+    }
+    Book book;
+    QString error;
+    if (!LoadBook(book, QString::fromLocal8Bit(argv[1]), QStringLiteral("_1_"), BookLoadSnapshot(), {}, &error)) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 1;
+    }
+    Host host;
+    BookRenderer r(book, &host);
+
+    // Blocks by title; the sample Bibles title chapters "Genesis 1".
+    auto passage = [&](std::initializer_list<const char *> titles) {
+        QList<qint32> tags;
+        for (const char *t : titles) {
+            const qint32 b = findBlock(book, QString::fromUtf8(t));
+            if (b >= 0) {
+                collect(book, b, tags);
+                break;
+            }
+        }
+        return tags;
+    };
+    timeRender(r, "genesis1", passage({"Genesis 1", "1"}));
+    timeRender(r, "psalm119", passage({"Psalms 119", "Psalm 119", "119"}));
+    timeRender(r, "isaiah", passage({"Isaiah"}));
+
+    const QString word = argc > 2 ? QString::fromLocal8Bit(argv[2]).toLower() : QStringLiteral("lord");
+    const qint32 w = book.wordidx.value(word, -1);
+    if (w < 0) {
+        std::printf("concordance %s missing\n", qPrintable(word));
+    } else {
+        QElapsedTimer t;
+        t.start();
+        bool cancel = false;
+        r.RVize({}, cancel, {MakeTag(w, ttRef)}, 1, nullptr, -1, nullptr, true, true, false);
+        const qint64 all = t.elapsed();
+        std::printf("concordance %s %lld ms\n", qPrintable(word), all);
+        std::printf("engine concordance %s %lld ms\n", qPrintable(word), all - g_layoutMs);
+    }
+    return 0;
+}

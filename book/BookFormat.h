@@ -1,0 +1,95 @@
+#pragma once
+// Verse markup to rich-document items: the pre-pass (placeholders, refrains,
+// link verses, checkpoints, paragraph marks, superscript labels), search-word
+// highlighting and the tag parser with its links, footnote markers and
+// pictures. Works without a book and without a panel for texts that need
+// neither.
+#include "foundation/RichViewConsts.h"
+
+#include <QList>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+namespace qv {
+
+class Book;
+class IBookHost;
+class IBookPanel;
+class RichDocument;
+struct Verse;
+
+// A copy of a verse record handed to the pre-pass.
+struct eVerse {
+    qint32 block = -1;
+    qint32 ref = -1;
+    qint32 text = -1;
+    qint32 next = -1;
+};
+
+// Where items go: a document, and the panel it lies in (null: outside any
+// panel, so no hover texts and no footnote markers).
+struct RVTarget {
+    RichDocument *doc = nullptr;
+    IBookPanel *panel = nullptr;
+};
+
+namespace markup {
+
+// Wraps whole-word matches of the words in "<b>".."</b>", never inside tags,
+// link texts or "<asis>" runs; longer words first (words is sorted in place).
+// Then joins adjacent bold runs.
+QString HilightWords(const QString &text, QStringList &words);
+
+// Paragraph number after a paragraph tag, given the pending one; -2 for a
+// name that is no paragraph tag.
+int ParaAfterTag(const QString &name, int pending);
+
+} // namespace markup
+
+class BookFormatter
+{
+public:
+    // bk and host may be null.
+    BookFormatter(Book *bk, IBookHost *host);
+
+    eVerse GetEVerse(const Verse &v) const;
+
+    // Pre-pass of verse tag div 16.
+    QString RVMarkup(eVerse &ev, qint32 tag, bool dup, const RVTarget &rv);
+    // Pre-pass of a given text.
+    QString RVMarkup(const QString &input, eVerse &ev, qint32 tag, bool dup, const RVTarget &rv);
+
+    // Parses str into items of rv; returns the text left unparsed.
+    QString RVFormatVerse(const RVTarget &rv, const QString &str, QStringList *notes, qint32 tag,
+                          const QList<qint32> *show, qint32 from, int minpara, QStringList *hilight,
+                          bool footnote);
+
+    void RVLink(const RVTarget &rv, const TextAttr &text, int para, const QString &link, bool hilite,
+                const QString &hottxt, const QString &boldtxt = {}, const QString &plaintxt = {});
+
+    // A footnote marker "[k]" for the note at pool offset text; returns the
+    // note entry (empty when nothing was added).
+    QString RVNote(const RVTarget &rv, const QString &text, const QString &ref, QStringList *notes,
+                   const TextAttr &textfmt);
+
+    // "vellik" + LinkID + ":FromJS("R")"; without a book "vellik:FromJS("R")".
+    QString BookLink(const QString &request) const;
+
+    // Fits every picture of doc to panelWidth - 50 (scale not below 0.25).
+    static void RVAdjustImages(RichDocument &doc, int panelWidth,
+                               const std::function<QSize(const QByteArray &)> &naturalSize);
+
+    Book *book() const { return bk_; }
+    IBookHost *host() const { return host_; }
+
+private:
+    QString prePass(const QString &input, eVerse &ev, qint32 tag, bool dup, const RVTarget &rv, int depth);
+    void addPicture(const RVTarget &rv, qint32 offset, int para);
+
+    Book *bk_;
+    IBookHost *host_;
+};
+
+} // namespace qv
