@@ -18,9 +18,6 @@ enum OpenType { otLogic, otInternal, otExternal };
 // "&", "<", ">" and the double quote as XML entities (the ampersand first,
 // so an entity in the input has its ampersand replaced too).
 QString XMLize(const QString &input);
-// Every run from a "<" to the next ">" removed; a "<" with no ">" after it
-// stays, with everything after it.
-QString DeHTML(const QString &str);
 // base + the first number from `index` up for which `taken` is false;
 // `index` ends at that number.
 QString UniqueTabName(const QString &base, int &index, const std::function<bool(const QString &)> &taken);

@@ -212,10 +212,6 @@ TEST(BookTreeText, PureRules)
     };
     for (const Pair &c : tags)
         EXPECT_EQ(RemoveTreeTags(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
-    const Pair dehtml[] = {{"<b>x</b>", "x"}, {"<>", ""}, {"a<b", "a<b"}, {"a<b>c<d", "ac<d"}};
-    for (const Pair &c : dehtml)
-        EXPECT_EQ(DeHTML(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
-
     EXPECT_EQ(TreeViewName(QStringLiteral("Psalms and Hymns (2nd ed.)"), {}), QStringLiteral("Psalms_and_Hymns_2nd_ed"));
     EXPECT_EQ(TreeViewName(QStringLiteral("Psalms and Hymns (2nd ed.)"), {QStringLiteral("Psalms_and_Hymns_2nd_ed")}),
               QStringLiteral("Psalms_and_Hymns_2nd_ed_2"));
@@ -398,4 +394,23 @@ TEST(BookIndexes, ProgressRisesFrom13To95)
     EXPECT_EQ(values.last(), 95);
     for (qsizetype i = 1; i < values.size(); ++i)
         EXPECT_LT(values[i - 1], values[i]);
+}
+
+TEST(BookText, DeHTMLRemovesCompleteRunsOnly)
+{
+    struct Pair { const char *in; const char *out; };
+    const Pair cases[] = {
+        {"", ""},
+        {"<b>", ""},
+        {"<>", ""},
+        {"<b>x</b>", "x"},
+        {"a<b>c</b>d", "acd"},
+        {"<<a>b", "b"},          // the first "<" runs to the first ">"
+        {"x<y", "x<y"},          // lone opening bracket stays with all after it
+        {"a<b>c<d", "ac<d"},
+        {"a>b<c>d", "a>bd"},     // a ">" before any "<" stays
+        {"<a><b><c>", ""},
+    };
+    for (const Pair &c : cases)
+        EXPECT_EQ(DeHTML(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
 }

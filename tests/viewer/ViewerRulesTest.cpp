@@ -28,22 +28,6 @@ TEST(ViewerRules, XMLizeReplacesAmpersandFirst)
         EXPECT_EQ(XMLize(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
 }
 
-TEST(ViewerRules, DeHTMLRemovesCompleteRunsOnly)
-{
-    const TextCase cases[] = {
-        {"", ""},
-        {"<b>", ""},
-        {"a<b>c</b>d", "acd"},
-        {"<<a>b", "b"},          // the first "<" runs to the first ">"
-        {"x<y", "x<y"},          // lone opening bracket stays with all after it
-        {"a<b>c<d", "ac<d"},
-        {"a>b<c>d", "a>bd"},     // a ">" before any "<" stays
-        {"<a><b><c>", ""},
-    };
-    for (const TextCase &c : cases)
-        EXPECT_EQ(DeHTML(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
-}
-
 TEST(ViewerRules, UniqueTabNameCountsUpFromIndexCaseSensitive)
 {
     const QSet<QString> open = {QStringLiteral("Search1"), QStringLiteral("Search2"), QStringLiteral("search3")};
