@@ -125,19 +125,17 @@ bool ReadHyperlink(const QString &target, const QString &extras, int *styleNo, Q
 
 namespace {
 
-QString rtfSwitchText(const QString &s)
+// The hover text as a quoted argument of a hyperlink field's "\o" switch, in
+// field syntax; the RTF writer escapes the whole instruction text after us.
+QString fieldSwitchText(const QString &s)
 {
     QString r;
     for (QChar c : s) {
         const char16_t u = c.unicode();
-        if (u == u'"')
-            r += QLatin1String("\\'22");
-        else if (u == u'\\' || u == u'{' || u == u'}')
+        if (u == u'"' || u == u'\\')
             r += QLatin1Char('\\') + c;
         else if (u < 0x20)
             r += u' ';
-        else if (u > 0x7E)
-            r += QStringLiteral("\\u%1?").arg(qint16(u));
         else
             r += c;
     }
@@ -169,7 +167,7 @@ void WriteHyperlink(const QString &tag, RichSaveFormat format, QString &target, 
     if (format == RichSaveFormat::Html)
         extras = QLatin1String("title=\"") + hover.toHtmlEscaped() + u'"';
     else if (format == RichSaveFormat::Rtf)
-        extras = QLatin1String("\\o \"") + rtfSwitchText(hover) + u'"';
+        extras = QLatin1String("\\o \"") + fieldSwitchText(hover) + u'"';
 }
 
 bool ItemHint(const QString &tag, QString *hint)

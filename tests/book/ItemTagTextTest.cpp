@@ -184,7 +184,7 @@ TEST(ItemTagText, ExportTargetsAndExtras)
         {"https://a.test/x|Go", RichSaveFormat::Html, "https://a.test/x", "title=\"Go\""},
         {"https://a.test/x|a<b\"", RichSaveFormat::Html, "https://a.test/x", "title=\"a&lt;b&quot;\""},
         {"https://a.test/x|Go", RichSaveFormat::Rtf, "https://a.test/x", "\\o \"Go\""},
-        {"https://a.test/x|a\"{b}", RichSaveFormat::Rtf, "https://a.test/x", "\\o \"a\\'22\\{b\\}\""},
+        {"https://a.test/x|a\"{b}\\", RichSaveFormat::Rtf, "https://a.test/x", "\\o \"a\\\"{b}\\\\\""},
         {"vellik_A_1_:FromJS(\"https://v.test/?a&&src=b\")", RichSaveFormat::Html, "https://v.test/?a&src=b", ""},
         {"vellik_A_1_:FromJS('file:///m/a.mp3')", RichSaveFormat::Html, "file:///m/a.mp3", ""},
         {"vellik_A_1_:FromJS(\"17#34\")", RichSaveFormat::Html, "orig", ""},
@@ -248,4 +248,18 @@ TEST(ItemTagText, TagsWithCompactRequestsSurviveTheDocumentFile)
     ASSERT_TRUE(loadRichDocument(saveRichDocument(doc), back, &error)) << error.toStdString();
     EXPECT_EQ(back.itemTag(0), tag);
     EXPECT_EQ(itemtag::Link(back.itemTag(0)).mid(21, 3), request);
+}
+
+// The hover text of a copied link reaches RTF as a field switch that Word-like
+// readers parse back: field quoting by the tag writer, RTF escaping by the exporter.
+TEST(ItemTagText, RtfLinkCarriesItsHoverOnceEscaped)
+{
+    RichDocument doc;
+    doc.addText(QStringLiteral("Gen 1"), 8, 0);
+    doc.setItemTag(0, T("https://a.test/x|G\u00f6 \"in\" \\ {b}"));
+    RichExportOptions opts;
+    opts.writeHyperlink = RVWriteHyperlink;
+    const QByteArray rtf = richToRtf(doc, RichStyleSheet::standard(false), opts);
+    EXPECT_TRUE(rtf.contains("{\\field{\\*\\fldinst{HYPERLINK \"https://a.test/x\" \\\\o \"G\\u246? \\\\\"in\\\\\" \\\\\\\\ \\{b\\}\"}}"))
+        << rtf.toStdString();
 }
