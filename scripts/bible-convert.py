@@ -180,7 +180,7 @@ def convert(lines, name, abbrev, italics_for_added=True):
         if ch != chapter:
             if chapter is not None and ch < chapter:
                 raise ConvertError(f"line {number}: chapter {ch} of {sword_name} after {chapter}")
-            out.append(f"=== {BOOKS[index][1]} {ch} | abbr={ch}")
+            out.append(f"=== {BOOKS[index][1]} {ch} | abbr={ch} flags=para")
             chapter, last_verse = ch, 0
             stats["chapters"] += 1
         if vs <= last_verse:

@@ -69,14 +69,14 @@ class ConvertTest(unittest.TestCase):
         self.assertEqual(body(out), [
             "= Old Testament",
             "== Genesis | abbr=Gen",
-            "=== Genesis 1 | abbr=1",
+            "=== Genesis 1 | abbr=1 flags=para",
             "[1] In the beginning",
             "[2] And",
-            "=== Genesis 2 | abbr=2",
+            "=== Genesis 2 | abbr=2 flags=para",
             "[1] Thus",
             "= New Testament",
             "== Matthew | abbr=Matt",
-            "=== Matthew 1 | abbr=1",
+            "=== Matthew 1 | abbr=1 flags=para",
             "[1] The book",
         ])
         self.assertIn("@flags bible", out)
@@ -103,18 +103,18 @@ class ConvertTest(unittest.TestCase):
         ])
         self.assertEqual(body(out)[1:], [
             "== Psalms | abbr=Ps",
-            "=== Psalms 23 | abbr=23",
+            "=== Psalms 23 | abbr=23 flags=para",
             "| <center><i>A Psalm of David.</i>",
             "[1] The LORD",
             "[2] He maketh",
-            "=== Psalms 24 | abbr=24",
+            "=== Psalms 24 | abbr=24 flags=para",
             "| <center><i>A Psalm of David.</i>",
             "[1] The earth",
             "[2] For he",
-            "=== Psalms 25 | abbr=25",
+            "=== Psalms 25 | abbr=25 flags=para",
             "[1] Unto thee",
             "== Proverbs | abbr=Prov",
-            "=== Proverbs 1 | abbr=1",
+            "=== Proverbs 1 | abbr=1 flags=para",
             "[1] The proverbs",
         ])
         self.assertEqual(stats["headings"], 2)
@@ -138,7 +138,7 @@ class ConvertTest(unittest.TestCase):
         # The extra psalm's title, repeated by diatheke, must not reach Matthew.
         self.assertNotIn("Extra psalm title", "\n".join(out))
         self.assertEqual(stats["skipped"], 3)
-        m = out.index("=== Matthew 1 | abbr=1")
+        m = out.index("=== Matthew 1 | abbr=1 flags=para")
         self.assertEqual(out[m + 1], "[1] The book")
 
     def test_bad_exports_fail_clearly(self):

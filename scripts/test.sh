@@ -7,7 +7,9 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${QV_BUILD_DIR:-$root/build}
 export QV_BUILD_DIR=$build
 # The tests on real text read the sample Bibles; they are built, never committed.
-if [ ! -f "$build/samples/King James Version.quorvel" ] || [ ! -f "$build/samples/World English Bible.quorvel" ]; then
+kjv="$build/samples/King James Version.quorvel"
+web="$build/samples/World English Bible.quorvel"
+if [ ! -f "$kjv" ] || [ ! -f "$web" ] || [ "$root/scripts/bible-convert.py" -nt "$kjv" ]; then
   "$root/scripts/make-sample-books.sh" "$build/samples"
 fi
 jobs=$(nproc 2>/dev/null || echo 2)
