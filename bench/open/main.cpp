@@ -4,6 +4,7 @@
 // contents tree is filled and painted, and the resident memory with all of
 // them open:
 //   open KJV 180 ms / open all 320 ms / rss 150 MB
+#include "bench/OffscreenDefault.h"
 #include "book/Book.h"
 #include "foundation/Configuration.h"
 #include "foundation/Environment.h"
@@ -80,6 +81,7 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    useOffscreenWithoutDisplay();
     QApplication app(argc, argv);
     QStringList files;
     for (const QString &a : app.arguments().mid(1))

@@ -1,5 +1,6 @@
 // Makes and closes many reading tabs in the main window and measures text
 // measuring; prints one "name value unit" line per figure.
+#include "bench/OffscreenDefault.h"
 #include "foundation/Environment.h"
 #include "foundation/IniStrings.h"
 #include "platform/ui/TabControl.h"
@@ -15,6 +16,7 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    useOffscreenWithoutDisplay();
     QApplication app(argc, argv);
     QTemporaryDir tmp;
     qv::FixedEnvironment env;

@@ -6,6 +6,7 @@
 //   render isaiah N ms
 //   concordance WORD N ms   (listing of a frequent word)
 // each followed by an "engine ..." line: the part before the view's layout.
+#include "bench/OffscreenDefault.h"
 #include "book/Book.h"
 #include "book/BookHost.h"
 #include "book/BookLoad.h"
@@ -94,6 +95,7 @@ void timeRender(BookRenderer &r, const char *what, const QList<qint32> &tags)
 
 int main(int argc, char **argv)
 {
+    useOffscreenWithoutDisplay();
     QApplication app(argc, argv);
     if (argc < 2) {
         std::fprintf(stderr, "usage: quorvel-bench-render BOOK [WORD]\n");

@@ -1,5 +1,6 @@
 // Builds and shows a document of 30,000 verse-like tagged items; prints one
 // "name value unit" line per figure.
+#include "bench/OffscreenDefault.h"
 #include "platform/core/RichDocument.h"
 #include "platform/core/RichDocumentFile.h"
 #include "platform/ui/RichView.h"
@@ -26,6 +27,7 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    useOffscreenWithoutDisplay();
     QApplication app(argc, argv);
     constexpr int kItems = 30000;
     const long before = residentKiB();
