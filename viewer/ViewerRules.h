@@ -12,8 +12,7 @@ namespace qv {
 
 // What a panel's data area holds.
 enum PanelType { ptTreeView = 0, ptRichView = 1, ptSearch = 2, ptReference = 3, ptWeb = 4, ptClosed = 5 };
-// How a link opens.
-enum OpenType { otLogic, otInternal, otExternal };
+// How a link opens: links::OpenType (book/LinkRules.h).
 
 // "&", "<", ">" and the double quote as XML entities (the ampersand first,
 // so an entity in the input has its ampersand replaced too).
