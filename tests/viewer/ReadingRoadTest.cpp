@@ -24,25 +24,32 @@
 #include <QCheckBox>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QImage>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
+#include <cstdlib>
+
 using namespace qv;
 
 namespace {
 
 // Block 0 "Genesis", 1 "Genesis 1", 2 "Genesis 2": the link "33" is chapter 2.
-const char *kBible = "@name Road Bible\n@abbrev RB\n@tiers Books; Chapters\n"
-                     "= Genesis | abbr=Gen\n"
-                     "== Genesis 1 | abbr=1\n"
-                     "[1] <p>In the beginning God created the heaven and the earth.\n"
-                     "[2] <p>And the earth was without form; <a=\"33\">see the next chapter</a>.\n"
-                     "[3] <p>And God said, Let there be light.\n"
-                     "== Genesis 2 | abbr=2\n"
-                     "[1] <p>Thus the heavens and the earth were finished.\n";
+QString bibleSource(const char *name, const char *abbrev)
+{
+    return QStringLiteral("@name %1\n@abbrev %2\n@tiers Books; Chapters\n"
+                          "= Genesis | abbr=Gen\n"
+                          "== Genesis 1 | abbr=1\n"
+                          "[1] <p>In the beginning God created the heaven and the earth.\n"
+                          "[2] <p>And the earth was without form; <a=\"33\">see the next chapter</a>.\n"
+                          "[3] <p>And God said, Let there be light.\n"
+                          "== Genesis 2 | abbr=2\n"
+                          "[1] <p>Thus the heavens and the earth were finished.\n")
+        .arg(QLatin1String(name), QLatin1String(abbrev));
+}
 
 class ReadingRoadTest : public ::testing::Test
 {
@@ -60,8 +67,12 @@ protected:
         viewer->show();
         QApplication::processEvents();
         QDir().mkpath(HomePath);
-        ASSERT_TRUE(qvtest::writeFile(HomePath + QStringLiteral("/Road Bible.quorvel"),
-                                      WriteBookBytes(qvtest::compileSource(QLatin1String(kBible)))));
+        writeBible("Road Bible", "RB");
+    }
+    void writeBible(const char *name, const char *abbrev)
+    {
+        ASSERT_TRUE(qvtest::writeFile(HomePath + u'/' + QLatin1String(name) + QStringLiteral(".quorvel"),
+                                      WriteBookBytes(qvtest::compileSource(bibleSource(name, abbrev)))));
         IO::InitMaps();
     }
     void TearDown() override
@@ -90,26 +101,42 @@ protected:
             QApplication::processEvents();
     }
 
-    // Opens the book by ticking its box on the Open tab and pressing Open.
-    Book *openBook()
+    // Opens the books by ticking their boxes on the Open tab and pressing Open.
+    QList<Book *> openBooks(const QStringList &captions)
     {
         viewer->initcalled = true;
         open->UpdateBooks();
-        QCheckBox *box = nullptr;
-        for (QCheckBox *cb : open->bookBoxes())
-            if (cb->text() == QLatin1String("RB-Road Bible"))
-                box = cb;
-        if (!box) {
-            ADD_FAILURE() << "the book is not listed";
-            return nullptr;
+        int ticked = 0;
+        for (QCheckBox *cb : open->bookBoxes()) {
+            if (captions.contains(cb->text())) {
+                cb->setChecked(true);
+                ++ticked;
+            }
         }
-        box->setChecked(true);
+        EXPECT_EQ(ticked, captions.size()) << "not every book is listed";
         viewer->btOpen->click();
-        if (!waitFor([&] { return viewer->Books.size() == 1; })) {
-            ADD_FAILURE() << "the book did not load";
+        const qsizetype want = captions.size();
+        EXPECT_TRUE(waitFor([&] { return viewer->Books.size() == want && viewer->OpeningBooks == 0; }))
+            << "the books did not load";
+        return viewer->Books;
+    }
+    Book *openBook()
+    {
+        const QList<Book *> books = openBooks({QStringLiteral("RB-Road Bible")});
+        return books.size() == 1 ? books.first() : nullptr;
+    }
+    // The contents tree of a loaded book, Genesis expanded.
+    static QTreeWidget *treeOf(Book *bk)
+    {
+        TAppPanel *contents = panelOfTab(qobject_cast<TabItem *>(bk->HostTab));
+        QTreeWidget *tv = contents ? contents->GetTreeView() : nullptr;
+        if (!tv)
             return nullptr;
-        }
-        return viewer->Books.first();
+        settle();
+        if (QTreeWidgetItem *genesis = treeItem(tv, QStringLiteral("Genesis")))
+            genesis->setExpanded(true);
+        settle();
+        return tv;
     }
     static TAppPanel *panelOfTab(TabItem *ti) { return ti ? qobject_cast<TAppPanel *>(ti->tagObject()) : nullptr; }
     QList<TAppPanel *> richPanels() const
@@ -192,14 +219,8 @@ TEST_F(ReadingRoadTest, ChapterFromTheTreeReadsInATabAndItsLinkOpensThePassage)
     ASSERT_TRUE(bk->LoadResult);
     TAppPanel *contents = panelOfTab(qobject_cast<TabItem *>(bk->HostTab));
     ASSERT_TRUE(contents);
-    QTreeWidget *tv = contents->GetTreeView();
+    QTreeWidget *tv = treeOf(bk);
     ASSERT_TRUE(tv);
-    settle();
-
-    QTreeWidgetItem *genesis = treeItem(tv, QStringLiteral("Genesis"));
-    ASSERT_TRUE(genesis);
-    genesis->setExpanded(true);
-    settle();
     QTreeWidgetItem *chapter = treeItem(tv, QStringLiteral("Genesis 1"));
     ASSERT_TRUE(chapter);
 
@@ -233,6 +254,17 @@ TEST_F(ReadingRoadTest, ChapterFromTheTreeReadsInATabAndItsLinkOpensThePassage)
         EXPECT_TRUE(doc.itemText(at + 1).startsWith(QLatin1String(v.text))) << v.number;
     }
     EXPECT_FALSE(text.contains(QLatin1String("Thus the heavens"))); // chapter 2 is not part of it
+
+    // And a person sees it: the view paints text, not an empty page.
+    settle();
+    const QImage shot = view->viewport()->grab().toImage();
+    const int paper = qGray(shot.pixel(shot.width() - 1, shot.height() - 1)); // below the short text
+    int ink = 0;
+    for (int y = 0; y < shot.height(); y += 2)
+        for (int x = 0; x < shot.width(); x += 2)
+            if (std::abs(qGray(shot.pixel(x, y)) - paper) > 96)
+                ++ink;
+    EXPECT_GT(ink, 50) << "the reading tab paints no text";
 
     // The selection is cleared and Retrieve is off again after rendering.
     EXPECT_TRUE(tv->selectedItems().isEmpty());
@@ -297,4 +329,23 @@ TEST_F(ReadingRoadTest, EveryRichViewOfTheWindowFollowsBookLinks)
     ASSERT_EQ(richPanels().size(), 1); // exactly one tab: the link is followed once
     const QString text = richPanels().first()->GetRichView()->toPlainTextExport(QStringLiteral("\n"));
     EXPECT_TRUE(text.contains(QLatin1String("Thus the heavens"))) << text.toStdString();
+}
+
+TEST_F(ReadingRoadTest, TheSameChapterOfAnotherBibleOpensItsOwnTab)
+{
+    writeBible("Other Bible", "OB");
+    const QList<Book *> books = openBooks({QStringLiteral("RB-Road Bible"), QStringLiteral("OB-Other Bible")});
+    ASSERT_EQ(books.size(), 2);
+    QStringList tabs;
+    for (Book *bk : books) {
+        QTreeWidget *tv = treeOf(bk);
+        ASSERT_TRUE(tv);
+        QTreeWidgetItem *chapter = treeItem(tv, QStringLiteral("Genesis 1"));
+        ASSERT_TRUE(chapter);
+        doubleClick(tv, chapter);
+    }
+    for (TAppPanel *p : richPanels())
+        tabs << tabOf(p)->text();
+    tabs.sort();
+    EXPECT_EQ(tabs, (QStringList{QStringLiteral("OB~Gen 1"), QStringLiteral("RB~Gen 1")}));
 }
