@@ -51,6 +51,11 @@ int TabAfterClose(const QList<bool> &visible, int closed);
 // now `now`: the index that keeps the same tab selected.
 int IndexAfterRemoval(int removed, int before, int now);
 
+// The load bar of a several-book open, in percent: the panels' progress
+// values summed over the number of books still loading (a book without a
+// panel adds nothing), never below 5.
+double LoadBarPercent(const QList<int> &panelProgress, int loadingBooks);
+
 // Candidate names "name", "name_2", "name_3" ... up to `tries` of them; the
 // first one `accept` takes is returned, empty when none was taken.
 QString FirstAcceptedName(const QString &name, int tries, const std::function<bool(const QString &)> &accept);
