@@ -1,6 +1,7 @@
 #include "book/BookLoader.h"
 
 #include "book/Book.h"
+#include "book/BookNames.h"
 #include "book/BookRecords.h"
 #include "book/HymnData.h"
 #include "book/QXTreeViewItem.h"
@@ -142,7 +143,9 @@ private:
     void steps()
     {
         Book &book = *book_;
-        // 1. Identity; the tree font came with the request.
+        // 1. The book-name tables (built once per run, on the first loader
+        // to get here); identity; the tree font came with the request.
+        InitBookNames();
         book.id = r_.myId;
 
         // 2-3. Read and inflate under the book-file mutex (held inside).

@@ -61,7 +61,8 @@ public:
     void ClearSelections();
     void TVOnChange();
 
-    // Renders the collected tags (until the rendering exists: hands them on).
+    // Renders the collected tags (the main window's contents tabs render them
+    // into a rich-text tab, or bring forward the tab that shows them).
     std::function<void(const QList<qint32> &tags)> onRender;
     // Enables or disables the panel's Retrieve button.
     std::function<void(bool enabled)> onRetrieveEnabled;

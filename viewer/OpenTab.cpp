@@ -3,6 +3,7 @@
 #include "book/Book.h"
 #include "book/BookLoad.h"
 #include "book/BookLoader.h"
+#include "book/BookRender.h"
 #include "book/QXTreeViewItem.h"
 #include "book/Synonyms.h"
 #include "foundation/Configuration.h"
@@ -16,6 +17,7 @@
 #include "viewer/ContentsTree.h"
 #include "viewer/QuorvRV.h"
 #include "viewer/QuorvRVServices.h"
+#include "viewer/ViewerBookHost.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -48,8 +50,8 @@ TabItem *tabOf(const QWidget *panel)
 class ViewerPanelSteps : public ContentsPanelSteps
 {
 public:
-    ViewerPanelSteps(ContentsPanelParts parts, TAppPanel *panel)
-        : ContentsPanelSteps(std::move(parts)), panel_(panel)
+    ViewerPanelSteps(ContentsPanelParts parts, TAppPanel *panel, TViewer *viewer)
+        : ContentsPanelSteps(std::move(parts)), panel_(panel), viewer_(viewer)
     {
     }
 
@@ -86,9 +88,28 @@ public:
         if (panel_)
             panel_->btRetrieveRV = retrieveButton();
     }
+    void fill(Book &book, std::unique_ptr<QXTreeViewItem> root, const TreeFont &font) override
+    {
+        ContentsPanelSteps::fill(book, std::move(root), font);
+        ContentsTree *tree = ContentsTree::of(p_.treeView);
+        if (!tree || !viewer_)
+            return;
+        // Double click and Retrieve show the selection in a rich-text tab,
+        // or bring forward the tab that already shows it.
+        QPointer<ContentsTree> t = tree;
+        QPointer<TViewer> v = viewer_;
+        tree->onRender = [t, v](const QList<qint32> &tags) {
+            Book *bk = t ? t->book() : nullptr;
+            if (!bk || !v)
+                return;
+            bool cancel = false;
+            BookRenderer(*bk, &BookHostOf(*v)).RVize({}, cancel, tags, 1, nullptr, -1, nullptr, true, true, true);
+        };
+    }
 
 private:
     QPointer<TAppPanel> panel_;
+    QPointer<TViewer> viewer_;
     mutable std::atomic_bool closed_{false};
 };
 
@@ -144,7 +165,7 @@ public:
         };
         parts.model = [panel]() -> QXTreeViewItem * { return panel ? panel->Contents.get() : nullptr; };
         parts.book = [panel]() -> Book * { return panel ? panel->bk : nullptr; };
-        return std::make_shared<ViewerPanelSteps>(parts, p);
+        return std::make_shared<ViewerPanelSteps>(parts, p, v_);
     }
     void tabControlLeftResize() override { v_->TabControlLeftResize(); }
     void processMessages() override { ProcMsgs(); }

@@ -27,6 +27,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace qv {
 
 TViewer *Viewer = nullptr;
@@ -364,6 +366,25 @@ void TViewer::Timer1Timer()
         } else {
             initialloaddone = true;
             InitialLoad();
+        }
+    }
+    // The load bar of a several-book open follows the panels' progress and
+    // goes once every book has reported back.
+    if (LoadRect && !LoadRect->isHidden()) {
+        if (loadbooks.isEmpty()) {
+            LoadRect->hide();
+            Label3->setText(QStringLiteral("Loading Books"));
+        } else {
+            QList<int> progress;
+            for (Book *b : std::as_const(loadbooks)) {
+                auto *ti = qobject_cast<TabItem *>(b->HostTab);
+                auto *p = ti ? qobject_cast<TAppPanel *>(ti->tagObject()) : nullptr;
+                if (p && p->progress)
+                    progress << p->progress->value();
+            }
+            LoadBar->setValue(int(std::lround(LoadBarPercent(progress, int(loadbooks.size())))));
+            LoadBar->repaint();
+            ProcMsgs();
         }
     }
 }

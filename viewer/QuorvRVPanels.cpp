@@ -12,6 +12,7 @@
 #include "platform/ui/RichView.h"
 #include "platform/ui/TabControl.h"
 #include "viewer/QuorvRVServices.h"
+#include "viewer/ViewerBookHost.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -359,6 +360,8 @@ TAppPanel *TViewer::NewPanel(std::shared_ptr<IniString> creation, const QString 
                 rv->setCopyFormats(Configuration->CopyOptions);
             rv->setShowHidden(!(Configuration && Configuration->HideFootnotes));
             RVStyleClone(rv);
+            // Every rich view of the window follows its links through the one dispatcher.
+            BookHostOf(*this).InstallLinkHandlers(rv);
             rv->show();
             enter(18);
             rv->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);

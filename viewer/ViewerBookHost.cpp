@@ -115,9 +115,7 @@ IBookPanel *ViewerBookHost::NewPanel(const IniString &record, const QString &nam
     TAppPanel *p = viewer_.NewPanel(creation, name, shortName, ptRichView, first, nullptr, true);
     if (!p)
         return nullptr;
-    if (RichView *view = p->GetRichView())
-        InstallLinkHandlers(view);
-    return PanelFor(p);
+    return PanelFor(p); // its view got the link handlers from NewPanel
 }
 
 void ViewerBookHost::RVSetName(IBookPanel *panel, const QString &name)
@@ -164,8 +162,10 @@ bool ViewerBookHost::OpenURL(const QString &url, links::OpenType force)
 
 void ViewerBookHost::InstallLinkHandlers(RichView *view)
 {
-    if (!view)
+    // Once per view: a second connection would follow every link twice.
+    if (!view || view->property("qvLinkHandlers").toBool())
         return;
+    view->setProperty("qvLinkHandlers", true);
     RichViewBookPanel::InstallItemTagHooks(view);
     QPointer<RichView> guard(view);
     connect(view, &RichView::jump, this, [this, guard](const RichPos &pos, int) {

@@ -111,6 +111,16 @@ TabSide PanelTabSide(PanelType kind, bool rightVisible, bool bottomVisible)
     return TabSide::Left;
 }
 
+double LoadBarPercent(const QList<int> &panelProgress, int loadingBooks)
+{
+    if (loadingBooks <= 0)
+        return 5;
+    double sum = 0;
+    for (int v : panelProgress)
+        sum += v;
+    return qMax(5.0, sum / loadingBooks);
+}
+
 int TabAfterClose(const QList<bool> &visible, int closed)
 {
     for (int i = qMin(closed, int(visible.size())) - 1; i >= 0; --i)

@@ -12,8 +12,7 @@ namespace qv {
 
 // What a panel's data area holds.
 enum PanelType { ptTreeView = 0, ptRichView = 1, ptSearch = 2, ptReference = 3, ptWeb = 4, ptClosed = 5 };
-// How a link opens.
-enum OpenType { otLogic, otInternal, otExternal };
+// How a link opens: links::OpenType (book/LinkRules.h).
 
 // "&", "<", ">" and the double quote as XML entities (the ampersand first,
 // so an entity in the input has its ampersand replaced too).
@@ -51,6 +50,11 @@ int TabAfterClose(const QList<bool> &visible, int closed);
 // After the tab at `removed` left a control whose index was `before` and is
 // now `now`: the index that keeps the same tab selected.
 int IndexAfterRemoval(int removed, int before, int now);
+
+// The load bar of a several-book open, in percent: the panels' progress
+// values summed over the number of books still loading (a book without a
+// panel adds nothing), never below 5.
+double LoadBarPercent(const QList<int> &panelProgress, int loadingBooks);
 
 // Candidate names "name", "name_2", "name_3" ... up to `tries` of them; the
 // first one `accept` takes is returned, empty when none was taken.

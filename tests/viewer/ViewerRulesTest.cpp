@@ -134,6 +134,18 @@ TEST(ViewerRules, TabShownAfterClose)
         EXPECT_EQ(TabAfterClose(c.visible, c.closed), c.expect);
 }
 
+TEST(ViewerRules, LoadBarAveragesOverTheBooksStillLoading)
+{
+    const struct { QList<int> progress; int books; double expect; } cases[] = {
+        {{40, 60, 0}, 3, 100.0 / 3},
+        {{0, 0, 0}, 3, 5},    // never below 5
+        {{90}, 2, 45},        // a book without a panel adds nothing
+        {{}, 0, 5},
+    };
+    for (const auto &c : cases)
+        EXPECT_DOUBLE_EQ(LoadBarPercent(c.progress, c.books), c.expect) << c.books;
+}
+
 TEST(ViewerRules, IndexKeepsSameTabAfterRemoval)
 {
     EXPECT_EQ(IndexAfterRemoval(0, 2, 2), 1); // removed before the current one

@@ -488,6 +488,11 @@ TEST_F(ViewerTest, InitialLoadOfTwoBooksShowsTheIndicatorUntilBothReport)
     EXPECT_EQ(viewer->OpeningBooks, 0);
     EXPECT_TRUE(viewer->loadbooks.isEmpty());
     EXPECT_EQ(viewer->Books.size(), 1);
+
+    // The next tick of the timer takes the finished indicator away.
+    viewer->Timer1Timer();
+    EXPECT_TRUE(viewer->LoadRect->isHidden());
+    EXPECT_EQ(viewer->Label3->text(), QStringLiteral("Loading Books"));
 }
 
 TEST_F(ViewerTest, AbandonedLoadStillSettlesItsOpener)

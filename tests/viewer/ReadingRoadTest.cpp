@@ -1,0 +1,351 @@
+// The whole reading road in the main window: a book file opened from the
+// Open tab, a chapter double-clicked in its contents tree, the chapter read
+// in a rich-text tab, a link in it followed, the same chapter again.
+#include "tests/book/BookTestUtil.h"
+#include "book/BookRender.h"
+#include "book/QXTreeViewItem.h"
+#include "foundation/Configuration.h"
+#include "foundation/IniStrings.h"
+#include "foundation/ProgramFolders.h"
+#include "foundation/QXIO.h"
+#include "foundation/ui/DisplayMemoForm.h"
+#include "platform/core/Clock.h"
+#include "platform/core/RichDocument.h"
+#include "platform/ui/FakeServices.h"
+#include "platform/ui/RichView.h"
+#include "platform/ui/TabControl.h"
+#include "tests/support/lib/ScopedFolders.h"
+#include "viewer/ContentsTree.h"
+#include "viewer/OpenTab.h"
+#include "viewer/QuorvRV.h"
+#include "viewer/ViewerBookHost.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QImage>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+
+#include <cstdlib>
+
+using namespace qv;
+
+namespace {
+
+// Block 0 "Genesis", 1 "Genesis 1", 2 "Genesis 2": the link "33" is chapter 2.
+QString bibleSource(const char *name, const char *abbrev)
+{
+    return QStringLiteral("@name %1\n@abbrev %2\n@tiers Books; Chapters\n"
+                          "= Genesis | abbr=Gen\n"
+                          "== Genesis 1 | abbr=1\n"
+                          "[1] <p>In the beginning God created the heaven and the earth.\n"
+                          "[2] <p>And the earth was without form; <a=\"33\">see the next chapter</a>.\n"
+                          "[3] <p>And God said, Let there be light.\n"
+                          "== Genesis 2 | abbr=2\n"
+                          "[1] <p>Thus the heavens and the earth were finished.\n")
+        .arg(QLatin1String(name), QLatin1String(abbrev));
+}
+
+class ReadingRoadTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        fakes.displays.value.displays = {DisplayRect{0, 0, 1920, 1040}};
+        fakes.displays.value.primary = 0;
+        EnsureConfiguration();
+        DisplayMemo = TBase::Make<TDisplayMemo>();
+        viewer = std::make_unique<TViewer>();
+        viewer->resize(1200, 800);
+        viewer->FormCreate();
+        open = new OpenTab(viewer.get());
+        viewer->show();
+        QApplication::processEvents();
+        QDir().mkpath(HomePath);
+        writeBible("Road Bible", "RB");
+    }
+    void writeBible(const char *name, const char *abbrev)
+    {
+        ASSERT_TRUE(qvtest::writeFile(HomePath + u'/' + QLatin1String(name) + QStringLiteral(".quorvel"),
+                                      WriteBookBytes(qvtest::compileSource(bibleSource(name, abbrev)))));
+        IO::InitMaps();
+    }
+    void TearDown() override
+    {
+        viewer.reset();
+        delete DisplayMemo;
+        DisplayMemo = nullptr;
+        ResetConfigurationForTests();
+        TBase::SetMainWindow(nullptr);
+        setCurrentClock(nullptr);
+    }
+
+    // Pumps until cond holds (a guard against a hang, not a timing).
+    template <class F>
+    bool waitFor(F cond)
+    {
+        const QDeadlineTimer guard(60000);
+        while (!cond() && !guard.hasExpired())
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+        QApplication::processEvents();
+        return cond();
+    }
+    static void settle()
+    {
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+    }
+
+    // Opens the books by ticking their boxes on the Open tab and pressing Open.
+    QList<Book *> openBooks(const QStringList &captions)
+    {
+        viewer->initcalled = true;
+        open->UpdateBooks();
+        int ticked = 0;
+        for (QCheckBox *cb : open->bookBoxes()) {
+            if (captions.contains(cb->text())) {
+                cb->setChecked(true);
+                ++ticked;
+            }
+        }
+        EXPECT_EQ(ticked, captions.size()) << "not every book is listed";
+        viewer->btOpen->click();
+        const qsizetype want = captions.size();
+        EXPECT_TRUE(waitFor([&] { return viewer->Books.size() == want && viewer->OpeningBooks == 0; }))
+            << "the books did not load";
+        return viewer->Books;
+    }
+    Book *openBook()
+    {
+        const QList<Book *> books = openBooks({QStringLiteral("RB-Road Bible")});
+        return books.size() == 1 ? books.first() : nullptr;
+    }
+    // The contents tree of a loaded book, Genesis expanded.
+    static QTreeWidget *treeOf(Book *bk)
+    {
+        TAppPanel *contents = panelOfTab(qobject_cast<TabItem *>(bk->HostTab));
+        QTreeWidget *tv = contents ? contents->GetTreeView() : nullptr;
+        if (!tv)
+            return nullptr;
+        settle();
+        if (QTreeWidgetItem *genesis = treeItem(tv, QStringLiteral("Genesis")))
+            genesis->setExpanded(true);
+        settle();
+        return tv;
+    }
+    static TAppPanel *panelOfTab(TabItem *ti) { return ti ? qobject_cast<TAppPanel *>(ti->tagObject()) : nullptr; }
+    QList<TAppPanel *> richPanels() const
+    {
+        QList<TAppPanel *> out;
+        for (TabControl *tc : {viewer->TabControlLeft, viewer->TabControlRight, viewer->TabControlBottom})
+            for (int i = 0; i < tc->count(); ++i)
+                if (TAppPanel *p = panelOfTab(tc->item(i)))
+                    if (p->PanelKind == ptRichView && !p->Closing)
+                        out << p;
+        return out;
+    }
+    static TabItem *tabOf(TAppPanel *p) { return p ? qobject_cast<TabItem *>(p->parentWidget()) : nullptr; }
+
+    static QTreeWidgetItem *treeItem(QTreeWidget *tv, const QString &text)
+    {
+        for (QTreeWidgetItemIterator it(tv); *it; ++it)
+            if ((*it)->text(0) == text)
+                return *it;
+        return nullptr;
+    }
+    // A real double click on the item, as a person gives it.
+    static void doubleClick(QTreeWidget *tv, QTreeWidgetItem *item)
+    {
+        tv->scrollToItem(item);
+        settle();
+        const QPoint at = tv->visualItemRect(item).center();
+        QWidget *vp = tv->viewport();
+        const QPointF local(at), global(vp->mapToGlobal(at));
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick,
+                                  QEvent::MouseButtonRelease}) {
+            QMouseEvent e(type, local, global, Qt::LeftButton,
+                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(vp, &e);
+        }
+        settle();
+    }
+    // Clicks the link item of the view at a point that shows it.
+    static bool clickItem(RichView *view, int item)
+    {
+        QWidget *vp = view->viewport();
+        for (int y = 1; y < vp->height(); y += 2) {
+            for (int x = 1; x < vp->width(); x += 2) {
+                const RichPos p = view->posAt(QPoint(x, y));
+                if (!p.isValid() || p.item != item || !p.cells.isEmpty())
+                    continue;
+                const QPointF local(x, y), global(vp->mapToGlobal(QPoint(x, y)));
+                QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton,
+                                  Qt::NoModifier);
+                QApplication::sendEvent(vp, &press);
+                QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton,
+                                    Qt::NoModifier);
+                QApplication::sendEvent(vp, &release);
+                settle();
+                return true;
+            }
+        }
+        return false;
+    }
+    static int itemWithText(const RichDocument &d, const QString &t)
+    {
+        for (int i = 0; i < d.count(); ++i)
+            if (d.itemText(i) == t)
+                return i;
+        return -1;
+    }
+
+    qvtest::ScopedFolders folders;
+    ScopedFakeServices fakes;
+    std::unique_ptr<TViewer> viewer;
+    OpenTab *open = nullptr;
+};
+
+} // namespace
+
+TEST_F(ReadingRoadTest, ChapterFromTheTreeReadsInATabAndItsLinkOpensThePassage)
+{
+    Book *bk = openBook();
+    ASSERT_TRUE(bk);
+    ASSERT_TRUE(bk->LoadResult);
+    TAppPanel *contents = panelOfTab(qobject_cast<TabItem *>(bk->HostTab));
+    ASSERT_TRUE(contents);
+    QTreeWidget *tv = treeOf(bk);
+    ASSERT_TRUE(tv);
+    QTreeWidgetItem *chapter = treeItem(tv, QStringLiteral("Genesis 1"));
+    ASSERT_TRUE(chapter);
+
+    doubleClick(tv, chapter);
+    ASSERT_EQ(richPanels().size(), 1);
+    TAppPanel *reading = richPanels().first();
+    RichView *view = reading->GetRichView();
+    ASSERT_TRUE(view);
+
+    // The tab carries the short name, its label the full reference.
+    TabItem *tab = tabOf(reading);
+    ASSERT_TRUE(tab);
+    EXPECT_EQ(tab->text().toStdString(), "RB~Gen 1");
+    ASSERT_TRUE(reading->btLabel);
+    EXPECT_EQ(reading->btLabel->text().toStdString(), "RB~Genesis 1:1-3");
+    EXPECT_EQ(reading->Creation->attr.value(QStringLiteral("Book")), bk->SourceFile);
+    EXPECT_TRUE(tab->tabControl()->currentItem() == tab);
+
+    // The chapter's heading and all three verses, with their numbers.
+    const QString text = view->toPlainTextExport(QStringLiteral("\n"));
+    EXPECT_TRUE(text.contains(QLatin1String("Genesis 1"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QLatin1String("In the beginning God created"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QLatin1String("Let there be light"))) << text.toStdString();
+    const RichDocument &doc = view->richDocument();
+    const struct { const char *number, *text; } verses[] = {
+        {"1 ", "In the beginning"}, {"2 ", "And the earth was"}, {"3 ", "And God said"}};
+    for (const auto &v : verses) {
+        const int at = itemWithText(doc, QLatin1String(v.number));
+        ASSERT_GE(at, 0) << "verse number " << v.number;
+        ASSERT_LT(at + 1, doc.count());
+        EXPECT_TRUE(doc.itemText(at + 1).startsWith(QLatin1String(v.text))) << v.number;
+    }
+    EXPECT_FALSE(text.contains(QLatin1String("Thus the heavens"))); // chapter 2 is not part of it
+
+    // And a person sees it: the view paints text, not an empty page.
+    settle();
+    const QImage shot = view->viewport()->grab().toImage();
+    const int paper = qGray(shot.pixel(shot.width() - 1, shot.height() - 1)); // below the short text
+    int ink = 0;
+    for (int y = 0; y < shot.height(); y += 2)
+        for (int x = 0; x < shot.width(); x += 2)
+            if (std::abs(qGray(shot.pixel(x, y)) - paper) > 96)
+                ++ink;
+    EXPECT_GT(ink, 50) << "the reading tab paints no text";
+
+    // The selection is cleared and Retrieve is off again after rendering.
+    EXPECT_TRUE(tv->selectedItems().isEmpty());
+    ASSERT_TRUE(contents->btRetrieveRV);
+    EXPECT_FALSE(contents->btRetrieveRV->isEnabled());
+
+    // Clicking the cross-reference opens chapter 2 in a tab of its own.
+    const int link = itemWithText(view->richDocument(), QStringLiteral("see the next chapter"));
+    ASSERT_GE(link, 0);
+    ASSERT_TRUE(clickItem(view, link));
+    ASSERT_EQ(richPanels().size(), 2);
+    TAppPanel *linked = richPanels().last();
+    ASSERT_NE(linked, reading);
+    const QString linkedText = linked->GetRichView()->toPlainTextExport(QStringLiteral("\n"));
+    EXPECT_TRUE(linkedText.contains(QLatin1String("Thus the heavens"))) << linkedText.toStdString();
+    EXPECT_FALSE(linkedText.contains(QLatin1String("In the beginning")));
+    EXPECT_EQ(tabOf(linked)->text().toStdString(), "RB~Gen 2");
+
+    // The same chapter again brings the first tab forward; nothing new is made.
+    tv->clearSelection();
+    doubleClick(tv, chapter);
+    EXPECT_EQ(richPanels().size(), 2);
+    EXPECT_TRUE(tab->tabControl()->currentItem() == tab);
+
+    // So does the Retrieve button with the same selection.
+    tab->tabControl()->setCurrentItem(tabOf(linked));
+    chapter->setSelected(true);
+    ASSERT_TRUE(contents->btRetrieveRV->isEnabled());
+    contents->btRetrieveRV->click();
+    settle();
+    EXPECT_EQ(richPanels().size(), 2);
+    EXPECT_TRUE(tab->tabControl()->currentItem() == tab);
+}
+
+TEST_F(ReadingRoadTest, EveryRichViewOfTheWindowFollowsBookLinks)
+{
+    // A search-result tab made directly by the window (not through the
+    // engine's host) still dispatches its links.
+    Book *bk = openBook();
+    ASSERT_TRUE(bk);
+    auto creation = std::make_shared<IniString>(QStringLiteral("Search"));
+    QPointer<TabItem> first;
+    TAppPanel *search = viewer->NewPanel(creation, QStringLiteral("Search~light"), QStringLiteral("light"), ptSearch,
+                                         first, nullptr, true);
+    ASSERT_TRUE(search);
+    RichView *view = search->GetRichView();
+    ASSERT_TRUE(view);
+    BookRenderer r(*bk, &BookHostOf(*viewer));
+    bool cancel = false;
+    QList<qint32> tags;
+    WalkTreeTag(*bk, MakeTag(1, ttBook), tags);
+    r.RVize(RVTarget{&view->richDocument(), nullptr}, cancel, tags, -1, nullptr, -1, nullptr, false, false, false);
+    view->format();
+    settle();
+
+    const int link = itemWithText(view->richDocument(), QStringLiteral("see the next chapter"));
+    ASSERT_GE(link, 0);
+    RichPos pos;
+    pos.item = link;
+    Q_EMIT view->jump(pos, view->jumpIndexOf(pos));
+    settle();
+    ASSERT_EQ(richPanels().size(), 1); // exactly one tab: the link is followed once
+    const QString text = richPanels().first()->GetRichView()->toPlainTextExport(QStringLiteral("\n"));
+    EXPECT_TRUE(text.contains(QLatin1String("Thus the heavens"))) << text.toStdString();
+}
+
+TEST_F(ReadingRoadTest, TheSameChapterOfAnotherBibleOpensItsOwnTab)
+{
+    writeBible("Other Bible", "OB");
+    const QList<Book *> books = openBooks({QStringLiteral("RB-Road Bible"), QStringLiteral("OB-Other Bible")});
+    ASSERT_EQ(books.size(), 2);
+    QStringList tabs;
+    for (Book *bk : books) {
+        QTreeWidget *tv = treeOf(bk);
+        ASSERT_TRUE(tv);
+        QTreeWidgetItem *chapter = treeItem(tv, QStringLiteral("Genesis 1"));
+        ASSERT_TRUE(chapter);
+        doubleClick(tv, chapter);
+    }
+    for (TAppPanel *p : richPanels())
+        tabs << tabOf(p)->text();
+    tabs.sort();
+    EXPECT_EQ(tabs, (QStringList{QStringLiteral("OB~Gen 1"), QStringLiteral("RB~Gen 1")}));
+}
