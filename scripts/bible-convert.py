@@ -141,7 +141,7 @@ def convert(lines, name, abbrev, italics_for_added=True):
         "# Made by scripts/make-sample-books.sh from a SWORD module export; do not edit.",
         "@name " + name,
         "@abbrev " + abbrev,
-        "@flags bible",
+        "@flags bible superscript",
         "@tiers Testament; Book; Chapter",
         "@concordance on",
     ]

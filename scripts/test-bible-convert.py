@@ -79,7 +79,7 @@ class ConvertTest(unittest.TestCase):
             "=== Matthew 1 | abbr=1 flags=para",
             "[1] The book",
         ])
-        self.assertIn("@flags bible", out)
+        self.assertIn("@flags bible superscript", out)
         self.assertIn("@concordance on", out)
         self.assertEqual((stats["books"], stats["chapters"], stats["verses"]), (2, 3, 4))
 
