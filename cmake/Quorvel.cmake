@@ -48,7 +48,7 @@ function(qv_tests name folder)
   target_link_libraries(test_${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock)
   target_compile_options(test_${name} PRIVATE ${QV_WARNINGS})
   target_compile_definitions(test_${name} PRIVATE QV_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-  target_precompile_headers(test_${name} PRIVATE ${QV_PCH_CORE} <gtest/gtest.h>)
+  # No precompiled header here: measured, it made test files slower to compile.
   gtest_discover_tests(test_${name}
     DISCOVERY_MODE PRE_TEST
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
