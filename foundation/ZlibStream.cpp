@@ -1,5 +1,7 @@
 #include "foundation/ZlibStream.h"
 
+#include "foundation/MemoryAdvice.h"
+
 #include <zlib.h>
 
 namespace qv {
@@ -26,6 +28,7 @@ bool inflateZlib(const QByteArray &in, QByteArray &out, qint64 maxOut, QString *
     // Start from a guess and grow; never past maxOut.
     qint64 cap = qMin<qint64>(maxOut, qMax<qint64>(4096, qint64(in.size()) * 4));
     out.resize(cap);
+    adviseLargeBuffer(out.data(), size_t(out.size()));
     int rc = Z_OK;
     qint64 produced = 0;
     while (true) {
@@ -44,6 +47,7 @@ bool inflateZlib(const QByteArray &in, QByteArray &out, qint64 maxOut, QString *
                 return false;
             }
             out.resize(qMin<qint64>(maxOut, out.size() * 2));
+            adviseLargeBuffer(out.data(), size_t(out.size()));
         }
         const qint64 room = qMin<qint64>(out.size() - produced, 1 << 30);
         zs.next_out = reinterpret_cast<Bytef *>(out.data() + produced);
