@@ -13,6 +13,7 @@
 #include "viewer/ContentsTree.h"
 #include "viewer/OpenTab.h"
 #include "viewer/QuorvRV.h"
+#include "tests/viewer/ViewerFixture.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -40,27 +41,15 @@ class OpenTabTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        fakes.displays.value.displays = {DisplayRect{0, 0, 1920, 1040}};
-        fakes.displays.value.primary = 0;
-        EnsureConfiguration();
-        DisplayMemo = TBase::Make<TDisplayMemo>();
-        viewer = std::make_unique<TViewer>();
-        viewer->resize(1000, 700);
-        viewer->FormCreate();
+        viewer = qvtest::makeViewer(fakes, 1000, 700);
         open = new OpenTab(viewer.get());
-        viewer->show();
-        QApplication::processEvents();
+        qvtest::showViewer(*viewer);
         QDir().mkpath(HomePath);
         IO::InitMaps();
     }
     void TearDown() override
     {
-        viewer.reset();
-        delete DisplayMemo;
-        DisplayMemo = nullptr;
-        ResetConfigurationForTests();
-        TBase::SetMainWindow(nullptr);
-        setCurrentClock(nullptr);
+        qvtest::dropViewer(viewer);
     }
 
     QString writeBook(const QString &fileName, const BookImage &image, const BookRawOptions &raw = {})

@@ -18,6 +18,7 @@
 #include "viewer/ContentsTree.h"
 #include "viewer/OpenTab.h"
 #include "viewer/QuorvRV.h"
+#include "tests/viewer/ViewerFixture.h"
 #include "viewer/ViewerBookHost.h"
 
 #include <QApplication>
@@ -56,16 +57,9 @@ class ReadingRoadTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        fakes.displays.value.displays = {DisplayRect{0, 0, 1920, 1040}};
-        fakes.displays.value.primary = 0;
-        EnsureConfiguration();
-        DisplayMemo = TBase::Make<TDisplayMemo>();
-        viewer = std::make_unique<TViewer>();
-        viewer->resize(1200, 800);
-        viewer->FormCreate();
+        viewer = qvtest::makeViewer(fakes, 1200, 800);
         open = new OpenTab(viewer.get());
-        viewer->show();
-        QApplication::processEvents();
+        qvtest::showViewer(*viewer);
         QDir().mkpath(HomePath);
         writeBible("Road Bible", "RB");
     }
@@ -77,12 +71,7 @@ protected:
     }
     void TearDown() override
     {
-        viewer.reset();
-        delete DisplayMemo;
-        DisplayMemo = nullptr;
-        ResetConfigurationForTests();
-        TBase::SetMainWindow(nullptr);
-        setCurrentClock(nullptr);
+        qvtest::dropViewer(viewer);
     }
 
     // Pumps until cond holds (a guard against a hang, not a timing).

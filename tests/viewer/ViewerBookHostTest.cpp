@@ -21,6 +21,8 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QSet>
+#include "tests/viewer/ViewerFixture.h"
+
 #include <gtest/gtest.h>
 
 using namespace qv;
@@ -32,15 +34,8 @@ class ViewerHostTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        fakes.displays.value.displays = {DisplayRect{0, 0, 1920, 1040}};
-        fakes.displays.value.primary = 0;
-        EnsureConfiguration();
-        DisplayMemo = TBase::Make<TDisplayMemo>();
-        viewer = std::make_unique<TViewer>();
-        viewer->resize(1000, 700);
-        viewer->FormCreate();
-        viewer->show();
-        QApplication::processEvents();
+        viewer = qvtest::makeViewer(fakes, 1000, 700);
+        qvtest::showViewer(*viewer);
         QString s = QStringLiteral("@name Test Bible\n@abbrev KJV\n@tiers Books; Chapters\n= Genesis\n== 1\n");
         for (int v = 1; v <= 31; ++v)
             s += QStringLiteral("[%1] <p>In the beginning verse %1 <a=\"33\">next</a>\n").arg(v);
@@ -53,12 +48,7 @@ protected:
     void TearDown() override
     {
         viewer->Books.clear();
-        viewer.reset();
-        delete DisplayMemo;
-        DisplayMemo = nullptr;
-        ResetConfigurationForTests();
-        TBase::SetMainWindow(nullptr);
-        setCurrentClock(nullptr);
+        qvtest::dropViewer(viewer);
     }
     // Rich-text panels of all tab controls.
     QList<TAppPanel *> richPanels() const

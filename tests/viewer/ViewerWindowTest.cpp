@@ -15,6 +15,8 @@
 #include "tests/support/lib/ScopedFolders.h"
 #include "viewer/QuorvRVServices.h"
 
+#include "tests/viewer/ViewerFixture.h"
+
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -54,24 +56,12 @@ class ViewerTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        fakes.displays.value.displays = {DisplayRect{0, 0, 1920, 1040}};
-        fakes.displays.value.primary = 0;
-        EnsureConfiguration();
-        DisplayMemo = TBase::Make<TDisplayMemo>();
-        viewer = std::make_unique<TViewer>();
-        viewer->resize(1000, 700);
-        viewer->FormCreate();
-        viewer->show();
-        QApplication::processEvents();
+        viewer = qvtest::makeViewer(fakes, 1000, 700);
+        qvtest::showViewer(*viewer);
     }
     void TearDown() override
     {
-        viewer.reset();
-        delete DisplayMemo;
-        DisplayMemo = nullptr;
-        ResetConfigurationForTests();
-        TBase::SetMainWindow(nullptr);
-        setCurrentClock(nullptr);
+        qvtest::dropViewer(viewer);
     }
     TAppPanel *panel(const QString &shortname, PanelType kind = ptRichView, bool keepable = true,
                      const QString &tags = QStringLiteral("1,2"))
