@@ -92,6 +92,23 @@ private:
 
 inline bool inRange(qint32 v, qint32 lo, qint32 hiExcl) { return v >= lo && v < hiExcl; }
 
+// Fails when one of count records is entered more than once: as the head of a
+// chain (heads' headField) or as the next of another record (links' nextField).
+template <class Heads, class Links, class Head, class Link, class Fail>
+void requireOnePredecessor(qint32 count, const Heads &heads, qint32 Head::*headField, const Links &links,
+                           qint32 Link::*nextField, Fail fail)
+{
+    std::vector<quint8> into(size_t(count), 0);
+    auto enter = [&](qint32 i) {
+        if (i >= 0 && ++into[size_t(i)] > 1)
+            fail();
+    };
+    for (const Head &h : heads)
+        enter(h.*headField);
+    for (const Link &l : links)
+        enter(l.*nextField);
+}
+
 } // namespace
 
 namespace {
@@ -192,19 +209,9 @@ void ParseBook(Book &book, const QByteArray &data, const QString &path)
         if (!inRange(v.block, 0, nb) || !inRange(v.next, -1, nv))
             rd.fail("Verses");
     }
-    {
-        // Each verse is the first of one block or the next of one verse at
-        // most; then every chain from a block is a simple path that ends.
-        std::vector<quint8> into(size_t(nv), 0);
-        auto enter = [&](qint32 v) {
-            if (v >= 0 && ++into[size_t(v)] > 1)
-                rd.fail("Verses");
-        };
-        for (const Block &b : book.Blocks)
-            enter(b.verse);
-        for (const Verse &v : book.Verses)
-            enter(v.next);
-    }
+    // Each verse is the first of one block or the next of one verse at most;
+    // then every chain from a block is a simple path that ends.
+    requireOnePredecessor(nv, book.Blocks, &Block::verse, book.Verses, &Verse::next, [&] { rd.fail("Verses"); });
 
     for (const bookWord &w : book.Words) {
         if (!inRange(w.prev, -1, nw) || !inRange(w.next, -1, nw) || !inRange(w.firstref, -1, nr) ||
@@ -225,19 +232,9 @@ void ParseBook(Book &book, const QByteArray &data, const QString &path)
         if (!inRange(r.next, -1, nr) || !inRange(r.verse, 0, nv))
             rd.fail("Refs");
     }
-    {
-        // The same rule for occurrences: then the chains of the words are
-        // disjoint simple paths.
-        std::vector<quint8> into(size_t(nr), 0);
-        auto enter = [&](qint32 r) {
-            if (r >= 0 && ++into[size_t(r)] > 1)
-                rd.fail("Refs");
-        };
-        for (const bookWord &w : book.Words)
-            enter(w.firstref);
-        for (const Ref &r : book.Refs)
-            enter(r.next);
-    }
+    // The same rule for occurrences: then the chains of the words are
+    // disjoint simple paths.
+    requireOnePredecessor(nr, book.Words, &bookWord::firstref, book.Refs, &Ref::next, [&] { rd.fail("Refs"); });
     CountOccurrences(book);
 
     book.Name = 0;

@@ -416,18 +416,25 @@ std::optional<QByteArray> readResolved(const QStringList &found)
 }
 } // namespace
 
+namespace {
+// The file's text at the first place the path resolves to; nothing when it
+// cannot be read or does not decode.
+std::optional<QString> readText(const QStringList &found, std::optional<QStringConverter::Encoding> encoding)
+{
+    const std::optional<QByteArray> bytes = readResolved(found);
+    if (!bytes)
+        return std::nullopt;
+    return decodeStrict(*bytes, encoding.value_or(QStringConverter::Utf8));
+}
+} // namespace
+
 QStringList IO::GetLines(const QString &path, QStringList *resolved,
                          std::optional<QStringConverter::Encoding> encoding)
 {
     const QStringList found = resolvePath(path, false);
     setResolved(resolved, found);
-    const std::optional<QByteArray> bytes = readResolved(found);
-    if (!bytes)
-        return {};
-    const std::optional<QString> text = decodeStrict(*bytes, encoding.value_or(QStringConverter::Utf8));
-    if (!text)
-        return {};
-    return splitLines(*text);
+    const std::optional<QString> text = readText(found, encoding);
+    return text ? splitLines(*text) : QStringList();
 }
 
 QByteArray IO::GetBytes(const QString &path, QStringList *resolved)
@@ -442,10 +449,7 @@ QString IO::GetText(const QString &path, QStringList *resolved,
 {
     const QStringList found = resolvePath(path, false);
     setResolved(resolved, found);
-    const std::optional<QByteArray> bytes = readResolved(found);
-    if (!bytes)
-        return {};
-    return decodeStrict(*bytes, encoding.value_or(QStringConverter::Utf8)).value_or(QString());
+    return readText(found, encoding).value_or(QString());
 }
 
 qint64 IO::GetSize(const QString &path)
