@@ -208,6 +208,8 @@ bool Book::GetPicture(qint32 n, QByteArray *bytes) const
 
 QString Book::XLateVTag(const QString &str) const
 {
+    if (!str.contains(u'<'))
+        return str; // most texts: no tag at all, so no mark either
     return HymnSideData::XLateVTag(str, hymn::MarkOptions{(ptrs.flags & bfHymnal) != 0, hymnVideo, hymnLicenseOpts});
 }
 

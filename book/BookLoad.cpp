@@ -3,14 +3,18 @@
 #include "book/Book.h"
 #include "book/QXTreeViewItem.h"
 #include "foundation/QXIO.h"
+#include "foundation/MemoryAdvice.h"
 #include "foundation/ZlibStream.h"
+#include "platform/core/Threads.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMutexLocker>
+#include <QSysInfo>
 #include <QtEndian>
 #include <cmath>
+#include <cstring>
 
 namespace qv {
 
@@ -20,75 +24,158 @@ QString InvalidBookText(const QString &path, const QString &section)
            QLatin1String(" invalid");
 }
 
-QByteArray ReadBookFile(const QString &path, qint64 *fileSize, QDateTime *fileDate,
-                        const std::function<void(const QString &)> &state, QString *resolvedPath)
-{
-    QMutexLocker lock(&BookFileMutex());
-    QStringList found;
-    const std::unique_ptr<QFile> f = path.isEmpty() ? nullptr : IO::GetStream(path, &found);
-    if (!f)
-        throw BookLoadError(QLatin1String("File ") + path + QLatin1String(" not accessed."));
-    const QString resolved = found.first();
-    if (resolvedPath)
-        *resolvedPath = resolved;
-    if (fileSize)
-        *fileSize = f->size();
-    if (fileDate)
-        *fileDate = IO::GetLastWriteTime(resolved);
-    if (state)
-        state(QStringLiteral("Decompressing input file"));
-    const QByteArray compressed = f->readAll();
-    if (f->error() != QFileDevice::NoError)
-        throw BookLoadError(QLatin1String("File ") + path + QLatin1String(" not accessed."));
-    f->close();
-    QByteArray out;
-    QString err;
-    if (!inflateZlib(compressed, out, kBookInflateCap, &err))
-        throw BookLoadError(err.isEmpty() ? QStringLiteral("Damaged compressed data") : err);
-    return out;
-}
+namespace {
+struct SectionFail {
+    const QString &path;
+    [[noreturn]] void fail(const char *name) const { throw BookLoadError(InvalidBookText(path, QLatin1String(name))); }
+};
+} // namespace
 
 // ------------------------------------------------------------------ parse
 
 namespace {
 
-struct Section {
-    const char *data = nullptr;
-    qint32 count = 0;
-};
-
-class SectionReader
+// Where the sections come from: an inflated image in memory, or the zlib
+// stream of a file being read.
+class SectionInput
 {
 public:
-    SectionReader(const QByteArray &bytes, const QString &path) : bytes_(bytes), path_(path) {}
+    virtual ~SectionInput() = default;
+    // Whether n more bytes can be there at all; asked before memory is
+    // reserved for them, so a hostile count cannot make a large allocation.
+    virtual bool mayHold(qint64 n) const = 0;
+    // Copies exactly n bytes; false when the input ends first.
+    virtual bool read(char *dst, qint64 n) = 0;
+};
 
-    // Reads one section header and its data; elemSize 0 accepts any size.
-    Section read(const char *name, qint32 elemSize, bool allowEmpty, qint32 *actualSize = nullptr)
+class MemoryInput : public SectionInput
+{
+public:
+    explicit MemoryInput(const QByteArray &bytes) : bytes_(bytes) {}
+    bool mayHold(qint64 n) const override { return n <= bytes_.size() - pos_; }
+    bool read(char *dst, qint64 n) override
     {
-        if (pos_ + 8 > bytes_.size())
-            fail(name);
-        const qint32 size = readLE32(bytes_.constData() + pos_);
-        const qint32 count = readLE32(bytes_.constData() + pos_ + 4);
-        pos_ += 8;
-        if (size != elemSize || count < 0 || (count == 0 && !allowEmpty))
-            fail(name);
-        const qint64 len = qint64(size) * qint64(count);
-        if (len > bytes_.size() - pos_)
-            fail(name);
-        Section s{bytes_.constData() + pos_, count};
-        pos_ += len;
-        if (actualSize)
-            *actualSize = size;
-        return s;
+        if (!mayHold(n))
+            return false;
+        if (n > 0)
+            std::memcpy(dst, bytes_.constData() + pos_, size_t(n));
+        pos_ += n;
+        return true;
     }
-
-    [[noreturn]] void fail(const char *name) const { throw BookLoadError(InvalidBookText(path_, QLatin1String(name))); }
 
 private:
     const QByteArray &bytes_;
-    const QString &path_;
     qint64 pos_ = 0;
 };
+
+class StreamInput : public SectionInput
+{
+public:
+    explicit StreamInput(InflateReader &z) : z_(z) {}
+    bool mayHold(qint64 n) const override { return n <= z_.room(); }
+    bool read(char *dst, qint64 n) override { return z_.read(dst, n) == n; }
+
+private:
+    InflateReader &z_;
+};
+
+// Records are packed little-endian Int32 fields: on a little-endian host the
+// bytes land in place; elsewhere each field is turned around afterwards.
+template <class Array>
+void fixByteOrder(Array &array)
+{
+    if constexpr (QSysInfo::ByteOrder == QSysInfo::BigEndian) {
+        auto *fields = reinterpret_cast<qint32 *>(array.data());
+        const size_t n = array.size() * sizeof(array[0]) / sizeof(qint32);
+        for (size_t i = 0; i < n; ++i)
+            fields[i] = qFromLittleEndian(fields[i]);
+    }
+}
+
+// Reads one section's size and count; fails unless the size is elemSize,
+// the count fits and the input can hold the data.
+bool readSectionHead(SectionInput &in, qint32 elemSize, bool allowEmpty, qint32 *count, qint64 *bytes)
+{
+    char head[8];
+    if (!in.read(head, 8))
+        return false;
+    const qint32 size = readLE32(head), n = readLE32(head + 4);
+    if (size != elemSize || n < 0 || (n == 0 && !allowEmpty))
+        return false;
+    *count = n;
+    *bytes = qint64(size) * qint64(n);
+    return in.mayHold(*bytes);
+}
+
+template <class Array>
+bool readRecords(SectionInput &in, qint32 elemSize, bool allowEmpty, Array &array)
+{
+    qint32 n = 0;
+    qint64 bytes = 0;
+    if (!readSectionHead(in, elemSize, allowEmpty, &n, &bytes))
+        return false;
+    array.clear();
+    array.shrink_to_fit();
+    array.resize(size_t(n));
+    adviseLargeBuffer(array.data(), size_t(bytes));
+    if (!in.read(reinterpret_cast<char *>(array.data()), bytes))
+        return false;
+    fixByteOrder(array);
+    return true;
+}
+
+// Reads the seven sections into the book's arrays. The first failure is
+// reported the way the full-image check reports it: *headFailure for the
+// header and string pool (checked before the book's panel exists), the name of
+// a later section in *failure.
+void ReadSections(Book &book, SectionInput &in, const char **headFailure, const char **failure)
+{
+    *headFailure = nullptr;
+    *failure = nullptr;
+    {
+        qint32 n = 0;
+        qint64 bytes = 0;
+        char head[kHeaderSize];
+        if (!readSectionHead(in, kHeaderSize, false, &n, &bytes) || n != 1 || !in.read(head, kHeaderSize)) {
+            *headFailure = "Header";
+            return;
+        }
+        qint32 f[13];
+        for (int i = 0; i < 13; ++i)
+            f[i] = readLE32(head + 4 * i);
+        Ptrs &p = book.ptrs;
+        p.charnext = f[0]; p.tiernext = f[1]; p.unitnext = f[2]; p.versenext = f[3];
+        p.vrefnext = f[4]; p.wordnext = f[5]; p.refnext = f[6]; p.vreffirst = f[7];
+        p.vreflast = f[8]; p.wordfirst = f[9]; p.wordlast = f[10]; p.words_indexed = f[11];
+        p.flags = f[12];
+    }
+    {
+        qint32 n = 0;
+        qint64 bytes = 0;
+        if (!readSectionHead(in, kCharSize, false, &n, &bytes) || book.ptrs.charnext != n) {
+            *headFailure = "Chars";
+            return;
+        }
+        book.Chars = QString(n, Qt::Uninitialized);
+        adviseLargeBuffer(book.Chars.data(), size_t(bytes));
+        if (!in.read(reinterpret_cast<char *>(book.Chars.data()), bytes)) {
+            *headFailure = "Chars";
+            return;
+        }
+        if constexpr (QSysInfo::ByteOrder == QSysInfo::BigEndian)
+            qFromLittleEndian<quint16>(book.Chars.constData(), n, book.Chars.data());
+    }
+    if (!readRecords(in, kTierSize, false, book.Tiers))
+        *failure = "Tiers";
+    else if (!readRecords(in, kBlockSize, false, book.Blocks))
+        *failure = "Blocks";
+    else if (!readRecords(in, kVerseSize, false, book.Verses))
+        *failure = "Verses";
+    else if (!readRecords(in, kWordSize, true, book.Words))
+        *failure = "Words";
+    else if (!readRecords(in, kRefSize, true, book.Refs))
+        *failure = "Refs";
+}
 
 inline bool inRange(qint32 v, qint32 lo, qint32 hiExcl) { return v >= lo && v < hiExcl; }
 
@@ -146,56 +233,68 @@ void CountOccurrences(Book &book)
 
 } // namespace
 
-void ParseBook(Book &book, const QByteArray &data, const QString &path)
+StreamedBook ReadBookStream(Book &book, const QString &path, qint64 *fileSize, QDateTime *fileDate,
+                            const std::function<void(const QString &)> &state, QString *resolvedPath)
 {
-    SectionReader rd(data, path);
-    const Section head = rd.read("Header", kHeaderSize, false);
-    if (head.count != 1)
-        rd.fail("Header");
-    const Section chars = rd.read("Chars", kCharSize, false);
-    const Section tiers = rd.read("Tiers", kTierSize, false);
-    const Section blocks = rd.read("Blocks", kBlockSize, false);
-    const Section verses = rd.read("Verses", kVerseSize, false);
-    const Section words = rd.read("Words", kWordSize, true);
-    const Section refs = rd.read("Refs", kRefSize, true);
-
-    // Header.
-    {
-        qint32 f[13];
-        for (int i = 0; i < 13; ++i)
-            f[i] = readLE32(head.data + 4 * i);
-        Ptrs &p = book.ptrs;
-        p.charnext = f[0]; p.tiernext = f[1]; p.unitnext = f[2]; p.versenext = f[3];
-        p.vrefnext = f[4]; p.wordnext = f[5]; p.refnext = f[6]; p.vreffirst = f[7];
-        p.vreflast = f[8]; p.wordfirst = f[9]; p.wordlast = f[10]; p.words_indexed = f[11];
-        p.flags = f[12];
+    QMutexLocker lock(&BookFileMutex());
+    QStringList found;
+    const std::unique_ptr<QFile> f = path.isEmpty() ? nullptr : IO::GetStream(path, &found);
+    const QString notAccessed = QLatin1String("File ") + path + QLatin1String(" not accessed.");
+    if (!f)
+        throw BookLoadError(notAccessed);
+    const QString resolved = found.first();
+    if (resolvedPath)
+        *resolvedPath = resolved;
+    if (fileSize)
+        *fileSize = f->size();
+    if (fileDate)
+        *fileDate = IO::GetLastWriteTime(resolved);
+    if (state)
+        state(QStringLiteral("Decompressing input file"));
+    QByteArray buffer(256 * 1024, Qt::Uninitialized);
+    InflateReader z(
+        [&f, &buffer](const char **data, qint64 *size) {
+            *data = buffer.constData();
+            *size = f->read(buffer.data(), buffer.size());
+            return *size >= 0 && f->error() == QFileDevice::NoError;
+        },
+        kBookInflateCap);
+    StreamInput in(z);
+    StreamedBook out;
+    ReadSections(book, in, &out.headFailure, &out.failure);
+    // The stream's own soundness is judged first, whatever the sections say:
+    // a damaged file is a damaged file.
+    if (!z.finish()) {
+        if (z.sourceFailed())
+            throw BookLoadError(notAccessed);
+        throw BookLoadError(z.error().isEmpty() ? QStringLiteral("Damaged compressed data") : z.error());
     }
+    return out;
+}
+
+void CheckBookHead(const StreamedBook &read, const QString &path)
+{
+    if (read.headFailure)
+        throw BookLoadError(InvalidBookText(path, QLatin1String(read.headFailure)));
+}
+
+void CheckBookSections(Book &book, const StreamedBook &read, const QString &path)
+{
+    SectionFail rd{path};
+    CheckBookHead(read, path);
+    if (read.failure)
+        rd.fail(read.failure);
     const Ptrs &p = book.ptrs;
     // Header counts must agree with the sections: later code bounds its
     // loops by either, so both must name the same arrays.
-    if (p.charnext != chars.count) rd.fail("Chars");
-    if (p.tiernext != tiers.count) rd.fail("Tiers");
-    if (p.unitnext != blocks.count) rd.fail("Blocks");
-    if (p.versenext != verses.count) rd.fail("Verses");
-    if (p.wordnext != words.count) rd.fail("Words");
-    if (p.refnext != refs.count) rd.fail("Refs");
+    if (p.tiernext != qint32(book.Tiers.size())) rd.fail("Tiers");
+    if (p.unitnext != qint32(book.Blocks.size())) rd.fail("Blocks");
+    if (p.versenext != qint32(book.Verses.size())) rd.fail("Verses");
+    if (p.wordnext != qint32(book.Words.size())) rd.fail("Words");
+    if (p.refnext != qint32(book.Refs.size())) rd.fail("Refs");
 
-    // Sections: the records are packed Int32 fields in file order, so each
-    // array is one bulk little-endian conversion.
-    const qint32 nt = tiers.count, nb = blocks.count, nv = verses.count, nw = words.count, nr = refs.count;
-    book.Chars = QString(chars.count, Qt::Uninitialized);
-    qFromLittleEndian<quint16>(chars.data, chars.count, book.Chars.data());
-    auto decode = [](const Section &sec, auto &array, int fieldsPerRecord) {
-        array.resize(size_t(sec.count));
-        if (sec.count > 0)
-            qFromLittleEndian<qint32>(sec.data, qsizetype(sec.count) * fieldsPerRecord, array.data());
-    };
-    decode(tiers, book.Tiers, 2);
-    decode(blocks, book.Blocks, 10);
-    decode(verses, book.Verses, 4);
-    decode(words, book.Words, 5);
-    decode(refs, book.Refs, 3);
-
+    const qint32 nt = qint32(book.Tiers.size()), nb = qint32(book.Blocks.size()), nv = qint32(book.Verses.size()),
+                 nw = qint32(book.Words.size()), nr = qint32(book.Refs.size());
     for (qint32 i = 0; i < nb; ++i) {
         const Block &b = book.Blocks[size_t(i)];
         // Parents, first children and next siblings come later in block order,
@@ -240,6 +339,14 @@ void ParseBook(Book &book, const QByteArray &data, const QString &path)
     book.Name = 0;
     book.Abbrev = qint32(book.GetStr(0).size()) + 1;
     book.LinkID = u'_' + book.GetStr(book.Abbrev) + u'_' + book.id;
+}
+
+void ParseBook(Book &book, const QByteArray &data, const QString &path)
+{
+    MemoryInput in(data);
+    StreamedBook read;
+    ReadSections(book, in, &read.headFailure, &read.failure);
+    CheckBookSections(book, read, path);
 }
 
 // ------------------------------------------------------------- side data
@@ -406,7 +513,54 @@ QString trimControls(const QString &s)
     return s.mid(a, b - a);
 }
 
-void stripMarkup(const Book &book, QString &text);
+// The tags the tree texts act on, found in one pass over the "<"s of a text
+// (most verses hold none or a few, and looking for each tag on its own costs
+// a full search per tag and verse).
+enum TreeTag : unsigned {
+    tgLicense = 0x1,  // <HYXDTLicense>
+    tgVersion = 0x2,  // <version>
+    tgBuild = 0x4,    // <buildinfo>
+    tgMark = 0x8,     // <v=
+    tgSep = 0x10,     // <sep>
+    tgBold = 0x20,    // <b>
+    tgCr = 0x40,      // <cr=
+    tgCaller = 0x80,  // <f="
+    tgImage = 0x100,  // <image=
+};
+
+unsigned TreeTagsIn(QStringView text)
+{
+    static const struct {
+        QLatin1StringView tag;
+        unsigned bit;
+    } kTags[] = {
+        {QLatin1StringView("<HYXDTLicense>"), tgLicense}, {QLatin1StringView("<version>"), tgVersion},
+        {QLatin1StringView("<buildinfo>"), tgBuild},      {QLatin1StringView("<v="), tgMark},
+        {QLatin1StringView("<sep>"), tgSep},              {QLatin1StringView("<b>"), tgBold},
+        {QLatin1StringView("<cr="), tgCr},                {QLatin1StringView("<f=\""), tgCaller},
+        {QLatin1StringView("<image="), tgImage},
+    };
+    unsigned found = 0;
+    for (qsizetype at = text.indexOf(u'<'); at >= 0; at = text.indexOf(u'<', at + 1)) {
+        const QStringView rest = text.mid(at);
+        for (const auto &t : kTags) {
+            if (rest.startsWith(t.tag))
+                found |= t.bit;
+        }
+    }
+    return found;
+}
+
+bool HasDoubleBlank(QStringView text)
+{
+    for (qsizetype i = 1; i < text.size(); ++i) {
+        if (text[i] == u' ' && text[i - 1] == u' ')
+            return true;
+    }
+    return false;
+}
+
+void stripMarkup(const Book &book, QString &text, unsigned tags);
 
 // Steps shared by a verse's own entry and its extra link entries: placeholders,
 // footnote callers, tags, blanks, length. Sets bold for "<b>" texts.
@@ -414,34 +568,39 @@ QString finishTreeText(const Book &book, QString text, int tvChars, bool *bold)
 {
     *bold = false;
     if (text.contains(u'<')) {
-        *bold = text.contains(QLatin1String("<b>"));
-        stripMarkup(book, text);
+        const unsigned tags = TreeTagsIn(text);
+        *bold = tags & tgBold;
+        stripMarkup(book, text, tags);
     }
     text = trimControls(text);
     if (text.contains(u'&'))
         text.replace(QLatin1String("&nbsp;"), QLatin1String(" "));
-    text.replace(QLatin1String("  "), QLatin1String(" "));
+    if (HasDoubleBlank(text))
+        text.replace(QLatin1String("  "), QLatin1String(" "));
     if (!(book.ptrs.flags & bfFullTree))
         text = ShortenTreeText(text, tvChars);
     return text;
 }
 
 // Placeholders, footnote callers and tags of a tree text.
-void stripMarkup(const Book &book, QString &text)
+void stripMarkup(const Book &book, QString &text, unsigned tags)
 {
     // Licence placeholders; one without its ">" is left to the tag removal.
-    for (int guard = int(text.count(QLatin1String("<cr="))) + 1; guard > 0; --guard) {
-        const qsizetype at = text.indexOf(QLatin1String("<cr="));
-        if (at < 0)
-            break;
-        const qsizetype gt = text.indexOf(u'>', at);
-        if (gt < 0)
-            break;
-        const QString run = text.mid(at, gt - at + 1);
-        text.replace(run, book.CopyrightLkup(run));
+    if (tags & tgCr) {
+        for (int guard = int(text.count(QLatin1String("<cr="))) + 1; guard > 0; --guard) {
+            const qsizetype at = text.indexOf(QLatin1String("<cr="));
+            if (at < 0)
+                break;
+            const qsizetype gt = text.indexOf(u'>', at);
+            if (gt < 0)
+                break;
+            const QString run = text.mid(at, gt - at + 1);
+            text.replace(run, book.CopyrightLkup(run));
+        }
+        tags = TreeTagsIn(text);
     }
     // Footnote callers.
-    for (;;) {
+    while (tags & tgCaller) {
         const qsizetype at = text.indexOf(QLatin1String("<f=\""));
         if (at < 0)
             break;
@@ -465,6 +624,129 @@ QString refrainTarget(const Book &book, qint32 n)
         return {};
     t.remove(QLatin1String("<t>"));
     return t;
+}
+
+// Threads for the contents model's texts.
+constexpr int kTreeThreads = 4;
+
+// What one verse gives the contents model, worked out without touching the
+// model (or anything but the book's read-only parts).
+struct VerseTreeEntry {
+    enum Kind : quint8 {
+        Invalid, // no such verse text: no entry, no progress
+        None,    // the verse shows nothing
+        Empty,   // an entry without text
+        Shown,   // an entry with text (final: "&" doubled)
+        Link,    // a link line, resolved in verse order (text: the line)
+    };
+    Kind kind = Invalid;
+    bool bold = false;
+    QString text;
+};
+
+VerseTreeEntry VerseEntry(const Book &book, const BookLoadSnapshot &snap, qint32 v)
+{
+    VerseTreeEntry e;
+    DecodeResult how;
+    qint32 blockIdx;
+    QString text = book.GetVerse(v, how, blockIdx);
+    if (how != drPlainBook)
+        return e;
+    e.kind = VerseTreeEntry::None;
+    const bool markup = text.contains(u'<');
+    if (markup) {
+        unsigned tags = TreeTagsIn(text);
+        if (tags & tgImage) {
+            text = text.left(text.indexOf(QLatin1String("<image="))) + QLatin1String("[image content]");
+            tags = TreeTagsIn(text);
+        }
+        if (tags & tgLicense) {
+            if (book.hyxdtlicense.isEmpty())
+                return e;
+            text.replace(QLatin1String("<HYXDTLicense>"), book.hyxdtlicense);
+            tags = TreeTagsIn(text);
+        }
+        // Each replacement may bring in text with tags of its own: look again.
+        if (tags & tgVersion) {
+            text.replace(QLatin1String("<version>"), snap.versionText);
+            tags = TreeTagsIn(text);
+        }
+        if (tags & tgBuild) {
+            text.replace(QLatin1String("<buildinfo>"), snap.buildText);
+            tags = TreeTagsIn(text);
+        }
+        if (tags & tgMark) {
+            text = book.XLateVTag(text);
+            tags = TreeTagsIn(text);
+        }
+        if (tags & tgSep)
+            text.replace(QLatin1String("<sep>"), QLatin1String("; "));
+        if (text.startsWith(QLatin1String("<refrainopt:"))) {
+            if (snap.refrain == HyxRefrain::hyxrFirst)
+                return e;
+            bool ok = false;
+            const qint32 n = text.mid(12, 6).trimmed().toInt(&ok);
+            if (!ok)
+                return e; // a damaged refrain reference only costs its own entry
+            if (n > 0 && n < book.ptrs.versenext) {
+                text = refrainTarget(book, n);
+                if (snap.refrain == HyxRefrain::hyxrHint) {
+                    const qsizetype colon = text.indexOf(u':');
+                    if (colon >= 0)
+                        text.truncate(colon);
+                }
+            }
+        }
+    }
+    if (text.isEmpty()) {
+        e.kind = VerseTreeEntry::Empty;
+        return e;
+    }
+    if (markup && text.startsWith(QLatin1String("<Link:"))) {
+        e.kind = VerseTreeEntry::Link;
+        e.text = std::move(text);
+        return e;
+    }
+    const QString shown = finishTreeText(book, std::move(text), snap.treeTextChars, &e.bold);
+    e.kind = VerseTreeEntry::Shown;
+    if (!shown.isEmpty())
+        e.text = doubleAmps(shown.contains(u'<') ? book.XLateVTag(shown) : shown);
+    else
+        e.bold = false;
+    return e;
+}
+
+// A link line's entries: one per file or video it finds (the first is the
+// verse's own entry), none when it finds nothing.
+void addLinkEntries(Book &book, QXTreeViewItem *blockNode, qint32 v, const QString &text, int tv)
+{
+    const QString targets = book.findlink(text);
+    if (targets.isEmpty())
+        return;
+    QString label = text.mid(6);
+    label.chop(1);
+    const qsizetype eq = label.indexOf(u'=');
+    if (eq >= 0)
+        label.truncate(eq);
+    const QStringList list = targets.split(u'\t');
+    for (qsizetype e = 0; e < list.size(); ++e) {
+        const QString &t = list[e];
+        const qsizetype slash = std::max(t.lastIndexOf(u'/'), t.lastIndexOf(u'\\'));
+        const QString fileName = t.mid(slash + 1);
+        QString folder;
+        if (slash >= 0) {
+            const QString dir = t.left(slash);
+            folder = dir.mid(std::max(dir.lastIndexOf(u'/'), dir.lastIndexOf(u'\\')) + 1);
+        }
+        auto *node = new QXTreeViewItem(blockNode);
+        node->Tag = MakeTag(v, e == 0 ? ttVerse : ttLinkEntry);
+        bool bold = false;
+        const QString shown = finishTreeText(book, label + QLatin1String(":  ") + folder + QLatin1String(": ") + fileName, tv, &bold);
+        if (!shown.isEmpty()) {
+            node->Text = doubleAmps(shown.contains(u'<') ? book.XLateVTag(shown) : shown);
+            node->Bold = bold;
+        }
+    }
 }
 
 class Pacer
@@ -529,112 +811,70 @@ std::unique_ptr<QXTreeViewItem> BuildContentsModel(Book &book, const BookLoadSna
     checkpoint();
     state("Adding Chapter/Verse to TreeView");
     const qint64 vn = book.ptrs.versenext, wn = book.ptrs.wordnext;
+    const qint32 nv = qint32(std::min<qint64>(vn, qint64(book.Verses.size())));
+    // The texts are worked out side by side (they only read the book); the
+    // nodes are then made in verse order, links resolved in that order too.
+    std::vector<VerseTreeEntry> entries(static_cast<size_t>(nv));
+    parallelFor(nv, kTreeThreads, [&](long long begin, long long end) {
+        for (long long v = begin; v < end; ++v)
+            entries[size_t(v)] = VerseEntry(book, snap, qint32(v));
+    });
     const int tv = snap.treeTextChars;
-    for (qint32 v = 0; v < book.ptrs.versenext; ++v) {
-        DecodeResult how;
-        qint32 blockIdx;
-        QString text = book.GetVerse(v, how, blockIdx);
-        if (how != drPlainBook)
+    for (qint32 v = 0; v < nv; ++v) {
+        VerseTreeEntry &e = entries[size_t(v)];
+        if (e.kind == VerseTreeEntry::Invalid)
             continue;
-        const qsizetype img = text.indexOf(QLatin1String("<image="));
-        if (img >= 0)
-            text = text.left(img) + QLatin1String("[image content]");
         pacer.push(PacedProgress(v, vn, wn), true);
-        QXTreeViewItem *blockNode = nodes[size_t(blockIdx)];
-
-        bool exists = true;
-        const bool markup = text.contains(u'<');
-        if (markup && text.contains(QLatin1String("<HYXDTLicense>"))) {
-            if (book.hyxdtlicense.isEmpty()) {
-                exists = false;
-                text.clear();
-            } else {
-                text.replace(QLatin1String("<HYXDTLicense>"), book.hyxdtlicense);
-            }
-        }
-        if (markup) {
-            text.replace(QLatin1String("<version>"), snap.versionText);
-            text.replace(QLatin1String("<buildinfo>"), snap.buildText);
-            if (text.contains(QLatin1String("<v=")))
-                text = book.XLateVTag(text);
-            text.replace(QLatin1String("<sep>"), QLatin1String("; "));
-        }
-        if (markup && text.startsWith(QLatin1String("<refrainopt:"))) {
-            if (snap.refrain == HyxRefrain::hyxrFirst) {
-                exists = false;
-                text.clear();
-            } else {
-                bool ok = false;
-                const qint32 n = text.mid(12, 6).trimmed().toInt(&ok);
-                if (!ok)
-                    continue; // a damaged refrain reference only costs its own entry
-                if (n > 0 && n < book.ptrs.versenext) {
-                    text = refrainTarget(book, n);
-                    if (snap.refrain == HyxRefrain::hyxrHint) {
-                        const qsizetype colon = text.indexOf(u':');
-                        if (colon >= 0)
-                            text.truncate(colon);
-                    }
-                }
-            }
-        }
-        if (!exists)
-            continue;
-        if (text.isEmpty()) {
+        QXTreeViewItem *blockNode = nodes[size_t(book.Verses[size_t(v)].block)];
+        switch (e.kind) {
+        case VerseTreeEntry::Invalid:
+        case VerseTreeEntry::None:
+            break;
+        case VerseTreeEntry::Empty: {
             auto *node = new QXTreeViewItem(blockNode);
             node->Tag = MakeTag(v, ttVerse);
-            continue;
+            break;
         }
-
-        QStringList entries;
-        if (markup && text.startsWith(QLatin1String("<Link:"))) {
-            const QString targets = book.findlink(text);
-            if (targets.isEmpty())
-                continue;
-            QString label = text.mid(6);
-            label.chop(1);
-            const qsizetype eq = label.indexOf(u'=');
-            if (eq >= 0)
-                label.truncate(eq);
-            for (const QString &t : targets.split(u'\t')) {
-                const qsizetype slash = std::max(t.lastIndexOf(u'/'), t.lastIndexOf(u'\\'));
-                const QString fileName = t.mid(slash + 1);
-                QString folder;
-                if (slash >= 0) {
-                    const QString dir = t.left(slash);
-                    folder = dir.mid(std::max(dir.lastIndexOf(u'/'), dir.lastIndexOf(u'\\')) + 1);
-                }
-                entries.append(label + QLatin1String(":  ") + folder + QLatin1String(": ") + fileName);
-            }
-        } else {
-            entries.append(text);
-        }
-
-        for (qsizetype e = 0; e < entries.size(); ++e) {
+        case VerseTreeEntry::Shown: {
             auto *node = new QXTreeViewItem(blockNode);
-            node->Tag = MakeTag(v, e == 0 ? ttVerse : ttLinkEntry);
-            bool bold = false;
-            const QString shown = finishTreeText(book, entries[e], tv, &bold);
-            if (!shown.isEmpty()) {
-                node->Text = doubleAmps(shown.contains(u'<') ? book.XLateVTag(shown) : shown);
-                node->Bold = bold;
-            }
+            node->Tag = MakeTag(v, ttVerse);
+            node->Text = std::move(e.text);
+            node->Bold = e.bold;
+            break;
         }
+        case VerseTreeEntry::Link:
+            addLinkEntries(book, blockNode, v, e.text, tv);
+            break;
+        }
+        e.text = QString();
     }
+    entries = {};
 
     checkpoint();
     state("Creating word concordance");
     if (!book.Words.empty()) {
-        qint64 visited = 0;
-        for (qint32 w = book.ptrs.wordfirst; w != book.ptrs.wordlast; w = book.Words[size_t(w)].next, ++visited) {
+        // The sorted chain, then the entries' texts side by side.
+        std::vector<qint32> chain;
+        chain.reserve(book.Words.size());
+        for (qint32 w = book.ptrs.wordfirst; w != book.ptrs.wordlast; w = book.Words[size_t(w)].next)
+            chain.push_back(w);
+        std::vector<QString> texts(chain.size());
+        parallelFor(qint64(chain.size()), kTreeThreads, [&](long long begin, long long end) {
+            for (long long i = begin; i < end; ++i) {
+                const bookWord &word = book.Words[size_t(chain[size_t(i)])];
+                if (word.idxunit >= 0)
+                    texts[size_t(i)] = doubleAmps(book.XLateVTag(book.GetStr(word.word))) + QLatin1String("  ") +
+                                       QString::number(book.refCount[size_t(chain[size_t(i)])]);
+            }
+        });
+        for (size_t i = 0; i < chain.size(); ++i) {
+            const qint32 w = chain[i];
             const bookWord &word = book.Words[size_t(w)];
             if (word.idxunit < 0)
                 continue;
-            pacer.push(PacedProgress(vn + 1 + visited, vn, wn), true);
-            const qint64 count = book.refCount[size_t(w)];
+            pacer.push(PacedProgress(vn + 1 + qint64(i), vn, wn), true);
             auto *node = new QXTreeViewItem(nodes[size_t(word.idxunit)]);
-            node->Text = doubleAmps(book.XLateVTag(book.GetStr(word.word))) + QLatin1String("  ") +
-                         QString::number(count);
+            node->Text = std::move(texts[i]);
             node->Tag = MakeTag(w, ttRef);
         }
     }
@@ -669,8 +909,10 @@ void BuildChapterKeys(Book &book)
     }
 }
 
-void LoadBookData(Book &book, QByteArray data, const QString &path, const BookLoadSnapshot &snap,
-                  const BookLoadHooks &hooks)
+namespace {
+
+// Everything after the sections are read and checked.
+void BuildBookIndexes(Book &book, const QString &path, const BookLoadSnapshot &snap, const BookLoadHooks &hooks)
 {
     auto state = [&hooks](const char *text) {
         if (hooks.state)
@@ -680,9 +922,6 @@ void LoadBookData(Book &book, QByteArray data, const QString &path, const BookLo
         if (hooks.closing && hooks.closing())
             throw BookLoadError(QStringLiteral("Aborted"));
     };
-    state("Reading extracted data");
-    ParseBook(book, data, path);
-    data = QByteArray(); // the sections are copied out
     if (hooks.progress)
         hooks.progress(13);
     if (book.ptrs.flags & bfHymnal) {
@@ -698,6 +937,18 @@ void LoadBookData(Book &book, QByteArray data, const QString &path, const BookLo
     CopyLinkKinds(book, snap);
     book.contents = BuildContentsModel(book, snap, hooks);
     BuildChapterKeys(book);
+}
+
+} // namespace
+
+void LoadBookData(Book &book, QByteArray data, const QString &path, const BookLoadSnapshot &snap,
+                  const BookLoadHooks &hooks)
+{
+    if (hooks.state)
+        hooks.state(QStringLiteral("Reading extracted data"));
+    ParseBook(book, data, path);
+    data = QByteArray(); // the sections are copied out
+    BuildBookIndexes(book, path, snap, hooks);
 }
 
 bool LoadBook(Book &book, const QString &path, const QString &loadId, const BookLoadSnapshot &snap,
@@ -716,13 +967,14 @@ bool LoadBook(Book &book, const QString &path, const QString &loadId, const Book
         inner.state(QStringLiteral("Reading input file"));
         qint64 size = 0;
         QDateTime date;
-        QByteArray data;
         QString resolved;
-        data = ReadBookFile(path, &size, &date, inner.state, &resolved);
+        const StreamedBook read = ReadBookStream(book, path, &size, &date, inner.state, &resolved);
         book.filesize = size;
         book.filedate = date;
         book.SourceFile = resolved;
-        LoadBookData(book, std::move(data), resolved, snap, inner);
+        inner.state(QStringLiteral("Reading extracted data"));
+        CheckBookSections(book, read, resolved);
+        BuildBookIndexes(book, resolved, snap, inner);
         book.LoadResult = true;
         return true;
     } catch (const BookLoadError &e) {

@@ -61,14 +61,29 @@ struct BookLoadHooks {
 // "Invalid .QUORVEL file--" + path + "--" + section + " invalid".
 QString InvalidBookText(const QString &path, const QString &section);
 
-// Reads the file through the file layer and inflates it (capped), holding
-// BookFileMutex() from opening to the end of inflating. Size, date and
-// resolved path are those of the first place the file layer found it.
-// Throws BookLoadError: "File " + path + " not accessed." or the inflater's
-// message. state, when given, hears "Decompressing input file" once the file
-// is open.
-QByteArray ReadBookFile(const QString &path, qint64 *fileSize = nullptr, QDateTime *fileDate = nullptr,
-                        const std::function<void(const QString &)> &state = {}, QString *resolvedPath = nullptr);
+// What reading a book file found wrong with its sections, for the loader to
+// report at its own time: the header and string pool before the book's panel
+// exists, the other sections after.
+struct StreamedBook {
+    const char *headFailure = nullptr; // "Header" or "Chars"
+    const char *failure = nullptr;     // the first later section that could not be read
+};
+
+// Reads the file through the file layer and inflates it (capped) straight
+// into the book's sections, holding BookFileMutex() from opening to the end of
+// the stream. Size, date and resolved path are those of the first place the
+// file layer found it. The whole stream is read and checked before any
+// section is judged, so a damaged file reports the damage. Throws
+// BookLoadError: "File " + path + " not accessed." or the inflater's message.
+// state, when given, hears "Decompressing input file" once the file is open.
+StreamedBook ReadBookStream(Book &book, const QString &path, qint64 *fileSize = nullptr,
+                            QDateTime *fileDate = nullptr, const std::function<void(const QString &)> &state = {},
+                            QString *resolvedPath = nullptr);
+// Throws the header or string pool failure of a read.
+void CheckBookHead(const StreamedBook &read, const QString &path);
+// Throws the first section failure of a read, then checks every index and
+// chain as ParseBook does.
+void CheckBookSections(Book &book, const StreamedBook &read, const QString &path);
 
 // Parses the inflated sections into book and checks every index and chain.
 // Sets Name, Abbrev and LinkID (from book.id). Throws BookLoadError with the

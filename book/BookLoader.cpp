@@ -37,50 +37,6 @@ QString LoadErrorText(const QString &state, const QString *message)
 
 namespace {
 
-// The header's flags and the name and abbreviation at the start of the
-// string pool: what the panel step needs before the remaining sections are
-// read. Fails with the same texts as the full parse.
-struct BookHead {
-    qint32 flags = 0;
-    QString name, abbrev;
-};
-
-BookHead PeekBookHead(const QByteArray &data, const QString &path)
-{
-    auto fail = [&path](const char *section) { throw BookLoadError(InvalidBookText(path, QLatin1String(section))); };
-    const char *p = data.constData();
-    const qint64 n = data.size();
-    if (n < 8)
-        fail("Header");
-    if (readLE32(p) != kHeaderSize || readLE32(p + 4) != 1 || n < 8 + kHeaderSize)
-        fail("Header");
-    const qint32 flags = readLE32(p + 8 + 12 * 4);
-    const qint32 charnext = readLE32(p + 8);
-    qint64 pos = 8 + kHeaderSize;
-    if (n - pos < 8)
-        fail("Chars");
-    const qint32 size = readLE32(p + pos), count = readLE32(p + pos + 4);
-    pos += 8;
-    if (size != kCharSize || count <= 0 || qint64(count) * kCharSize > n - pos || charnext != count)
-        fail("Chars");
-    const auto *u = reinterpret_cast<const unsigned char *>(p + pos);
-    auto str = [&](qint32 at) {
-        QString s;
-        for (qint32 i = at; i < count; ++i) {
-            const char16_t c = char16_t(u[2 * i] | (u[2 * i + 1] << 8));
-            if (c == 0)
-                break;
-            s += QChar(c);
-        }
-        return s;
-    };
-    BookHead head;
-    head.flags = flags;
-    head.name = str(0);
-    head.abbrev = str(qint32(head.name.size()) + 1);
-    return head;
-}
-
 class Loader
 {
 public:
@@ -109,8 +65,6 @@ public:
             failed = true;
             haveMessage = false;
         }
-        data_.clear();
-        data_.squeeze();
         finish(failed, message, haveMessage);
     }
 
@@ -157,7 +111,8 @@ private:
         qint64 size = 0;
         QDateTime date;
         QString resolved;
-        data_ = ReadBookFile(path, &size, &date, [this](const QString &s) { setState(s); }, &resolved);
+        const StreamedBook read =
+            ReadBookStream(book, path, &size, &date, [this](const QString &s) { setState(s); }, &resolved);
         book.filesize = size;
         book.filedate = date;
         if (!resolved.isEmpty())
@@ -166,10 +121,12 @@ private:
         setState("Reading extracted data");
 
         // 4. Header.
-        const BookHead head = PeekBookHead(data_, path);
+        CheckBookHead(read, path);
+        const QString name = book.GetStr(0);
+        const QString abbrev = book.GetStr(qint32(name.size()) + 1);
 
         // 5. Hymnal side files.
-        if (head.flags & bfHymnal) {
+        if (book.ptrs.flags & bfHymnal) {
             BookLoadHooks sideHooks;
             sideHooks.state = [this](const QString &st) { setState(st); };
             LoadHymnSideData(book, r_.snapshot, sideHooks);
@@ -183,8 +140,8 @@ private:
         pr.resolvedFile = path;
         pr.fileName = r_.fileName;
         pr.keepId = r_.keepId;
-        pr.name = head.name;
-        pr.shortName = head.abbrev;
+        pr.name = name;
+        pr.shortName = abbrev;
         pr.firstTab = r_.firstTab;
         pr.useTab = r_.useTab;
         std::shared_ptr<BookLoadPanel> panel;
@@ -199,10 +156,8 @@ private:
             r_.host->processMessages();
         });
 
-        // 10. Remaining sections, checked as they are read.
-        ParseBook(book, data_, path);
-        data_.clear();
-        data_.squeeze();
+        // 10. Remaining sections (read with the stream), checked.
+        CheckBookSections(book, read, path);
         pushProgress(8, false);
         pushProgress(10, true);
         pushProgress(12, false);
@@ -292,7 +247,6 @@ private:
 
     Book *book_;
     BookLoadRequest r_;
-    QByteArray data_;
     QString state_;
     std::shared_ptr<BookLoadPanel> panel_;
 };

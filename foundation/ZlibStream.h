@@ -2,6 +2,9 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+#include <memory>
+
 namespace qv {
 
 // Inflated size cap for one zlib stream read from outside input.
@@ -15,5 +18,42 @@ bool inflateZlib(const QByteArray &in, QByteArray &out, qint64 maxOut = kDefault
 
 // Deflates into one zlib stream (used by our writers and tests).
 QByteArray deflateZlib(const QByteArray &in, int level = 9);
+
+// Inflates one zlib stream piece by piece straight into the caller's memory,
+// so a large file never needs a second, whole inflated copy. The same rules
+// and messages as inflateZlib: damaged data, a stream cut short and output
+// past maxOut are errors; bytes after the stream's end are ignored.
+class InflateReader
+{
+public:
+    // Hands over the next piece of compressed input (*size 0 when there is
+    // no more); the bytes stay valid until the next call. false: the input
+    // could not be read.
+    using Source = std::function<bool(const char **data, qint64 *size)>;
+
+    InflateReader(Source source, qint64 maxOut);
+    ~InflateReader();
+    InflateReader(const InflateReader &) = delete;
+    InflateReader &operator=(const InflateReader &) = delete;
+
+    // Inflates up to n bytes into dst and returns how many came; fewer only
+    // when the stream ended or failed (see ended() and failed()). Never
+    // produces more than room() bytes.
+    qint64 read(char *dst, qint64 n);
+    // Reads and drops the rest of the stream, checksum included; false when
+    // it is damaged, cut short or longer than maxOut.
+    bool finish();
+
+    bool ended() const;      // the end marker (and checksum) was read
+    bool failed() const;     // the stream is damaged or cut short, or the source failed
+    bool sourceFailed() const;
+    const QString &error() const;
+    qint64 produced() const; // bytes inflated so far
+    qint64 room() const;     // bytes still allowed under maxOut
+
+private:
+    struct State;
+    std::unique_ptr<State> d;
+};
 
 } // namespace qv

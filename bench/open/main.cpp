@@ -18,10 +18,13 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 using namespace qv;
@@ -40,6 +43,26 @@ long rssMB()
     return -1;
 }
 
+// Runs the event loop until done() holds or ms pass; checks every
+// millisecond without spinning, so the loaders get the machine as they would
+// in the program, whose main thread sleeps while books load.
+bool waitUntil(const std::function<bool()> &done, qint64 ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    QEventLoop loop;
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
+        if (done() || clock.elapsed() > ms)
+            loop.quit();
+    });
+    tick.start(1);
+    if (!done())
+        loop.exec();
+    return done();
+}
+
 // Closes every book tab (the books go with them) and waits until they are gone.
 void closeAll(TViewer &v)
 {
@@ -48,8 +71,7 @@ void closeAll(TViewer &v)
         if (p && p->bk)
             v.CloseClick(p->btClose);
     }
-    while (!v.Books.isEmpty() || v.TabControlLeft->count() > 2)
-        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    waitUntil([&v] { return v.Books.isEmpty() && v.TabControlLeft->count() <= 2; }, 120000);
 }
 
 // Ticks the boxes of files, presses Open and returns the milliseconds until
@@ -62,11 +84,8 @@ qint64 open(TViewer &v, OpenTab &tab, const QStringList &files, QString *abbrev)
     clock.start();
     tab.btOpenClick();
     const qsizetype want = files.size();
-    while (v.Books.size() < want) {
-        if (clock.elapsed() > 120000)
-            return -1; // a load failed
-        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-    }
+    if (!waitUntil([&] { return v.Books.size() >= want; }, 120000))
+        return -1; // a load failed
     v.repaint();
     QApplication::processEvents();
     const qint64 ms = clock.elapsed();

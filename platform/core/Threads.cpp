@@ -12,6 +12,8 @@
 #include <exception>
 #include <memory>
 #include <set>
+#include <thread>
+#include <vector>
 
 namespace qv {
 
@@ -160,6 +162,45 @@ void startWorker(std::function<void()> fn, bool lowestPriority)
         t->moveToThread(app->thread());
     QObject::connect(t, &QThread::finished, t, &QObject::deleteLater);
     t->start(lowestPriority ? QThread::LowestPriority : QThread::InheritPriority);
+}
+
+void parallelFor(long long count, int maxThreads, const std::function<void(long long, long long)> &fn)
+{
+    if (count <= 0)
+        return;
+    // Below this a thread costs more than it saves.
+    constexpr long long kMinPiece = 2048;
+    const long long hardware = std::max(1u, std::thread::hardware_concurrency());
+    const long long pieces = std::clamp<long long>(std::min<long long>(count / kMinPiece, hardware), 1, std::max(1, maxThreads));
+    if (pieces == 1) {
+        fn(0, count);
+        return;
+    }
+    std::vector<std::exception_ptr> errors(static_cast<size_t>(pieces));
+    auto piece = [&](long long i) {
+        try {
+            fn(count * i / pieces, count * (i + 1) / pieces);
+        } catch (...) {
+            errors[size_t(i)] = std::current_exception();
+        }
+    };
+    std::vector<std::thread> threads;
+    threads.reserve(size_t(pieces - 1));
+    try {
+        for (long long i = 1; i < pieces; ++i)
+            threads.emplace_back(piece, i);
+    } catch (...) {
+        // No thread for the rest: run them here.
+        for (long long i = 1 + (long long)threads.size(); i < pieces; ++i)
+            piece(i);
+    }
+    piece(0);
+    for (std::thread &t : threads)
+        t.join();
+    for (const std::exception_ptr &e : errors) {
+        if (e)
+            std::rethrow_exception(e);
+    }
 }
 
 // ---- ManualResetEvent ----

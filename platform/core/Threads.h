@@ -41,6 +41,13 @@ void queueOnMainThread(std::function<void()> fn);
 // the exception boundary. lowestPriority: for background scans.
 void startWorker(std::function<void()> fn, bool lowestPriority = false);
 
+// Runs fn(begin, end) over consecutive pieces of [0, count) on up to
+// maxThreads threads (the caller's among them) and returns when all are
+// done; small counts stay on the caller's thread. The first exception a piece
+// throws is raised again here once every piece has ended. fn must only read
+// what it shares and write its own piece's results.
+void parallelFor(long long count, int maxThreads, const std::function<void(long long begin, long long end)> &fn);
+
 inline constexpr int kWaitForever = -1;
 
 // An event that stays signalled until reset (all waiters are released).

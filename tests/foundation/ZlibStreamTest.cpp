@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
+
 using qv::deflateZlib;
 using qv::inflateZlib;
 
@@ -45,4 +48,89 @@ TEST(ZlibStream, RejectsDamagedTruncatedAndOversized)
 
     EXPECT_FALSE(inflateZlib(QByteArray(), out));
     EXPECT_FALSE(inflateZlib(QByteArray("not zlib at all"), out));
+}
+
+namespace {
+// A source handing over the compressed bytes in pieces of the given size.
+qv::InflateReader::Source piecesOf(const QByteArray &z, qint64 piece, qint64 failAt = -1)
+{
+    auto pos = std::make_shared<qint64>(0);
+    return [z, piece, failAt, pos](const char **data, qint64 *size) {
+        if (failAt >= 0 && *pos >= failAt)
+            return false;
+        *data = z.constData() + *pos;
+        *size = std::min(piece, z.size() - *pos);
+        *pos += *size;
+        return true;
+    };
+}
+} // namespace
+
+TEST(InflateReader, ReadsAnyPiecesOfInputAndOutput)
+{
+    const QByteArray plain = sample(300000);
+    const QByteArray z = deflateZlib(plain);
+    for (qint64 inPiece : {qint64(1), qint64(7), qint64(4096), z.size()}) {
+        for (qint64 outPiece : {qint64(1), qint64(13), qint64(65536)}) {
+            if (inPiece == 1 && outPiece == 1)
+                continue; // slow and adds nothing over 1/13
+            SCOPED_TRACE(testing::Message() << inPiece << "/" << outPiece);
+            qv::InflateReader r(piecesOf(z, inPiece), qv::kDefaultInflateCap);
+            QByteArray out(plain.size(), '\0');
+            qint64 have = 0;
+            while (have < out.size()) {
+                const qint64 got = r.read(out.data() + have, std::min(outPiece, out.size() - have));
+                ASSERT_GT(got, 0);
+                have += got;
+            }
+            EXPECT_EQ(out, plain);
+            EXPECT_TRUE(r.finish()) << r.error().toStdString();
+            EXPECT_TRUE(r.ended());
+            EXPECT_EQ(r.produced(), plain.size());
+            char more;
+            EXPECT_EQ(r.read(&more, 1), 0);
+        }
+    }
+}
+
+TEST(InflateReader, ReportsDamageCutsSourceFailuresAndOversize)
+{
+    QByteArray plain = sample(100000);
+    quint32 seed = 7;
+    for (qsizetype i = 0; i < plain.size(); i += 3) // barely compressible, so the input comes in many pieces
+        plain[i] = char((seed = seed * 1103515245u + 12345u) >> 24);
+    const QByteArray z = deflateZlib(plain);
+    QByteArray corrupt = z;
+    corrupt[10] = char(corrupt[10] ^ 0x5a);
+    corrupt[11] = char(corrupt[11] ^ 0x33);
+    struct Case {
+        const char *name;
+        QByteArray input;
+        qint64 cap;
+        qint64 failAt;
+        const char *error; // part of the message; nullptr: finishes fine
+        bool sourceFailed;
+    } cases[] = {
+        {"whole", z, 100000, -1, nullptr, false},
+        {"cut", z.left(z.size() / 2), qv::kDefaultInflateCap, -1, "truncated", false},
+        {"checksum cut off", z.left(z.size() - 2), qv::kDefaultInflateCap, -1, "truncated", false},
+        {"corrupt", corrupt, qv::kDefaultInflateCap, -1, "inflate: ", false},
+        {"one byte over the cap", z, 99999, -1, "larger than 99999", false},
+        {"source fails", z, qv::kDefaultInflateCap, 1024, "could not be read", true},
+        {"empty", QByteArray(), qv::kDefaultInflateCap, -1, "truncated", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        qv::InflateReader r(piecesOf(c.input, 512, c.failAt), c.cap);
+        QByteArray out(200000, '\0');
+        const qint64 got = r.read(out.data(), out.size());
+        EXPECT_LE(got, c.cap); // never past the cap, even when asked for more
+        const bool ok = r.finish();
+        EXPECT_EQ(ok, c.error == nullptr);
+        EXPECT_EQ(r.sourceFailed(), c.sourceFailed);
+        if (c.error)
+            EXPECT_TRUE(r.error().contains(QLatin1String(c.error))) << r.error().toStdString();
+        else
+            EXPECT_EQ(out.left(got), plain);
+    }
 }

@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <vector>
 #include <functional>
 #include <mutex>
 #include <stdexcept>
@@ -220,4 +223,57 @@ TEST(StartWorker, RunsOffTheMainThreadAndReportsWhatItThrows)
     setExceptionHandler(nullptr);
     EXPECT_TRUE(offMain.load());
     EXPECT_EQ(reports, QStringList{QStringLiteral("scan failed")});
+}
+
+TEST(ParallelFor, CoversEveryIndexOnceInContiguousPieces)
+{
+    struct Case {
+        long long count;
+        int maxThreads;
+    } cases[] = {{0, 4}, {1, 4}, {2047, 4}, {4096, 4}, {10000, 1}, {10000, 3}, {100001, 4}, {100001, 64}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.count);
+        std::vector<std::atomic<int>> hits(static_cast<size_t>(c.count));
+        std::mutex m;
+        std::vector<std::pair<long long, long long>> pieces;
+        qv::parallelFor(c.count, c.maxThreads, [&](long long begin, long long end) {
+            {
+                std::lock_guard lk(m);
+                pieces.emplace_back(begin, end);
+            }
+            for (long long i = begin; i < end; ++i)
+                ++hits[size_t(i)];
+        });
+        for (long long i = 0; i < c.count; ++i)
+            ASSERT_EQ(hits[size_t(i)].load(), 1) << i;
+        EXPECT_LE(qsizetype(pieces.size()), std::max(1, c.maxThreads));
+        std::sort(pieces.begin(), pieces.end());
+        long long next = 0;
+        for (const auto &[b, e] : pieces) {
+            EXPECT_EQ(b, next);
+            EXPECT_LT(b, e);
+            next = e;
+        }
+        EXPECT_EQ(next, c.count);
+    }
+}
+
+TEST(ParallelFor, RaisesAPiecesExceptionAfterEveryPieceEnded)
+{
+    std::atomic<long long> done{0};
+    try {
+        qv::parallelFor(100000, 4, [&](long long begin, long long end) {
+            if (begin == 0) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                done += end - begin;
+            }
+            if (end == 100000)
+                throw std::runtime_error("piece failed");
+        });
+        ADD_FAILURE() << "no exception";
+    } catch (const std::runtime_error &e) {
+        EXPECT_STREQ(e.what(), "piece failed");
+    }
+    // The slow first piece finished before the call returned.
+    EXPECT_GT(done.load(), 0);
 }
