@@ -11,6 +11,7 @@
 // chain) ends within the array size without cycles.
 #include "book/BookRecords.h"
 #include "book/HymnData.h"
+#include "foundation/MemoryAdvice.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -32,31 +33,11 @@ class QXTreeViewItem;
 
 enum DecodeResult { drPlainBook, drInvalid };
 
-// Allocator that leaves trivially constructible records uninitialized on
-// resize: the loader overwrites them at once, and a Bible holds close to a
-// million occurrence records.
+// Record arrays: large ones get memory of their own (huge pages where the
+// system has them), and records are left unset on resize since the loader
+// overwrites them at once; a Bible holds close to a million occurrences.
 template <typename T>
-struct RecordAllocator : std::allocator<T> {
-    template <typename U>
-    struct rebind {
-        using other = RecordAllocator<U>;
-    };
-    RecordAllocator() = default;
-    template <typename U>
-    RecordAllocator(const RecordAllocator<U> &) noexcept {}
-    template <typename U>
-    void construct(U *p) noexcept(std::is_nothrow_default_constructible_v<U>)
-    {
-        ::new (static_cast<void *>(p)) U;
-    }
-    template <typename U, typename... Args>
-    void construct(U *p, Args &&...args)
-    {
-        ::new (static_cast<void *>(p)) U(std::forward<Args>(args)...);
-    }
-};
-template <typename T>
-using RecordArray = std::vector<T, RecordAllocator<T>>;
+using RecordArray = std::vector<T, LargeAllocator<T, true>>;
 
 // Counting semaphore with a maximum count (the load-done signal).
 class LoadDoneSemaphore

@@ -117,7 +117,6 @@ bool readRecords(SectionInput &in, qint32 elemSize, bool allowEmpty, Array &arra
     array.clear();
     array.shrink_to_fit();
     array.resize(size_t(n));
-    adviseLargeBuffer(array.data(), size_t(bytes));
     if (!in.read(reinterpret_cast<char *>(array.data()), bytes))
         return false;
     fixByteOrder(array);
@@ -185,7 +184,7 @@ template <class Heads, class Links, class Head, class Link, class Fail>
 void requireOnePredecessor(qint32 count, const Heads &heads, qint32 Head::*headField, const Links &links,
                            qint32 Link::*nextField, Fail fail)
 {
-    std::vector<quint8> into(size_t(count), 0);
+    std::vector<quint8, LargeAllocator<quint8>> into(size_t(count), 0);
     auto enter = [&](qint32 i) {
         if (i >= 0 && ++into[size_t(i)] > 1)
             fail();
@@ -207,7 +206,7 @@ void CountOccurrences(Book &book)
 {
     const size_t nw = book.Words.size(), nr = book.Refs.size();
     book.refCount.assign(nw, 0);
-    std::vector<qint32> owner(nr, -1);
+    std::vector<qint32, LargeAllocator<qint32>> owner(nr, -1);
     for (size_t w = 0; w < nw; ++w)
         if (book.Words[w].firstref >= 0)
             owner[size_t(book.Words[w].firstref)] = qint32(w);
@@ -630,17 +629,17 @@ QString refrainTarget(const Book &book, qint32 n)
 constexpr int kTreeThreads = 4;
 
 // What one verse gives the contents model, worked out without touching the
-// model (or anything but the book's read-only parts).
+// model (or anything but the book's read-only parts). Its node is made here
+// too, unattached, so the memory for the nodes is also found side by side.
 struct VerseTreeEntry {
     enum Kind : quint8 {
         Invalid, // no such verse text: no entry, no progress
         None,    // the verse shows nothing
-        Empty,   // an entry without text
-        Shown,   // an entry with text (final: "&" doubled)
+        Node,    // one entry: node
         Link,    // a link line, resolved in verse order (text: the line)
     };
     Kind kind = Invalid;
-    bool bold = false;
+    std::unique_ptr<QXTreeViewItem> node;
     QString text;
 };
 
@@ -698,21 +697,22 @@ VerseTreeEntry VerseEntry(const Book &book, const BookLoadSnapshot &snap, qint32
             }
         }
     }
-    if (text.isEmpty()) {
-        e.kind = VerseTreeEntry::Empty;
-        return e;
-    }
-    if (markup && text.startsWith(QLatin1String("<Link:"))) {
+    if (markup && !text.isEmpty() && text.startsWith(QLatin1String("<Link:"))) {
         e.kind = VerseTreeEntry::Link;
         e.text = std::move(text);
         return e;
     }
-    const QString shown = finishTreeText(book, std::move(text), snap.treeTextChars, &e.bold);
-    e.kind = VerseTreeEntry::Shown;
-    if (!shown.isEmpty())
-        e.text = doubleAmps(shown.contains(u'<') ? book.XLateVTag(shown) : shown);
-    else
-        e.bold = false;
+    e.kind = VerseTreeEntry::Node;
+    e.node = std::make_unique<QXTreeViewItem>();
+    e.node->Tag = MakeTag(v, ttVerse);
+    if (text.isEmpty())
+        return e;
+    bool bold = false;
+    const QString shown = finishTreeText(book, std::move(text), snap.treeTextChars, &bold);
+    if (!shown.isEmpty()) {
+        e.node->Text = doubleAmps(shown.contains(u'<') ? book.XLateVTag(shown) : shown);
+        e.node->Bold = bold;
+    }
     return e;
 }
 
@@ -826,29 +826,13 @@ std::unique_ptr<QXTreeViewItem> BuildContentsModel(Book &book, const BookLoadSna
             continue;
         pacer.push(PacedProgress(v, vn, wn), true);
         QXTreeViewItem *blockNode = nodes[size_t(book.Verses[size_t(v)].block)];
-        switch (e.kind) {
-        case VerseTreeEntry::Invalid:
-        case VerseTreeEntry::None:
-            break;
-        case VerseTreeEntry::Empty: {
-            auto *node = new QXTreeViewItem(blockNode);
-            node->Tag = MakeTag(v, ttVerse);
-            break;
-        }
-        case VerseTreeEntry::Shown: {
-            auto *node = new QXTreeViewItem(blockNode);
-            node->Tag = MakeTag(v, ttVerse);
-            node->Text = std::move(e.text);
-            node->Bold = e.bold;
-            break;
-        }
-        case VerseTreeEntry::Link:
+        if (e.kind == VerseTreeEntry::Node)
+            blockNode->adopt(e.node.release());
+        else if (e.kind == VerseTreeEntry::Link)
             addLinkEntries(book, blockNode, v, e.text, tv);
-            break;
-        }
         e.text = QString();
     }
-    entries = {};
+    std::vector<VerseTreeEntry>().swap(entries);
 
     checkpoint();
     state("Creating word concordance");
@@ -858,24 +842,24 @@ std::unique_ptr<QXTreeViewItem> BuildContentsModel(Book &book, const BookLoadSna
         chain.reserve(book.Words.size());
         for (qint32 w = book.ptrs.wordfirst; w != book.ptrs.wordlast; w = book.Words[size_t(w)].next)
             chain.push_back(w);
-        std::vector<QString> texts(chain.size());
+        std::vector<std::unique_ptr<QXTreeViewItem>> made(chain.size());
         parallelFor(qint64(chain.size()), kTreeThreads, [&](long long begin, long long end) {
             for (long long i = begin; i < end; ++i) {
-                const bookWord &word = book.Words[size_t(chain[size_t(i)])];
-                if (word.idxunit >= 0)
-                    texts[size_t(i)] = doubleAmps(book.XLateVTag(book.GetStr(word.word))) + QLatin1String("  ") +
-                                       QString::number(book.refCount[size_t(chain[size_t(i)])]);
+                const qint32 w = chain[size_t(i)];
+                if (book.Words[size_t(w)].idxunit < 0)
+                    continue;
+                auto node = std::make_unique<QXTreeViewItem>();
+                node->Text = doubleAmps(book.XLateVTag(book.GetStr(book.Words[size_t(w)].word))) +
+                             QLatin1String("  ") + QString::number(book.refCount[size_t(w)]);
+                node->Tag = MakeTag(w, ttRef);
+                made[size_t(i)] = std::move(node);
             }
         });
         for (size_t i = 0; i < chain.size(); ++i) {
-            const qint32 w = chain[i];
-            const bookWord &word = book.Words[size_t(w)];
-            if (word.idxunit < 0)
+            if (!made[i])
                 continue;
             pacer.push(PacedProgress(vn + 1 + qint64(i), vn, wn), true);
-            auto *node = new QXTreeViewItem(nodes[size_t(word.idxunit)]);
-            node->Text = std::move(texts[i]);
-            node->Tag = MakeTag(w, ttRef);
+            nodes[size_t(book.Words[size_t(chain[i])].idxunit)]->adopt(made[i].release());
         }
     }
     checkpoint();

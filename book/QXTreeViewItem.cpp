@@ -8,6 +8,12 @@ QXTreeViewItem::QXTreeViewItem(QXTreeViewItem *parent) : Parent(parent)
         parent->Children.append(this);
 }
 
+void QXTreeViewItem::adopt(QXTreeViewItem *child)
+{
+    child->Parent = this;
+    Children.append(child);
+}
+
 QXTreeViewItem::~QXTreeViewItem()
 {
     if (Parent)

@@ -17,6 +17,8 @@ public:
     explicit QXTreeViewItem(QXTreeViewItem *parent = nullptr);
     // Unhooks from the parent, then destroys the children, last first.
     ~QXTreeViewItem();
+    // Appends a node made without a parent (its owner from now on).
+    void adopt(QXTreeViewItem *child);
     QXTreeViewItem(const QXTreeViewItem &) = delete;
     QXTreeViewItem &operator=(const QXTreeViewItem &) = delete;
 

@@ -1,6 +1,7 @@
 #include "foundation/MemoryAdvice.h"
 
 #include <cstdint>
+#include <cstdlib>
 
 #ifdef __linux__
 #include <sys/mman.h>
@@ -8,10 +9,15 @@
 
 namespace qv {
 
+namespace {
+constexpr std::uintptr_t kHuge = std::uintptr_t(2) << 20;
+
+std::size_t roundUpHuge(std::size_t bytes) { return (bytes + kHuge - 1) & ~std::size_t(kHuge - 1); }
+} // namespace
+
 void adviseLargeBuffer(void *data, std::size_t bytes)
 {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
-    constexpr std::uintptr_t kHuge = std::uintptr_t(2) << 20;
     if (!data || bytes < 2 * kHuge)
         return;
     // Only whole huge pages inside the buffer: the advice never reaches
@@ -25,6 +31,45 @@ void adviseLargeBuffer(void *data, std::size_t bytes)
     (void)data;
     (void)bytes;
 #endif
+}
+
+void *allocateLargeBlock(std::size_t bytes)
+{
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    if (bytes >= kLargeBlock) {
+        // A mapping of its own, trimmed to start on a huge-page boundary and
+        // to end on one, so every page of it can be a huge page.
+        const std::size_t size = roundUpHuge(bytes);
+        void *raw = mmap(nullptr, size + kHuge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (raw == MAP_FAILED)
+            throw std::bad_alloc();
+        const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(raw);
+        const std::uintptr_t aligned = (start + kHuge - 1) & ~(kHuge - 1);
+        if (aligned > start)
+            munmap(raw, aligned - start);
+        const std::uintptr_t end = aligned + size, rawEnd = start + size + kHuge;
+        if (rawEnd > end)
+            munmap(reinterpret_cast<void *>(end), rawEnd - end);
+        (void)madvise(reinterpret_cast<void *>(aligned), size, MADV_HUGEPAGE);
+        return reinterpret_cast<void *>(aligned);
+    }
+#endif
+    if (void *p = std::malloc(bytes ? bytes : 1))
+        return p;
+    throw std::bad_alloc();
+}
+
+void freeLargeBlock(void *data, std::size_t bytes) noexcept
+{
+    if (!data)
+        return;
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    if (bytes >= kLargeBlock) {
+        munmap(data, roundUpHuge(bytes));
+        return;
+    }
+#endif
+    std::free(data);
 }
 
 } // namespace qv
