@@ -69,7 +69,8 @@ function(qv_tests name folder)
   target_compile_options(test_${name} PRIVATE ${QV_WARNINGS})
   target_compile_definitions(test_${name} PRIVATE QV_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   qv_unity(test_${name})
-  # No precompiled header here: measured, it made test files slower to compile.
+  # No precompiled header here: measured, it made test files slower to compile
+  # one by one, and a unity unit parses its headers once anyway.
   gtest_discover_tests(test_${name}
     DISCOVERY_MODE PRE_TEST
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
