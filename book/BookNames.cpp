@@ -118,11 +118,6 @@ BookNameTable *buildTable(const char16_t *text)
     return t;
 }
 
-inline bool isDigit(QChar c)
-{
-    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
-}
-
 inline bool isNameChar(QChar c)
 {
     return IsWordLetter(c) || c == QLatin1Char('.') || c == QLatin1Char('&');
@@ -155,7 +150,7 @@ QStringList GetBooks(const QString &name, const QStringList &chapters, int flags
 {
     QStringList result;
     qsizetype cut = name.size();
-    while (cut > 0 && isDigit(name[cut - 1]))
+    while (cut > 0 && IsAsciiDigit(name[cut - 1]))
         --cut;
     QString d = name.mid(cut);
     const QString n = name.left(cut).trimmed();
@@ -226,7 +221,7 @@ RefContext ParseRefContext(const QString &startFrom)
             if (isNameChar(c))
                 break;
             ctx.book = s.left(i).trimmed();
-            if (isDigit(c)) {
+            if (IsAsciiDigit(c)) {
                 state = 3;
                 chapterStart = i;
             } else {
@@ -234,7 +229,7 @@ RefContext ParseRefContext(const QString &startFrom)
             }
             break;
         case 3:
-            if (isDigit(c))
+            if (IsAsciiDigit(c))
                 break;
             ctx.chapter = s.mid(chapterStart, i - chapterStart).remove(QLatin1Char(' '));
             if (c == QLatin1Char(':'))
@@ -243,7 +238,7 @@ RefContext ParseRefContext(const QString &startFrom)
                 stopped = true;
             break;
         case 4:
-            if (isDigit(c)) {
+            if (IsAsciiDigit(c)) {
                 state = 5;
                 verseStart = i;
             } else {
@@ -251,7 +246,7 @@ RefContext ParseRefContext(const QString &startFrom)
             }
             break;
         case 5:
-            if (isDigit(c))
+            if (IsAsciiDigit(c))
                 break;
             if (isNameChar(c))
                 state = 6;
@@ -317,10 +312,10 @@ QStringList ReferenceTokens(const QString &part)
         if (letterLike && word.isEmpty() && !tokens.isEmpty() && !tokens.last().isEmpty()
             && (IsWordLetter(tokens.last().back()) || tokens.last().back() == QLatin1Char('&'))) {
             word = tokens.takeLast() + QLatin1Char(' ');
-        } else if (!word.isEmpty() && isDigit(c) && !isDigit(word.back())) {
+        } else if (!word.isEmpty() && IsAsciiDigit(c) && !IsAsciiDigit(word.back())) {
             endWord();
         }
-        if (letterLike || isDigit(c))
+        if (letterLike || IsAsciiDigit(c))
             word += c;
     }
     endWord();
@@ -329,9 +324,9 @@ QStringList ReferenceTokens(const QString &part)
                                      QStringLiteral("IV")};
     for (qsizetype i = 0; i < tokens.size(); ++i) {
         QString t = tokens[i];
-        if (t.size() >= 2 && isDigit(t[0]) && IsWordLetter(t[1]))
+        if (t.size() >= 2 && IsAsciiDigit(t[0]) && IsWordLetter(t[1]))
             t = t.left(1) + QLatin1Char(' ') + t.mid(1);
-        if (t.size() == 1 && isDigit(t[0]) && i + 1 < tokens.size() && !tokens[i + 1].isEmpty()
+        if (t.size() == 1 && IsAsciiDigit(t[0]) && i + 1 < tokens.size() && !tokens[i + 1].isEmpty()
             && IsWordLetter(tokens[i + 1][0])) {
             t += QLatin1Char(' ') + tokens[i + 1];
             tokens.removeAt(i + 1);

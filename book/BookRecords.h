@@ -143,6 +143,9 @@ inline constexpr qint32 TagIndexOf(qint32 tag) { return qint32(quint32(tag) >> 4
 // The fixed set of code units that count as word letters.
 bool IsWordLetter(QChar c);
 
+// '0'..'9' only: QChar::isDigit also takes other scripts' digits.
+inline bool IsAsciiDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
+
 // Lower-casing for word matching: each UTF-16 code unit on its own, so the
 // result has the same length and offsets keep their meaning. The one
 // implementation used by the loader, the writer and the lookups.

@@ -2,6 +2,7 @@
 
 #include "book/Book.h"
 #include "book/BookNames.h"
+#include "book/BookRecords.h"
 
 #include <QSet>
 #include <exception>
@@ -10,21 +11,16 @@ namespace qv {
 
 namespace {
 
-inline bool isDigit(QChar c)
-{
-    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
-}
-
 // The first run of one to three digits, -1 when there is none.
 int labelNumber(const QString &s)
 {
     qsizetype i = 0;
-    while (i < s.size() && !isDigit(s[i]))
+    while (i < s.size() && !IsAsciiDigit(s[i]))
         ++i;
     if (i >= s.size())
         return -1;
     int n = 0, k = 0;
-    while (i < s.size() && isDigit(s[i]) && k < 3) {
+    while (i < s.size() && IsAsciiDigit(s[i]) && k < 3) {
         n = n * 10 + (s[i].unicode() - '0');
         ++i;
         ++k;
@@ -114,7 +110,7 @@ bool matchVerse(const Book &bk, QStringList &cands, const QString &t, bool oneTo
         }
         if (match < 0) {
             qsizetype cut = t.size();
-            while (cut > 0 && !isDigit(t[cut - 1]))
+            while (cut > 0 && !IsAsciiDigit(t[cut - 1]))
                 --cut;
             if (cut < t.size()) {
                 const QString stripped = t.left(cut);
@@ -203,9 +199,9 @@ bool GetByRef(const Book &bk, RefState &state, QString &reqver, const QStringLis
     if (!state.verse.isEmpty() && len == 1) {
         QStringList cands = getBooks(bk, state.book + QLatin1Char(' ') + state.chapter);
         QString token = request[0];
-        if (token.size() == 1 && IsWordLetter(token[0]) && isDigit(state.verse[0])) {
+        if (token.size() == 1 && IsWordLetter(token[0]) && IsAsciiDigit(state.verse[0])) {
             QString x = state.verse;
-            while (!x.isEmpty() && !isDigit(x.back()))
+            while (!x.isEmpty() && !IsAsciiDigit(x.back()))
                 x.chop(1);
             token = x + token;
         }

@@ -14,11 +14,6 @@ namespace qv {
 
 namespace {
 
-inline bool isDigit(QChar c)
-{
-    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
-}
-
 bool asciiEqualsIgnoringCase(const QString &a, const QString &b)
 {
     if (a.size() != b.size())
@@ -228,7 +223,7 @@ QStringList SimpleSearchTokens(const QString &raw)
         const QChar c = raw[i];
         const bool letter = IsWordLetter(c);
         if (mode == Number) {
-            if (isDigit(c)) {
+            if (IsAsciiDigit(c)) {
                 tok += c;
                 continue;
             }
@@ -245,7 +240,7 @@ QStringList SimpleSearchTokens(const QString &raw)
             }
             emit();
         } else if (mode == None) {
-            if (isDigit(c)) {
+            if (IsAsciiDigit(c)) {
                 tok += c;
                 mode = Number;
                 continue;
@@ -338,7 +333,7 @@ bool TSearchFormInfo::SimpleSearchParse(Book *bk)
             continue;
         }
         if (t != QLatin1String("*") && !IsWordLetter(first) && first != QLatin1Char('?')
-            && first != QLatin1Char('*') && !isDigit(first))
+            && first != QLatin1Char('*') && !IsAsciiDigit(first))
             continue;
         if (asciiEqualsIgnoringCase(t, QStringLiteral("or"))) {
             if (current.node)
@@ -507,12 +502,12 @@ bool TSearchFormInfo::AdvancedSearchParse(Book *)
                 if (!belongs && open && (IsQuoteChar(c) || IsDashChar(c))
                     && (inWordChar(n) || IsQuoteChar(n) || IsDashChar(n)))
                     belongs = true;
-                if (!belongs && isDigit(c) && (!open || digitsOnly))
+                if (!belongs && IsAsciiDigit(c) && (!open || digitsOnly))
                     belongs = true;
                 if (belongs) {
                     open = true;
                     word += c;
-                    if (!isDigit(c))
+                    if (!IsAsciiDigit(c))
                         digitsOnly = false;
                 } else {
                     close();

@@ -3,6 +3,23 @@
 
 set(QV_WARNINGS -Wall -Wextra -Wshadow=local -Wnon-virtual-dtor -Woverloaded-virtual)
 
+# Unity build: each library and test program is compiled as a few large units,
+# so the Qt and GoogleTest headers are parsed a few times per target instead of
+# once per file. Names in an anonymous namespace (or static) must therefore be
+# unique within their folder; configure with -DQV_UNITY_BATCH=0 (one unit per
+# target) to see every clash at once. -DQV_UNITY=OFF compiles file by file.
+option(QV_UNITY "Compile each library and test program as a few large units" ON)
+set(QV_UNITY_BATCH 8 CACHE STRING "Source files per unit with QV_UNITY (0: one unit per target)")
+
+function(qv_unity target)
+  if(QV_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${QV_UNITY_BATCH})
+    # A unit includes its .cpp files, and gcc then takes a file-local type
+    # used by a class in another file for a header fault.
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  endif()
+endfunction()
+
 # qv_layer(<target> <folder> [LIBS ...])
 function(qv_layer target folder)
   cmake_parse_arguments(ARG "" "" "LIBS;PCH" ${ARGN})
@@ -22,7 +39,10 @@ function(qv_layer target folder)
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${target} PUBLIC ${ARG_LIBS})
   target_compile_options(${target} PRIVATE ${QV_WARNINGS})
-  if(ARG_PCH)
+  qv_unity(${target})
+  # A unity unit parses its headers once anyway; a precompiled header would
+  # cost more to build than it saves.
+  if(ARG_PCH AND NOT QV_UNITY)
     target_precompile_headers(${target} PRIVATE ${ARG_PCH})
   endif()
 endfunction()
@@ -48,7 +68,9 @@ function(qv_tests name folder)
   target_link_libraries(test_${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock)
   target_compile_options(test_${name} PRIVATE ${QV_WARNINGS})
   target_compile_definitions(test_${name} PRIVATE QV_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-  # No precompiled header here: measured, it made test files slower to compile.
+  qv_unity(test_${name})
+  # No precompiled header here: measured, it made test files slower to compile
+  # one by one, and a unity unit parses its headers once anyway.
   gtest_discover_tests(test_${name}
     DISCOVERY_MODE PRE_TEST
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)

@@ -19,7 +19,7 @@ void putU32(QByteArray &out, quint32 v)
     out.append(char((v >> 24) & 0xFF));
 }
 
-void setError(QString *error, const QString &text)
+void setWriteError(QString *error, const QString &text)
 {
     if (error)
         *error = text;
@@ -30,16 +30,16 @@ void setError(QString *error, const QString &text)
 bool ContainerWriter::validName(const QString &name, QString *error)
 {
     if (name.isEmpty()) {
-        setError(error, QStringLiteral("empty member name"));
+        setWriteError(error, QStringLiteral("empty member name"));
         return false;
     }
     if (name.contains(QChar(0))) {
-        setError(error, QStringLiteral("member name holds a zero character"));
+        setWriteError(error, QStringLiteral("member name holds a zero character"));
         return false;
     }
     const QByteArray utf8 = name.toUtf8();
     if (utf8.size() > kNameSize) {
-        setError(error, QStringLiteral("member name \"%1\" is longer than %2 bytes").arg(name).arg(kNameSize));
+        setWriteError(error, QStringLiteral("member name \"%1\" is longer than %2 bytes").arg(name).arg(kNameSize));
         return false;
     }
     return true;
@@ -53,12 +53,12 @@ bool ContainerWriter::addItem(const QString &name, const QByteArray &stored, qui
     if (!allowDuplicates_) {
         for (const Item &it : items_)
             if (it.entry.name == utf8) {
-                setError(error, QStringLiteral("member name \"%1\" given twice").arg(name));
+                setWriteError(error, QStringLiteral("member name \"%1\" given twice").arg(name));
                 return false;
             }
     }
     if (qint64(stored.size()) > kMaxStoredSize) {
-        setError(error, QStringLiteral("member \"%1\" is too large").arg(name));
+        setWriteError(error, QStringLiteral("member \"%1\" is too large").arg(name));
         return false;
     }
     Item it;
@@ -73,12 +73,12 @@ bool ContainerWriter::addItem(const QString &name, const QByteArray &stored, qui
 bool ContainerWriter::add(const QString &name, const QByteArray &data, QString *error)
 {
     if (qint64(data.size()) > kMaxMemberSize) {
-        setError(error, QStringLiteral("member \"%1\" is larger than %2 bytes").arg(name).arg(kMaxMemberSize));
+        setWriteError(error, QStringLiteral("member \"%1\" is larger than %2 bytes").arg(name).arg(kMaxMemberSize));
         return false;
     }
     const QByteArray z = deflateZlib(data);
     if (z.isEmpty()) {
-        setError(error, QStringLiteral("member \"%1\" could not be compressed").arg(name));
+        setWriteError(error, QStringLiteral("member \"%1\" could not be compressed").arg(name));
         return false;
     }
     return addItem(name, z, quint32(data.size()), error);
@@ -133,12 +133,12 @@ bool ContainerWriter::write(const QString &path, QString *error) const
 {
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly)) {
-        setError(error, QStringLiteral("cannot write %1: %2").arg(path, f.errorString()));
+        setWriteError(error, QStringLiteral("cannot write %1: %2").arg(path, f.errorString()));
         return false;
     }
     const QByteArray bytes = build();
     if (f.write(bytes) != bytes.size() || !f.commit()) {
-        setError(error, QStringLiteral("cannot write %1: %2").arg(path, f.errorString()));
+        setWriteError(error, QStringLiteral("cannot write %1: %2").arg(path, f.errorString()));
         return false;
     }
     return true;

@@ -34,10 +34,10 @@ struct Recorder {
     BookPanelRequest request;
 };
 
-class FakePanel : public BookLoadPanel
+class FakeLoadPanel : public BookLoadPanel
 {
 public:
-    FakePanel(Recorder *rec, int closeAt) : rec_(rec), closeAt_(closeAt) {}
+    FakeLoadPanel(Recorder *rec, int closeAt) : rec_(rec), closeAt_(closeAt) {}
 
     // Counts the worker's checkpoints; closes at the closeAt-th one.
     bool closing() const override
@@ -87,20 +87,20 @@ private:
     bool bar_ = false;
 };
 
-class FakeHost : public BookLoadHost
+class FakeLoadHost : public BookLoadHost
 {
 public:
-    explicit FakeHost(Recorder *rec, int closeAt = 0) : rec_(rec), closeAt_(closeAt) {}
+    explicit FakeLoadHost(Recorder *rec, int closeAt = 0) : rec_(rec), closeAt_(closeAt) {}
     std::shared_ptr<BookLoadPanel> newPanel(Book &, const BookPanelRequest &request) override
     {
         rec_->steps << QStringLiteral("panel");
         rec_->request = request;
-        panel = std::make_shared<FakePanel>(rec_, closeAt_);
+        panel = std::make_shared<FakeLoadPanel>(rec_, closeAt_);
         return panel;
     }
     void logLoadFailure(const Book &, const QString &text) override { rec_->logged << text; }
 
-    std::shared_ptr<FakePanel> panel;
+    std::shared_ptr<FakeLoadPanel> panel;
 
 private:
     Recorder *rec_;
@@ -118,7 +118,7 @@ protected:
     }
 
     // Runs one load to its end (callback or queued tab).
-    void load(const QString &path, FakeHost &host, BookLoadRequest req = {})
+    void load(const QString &path, FakeLoadHost &host, BookLoadRequest req = {})
     {
         book = std::make_unique<Book>(1);
         req.fileName = path;
@@ -172,7 +172,7 @@ QStringList withoutPacedPushes(const QStringList &steps)
 TEST_F(BookLoaderTest, GoodBookRunsTheMainThreadStepsInOrderAndSignalsOnce)
 {
     const QString path = writeBook(qvtest::compileSource(QLatin1String(kSource)));
-    FakeHost host(&rec);
+    FakeLoadHost host(&rec);
     load(path, host);
 
     EXPECT_EQ(withoutPacedPushes(rec.steps),
@@ -204,7 +204,7 @@ TEST_F(BookLoaderTest, RelativeFileNameIsResolvedForTheBookButPassedAsGivenToThe
     const QString path = writeBook(qvtest::compileSource(QLatin1String(kSource)));
     const QString old = QDir::currentPath();
     QDir::setCurrent(dir.path());
-    FakeHost host(&rec);
+    FakeLoadHost host(&rec);
     load(QStringLiteral("Small.quorvel"), host);
     QDir::setCurrent(old);
     EXPECT_TRUE(book->LoadResult);
@@ -215,7 +215,7 @@ TEST_F(BookLoaderTest, RelativeFileNameIsResolvedForTheBookButPassedAsGivenToThe
 TEST_F(BookLoaderTest, MissingFileReportsOnceWithoutAPanelAndIsLogged)
 {
     const QString path = dir.file("Absent.quorvel");
-    FakeHost host(&rec);
+    FakeLoadHost host(&rec);
     load(path, host);
     EXPECT_EQ(rec.steps, QStringList({"callback"}));
     EXPECT_FALSE(book->LoadResult);
@@ -266,7 +266,7 @@ TEST_F(BookLoaderTest, MalformedBooksEndWithTheirMessage)
         ASSERT_FALSE(LoadBook(plain, path, QStringLiteral("_2_"), {}, {}, &expected, &plainState));
         ASSERT_FALSE(expected.isEmpty());
 
-        FakeHost host(&rec);
+        FakeLoadHost host(&rec);
         load(path, host);
         const QString text = LoadErrorText(QLatin1String(c.state), &expected);
         EXPECT_FALSE(book->LoadResult);
@@ -290,7 +290,7 @@ TEST_F(BookLoaderTest, TierSizeTwelveShowsTheExactTextInThePanel)
     BookRawOptions raw;
     raw.elementSize[bsTiers] = 12;
     const QString path = writeBook(qvtest::compileSource(QLatin1String(kSource)), raw);
-    FakeHost host(&rec);
+    FakeLoadHost host(&rec);
     load(path, host);
     EXPECT_EQ(rec.errorText, QStringLiteral("While performing \"Reading extracted data\" an error occurred:\r\n"
                                             "Invalid .QUORVEL file--") +
@@ -315,7 +315,7 @@ TEST_F(BookLoaderTest, ClosingAtACheckpointAbortsAndQueuesTheTab)
     for (int n = 1; n <= 8; ++n) {
         SCOPED_TRACE(n);
         rec = Recorder();
-        FakeHost host(&rec, n);
+        FakeLoadHost host(&rec, n);
         load(path, host);
         const QString aborted = QStringLiteral("Aborted");
         EXPECT_EQ(rec.errorText, LoadErrorText(QLatin1String(stateAt[n - 1]), &aborted));
@@ -345,7 +345,7 @@ TEST_F(BookLoaderTest, OnlyHymnalsReadTheSideFiles)
         BookLoadRequest req;
         req.snapshot.homePath = dir.path();
         req.stateObserver = [&states](const QString &s) { states << s; };
-        FakeHost host(&rec);
+        FakeLoadHost host(&rec);
         load(path, host, req);
         EXPECT_TRUE(book->LoadResult);
         EXPECT_EQ(book->copyright.value(12), hymnal ? QStringLiteral("12,Public Domain,PD") : QString());

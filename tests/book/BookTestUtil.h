@@ -6,12 +6,9 @@
 #include "book/BookSource.h"
 #include "book/BookWriter.h"
 
+#include "tests/support/lib/QtPrinters.h"
+
 #include <gtest/gtest.h>
-
-#include <ostream>
-
-// Readable QString output in test failures.
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace qvtest {
 

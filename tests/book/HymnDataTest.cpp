@@ -1,20 +1,16 @@
 #include "book/HymnData.h"
 #include "foundation/QXIO.h"
 
+#include "tests/support/lib/QtPrinters.h"
 #include "tests/support/lib/TempDir.h"
 
 #include <gtest/gtest.h>
-
-static void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 using namespace qv::hymn;
 
 namespace {
 
-const QString kNbsp = QString(QChar(0x00A0));
+const QString kHymnNbsp = QString(QChar(0x00A0));
 
 QString S(const char *utf8)
 {
@@ -80,7 +76,7 @@ TEST(HymnData, PlayLenLabel)
         {5, "[0:05]"},       {0, "[?:??]"},       {-3, "[?:??]"},    {std::nullopt, "[?:??]"},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(PlayLenLabel(c.secs), S(c.label) + kNbsp) << c.label;
+        EXPECT_EQ(PlayLenLabel(c.secs), S(c.label) + kHymnNbsp) << c.label;
 }
 
 TEST(HymnData, CopyrightLookup)
@@ -267,7 +263,7 @@ TEST(HymnData, PlayTimeTableLivesWhileAHymnalIsOpen)
     PlayTimeTable t;
     t.addUser(list); // first hymnal
     t.addUser(list); // second hymnal
-    EXPECT_EQ(PlayLen(media, t), S("[4:05]") + kNbsp);
+    EXPECT_EQ(PlayLen(media, t), S("[4:05]") + kHymnNbsp);
 
     t.record(PlayEntry{S("124 New.mp3"), 10, 61});
     t.removeUser(); // one closes: the other still sees every play time
@@ -281,7 +277,7 @@ TEST(HymnData, PlayTimeTableLivesWhileAHymnalIsOpen)
     EXPECT_EQ(t.users(), 0);
 
     EXPECT_EQ(PlayLen(home.file(S("missing.mp3")), t), QString());
-    EXPECT_EQ(PlayLen(media, t), S("[?:??]") + kNbsp);
+    EXPECT_EQ(PlayLen(media, t), S("[?:??]") + kHymnNbsp);
 }
 
 TEST(HymnData, WildMatch)
@@ -300,13 +296,13 @@ TEST(HymnData, WildMatch)
         {"012 Holy.mp3", "*?", true},   {"", "*?", false},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(WildMatch(S(c.check), S(c.pattern)), c.match) << c.check << " ~ " << c.pattern;
+        EXPECT_EQ(qv::hymn::WildMatch(S(c.check), S(c.pattern)), c.match) << c.check << " ~ " << c.pattern;
 }
 
 // A mask from a book with many stars must not take exponential time.
 TEST(HymnData, WildMatchWithManyStarsEnds)
 {
     const QString name(200, QLatin1Char('a'));
-    EXPECT_FALSE(WildMatch(name, S("*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*b")));
-    EXPECT_TRUE(WildMatch(name + S("b"), S("*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*b")));
+    EXPECT_FALSE(qv::hymn::WildMatch(name, S("*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*b")));
+    EXPECT_TRUE(qv::hymn::WildMatch(name + S("b"), S("*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*b")));
 }

@@ -12,9 +12,9 @@
 using namespace qv;
 
 namespace {
-const QString H = QString(QChar(3));
-const QString V = QString(QChar(4));
-const QString B = QString(QChar(5));
+const QString kH = QString(QChar(3));
+const QString kV = QString(QChar(4));
+const QString kB = QString(QChar(5));
 QString T(const char *s)
 {
     // '|' hover, '#' verse, '@' book separators in readable fixtures

@@ -11,7 +11,7 @@ using qvtest::FakePanel;
 
 namespace {
 
-const char *kSource = "@name Test Book\n@abbrev ABC\n@flags superscript\n@tiers Books; Chapters\n"
+const char *kFormatSource = "@name Test Book\n@abbrev ABC\n@flags superscript\n@tiers Books; Chapters\n"
                       "= Alpha | abbr=Al\n"
                       "== 1\n"
                       "[1] In the beginning{fn:a|Note one} God\n"
@@ -23,15 +23,15 @@ const char *kSource = "@name Test Book\n@abbrev ABC\n@flags superscript\n@tiers 
                       "[R] {id:ref}{refrain:@two}\n"
                       "| <Link:Tune=HYXAudio:1>\n";
 
-struct Fixture {
+struct FormatFixture {
     Book book;
     FakeHost host;
     FakePanel panel;
     BookFormatter fmt{&book, &host};
     RVTarget rv{&panel.doc, &panel};
-    Fixture()
+    FormatFixture()
     {
-        EXPECT_EQ(qvtest::loadImage(book, qvtest::compileSource(QString::fromUtf8(kSource))), QString());
+        EXPECT_EQ(qvtest::loadImage(book, qvtest::compileSource(QString::fromUtf8(kFormatSource))), QString());
         book.LinkID = QStringLiteral("_ABC__3_");
     }
     // Two items already there, so paragraph marks are not folded into the first paragraph.
@@ -82,7 +82,7 @@ TEST(RVFormat, ParagraphNumbers)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.markup);
-        Fixture f;
+        FormatFixture f;
         f.primeDoc();
         f.format(QString::fromUtf8(c.markup));
         EXPECT_EQ(f.last().text, QStringLiteral("x"));
@@ -97,13 +97,13 @@ TEST(RVFormat, FirstTextOfNearlyEmptyDocumentContinues)
 {
     for (const char *m : {"<P>x", "<p>x", "<l>x", "<L>x"}) {
         SCOPED_TRACE(m);
-        Fixture f;
+        FormatFixture f;
         f.panel.doc.addText(QString(), 0, -1); // the book tag item
         f.format(QString::fromUtf8(m));
         EXPECT_EQ(f.panel.doc.count(), 2);
         EXPECT_FALSE(f.last().startsParagraph());
     }
-    Fixture f; // an indent is kept even there
+    FormatFixture f; // an indent is kept even there
     f.panel.doc.addText(QString(), 0, -1);
     f.format(QStringLiteral("<indent>x"));
     EXPECT_TRUE(f.last().startsParagraph());
@@ -133,7 +133,7 @@ TEST(RVFormat, StyleNumbers)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.markup);
-        Fixture f;
+        FormatFixture f;
         f.primeDoc();
         f.format(QString::fromUtf8(c.markup), -1, nullptr, -1, -1, c.footnote);
         EXPECT_EQ(f.last().text, QStringLiteral("x"));
@@ -143,7 +143,7 @@ TEST(RVFormat, StyleNumbers)
 
 TEST(RVFormat, ShownVerseUsesHighlightStyles)
 {
-    Fixture f;
+    FormatFixture f;
     f.primeDoc();
     const QList<qint32> show{MakeTag(1, ttVerse)};
     f.format(QStringLiteral("a<b>b"), MakeTag(1, ttVerse), &show);
@@ -155,7 +155,7 @@ TEST(RVFormat, ShownVerseUsesHighlightStyles)
 
 TEST(RVFormat, TextRunsAndLiteralRuns)
 {
-    Fixture f;
+    FormatFixture f;
     f.primeDoc();
     EXPECT_EQ(f.format(QStringLiteral("one <bogus>two</a><asis><b>three</asis> four")), QStringLiteral(" four"));
     QStringList texts;
@@ -170,7 +170,7 @@ TEST(RVFormat, TextRunsAndLiteralRuns)
 
 TEST(RVFormat, BookLinkIsOneTaggedItem)
 {
-    Fixture f;
+    FormatFixture f;
     f.primeDoc();
     const int before = f.panel.doc.count();
     f.format(QStringLiteral("<a=\"17\">x</a>"));
@@ -201,7 +201,7 @@ TEST(RVFormat, BookLinkIsOneTaggedItem)
 
 TEST(RVFormat, WebLinkHoverOnlyInsidePanel)
 {
-    Fixture f;
+    FormatFixture f;
     f.primeDoc();
     f.format(QStringLiteral("<a=\"exthttps://a.test/p?q=1\">web</a>"));
     EXPECT_EQ(itemtag::Link(f.last().tag), QStringLiteral("vellik_ABC__3_:FromJS(\"exthttps://a.test/p?q=1\")"));
@@ -219,7 +219,7 @@ TEST(RVFormat, MalformedTagsAreIgnored)
 {
     for (const char *m : {"a<a=\"1\"", "a<f=3>b", "a<f=", "a<image=xyz>", "a<", "a<image=99999999>"}) {
         SCOPED_TRACE(m);
-        Fixture f;
+        FormatFixture f;
         f.primeDoc();
         QStringList notes;
         f.format(QString::fromUtf8(m), MakeTag(0, ttVerse), nullptr, -1, -1, false, &notes);
@@ -232,7 +232,7 @@ TEST(RVFormat, MalformedTagsAreIgnored)
 
 TEST(RVFormat, FootnoteMarkers)
 {
-    Fixture f;
+    FormatFixture f;
     f.primeDoc();
     QStringList notes;
     const qint32 two = f.addPool(QStringLiteral("First <i>line</i>\nsecond line"));
@@ -260,7 +260,7 @@ TEST(RVFormat, FootnoteMarkers)
 
 TEST(RVFormat, PicturesAndFitting)
 {
-    Fixture f;
+    FormatFixture f;
     f.primeDoc();
     auto addPic = [&](const QByteArray &bytes) {
         QByteArray raw;
@@ -298,7 +298,7 @@ TEST(RVFormat, PicturesAndFitting)
 
 TEST(RVMarkup, PrePass)
 {
-    Fixture f;
+    FormatFixture f;
     eVerse ev = f.fmt.GetEVerse(f.book.Verses[0]);
     // superscript label, the character after it dropped; checkpoint added
     EXPECT_EQ(f.fmt.RVMarkup(ev, MakeTag(0, ttVerse), false, f.rv).left(27),
@@ -346,13 +346,13 @@ TEST(RVMarkup, RefrainsOneLevelDeep)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.verse);
-        Fixture f;
+        FormatFixture f;
         f.host.settings.refrain = c.opt;
         f.book.ptrs.flags &= ~bfSuperscript;
         eVerse ev = f.fmt.GetEVerse(f.book.Verses[size_t(c.verse)]);
         EXPECT_EQ(f.fmt.RVMarkup(ev, MakeTag(c.verse, ttVerse), false, f.rv), QString::fromUtf8(c.out));
     }
-    Fixture f;
+    FormatFixture f;
     f.host.settings.refrain = HyxRefrain::hyxrHint;
     f.book.ptrs.flags &= ~bfSuperscript;
     f.book.Chars.replace(QStringLiteral("second verse"), QStringLiteral("second:verse"));
@@ -362,7 +362,7 @@ TEST(RVMarkup, RefrainsOneLevelDeep)
 
 TEST(RVMarkup, LinkVerses)
 {
-    Fixture f;
+    FormatFixture f;
     const QString text = QStringLiteral("<Link:Tune=HYXAudio:1>");
     eVerse ev;
     // not resolved: nothing

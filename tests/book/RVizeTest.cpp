@@ -33,14 +33,14 @@ const char *kBible = "@name Test Bible\n@abbrev ABC\n@tiers Books; Chapters\n"
                      "[1] heading verse\n"
                      "| <a=\"65\">go</a>\n";
 
-qint32 B(qint32 i) { return MakeTag(i, ttBook); }
-qint32 V(qint32 i) { return MakeTag(i, ttVerse); }
+qint32 BookTag(qint32 i) { return MakeTag(i, ttBook); }
+qint32 VerseTag(qint32 i) { return MakeTag(i, ttVerse); }
 
-struct Fixture {
+struct RVizeFixture {
     Book book;
     FakeHost host;
     BookRenderer r{book, &host};
-    Fixture()
+    RVizeFixture()
     {
         EXPECT_EQ(qvtest::loadImage(book, qvtest::compileSource(QString::fromUtf8(kBible))), QString());
         book.SourceFile = QStringLiteral("/books/abc.quorvel");
@@ -82,7 +82,7 @@ QString compactPair(qint32 tag, int count)
 
 TEST(RVize, ChapterWithHeadingLinksVersesAndFootnotes)
 {
-    Fixture f;
+    RVizeFixture f;
     ASSERT_NE(f.r.FromJS(QStringLiteral("17")), nullptr);
     ASSERT_EQ(f.host.panels.size(), 1u);
     const RichDocument &d = f.lastPanel().doc;
@@ -94,32 +94,32 @@ TEST(RVize, ChapterWithHeadingLinksVersesAndFootnotes)
     EXPECT_EQ(d.itemText(1), QStringLiteral("1"));
     EXPECT_EQ(d.itemStyle(1), 8);
     EXPECT_EQ(itemtag::Link(d.itemTag(1)), QStringLiteral("vellik_ABC__1_:FromJS(\"17\")"));
-    EXPECT_EQ(Fixture::find(d, QStringLiteral("↖")), -1);
-    const int right = Fixture::find(d, QStringLiteral("↘"));
+    EXPECT_EQ(RVizeFixture::find(d, QStringLiteral("↖")), -1);
+    const int right = RVizeFixture::find(d, QStringLiteral("↘"));
     ASSERT_GT(right, 0);
     EXPECT_EQ(d.itemText(right - 1), QString());
     EXPECT_EQ(d.itemPara(right - 1), 2);
     EXPECT_EQ(itemtag::Link(d.itemTag(right + 1)), QStringLiteral("vellik_ABC__1_:FromJS(\"33NF\")"));
     EXPECT_EQ(d.itemText(right + 1), QStringLiteral("2"));
     // footnotes after the separator, numbered, with the first line as hint
-    const int sep = Fixture::find(d, QStringLiteral("──────"));
+    const int sep = RVizeFixture::find(d, QStringLiteral("──────"));
     ASSERT_GT(sep, right);
     EXPECT_EQ(d.itemStyle(sep), 36);
     EXPECT_EQ(itemtag::VerseMark(d.itemTag(sep)), QStringLiteral("ABC!FOOTNOTES"));
-    const int m1 = Fixture::find(d, QStringLiteral("[1]"));
-    const int m2 = Fixture::find(d, QStringLiteral("[2]"));
+    const int m1 = RVizeFixture::find(d, QStringLiteral("[1]"));
+    const int m2 = RVizeFixture::find(d, QStringLiteral("[2]"));
     ASSERT_GT(m1, 0);
     ASSERT_GT(m2, m1);
     EXPECT_LT(m2, sep);
     EXPECT_EQ(d.itemStyle(m1), 90);
     EXPECT_EQ(d.itemTag(m1), QStringLiteral("Note one"));
-    const QStringList tail = Fixture::texts(d).mid(sep + 1);
+    const QStringList tail = RVizeFixture::texts(d).mid(sep + 1);
     EXPECT_EQ(tail, (QStringList{"[1] ", "v1", "  Note one", "[2] ", "v2", "  Second note"}));
     EXPECT_EQ(d.itemStyle(sep + 2), 40); // small capitals in the footnote section
     EXPECT_TRUE(f.lastPanel().fnFlag);
     // each tag's first item is marked, and the verses carry their checkpoints
     EXPECT_EQ(itemtag::VerseMark(d.itemTag(1)), QStringLiteral("EOF"));
-    for (qint32 v : {V(0), V(1), V(2)}) {
+    for (qint32 v : {VerseTag(0), VerseTag(1), VerseTag(2)}) {
         const int at = d.findCheckpoint(QLatin1Char('T') + QString::number(v));
         ASSERT_GE(at, 0) << v;
         EXPECT_EQ(itemtag::VerseMark(d.itemTag(at)), QStringLiteral("EOF"));
@@ -132,16 +132,16 @@ TEST(RVize, SiblingLinksAndBlockFlags)
 {
     struct Case { qint32 block; bool left; bool right; const char *leftReq; const char *rightReq; };
     const Case cases[] = {
-        {B(1), false, true, "", "33NF"},
-        {B(2), false, false, "", ""},   // flag 4: neither link
-        {B(4), true, true, "33NF", "81NF"},
+        {BookTag(1), false, true, "", "33NF"},
+        {BookTag(2), false, false, "", ""},   // flag 4: neither link
+        {BookTag(4), true, true, "33NF", "81NF"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.block);
-        Fixture f;
+        RVizeFixture f;
         ASSERT_NE(f.r.FromJS(QString::number(c.block)), nullptr);
         const RichDocument &d = f.lastPanel().doc;
-        const int l = Fixture::find(d, QStringLiteral("↖")), r = Fixture::find(d, QStringLiteral("↘"));
+        const int l = RVizeFixture::find(d, QStringLiteral("↖")), r = RVizeFixture::find(d, QStringLiteral("↘"));
         EXPECT_EQ(l >= 0, c.left);
         EXPECT_EQ(r >= 0, c.right);
         if (l >= 0) {
@@ -160,7 +160,7 @@ TEST(RVize, SiblingLinksAndBlockFlags)
 
 TEST(RVize, FindSibling)
 {
-    Fixture f;
+    RVizeFixture f;
     struct Case { qint32 start; bool left; bool found; qint32 sib; };
     const Case cases[] = {
         {1, true, false, -1}, {1, false, true, 2}, {2, false, true, 4},
@@ -179,10 +179,10 @@ TEST(RVize, FindSibling)
 
 TEST(RVize, BlockNoteAndHeadingBlock)
 {
-    Fixture f;
+    RVizeFixture f;
     ASSERT_NE(f.r.FromJS(QStringLiteral("49")), nullptr); // Exodus: no verses of its own, a note
     const RichDocument &d = f.lastPanel().doc;
-    const int see = Fixture::find(d, QStringLiteral("See "));
+    const int see = RVizeFixture::find(d, QStringLiteral("See "));
     ASSERT_GT(see, 0);
     EXPECT_EQ(d.itemPara(see), 8);
     EXPECT_TRUE(d.item(see).startsParagraph());
@@ -191,18 +191,18 @@ TEST(RVize, BlockNoteAndHeadingBlock)
     EXPECT_EQ(d.itemText(see + 2), QStringLiteral(" and more"));
 
     // A heading block shows no heading, its verses still render.
-    Fixture g;
+    RVizeFixture g;
     bool cancel = false;
     RichDocument doc;
     FakePanel panel;
-    g.r.RVize(RVTarget{&panel.doc, &panel}, cancel, {B(5), V(5)}, 8, nullptr, -1, nullptr, true, true, false);
-    EXPECT_EQ(Fixture::texts(panel.doc), (QStringList{"", "1 heading verse"}));
+    g.r.RVize(RVTarget{&panel.doc, &panel}, cancel, {BookTag(5), VerseTag(5)}, 8, nullptr, -1, nullptr, true, true, false);
+    EXPECT_EQ(RVizeFixture::texts(panel.doc), (QStringList{"", "1 heading verse"}));
 }
 
 TEST(RVize, RequestsParse)
 {
-    Fixture f;
-    const QList<qint32> gen1{B(1), V(0), V(1), V(2)};
+    RVizeFixture f;
+    const QList<qint32> gen1{BookTag(1), VerseTag(0), VerseTag(1), VerseTag(2)};
     struct Case { QString req; bool ok; QList<qint32> render; QList<qint32> show; qint32 from; bool follow; };
     const Case cases[] = {
         {"17", true, gen1, {}, -1, true},
@@ -213,15 +213,15 @@ TEST(RVize, RequestsParse)
         {"-1,17", true, gen1, {}, -1, true},
         {"34", true, {}, {}, -1, true},          // a verse tag is no block: nothing
         {"99999", true, {}, {}, -1, true},       // out of range
-        {"17,33", true, gen1 + QList<qint32>{B(2), V(3)}, {}, -1, true},
+        {"17,33", true, gen1 + QList<qint32>{BookTag(2), VerseTag(3)}, {}, -1, true},
         {"", false, {}, {}, -1, true},
         {"17#x", false, {}, {}, -1, true},
         {"17Rx", false, {}, {}, -1, true},
         {"17R", false, {}, {}, -1, true},
         {"17#", false, {}, {}, -1, true},
-        {compactPair(V(2), 2), true, {}, {V(2), V(3), V(4)}, -1, true},
-        {compactPair(B(1), 0) + compactPair(V(1), 0) + QStringLiteral("x"), true, gen1, {V(1)}, -1, true},
-        {compactPair(B(1), 0) + QStringLiteral("ab") + compactPair(B(1), 0), true, gen1, {}, -1, true},
+        {compactPair(VerseTag(2), 2), true, {}, {VerseTag(2), VerseTag(3), VerseTag(4)}, -1, true},
+        {compactPair(BookTag(1), 0) + compactPair(VerseTag(1), 0) + QStringLiteral("x"), true, gen1, {VerseTag(1)}, -1, true},
+        {compactPair(BookTag(1), 0) + QStringLiteral("ab") + compactPair(BookTag(1), 0), true, gen1, {}, -1, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.req.toStdString());
@@ -238,7 +238,7 @@ TEST(RVize, RequestsParse)
 
 TEST(RVize, FollowingARequestHighlightsAndScrolls)
 {
-    Fixture f;
+    RVizeFixture f;
     EXPECT_EQ(f.r.FromJS(QStringLiteral("17#x")), nullptr);
     EXPECT_EQ(f.r.FromJS(QString()), nullptr);
     EXPECT_TRUE(f.host.panels.empty());
@@ -250,7 +250,7 @@ TEST(RVize, FollowingARequestHighlightsAndScrolls)
     ASSERT_GE(target, 0);
     EXPECT_EQ(f.lastPanel().scrolledTo, target);
     EXPECT_EQ(d.itemStyle(target), 9); // the shown verse in highlight styles
-    const int self = Fixture::find(d, QStringLiteral("self"));
+    const int self = RVizeFixture::find(d, QStringLiteral("self"));
     EXPECT_EQ(d.itemStyle(self), 17); // a link to the origin is highlighted
     const int other = d.findCheckpoint(QStringLiteral("T18"));
     EXPECT_EQ(d.itemStyle(other), 0);
@@ -262,20 +262,20 @@ TEST(RVize, FollowingARequestHighlightsAndScrolls)
 
 TEST(RVize, ReusesATabShowingTheSameTags)
 {
-    Fixture f;
+    RVizeFixture f;
     bool cancel = false;
-    const QList<qint32> tags{B(1), V(0), V(1), V(2)};
+    const QList<qint32> tags{BookTag(1), VerseTag(0), VerseTag(1), VerseTag(2)};
     IBookPanel *first = f.r.RVize({}, cancel, tags, 1, nullptr, -1, nullptr, true, true, true);
     IBookPanel *second = f.r.RVize({}, cancel, tags, 1, nullptr, -1, nullptr, true, true, true);
     EXPECT_EQ(first, second);
     EXPECT_EQ(f.host.panels.size(), 1u);
     EXPECT_EQ(f.host.panels[0]->activations, 1);
     // The same chapter of another book file is a tab of its own.
-    Fixture g;
+    RVizeFixture g;
     g.book.SourceFile = QStringLiteral("/books/other.quorvel");
     EXPECT_FALSE(ShowRecordsMatch(*g.r.ShowRecord(tags), *f.r.ShowRecord(tags)));
     EXPECT_TRUE(ShowRecordsMatch(*f.r.ShowRecord(tags), *f.r.ShowRecord(tags)));
-    EXPECT_FALSE(ShowRecordsMatch(*f.r.ShowRecord(tags), *f.r.ShowRecord({B(1)})));
+    EXPECT_FALSE(ShowRecordsMatch(*f.r.ShowRecord(tags), *f.r.ShowRecord({BookTag(1)})));
     BookRenderer other(g.book, &f.host);
     other.RVize({}, cancel, tags, 1, nullptr, -1, nullptr, true, true, true);
     EXPECT_EQ(f.host.panels.size(), 2u);
@@ -284,8 +284,8 @@ TEST(RVize, ReusesATabShowingTheSameTags)
 
 TEST(RVize, NamesAndCreationRecord)
 {
-    Fixture f;
-    const QList<qint32> tags{B(1), V(0), V(1)};
+    RVizeFixture f;
+    const QList<qint32> tags{BookTag(1), VerseTag(0), VerseTag(1)};
     const auto rec = f.r.ShowRecord(tags);
     EXPECT_EQ(rec->name, QStringLiteral("Show"));
     EXPECT_EQ(rec->attr.value(QStringLiteral("Book")), QStringLiteral("/books/abc.quorvel"));
@@ -312,7 +312,7 @@ TEST(RVize, TabNameCuts)
 
 TEST(RVize, ConcordanceListing)
 {
-    Fixture f;
+    RVizeFixture f;
     const qint32 w = f.book.wordidx.value(QStringLiteral("light"), -1);
     ASSERT_GE(w, 0);
     bool cancel = false;
@@ -320,10 +320,10 @@ TEST(RVize, ConcordanceListing)
     f.r.RVize(RVTarget{&panel.doc, &panel}, cancel, {MakeTag(w, ttRef)}, -1, nullptr, -1, nullptr, false, false,
               false);
     const RichDocument &d = panel.doc;
-    const int count = Fixture::find(d, QStringLiteral(" -- 3 References available"));
+    const int count = RVizeFixture::find(d, QStringLiteral(" -- 3 References available"));
     ASSERT_GT(count, 0);
     EXPECT_EQ(d.itemStyle(count), 10);
-    const QStringList m = Fixture::marks(d);
+    const QStringList m = RVizeFixture::marks(d);
     EXPECT_EQ(m.count(QStringLiteral("Test Bible=B")), 1);
     EXPECT_EQ(m.count(QStringLiteral("light=W")), 1);
     // one chapter heading; two verses (the last one's first item carries the tag's "EOF")
@@ -337,50 +337,50 @@ TEST(RVize, ConcordanceListing)
             ++bold;
     EXPECT_EQ(bold, 3);
     // the verse's footnote joins the final section
-    EXPECT_GE(Fixture::find(d, QStringLiteral("──────")), 0);
+    EXPECT_GE(RVizeFixture::find(d, QStringLiteral("──────")), 0);
 }
 
 TEST(RVize, ConcordanceHeadingPerChapterAndNotesPerChapter)
 {
     // "the" stands in Genesis 1 (verses 1 and 2), Genesis 2 and Exodus 1: four times.
-    Fixture f;
+    RVizeFixture f;
     const qint32 w = f.book.wordidx.value(QStringLiteral("the"), -1);
     ASSERT_GE(w, 0);
     bool cancel = false;
     FakePanel panel;
     f.r.RVize(RVTarget{&panel.doc, &panel}, cancel, {MakeTag(w, ttRef)}, -1, nullptr, -1, nullptr, false, false,
               false);
-    const QStringList m = Fixture::marks(panel.doc);
+    const QStringList m = RVizeFixture::marks(panel.doc);
     EXPECT_EQ(m.filter(QRegularExpression("=T$")).size(), 3) << m.join(u'|').toStdString();
     // Genesis 1's two notes are flushed before the next chapter's heading
     EXPECT_EQ(m.filter(QRegularExpression("^──────=F$")).size(), 1) << m.join(u'|').toStdString();
-    EXPECT_EQ(Fixture::find(panel.doc, QStringLiteral("ABC!FOOTNOTES")), -1);
-    EXPECT_GE(Fixture::find(panel.doc, QStringLiteral(" -- 4 References available")), 0);
+    EXPECT_EQ(RVizeFixture::find(panel.doc, QStringLiteral("ABC!FOOTNOTES")), -1);
+    EXPECT_GE(RVizeFixture::find(panel.doc, QStringLiteral(" -- 4 References available")), 0);
 }
 
 TEST(RVize, CancelStillFormats)
 {
-    Fixture f;
+    RVizeFixture f;
     bool cancel = true;
     FakePanel panel;
-    f.r.RVize(RVTarget{&panel.doc, &panel}, cancel, {B(1), V(0)}, -1, nullptr, -1, nullptr, true, true, false);
+    f.r.RVize(RVTarget{&panel.doc, &panel}, cancel, {BookTag(1), VerseTag(0)}, -1, nullptr, -1, nullptr, true, true, false);
     EXPECT_EQ(panel.doc.count(), 1);
     EXPECT_EQ(panel.formats, 1);
     // a show list of only -2 leaves formatting to the caller
     bool go = false;
     const QList<qint32> minus2{-2};
-    f.r.RVize(RVTarget{&panel.doc, &panel}, go, {B(1), V(0)}, -1, &minus2, -1, nullptr, true, true, false);
+    f.r.RVize(RVTarget{&panel.doc, &panel}, go, {BookTag(1), VerseTag(0)}, -1, &minus2, -1, nullptr, true, true, false);
     EXPECT_EQ(panel.formats, 1);
 }
 
 TEST(RVize, VerseParagraphs)
 {
-    Fixture f;
+    RVizeFixture f;
     bool cancel = false;
     FakePanel panel;
     panel.doc.addText(QStringLiteral("a"), 0, 0);
     panel.doc.addText(QStringLiteral("b"), 0, 0);
-    f.r.RVize(RVTarget{&panel.doc, &panel}, cancel, {V(0), V(1), V(4)}, 8, nullptr, -1, nullptr, false, false, false);
+    f.r.RVize(RVTarget{&panel.doc, &panel}, cancel, {VerseTag(0), VerseTag(1), VerseTag(4)}, 8, nullptr, -1, nullptr, false, false, false);
     const RichDocument &d = panel.doc;
     const int v0 = d.findCheckpoint(QStringLiteral("T2")), v1 = d.findCheckpoint(QStringLiteral("T18")),
               v4 = d.findCheckpoint(QStringLiteral("T66"));
@@ -394,26 +394,26 @@ TEST(RVize, VerseParagraphs)
 
 TEST(RVize, FollowShortcutRendersTheLinkTarget)
 {
-    Fixture f;
+    RVizeFixture f;
     bool cancel = false;
     FakePanel panel;
-    f.r.RVize(RVTarget{&panel.doc, &panel}, cancel, {B(5), MakeTag(6, ttLinkEntry)}, -1, nullptr, -1, nullptr, true,
+    f.r.RVize(RVTarget{&panel.doc, &panel}, cancel, {BookTag(5), MakeTag(6, ttLinkEntry)}, -1, nullptr, -1, nullptr, true,
               true, false);
-    EXPECT_EQ(panel.name, QStringLiteral("ABC-") + f.book.MakeRef({B(4), V(4)}));
-    EXPECT_GE(Fixture::find(panel.doc, QStringLiteral("1 These are the names")), 0);
-    EXPECT_EQ(Fixture::find(panel.doc, QStringLiteral("go")), -1);
+    EXPECT_EQ(panel.name, QStringLiteral("ABC-") + f.book.MakeRef({BookTag(4), VerseTag(4)}));
+    EXPECT_GE(RVizeFixture::find(panel.doc, QStringLiteral("1 These are the names")), 0);
+    EXPECT_EQ(RVizeFixture::find(panel.doc, QStringLiteral("go")), -1);
 }
 
 TEST(RVize, TableColumnRowPerLabelledVerse)
 {
-    Fixture f;
+    RVizeFixture f;
     RichTable table(1, 2);
     FakePanel panel;
     bool cancel = false;
-    f.r.RVizeColumn(table, &panel, 1, cancel, {B(1), V(0), V(1), V(2)}, -1, nullptr, -1, nullptr, false, false);
+    f.r.RVizeColumn(table, &panel, 1, cancel, {BookTag(1), VerseTag(0), VerseTag(1), VerseTag(2)}, -1, nullptr, -1, nullptr, false, false);
     ASSERT_EQ(table.rows(), 4);
     EXPECT_TRUE(table.cell(0, 1).isEmpty());
-    EXPECT_GE(Fixture::find(table.cell(1, 1), QStringLiteral("1")), 0); // heading and first verse
+    EXPECT_GE(RVizeFixture::find(table.cell(1, 1), QStringLiteral("1")), 0); // heading and first verse
     EXPECT_GE(table.cell(1, 1).findCheckpoint(QStringLiteral("T2")), 0);
     EXPECT_GE(table.cell(2, 1).findCheckpoint(QStringLiteral("T18")), 0);
     EXPECT_GE(table.cell(3, 1).findCheckpoint(QStringLiteral("T34")), 0);

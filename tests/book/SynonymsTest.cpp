@@ -1,14 +1,10 @@
 #include "book/Synonyms.h"
 
 #include "foundation/ZlibStream.h"
+#include "tests/support/lib/QtPrinters.h"
 #include "tests/support/lib/TempDir.h"
 
 #include <gtest/gtest.h>
-
-static void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 using qv::SynonymTable;
 

@@ -103,7 +103,7 @@ TEST(WildMatch, RulesTable)
     for (const WildCase &c : cases) {
         const QString check = QString::fromUtf16(c.check);
         const QString pattern = QString::fromUtf16(c.pattern);
-        EXPECT_EQ(WildMatch(check, pattern), c.expected) << check.toStdString() << " ~ " << pattern.toStdString();
+        EXPECT_EQ(qv::WildMatch(check, pattern), c.expected) << check.toStdString() << " ~ " << pattern.toStdString();
         EXPECT_EQ(slowWild(check, pattern), c.expected) << "reference " << check.toStdString();
     }
 }
@@ -121,7 +121,7 @@ TEST(WildMatch, AgreesWithReferenceOnRandomInput)
             check += alphabet[rng.bounded(alphabet.size())];
         for (int i = 0; i < pl; ++i)
             pattern += patAlphabet[rng.bounded(patAlphabet.size())];
-        ASSERT_EQ(WildMatch(check, pattern), slowWild(check, pattern))
+        ASSERT_EQ(qv::WildMatch(check, pattern), slowWild(check, pattern))
             << check.toStdString() << " ~ " << pattern.toStdString();
     }
 }
@@ -131,8 +131,8 @@ TEST(WildMatch, ManyStarsStayFast)
     // Exponential backtracking would not finish this.
     const QString check = QString(200, u'a');
     const QString pattern = QStringLiteral("*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*b");
-    EXPECT_FALSE(WildMatch(check, pattern));
-    EXPECT_TRUE(WildMatch(check + u'b', pattern));
+    EXPECT_FALSE(qv::WildMatch(check, pattern));
+    EXPECT_TRUE(qv::WildMatch(check + u'b', pattern));
 }
 
 TEST(WildWord, StarAloneIsNoPattern)

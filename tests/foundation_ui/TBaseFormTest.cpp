@@ -46,7 +46,7 @@ public:
     float appliedW = -1, appliedH = -1;
 };
 
-void settle()
+void settleEvents()
 {
     for (int i = 0; i < 5; ++i)
         QApplication::processEvents();
@@ -86,12 +86,12 @@ TEST_F(BaseWindowTest, FirstResizeWritesNothingTheSecondDoes)
     std::unique_ptr<Probe> w(TBase::Make<Probe>());
     w->rememberOut = QStringList{QStringLiteral("VertSplit=true,0.2500")};
     w->show();
-    settle();
+    settleEvents();
     EXPECT_FALSE(QFile::exists(folders.userFile()));
     EXPECT_TRUE(w->creating);
 
     w->resize(500, 400);
-    settle();
+    settleEvents();
     const auto node = stored();
     ASSERT_TRUE(node);
     EXPECT_EQ(node->attr.value(QStringLiteral("State")), QStringLiteral("Normal"));
@@ -119,12 +119,12 @@ TEST_F(BaseWindowTest, MaximizedKeepsTheLastNormalGeometryAndRestoresIt)
     {
         std::unique_ptr<Probe> w(TBase::Make<Probe>());
         w->show();
-        settle();
+        settleEvents();
         w->setGeometry(40, 50, 600, 450);
-        settle();
+        settleEvents();
         normalOuter = w->frameGeometry();
         w->showMaximized();
-        settle();
+        settleEvents();
         const auto node = stored();
         ASSERT_TRUE(node);
         EXPECT_EQ(node->attr.value(QStringLiteral("State")), QStringLiteral("Maximized"));
@@ -140,9 +140,9 @@ TEST_F(BaseWindowTest, MaximizedKeepsTheLastNormalGeometryAndRestoresIt)
     std::unique_ptr<Probe> again(TBase::Make<Probe>());
     EXPECT_TRUE(again->windowState() & Qt::WindowMaximized);
     again->show();
-    settle();
+    settleEvents();
     again->showNormal();
-    settle();
+    settleEvents();
     EXPECT_EQ(again->frameGeometry(), normalOuter);
 }
 
@@ -228,12 +228,12 @@ TEST_F(BaseWindowTest, CtrlF4ClosesABaseWindowButNotTheMainOne)
     TBase::SetMainWindow(main.get());
     main->show();
     other->show();
-    settle();
+    settleEvents();
     for (TBase *w : {static_cast<TBase *>(main.get()), static_cast<TBase *>(other.get())}) {
         QKeyEvent press(QEvent::KeyPress, Qt::Key_F4, Qt::ControlModifier);
         QApplication::sendEvent(w, &press);
     }
-    settle();
+    settleEvents();
     EXPECT_TRUE(main->isVisible());
     EXPECT_FALSE(other->isVisible());
 

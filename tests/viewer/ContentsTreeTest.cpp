@@ -11,7 +11,7 @@ using namespace qv;
 
 namespace {
 
-const char *kSource = "@name Tree Book\n@abbrev TB\n@concordance on\n"
+const char *kTreeSource = "@name Tree Book\n@abbrev TB\n@concordance on\n"
                       "= Old & New | abbr=ON\n"
                       "== Gen | abbr=Gen\n"
                       "=== Gen 1 | abbr=1\n[1] In the beginning\n[2] And the earth\n"
@@ -29,7 +29,7 @@ class ContentsTreeTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_EQ(qvtest::loadImage(book, qvtest::compileSource(QLatin1String(kSource))), QString());
+        ASSERT_EQ(qvtest::loadImage(book, qvtest::compileSource(QLatin1String(kTreeSource))), QString());
         book.tvselected = true;
         tree->setBook(&book);
         tree->setModelRoot(std::move(book.contents));
