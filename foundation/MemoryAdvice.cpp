@@ -9,10 +9,15 @@
 
 namespace qv {
 
+// Address-sanitizer builds keep every block on the heap, where overruns are caught.
+#if defined(__linux__) && defined(MADV_HUGEPAGE) && !defined(__SANITIZE_ADDRESS__)
+#define QV_OWN_MAPPINGS 1
+#endif
+
 namespace {
 constexpr std::uintptr_t kHuge = std::uintptr_t(2) << 20;
 
-std::size_t roundUpHuge(std::size_t bytes) { return (bytes + kHuge - 1) & ~std::size_t(kHuge - 1); }
+[[maybe_unused]] std::size_t roundUpHuge(std::size_t bytes) { return (bytes + kHuge - 1) & ~std::size_t(kHuge - 1); }
 } // namespace
 
 void adviseLargeBuffer(void *data, std::size_t bytes)
@@ -35,7 +40,7 @@ void adviseLargeBuffer(void *data, std::size_t bytes)
 
 void *allocateLargeBlock(std::size_t bytes)
 {
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
+#ifdef QV_OWN_MAPPINGS
     if (bytes >= kLargeBlock) {
         // A mapping of its own, trimmed to start on a huge-page boundary and
         // to end on one, so every page of it can be a huge page.
@@ -59,11 +64,11 @@ void *allocateLargeBlock(std::size_t bytes)
     throw std::bad_alloc();
 }
 
-void freeLargeBlock(void *data, std::size_t bytes) noexcept
+void freeLargeBlock(void *data, [[maybe_unused]] std::size_t bytes) noexcept
 {
     if (!data)
         return;
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
+#ifdef QV_OWN_MAPPINGS
     if (bytes >= kLargeBlock) {
         munmap(data, roundUpHuge(bytes));
         return;
