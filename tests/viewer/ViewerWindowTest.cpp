@@ -17,6 +17,8 @@
 
 #include "tests/viewer/ViewerFixture.h"
 
+#include <QPointer>
+
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -366,6 +368,7 @@ TEST_F(ClosingTest, ContentsTabWithLoadRunningIsNotQueued)
     EXPECT_FALSE(viewer->Books.contains(book));
 
     TAppPanel *done = panel(QStringLiteral("Done"), ptTreeView);
+    const QPointer<TAppPanel> doneAlive(done);
     auto *loaded = new Book(8);
     loaded->LoadDone.signal();
     done->bk = loaded;
@@ -375,7 +378,7 @@ TEST_F(ClosingTest, ContentsTabWithLoadRunningIsNotQueued)
     EXPECT_EQ(loaded->LoadDone.available(), 1); // its count given back
     for (int i = 0; i < 10; ++i)
         advance(1250);
-    EXPECT_EQ(done->bk, nullptr);
+    EXPECT_TRUE(doneAlive.isNull()); // the closing steps freed the panel with its book
     delete book;
 }
 
