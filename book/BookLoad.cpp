@@ -418,7 +418,12 @@ void CopyLinkKinds(Book &book, const BookLoadSnapshot &snap)
 
 // ------------------------------------------------------------ tree texts
 
-QString DeHTML(const QString &text)
+namespace {
+
+// text without its complete "<" .. ">" runs; onTag(out, tag, after) may add
+// something in a run's place (after: the index just past it).
+template <class OnTag>
+QString WithoutTagRuns(const QString &text, OnTag onTag)
 {
     QString out;
     out.reserve(text.size());
@@ -431,32 +436,28 @@ QString DeHTML(const QString &text)
             break;
         }
         out += QStringView(text).mid(p, lt - p);
+        onTag(out, QStringView(text).mid(lt, gt - lt + 1), gt + 1);
         p = gt + 1;
     }
     return out;
 }
 
+} // namespace
+
+QString DeHTML(const QString &text)
+{
+    return WithoutTagRuns(text, [](QString &, QStringView, qsizetype) {});
+}
+
 QString RemoveTreeTags(const QString &text)
 {
-    QString out;
-    out.reserve(text.size());
-    qsizetype p = 0;
-    while (p < text.size()) {
-        const qsizetype lt = text.indexOf(u'<', p);
-        const qsizetype gt = lt < 0 ? -1 : text.indexOf(u'>', lt + 1);
-        if (gt < 0) {
-            out += QStringView(text).mid(p);
-            break;
-        }
-        out += QStringView(text).mid(p, lt - p);
-        const QStringView tag = QStringView(text).mid(lt, gt - lt + 1);
-        const bool quiet = out.endsWith(u' ') || (gt + 1 < text.size() && (text[gt + 1] == u' ' || text[gt + 1] == u';')) ||
+    return WithoutTagRuns(text, [&text](QString &out, QStringView tag, qsizetype after) {
+        const bool quiet = out.endsWith(u' ') ||
+                           (after < text.size() && (text[after] == u' ' || text[after] == u';')) ||
                            tag == QLatin1String("<sc>") || tag == QLatin1String("</sc>");
         if (!quiet)
             out += u' ';
-        p = gt + 1;
-    }
-    return out;
+    });
 }
 
 QString ShortenTreeText(const QString &text, int tvChars)
