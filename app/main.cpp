@@ -2,6 +2,7 @@
 // boundary, the start-up stages, the event loop, and the end.
 #include "customization/ProgramStages.h"
 #include "platform/core/ExceptionBoundary.h"
+#include "platform/core/Threads.h"
 #include "platform/ui/Application.h"
 #include "viewer/QuorvRV.h"
 #include "viewer/QuorvRVStyles.h"
@@ -33,5 +34,8 @@ int main(int argc, char **argv)
     }
     qv::setExceptionHandler(nullptr);
     qv::DestroyProgramWindows();
+    // Loads cut short by quitting end at their next main-thread call; they
+    // must be gone before the application object is.
+    qv::waitForWorkers(10000);
     return rc;
 }

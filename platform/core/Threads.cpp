@@ -3,6 +3,7 @@
 #include "platform/core/ExceptionBoundary.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QMetaObject>
 #include <QThread>
 
@@ -153,6 +154,12 @@ void queueOnMainThread(std::function<void()> fn)
         Qt::QueuedConnection);
 }
 
+namespace {
+// Worker threads whose objects still exist (they go with deleteLater).
+std::mutex g_workersMutex;
+std::set<QThread *> g_workers;
+} // namespace
+
 void startWorker(std::function<void()> fn, bool lowestPriority)
 {
     QThread *t = QThread::create([f = std::move(fn)] { runGuarded(f); });
@@ -160,8 +167,42 @@ void startWorker(std::function<void()> fn, bool lowestPriority)
     // whichever thread started it.
     if (QCoreApplication *app = QCoreApplication::instance())
         t->moveToThread(app->thread());
+    {
+        std::lock_guard lk(g_workersMutex);
+        g_workers.insert(t);
+    }
+    QObject::connect(t, &QObject::destroyed, [t] {
+        std::lock_guard lk(g_workersMutex);
+        g_workers.erase(t);
+    });
     QObject::connect(t, &QThread::finished, t, &QObject::deleteLater);
     t->start(lowestPriority ? QThread::LowestPriority : QThread::InheritPriority);
+}
+
+bool waitForWorkers(int timeoutMs)
+{
+    const QDeadlineTimer deadline =
+        timeoutMs < 0 ? QDeadlineTimer(QDeadlineTimer::Forever) : QDeadlineTimer(qint64(timeoutMs));
+    // Thread objects are freed only by the main thread's loop, which does not
+    // run while this waits, so the pointers stay good.
+    std::set<QThread *> waited;
+    for (;;) {
+        std::vector<QThread *> pending;
+        {
+            std::lock_guard lk(g_workersMutex);
+            for (QThread *t : g_workers) {
+                if (!waited.count(t))
+                    pending.push_back(t);
+            }
+        }
+        if (pending.empty())
+            return true;
+        for (QThread *t : pending) {
+            if (!t->wait(deadline))
+                return false;
+            waited.insert(t);
+        }
+    }
 }
 
 void parallelFor(long long count, int maxThreads, const std::function<void(long long, long long)> &fn)

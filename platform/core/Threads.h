@@ -41,6 +41,12 @@ void queueOnMainThread(std::function<void()> fn);
 // the exception boundary. lowestPriority: for background scans.
 void startWorker(std::function<void()> fn, bool lowestPriority = false);
 
+// Waits up to timeoutMs (kWaitForever: no limit) until every thread started
+// by startWorker has ended; true when none is left running. Called before the
+// application object goes away: a thread still ending then posts into event
+// queues being torn down.
+bool waitForWorkers(int timeoutMs);
+
 // Runs fn(begin, end) over consecutive pieces of [0, count) on up to
 // maxThreads threads (the caller's among them) and returns when all are
 // done; small counts stay on the caller's thread. The first exception a piece

@@ -277,3 +277,18 @@ TEST(ParallelFor, RaisesAPiecesExceptionAfterEveryPieceEnded)
     // The slow first piece finished before the call returned.
     EXPECT_GT(done.load(), 0);
 }
+
+TEST(Workers, WaitForWorkersWaitsForEveryRunningOneOrGivesUp)
+{
+    ManualResetEvent release;
+    std::atomic<bool> ended{false};
+    startWorker([&] {
+        release.wait();
+        ended = true;
+    });
+    EXPECT_FALSE(waitForWorkers(50)); // still blocked
+    release.set();
+    EXPECT_TRUE(waitForWorkers(10000));
+    EXPECT_TRUE(ended.load());
+    EXPECT_TRUE(waitForWorkers(0)); // nothing left running
+}

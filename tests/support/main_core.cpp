@@ -1,9 +1,15 @@
 #include <QCoreApplication>
 #include <gtest/gtest.h>
 
+#include "platform/core/Threads.h"
+
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int rc = RUN_ALL_TESTS();
+    // A book load or background job a test left ending must be gone before
+    // the application object is.
+    qv::waitForWorkers(30000);
+    return rc;
 }

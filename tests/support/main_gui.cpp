@@ -1,11 +1,17 @@
 #include <QApplication>
 #include <gtest/gtest.h>
 
+#include "platform/core/Threads.h"
+
 int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int rc = RUN_ALL_TESTS();
+    // A book load or background job a test left ending must be gone before
+    // the application object is.
+    qv::waitForWorkers(30000);
+    return rc;
 }
