@@ -644,6 +644,18 @@ struct VerseTreeEntry {
     QString text;
 };
 
+// A node's shown text and bold mark from its raw entry text; an entry that
+// ends up empty keeps no text.
+void setTreeText(const Book &book, QXTreeViewItem &node, QString text, int tvChars)
+{
+    bool bold = false;
+    const QString shown = finishTreeText(book, std::move(text), tvChars, &bold);
+    if (shown.isEmpty())
+        return;
+    node.Text = doubleAmps(shown.contains(u'<') ? book.XLateVTag(shown) : shown);
+    node.Bold = bold;
+}
+
 VerseTreeEntry VerseEntry(const Book &book, const BookLoadSnapshot &snap, qint32 v)
 {
     VerseTreeEntry e;
@@ -698,7 +710,7 @@ VerseTreeEntry VerseEntry(const Book &book, const BookLoadSnapshot &snap, qint32
             }
         }
     }
-    if (markup && !text.isEmpty() && text.startsWith(QLatin1String("<Link:"))) {
+    if (markup && text.startsWith(QLatin1String("<Link:"))) {
         e.kind = VerseTreeEntry::Link;
         e.text = std::move(text);
         return e;
@@ -706,14 +718,8 @@ VerseTreeEntry VerseEntry(const Book &book, const BookLoadSnapshot &snap, qint32
     e.kind = VerseTreeEntry::Node;
     e.node = std::make_unique<QXTreeViewItem>();
     e.node->Tag = MakeTag(v, ttVerse);
-    if (text.isEmpty())
-        return e;
-    bool bold = false;
-    const QString shown = finishTreeText(book, std::move(text), snap.treeTextChars, &bold);
-    if (!shown.isEmpty()) {
-        e.node->Text = doubleAmps(shown.contains(u'<') ? book.XLateVTag(shown) : shown);
-        e.node->Bold = bold;
-    }
+    if (!text.isEmpty())
+        setTreeText(book, *e.node, std::move(text), snap.treeTextChars);
     return e;
 }
 
@@ -741,12 +747,7 @@ void addLinkEntries(Book &book, QXTreeViewItem *blockNode, qint32 v, const QStri
         }
         auto *node = new QXTreeViewItem(blockNode);
         node->Tag = MakeTag(v, e == 0 ? ttVerse : ttLinkEntry);
-        bool bold = false;
-        const QString shown = finishTreeText(book, label + QLatin1String(":  ") + folder + QLatin1String(": ") + fileName, tv, &bold);
-        if (!shown.isEmpty()) {
-            node->Text = doubleAmps(shown.contains(u'<') ? book.XLateVTag(shown) : shown);
-            node->Bold = bold;
-        }
+        setTreeText(book, *node, label + QLatin1String(":  ") + folder + QLatin1String(": ") + fileName, tv);
     }
 }
 
