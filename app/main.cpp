@@ -1,11 +1,11 @@
 // The program's entry point: the application object behind the exception
 // boundary, the start-up stages, the event loop, and the end.
-#include "customization/ProgramStages.h"
+#include "app/ProgramStages.h"
 #include "platform/core/ExceptionBoundary.h"
 #include "platform/core/Threads.h"
 #include "platform/ui/Application.h"
-#include "viewer/QuorvRV.h"
-#include "viewer/QuorvRVStyles.h"
+#include "viewer/main/QuorvRV.h"
+#include "viewer/styles/ViewerStyles.h"
 
 int main(int argc, char **argv)
 {

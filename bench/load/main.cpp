@@ -1,8 +1,8 @@
 // quorvel-bench-load BOOK [--runs N]: load figures for one book, one
 // "name value unit" line each (medians over the runs; peak memory over all).
-#include "book/Book.h"
-#include "book/BookLoad.h"
-#include "book/QXTreeViewItem.h"
+#include "book/file/Book.h"
+#include "book/file/BookLoad.h"
+#include "book/contents/QXTreeViewItem.h"
 #include "foundation/ZlibStream.h"
 
 #include <QCoreApplication>

@@ -5,14 +5,14 @@
 // them open:
 //   open KJV 180 ms / open all 320 ms / rss 150 MB
 #include "bench/OffscreenDefault.h"
-#include "book/Book.h"
+#include "book/file/Book.h"
 #include "foundation/Configuration.h"
 #include "foundation/Environment.h"
 #include "foundation/ProgramFolders.h"
 #include "foundation/ui/DisplayMemoForm.h"
 #include "platform/ui/TabControl.h"
-#include "viewer/OpenTab.h"
-#include "viewer/QuorvRV.h"
+#include "viewer/open/OpenTab.h"
+#include "viewer/main/QuorvRV.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -4,8 +4,8 @@
 #include "foundation/Environment.h"
 #include "foundation/IniStrings.h"
 #include "platform/ui/TabControl.h"
-#include "viewer/QuorvRV.h"
-#include "viewer/QuorvRVStyles.h"
+#include "viewer/main/QuorvRV.h"
+#include "viewer/styles/ViewerStyles.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

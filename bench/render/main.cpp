@@ -7,15 +7,15 @@
 //   concordance WORD N ms   (listing of a frequent word)
 // each followed by an "engine ..." line: the part before the view's layout.
 #include "bench/OffscreenDefault.h"
-#include "book/Book.h"
-#include "book/BookHost.h"
-#include "book/BookLoad.h"
-#include "book/BookRender.h"
+#include "book/file/Book.h"
+#include "book/render/BookHost.h"
+#include "book/file/BookLoad.h"
+#include "book/render/BookRender.h"
 #include "foundation/IniStrings.h"
 #include "platform/core/RichDocument.h"
 #include "platform/core/RichStyles.h"
 #include "platform/ui/RichView.h"
-#include "viewer/RichViewBookPanel.h"
+#include "viewer/reading/RichViewBookPanel.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -2,13 +2,13 @@
 // Times the searches and reference lookups on one book (the KJV sample) and,
 // where diatheke can run the same kind of search, diatheke as well. One line
 // per case: "case NAME ms MEDIAN hits N [diatheke_ms M ratio R]".
-#include "book/Book.h"
-#include "book/BookLoad.h"
-#include "book/References.h"
-#include "book/Search.h"
-#include "book/SearchRequest.h"
-#include "book/SearchThesaurus.h"
-#include "book/Synonyms.h"
+#include "book/file/Book.h"
+#include "book/file/BookLoad.h"
+#include "book/search/References.h"
+#include "book/search/Search.h"
+#include "book/search/SearchRequest.h"
+#include "book/search/SearchThesaurus.h"
+#include "book/thesaurus/Synonyms.h"
 #include "foundation/IniStrings.h"
 
 #include <QCoreApplication>

@@ -2,7 +2,7 @@
 // a load error, never a crash, a hang or another exception. Fixed seed,
 // bounded number of books.
 #include "BookTestUtil.h"
-#include "book/QXTreeViewItem.h"
+#include "book/contents/QXTreeViewItem.h"
 #include "foundation/ZlibStream.h"
 #include "tests/support/lib/TempDir.h"
 

@@ -1,7 +1,7 @@
 // A hymnal's load with its side files: licence and video lists, the shared
 // play-time table, and the book's lookups and marks working on what was read.
 #include "BookTestUtil.h"
-#include "book/QXTreeViewItem.h"
+#include "book/contents/QXTreeViewItem.h"
 
 #include "tests/support/lib/TempDir.h"
 

@@ -1,9 +1,9 @@
 // The threaded load: the order of its main-thread steps, failures with their
 // texts, closing the panel at each checkpoint, hymnal side files.
 #include "BookTestUtil.h"
-#include "book/BookLoader.h"
-#include "book/ContentsSelection.h"
-#include "book/QXTreeViewItem.h"
+#include "book/file/BookLoader.h"
+#include "book/contents/ContentsSelection.h"
+#include "book/contents/QXTreeViewItem.h"
 #include "platform/core/Threads.h"
 #include "tests/support/lib/TempDir.h"
 

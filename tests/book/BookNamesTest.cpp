@@ -1,4 +1,4 @@
-#include "book/BookNames.h"
+#include "book/search/BookNames.h"
 
 #include <gtest/gtest.h>
 

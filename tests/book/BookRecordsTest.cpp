@@ -1,4 +1,4 @@
-#include "book/BookRecords.h"
+#include "book/file/BookRecords.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // A book compiled from a source with every feature reads back field by field
 // through the real loader (file read, inflate, parse, indexes, model).
 #include "BookTestUtil.h"
-#include "book/QXTreeViewItem.h"
+#include "book/contents/QXTreeViewItem.h"
 #include "tests/support/lib/TempDir.h"
 
 using namespace qv;

@@ -3,7 +3,7 @@
 // reported before any section fault, and large books whose tree texts are
 // worked out side by side still in reading order.
 #include "BookTestUtil.h"
-#include "book/QXTreeViewItem.h"
+#include "book/contents/QXTreeViewItem.h"
 #include "foundation/ZlibStream.h"
 #include "tests/support/lib/TempDir.h"
 

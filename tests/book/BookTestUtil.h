@@ -1,10 +1,10 @@
 #pragma once
 // Small helpers for the book tests: compile source text, load images from
 // memory the way the loader does after reading the file.
-#include "book/Book.h"
-#include "book/BookLoad.h"
-#include "book/BookSource.h"
-#include "book/BookWriter.h"
+#include "book/file/Book.h"
+#include "book/file/BookLoad.h"
+#include "book/writer/BookSource.h"
+#include "book/writer/BookWriter.h"
 
 #include "tests/support/lib/QtPrinters.h"
 

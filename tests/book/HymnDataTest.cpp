@@ -1,4 +1,4 @@
-#include "book/HymnData.h"
+#include "book/hymn/HymnData.h"
 #include "foundation/QXIO.h"
 
 #include "tests/support/lib/QtPrinters.h"

@@ -1,7 +1,7 @@
 // Item tag text: fields, setters that keep the other fields, book tag lookup,
 // flat item numbers, hyperlink import/export and hints.
-#include "book/Book.h"
-#include "book/ItemTagText.h"
+#include "book/file/Book.h"
+#include "book/render/ItemTagText.h"
 #include "platform/core/RichDocument.h"
 #include "platform/core/RichDocumentFile.h"
 #include "platform/core/RichExport.h"

@@ -1,7 +1,7 @@
 // Following links: targets, command links, which book gets a link, where web
 // addresses open, and the checks on outside addresses and files.
-#include "book/Book.h"
-#include "book/LinkRules.h"
+#include "book/file/Book.h"
+#include "book/render/LinkRules.h"
 #include "foundation/IniStrings.h"
 #include "tests/support/lib/TempDir.h"
 

@@ -2,8 +2,8 @@
 // pictures and picture fitting, and the pre-pass.
 #include "BookTestUtil.h"
 #include "RenderFakes.h"
-#include "book/BookFormat.h"
-#include "book/ItemTagText.h"
+#include "book/render/BookFormat.h"
+#include "book/render/ItemTagText.h"
 
 using namespace qv;
 using qvtest::FakeHost;

@@ -1,6 +1,6 @@
 // Search-word highlighting and what it needs of the word finder.
-#include "book/BookFormat.h"
-#include "book/WordMatch.h"
+#include "book/render/BookFormat.h"
+#include "book/search/WordMatch.h"
 
 #include <gtest/gtest.h>
 

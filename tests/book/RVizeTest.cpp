@@ -2,8 +2,8 @@
 // concordance listings, requests, names and the creation record.
 #include "BookTestUtil.h"
 #include "RenderFakes.h"
-#include "book/BookRender.h"
-#include "book/ItemTagText.h"
+#include "book/render/BookRender.h"
+#include "book/render/ItemTagText.h"
 #include "foundation/IniStrings.h"
 
 #include <QRegularExpression>

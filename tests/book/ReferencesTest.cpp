@@ -1,6 +1,6 @@
 #include "BookTestUtil.h"
-#include "book/BookNames.h"
-#include "book/References.h"
+#include "book/search/BookNames.h"
+#include "book/search/References.h"
 
 #include <QRandomGenerator>
 

@@ -1,9 +1,9 @@
 #pragma once
 // Fake main window and panels for the rendering tests: panels own their
 // documents and record what the engine asked of them.
-#include "book/BookHost.h"
-#include "book/BookLoad.h"
-#include "book/BookRender.h"
+#include "book/render/BookHost.h"
+#include "book/file/BookLoad.h"
+#include "book/render/BookRender.h"
 #include "foundation/IniStrings.h"
 #include "platform/core/RichDocument.h"
 

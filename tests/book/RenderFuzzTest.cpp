@@ -2,7 +2,7 @@
 // pieces must never crash, hang or write items outside the target.
 #include "BookTestUtil.h"
 #include "RenderFakes.h"
-#include "book/BookRender.h"
+#include "book/render/BookRender.h"
 
 #include <QRandomGenerator>
 

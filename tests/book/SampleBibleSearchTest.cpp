@@ -1,11 +1,11 @@
 // Searches and references on the sample Bibles (made by
 // scripts/make-sample-books.sh); skipped when they have not been made.
-#include "book/Book.h"
-#include "book/BookLoad.h"
-#include "book/References.h"
-#include "book/Search.h"
-#include "book/SearchRequest.h"
-#include "book/WordMatch.h"
+#include "book/file/Book.h"
+#include "book/file/BookLoad.h"
+#include "book/search/References.h"
+#include "book/search/Search.h"
+#include "book/search/SearchRequest.h"
+#include "book/search/WordMatch.h"
 #include "foundation/IniStrings.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "book/SearchRequest.h"
+#include "book/search/SearchRequest.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "SearchTestBook.h"
-#include "book/Search.h"
-#include "book/SearchRequest.h"
-#include "book/SearchThesaurus.h"
+#include "book/search/Search.h"
+#include "book/search/SearchRequest.h"
+#include "book/search/SearchThesaurus.h"
 #include "foundation/IniStrings.h"
 
 #include <QRandomGenerator>

@@ -1,7 +1,7 @@
 #include "SearchTestBook.h"
-#include "book/SearchRequest.h"
-#include "book/SearchThesaurus.h"
-#include "book/SearchWords.h"
+#include "book/search/SearchRequest.h"
+#include "book/search/SearchThesaurus.h"
+#include "book/search/SearchWords.h"
 
 #include <QRandomGenerator>
 

@@ -1,4 +1,4 @@
-#include "book/Synonyms.h"
+#include "book/thesaurus/Synonyms.h"
 
 #include "foundation/ZlibStream.h"
 #include "tests/support/lib/QtPrinters.h"

@@ -1,5 +1,5 @@
-#include "book/BookRecords.h"
-#include "book/WordMatch.h"
+#include "book/file/BookRecords.h"
+#include "book/search/WordMatch.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "customization/CustomizationForm.h"
+#include "customization/settings/CustomizationForm.h"
 
 #include "foundation/IniStrings.h"
 #include "foundation/ui/DisplayMemoForm.h"

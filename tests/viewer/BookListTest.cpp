@@ -1,6 +1,6 @@
 // The book list's rules: which copy of a book is listed, captions, hints,
 // sizes, bold state, the utility buttons and merged completions.
-#include "viewer/BookList.h"
+#include "viewer/open/BookList.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // A load into real panel widgets: the tree after the fill step, the Retrieve
 // button, the red error text, and the tab queued when the panel closes.
 #include "tests/book/BookTestUtil.h"
-#include "book/QXTreeViewItem.h"
+#include "book/contents/QXTreeViewItem.h"
 #include "tests/support/lib/TempDir.h"
-#include "viewer/ContentsPanelSteps.h"
-#include "viewer/ContentsTree.h"
+#include "viewer/contents/ContentsPanelSteps.h"
+#include "viewer/contents/ContentsTree.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>

@@ -1,8 +1,8 @@
 // The contents tree: lazy creation of items, and what a double click (or the
 // Retrieve button) collects from the selection.
 #include "tests/book/BookTestUtil.h"
-#include "viewer/ContentsTree.h"
-#include "book/QXTreeViewItem.h"
+#include "viewer/contents/ContentsTree.h"
+#include "book/contents/QXTreeViewItem.h"
 
 #include <QApplication>
 #include <QTreeWidgetItemIterator>

@@ -1,17 +1,17 @@
 // Following links in a real rich view: where each kind of link goes, the
 // Follow Link command over a selection, and the reading keys.
-#include "book/Book.h"
+#include "book/file/Book.h"
 #include "ViewBookFixture.h"
-#include "book/BookLoad.h"
-#include "book/BookSource.h"
-#include "book/BookWriter.h"
-#include "book/ItemTagText.h"
+#include "book/file/BookLoad.h"
+#include "book/writer/BookSource.h"
+#include "book/writer/BookWriter.h"
+#include "book/render/ItemTagText.h"
 #include "foundation/IniStrings.h"
 #include "platform/core/RichDocument.h"
 #include "platform/core/RichStyles.h"
 #include "platform/ui/RichView.h"
-#include "viewer/LinkFollow.h"
-#include "viewer/RichViewBookPanel.h"
+#include "viewer/reading/LinkFollow.h"
+#include "viewer/reading/RichViewBookPanel.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The Open tab in the main window: the book list from the home folder, and
 // opening ticked or double-clicked books into contents tabs.
 #include "tests/book/BookTestUtil.h"
-#include "book/QXTreeViewItem.h"
+#include "book/contents/QXTreeViewItem.h"
 #include "foundation/Configuration.h"
 #include "foundation/ProgramFolders.h"
 #include "foundation/QXIO.h"
@@ -10,9 +10,9 @@
 #include "platform/ui/FakeServices.h"
 #include "platform/ui/TabControl.h"
 #include "tests/support/lib/ScopedFolders.h"
-#include "viewer/ContentsTree.h"
-#include "viewer/OpenTab.h"
-#include "viewer/QuorvRV.h"
+#include "viewer/contents/ContentsTree.h"
+#include "viewer/open/OpenTab.h"
+#include "viewer/main/QuorvRV.h"
 #include "tests/viewer/ViewerFixture.h"
 
 #include <QApplication>

@@ -2,8 +2,8 @@
 // Open tab, a chapter double-clicked in its contents tree, the chapter read
 // in a rich-text tab, a link in it followed, the same chapter again.
 #include "tests/book/BookTestUtil.h"
-#include "book/BookRender.h"
-#include "book/QXTreeViewItem.h"
+#include "book/render/BookRender.h"
+#include "book/contents/QXTreeViewItem.h"
 #include "foundation/Configuration.h"
 #include "foundation/IniStrings.h"
 #include "foundation/ProgramFolders.h"
@@ -15,11 +15,11 @@
 #include "platform/ui/RichView.h"
 #include "platform/ui/TabControl.h"
 #include "tests/support/lib/ScopedFolders.h"
-#include "viewer/ContentsTree.h"
-#include "viewer/OpenTab.h"
-#include "viewer/QuorvRV.h"
+#include "viewer/contents/ContentsTree.h"
+#include "viewer/open/OpenTab.h"
+#include "viewer/main/QuorvRV.h"
 #include "tests/viewer/ViewerFixture.h"
-#include "viewer/ViewerBookHost.h"
+#include "viewer/reading/ViewerBookHost.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,17 +1,17 @@
 // A chapter rendered by the book engine into a real rich view: it lays out,
 // paints something, scrolls to the shown verse and carries the item-tag hooks.
-#include "book/Book.h"
-#include "book/BookLoad.h"
+#include "book/file/Book.h"
+#include "book/file/BookLoad.h"
 #include "ViewBookFixture.h"
-#include "book/BookRender.h"
-#include "book/BookSource.h"
-#include "book/BookWriter.h"
-#include "book/ItemTagText.h"
+#include "book/render/BookRender.h"
+#include "book/writer/BookSource.h"
+#include "book/writer/BookWriter.h"
+#include "book/render/ItemTagText.h"
 #include "foundation/IniStrings.h"
 #include "platform/core/RichDocument.h"
 #include "platform/core/RichStyles.h"
 #include "platform/ui/RichView.h"
-#include "viewer/RichViewBookPanel.h"
+#include "viewer/reading/RichViewBookPanel.h"
 
 #include <QApplication>
 #include <QBuffer>

@@ -1,7 +1,7 @@
-#include "viewer/QuorvRVClosing.h"
+#include "viewer/panels/TabClosingQueue.h"
 
 #include "platform/core/Clock.h"
-#include "viewer/QuorvRVServices.h"
+#include "viewer/main/QuorvRVServices.h"
 
 #include <gtest/gtest.h>
 

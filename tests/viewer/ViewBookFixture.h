@@ -1,9 +1,9 @@
 #pragma once
 // Books for the view tests, compiled from source by the book writer and put
 // into a Book record by record (the view tests need no word index).
-#include "book/Book.h"
-#include "book/BookSource.h"
-#include "book/BookWriter.h"
+#include "book/file/Book.h"
+#include "book/writer/BookSource.h"
+#include "book/writer/BookWriter.h"
 
 #include <gtest/gtest.h>
 

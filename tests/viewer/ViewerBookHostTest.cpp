@@ -1,11 +1,11 @@
 // The main window as the engine's host: a chapter opens in a rich-text tab,
 // the same selection again activates that tab, links in the tab open further
 // tabs, web tabs or the shell, and a missing book is reported.
-#include "viewer/ViewerBookHost.h"
+#include "viewer/reading/ViewerBookHost.h"
 
 #include "ViewBookFixture.h"
-#include "book/BookRender.h"
-#include "book/ItemTagText.h"
+#include "book/render/BookRender.h"
+#include "book/render/ItemTagText.h"
 #include "foundation/Configuration.h"
 #include "foundation/IniStrings.h"
 #include "foundation/ui/DisplayMemoForm.h"
@@ -15,7 +15,7 @@
 #include "platform/ui/RichView.h"
 #include "platform/ui/TabControl.h"
 #include "tests/support/lib/ScopedFolders.h"
-#include "viewer/QuorvRV.h"
+#include "viewer/main/QuorvRV.h"
 
 #include <QApplication>
 #include <QImage>

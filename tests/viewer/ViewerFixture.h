@@ -4,7 +4,7 @@
 #include "foundation/ui/DisplayMemoForm.h"
 #include "platform/core/Clock.h"
 #include "platform/ui/FakeServices.h"
-#include "viewer/QuorvRV.h"
+#include "viewer/main/QuorvRV.h"
 
 #include <QApplication>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "viewer/ViewerRules.h"
+#include "viewer/main/ViewerRules.h"
 
 #include <gtest/gtest.h>
 

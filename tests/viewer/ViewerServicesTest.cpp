@@ -1,4 +1,4 @@
-#include "viewer/QuorvRVServices.h"
+#include "viewer/main/QuorvRVServices.h"
 
 #include "platform/core/Clock.h"
 

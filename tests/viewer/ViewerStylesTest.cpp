@@ -1,4 +1,4 @@
-#include "viewer/QuorvRVStyles.h"
+#include "viewer/styles/ViewerStyles.h"
 
 #include "foundation/Configuration.h"
 #include "foundation/ContainerWriter.h"

@@ -1,6 +1,6 @@
-#include "viewer/QuorvRV.h"
+#include "viewer/main/QuorvRV.h"
 
-#include "book/Book.h"
+#include "book/file/Book.h"
 #include "foundation/Configuration.h"
 #include "foundation/ContainerWriter.h"
 #include "foundation/ProgramFolders.h"
@@ -13,7 +13,7 @@
 #include "platform/ui/RichView.h"
 #include "platform/ui/TabControl.h"
 #include "tests/support/lib/ScopedFolders.h"
-#include "viewer/QuorvRVServices.h"
+#include "viewer/main/QuorvRVServices.h"
 
 #include "tests/viewer/ViewerFixture.h"
 

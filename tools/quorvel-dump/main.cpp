@@ -1,8 +1,8 @@
 // quorvel-dump BOOK [--blocks N] [--verses N]: loads a book with the real
 // loader and prints its header, tiers, counts and first blocks and verses.
 // Exits 1 with the loader's message when the book does not load.
-#include "book/Book.h"
-#include "book/BookLoad.h"
+#include "book/file/Book.h"
+#include "book/file/BookLoad.h"
 
 #include <QCoreApplication>
 #include <QTextStream>

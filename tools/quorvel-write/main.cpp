@@ -1,5 +1,5 @@
 // quorvel-write SOURCE OUTPUT.quorvel: compiles a book source into a book file.
-#include "book/BookSource.h"
+#include "book/writer/BookSource.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,0 +1,181 @@
+#include "app/ProgramStages.h"
+
+#include "customization/tools/CodecDownloadForm.h"
+#include "customization/settings/CustomizationForm.h"
+#include "customization/tools/DirPicker.h"
+#include "customization/hymn/DownloadForm.h"
+#include "customization/tools/InspectFile.h"
+#include "customization/hymn/QuorvPlay.h"
+#include "customization/tools/VideoDownload.h"
+#include "foundation/ui/DisplayMemoForm.h"
+#include "foundation/ui/ImageUnit.h"
+#include "search/AdvSearchForm.h"
+#include "search/ByReferenceForm.h"
+#include "search/SimpleSearchForm.h"
+#include "viewer/menus/MenuForm.h"
+#include "viewer/open/OpenTab.h"
+#include "viewer/main/QuorvRV.h"
+#include "viewer/styles/ViewerStyles.h"
+
+#include <QComboBox>
+#include <QPlainTextEdit>
+
+namespace qv {
+
+namespace {
+template <class T>
+std::function<QObject *()> base(T *&instance)
+{
+    return [&instance]() -> QObject * {
+        instance = TBase::Make<T>();
+        return instance;
+    };
+}
+template <class T>
+std::function<QObject *()> plain(T *&instance)
+{
+    return [&instance]() -> QObject * {
+        instance = new T;
+        return instance;
+    };
+}
+
+// The main window as the customization window sees it.
+class ViewerAsHost final : public CustomizationHost
+{
+public:
+    QWidget *ControlPlayLayout() override { return nullptr; }
+    QWidget *MainViewLayout() override { return Viewer ? Viewer->MainViewLayout : nullptr; }
+    void SetPaths(const QStringList &lines) override
+    {
+        if (Viewer)
+            Viewer->Paths->setPlainText(lines.join(QLatin1Char('\n')));
+    }
+    void UpdateBooks() override
+    {
+        if (Viewer && Viewer->hooks.updateBooks)
+            Viewer->hooks.updateBooks();
+    }
+    void TabControlLeftResize() override
+    {
+        if (Viewer)
+            Viewer->TabControlLeftResize();
+    }
+    void SetInitialLoadCfg() override
+    {
+        if (Viewer)
+            Viewer->initialloadcfg = true;
+    }
+};
+
+ViewerAsHost &viewerHost()
+{
+    static ViewerAsHost host;
+    return host;
+}
+
+void wireViewer(TViewer *v)
+{
+    v->hooks.customizationExists = [] { return Customization != nullptr; };
+    v->hooks.customizationStartup = [] {
+        if (!Customization)
+            return;
+        Customization->FillConfiguration();
+        if (Viewer)
+            Viewer->ModeChange();
+    };
+    v->hooks.modeList = [] {
+        QStringList items;
+        if (Customization)
+            for (int i = 0; i < Customization->cbMode->count(); ++i)
+                items << Customization->cbMode->itemText(i);
+        return items;
+    };
+    v->hooks.selectMode = [](const QString &mode) {
+        if (Customization)
+            Customization->cbMode->setCurrentIndex(Customization->cbMode->findText(mode));
+    };
+    new OpenTab(v); // book list, book loads and the thesaurus
+}
+
+QObject *makeCustomization()
+{
+    Customization = TBase::Make<TCustomization>();
+    Customization->SetHost(&viewerHost());
+    // The list offers what ModeChange can apply: the same container, the same folders.
+    const QString current = Customization->cbMode->currentText();
+    Customization->cbMode->clear();
+    Customization->cbMode->addItems(AvailableStyleNames());
+    Customization->cbMode->setCurrentIndex(qMax(0, Customization->cbMode->findText(current)));
+    return Customization;
+}
+} // namespace
+
+QList<StageEntry> ProgramStages(const std::function<void()> &initialize,
+                                const std::function<void(const QString &)> &fault)
+{
+    QList<StageEntry> stages = {
+        {QStringLiteral("Initialize"),
+         [initialize]() -> QObject * {
+             if (initialize)
+                 initialize();
+             return nullptr;
+         }},
+        {QStringLiteral("Data"), plain(Data)},
+        {QStringLiteral("Viewer"),
+         []() -> QObject * {
+             auto *v = new TViewer;
+             Viewer = v;
+             wireViewer(v);
+             v->FormCreate();
+             v->show();
+             return v;
+         }},
+        {QStringLiteral("SimpleSearch"), base(SimpleSearch)},
+        {QStringLiteral("AdvancedSearch"), base(AdvancedSearch)},
+        {QStringLiteral("ByReference"), base(ByReference)},
+        {QStringLiteral("ScriptPlay"), base(ScriptPlay)},
+        {QStringLiteral("DisplayMemo"), base(DisplayMemo)},
+        {QStringLiteral("Download"), base(Download)},
+        {QStringLiteral("MenuFrm"), plain(MenuForm)},
+        {QStringLiteral("Customization"), makeCustomization},
+        {QStringLiteral("DirectoryPicker"), base(DirectoryPicker)},
+        {QStringLiteral("InspectFile"), base(InspectFileForm)},
+        {QStringLiteral("VideoDL"), base(VideoDL)},
+        {QStringLiteral("CodecDownload"), plain(CodecDownload)},
+    };
+    if (fault) {
+        for (StageEntry &s : stages) {
+            s.create = [name = s.name, make = s.create, fault]() {
+                fault(name);
+                return make();
+            };
+        }
+    }
+    return stages;
+}
+
+void DestroyProgramWindows()
+{
+    auto drop = [](auto *&w) {
+        delete w;
+        w = nullptr;
+    };
+    drop(CodecDownload);
+    drop(VideoDL);
+    drop(InspectFileForm);
+    drop(DirectoryPicker);
+    drop(Customization);
+    drop(MenuForm);
+    drop(Download);
+    drop(DisplayMemo);
+    drop(ScriptPlay);
+    drop(ByReference);
+    drop(AdvancedSearch);
+    drop(SimpleSearch);
+    drop(Viewer);
+    drop(Data);
+    ForgetStartupWindows();
+}
+
+} // namespace qv

@@ -1,0 +1,160 @@
+#pragma once
+// One open book file: its sections, the maps built from them while loading,
+// and the small read operations every renderer, search and reference uses.
+//
+// Lifecycle: construct, fill with the load pipeline (BookLoad.h) on any one
+// thread, then read it on the main thread. Everything read from the file has
+// been range-checked by the loader, so after a successful load every index
+// inside the arrays (parent, child, next, verse, block, firstref, idxunit,
+// tier) is either -1 where the record allows "none" or a valid index, and
+// every chain (verses of a block, occurrences of a word, the sorted word
+// chain) ends within the array size without cycles.
+#include "book/file/BookRecords.h"
+#include "book/hymn/HymnData.h"
+#include "foundation/MemoryAdvice.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QMutex>
+#include <QObject>
+#include <QSemaphore>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+namespace qv {
+
+class QXTreeViewItem;
+
+enum DecodeResult { drPlainBook, drInvalid };
+
+// Record arrays: large ones get memory of their own (huge pages where the
+// system has them), and records are left unset on resize since the loader
+// overwrites them at once; a Bible holds close to a million occurrences.
+template <typename T>
+using RecordArray = std::vector<T, LargeAllocator<T, true>>;
+
+// Counting semaphore with a maximum count (the load-done signal).
+class LoadDoneSemaphore
+{
+public:
+    explicit LoadDoneSemaphore(int maxCount = 5) : max_(maxCount) {}
+    void signal()
+    {
+        if (sem_.available() < max_)
+            sem_.release();
+    }
+    bool tryWait() { return sem_.tryAcquire(); }
+    int available() const { return sem_.available(); }
+
+private:
+    QSemaphore sem_;
+    int max_;
+};
+
+// Process-wide, made on first use and kept for the whole run: reading and
+// inflating book files and the thesaurus.
+QMutex &BookFileMutex();
+
+// The hymn side tables (copyright, urls, links, dirfiles, paths) and their
+// lookups (findlink, GetNames, CopyrightLkup, LicenseEval) come from
+// hymn::HymnSideData.
+class Book : public hymn::HymnSideData
+{
+public:
+    explicit Book(qint32 id = 0);
+    ~Book();
+    Book(const Book &) = delete;
+    Book &operator=(const Book &) = delete;
+
+    static constexpr qint32 MakeTag(qint32 index, TagType tt) { return qv::MakeTag(index, tt); }
+
+    // ---- read operations ----
+    // The pool string at offset up to the next NUL (or the pool's end);
+    // empty for a negative offset or one at or beyond the pool's length.
+    QString GetStr(qint32 offset) const;
+    // Text of verse ver with its first hymn mark translated; drInvalid, empty
+    // text and block -1 for no such verse or a text offset outside the pool.
+    QString GetVerse(qint32 ver, DecodeResult &how, qint32 &block) const;
+    // Human-readable reference of a list of item tags ("Genesis 1:1-3,5").
+    QString MakeRef(const QList<qint32> &tags) const;
+    // Short label of a list of item tags (short tab names).
+    QString MakeAbbrev(const QList<qint32> &tags) const;
+    // Picture stored in the pool at code-unit offset n; false when the
+    // length or the bytes do not lie inside the pool.
+    bool GetPicture(qint32 n, QByteArray *bytes) const;
+
+    QString name() const { return GetStr(Name); }
+    QString abbreviation() const { return GetStr(Abbrev); }
+    qint32 tierCount() const { return qint32(Tiers.size()); }
+
+    // ---- hymn side data ----
+    // str with its first hymn-mark tag translated: marks for a hymnal under
+    // the mark settings below, otherwise the tag removed.
+    QString XLateVTag(const QString &str) const;
+    // The play-time label of a media file (shared play-time table).
+    QString PlayLen(const QString &filename) const;
+    // The mark settings in force (HYXHymnVideo, HYXHlLicense). A hymnal's
+    // load takes them from its snapshot; whoever changes the settings
+    // updates them.
+    bool hymnVideo = false;
+    QString hymnLicenseOpts = QLatin1String(hymn::kNoLicenseMarks);
+    // A hymnal's load joins the shared play-time table (reading the play list
+    // when the table is empty); the book leaves it when destroyed.
+    void joinPlayTimes(const QString &playListPath);
+
+    // ---- state ----
+    bool LoadResult = false;
+    LoadDoneSemaphore LoadDone;
+    QString id;         // "_" + book number + "_"
+    QString LinkID;     // "_" + abbreviation + "_" + id
+    QString SourceFile; // resolved path of the book file
+    qint64 filesize = 0;
+    QDateTime filedate;
+    qint32 Name = 0;   // pool offset of the full name (always 0)
+    qint32 Abbrev = 0; // pool offset of the abbreviation
+
+    // ---- sections ----
+    // Words and occurrences, for lookups: wordidx[LowerWord(w)] gives a word
+    // index; its occurrences run from Words[i].firstref through Refs[r].next
+    // to -1, in reading order (Ref::position() counts words within the verse,
+    // Ref::offset() is the code-unit offset in the verse text); refCount[i]
+    // is their number. The sorted chain runs from ptrs.wordfirst through
+    // Words[i].next up to, not including, ptrs.wordlast. Verses of a block
+    // run from Blocks[b].verse through Verses[v].next to -1.
+    QString Chars; // string pool (also holds picture bytes)
+    RecordArray<Tier> Tiers;
+    RecordArray<Block> Blocks;
+    RecordArray<Verse> Verses;
+    RecordArray<bookWord> Words;
+    RecordArray<Ref> Refs;
+    Ptrs ptrs;
+
+    // ---- derived while loading ----
+    QStringList chapters;               // chapter keys in block order
+    QHash<QString, qint32> chap_block;  // chapter key -> block
+    QHash<QString, qint32> wordsortidx; // first two chars of a lower-cased word -> first word of the chain
+    QHash<QString, qint32> wordidx;     // lower-cased word -> word index
+    QList<QPair<QString, qint32>> wordidxsubs; // lower-cased words holding a dash or apostrophe
+    std::vector<qint32> refCount;       // occurrences per word (index as Words)
+    QString hyxdtlicense;
+
+    // The contents model built by the load; the panel takes it over.
+    std::unique_ptr<QXTreeViewItem> contents;
+
+    // Panel-side objects, owned by the panel (set by the threaded loader).
+    QObject *HostTab = nullptr;
+    QObject *TreeView = nullptr;
+    QObject *mp = nullptr;
+    bool tvselected = false;
+
+private:
+    bool joinedPlayTimes_ = false;
+};
+
+} // namespace qv

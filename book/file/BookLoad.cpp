@@ -1,0 +1,979 @@
+#include "book/file/BookLoad.h"
+
+#include "book/file/Book.h"
+#include "book/contents/QXTreeViewItem.h"
+#include "foundation/QXIO.h"
+#include "foundation/MemoryAdvice.h"
+#include "foundation/ZlibStream.h"
+#include "platform/core/Threads.h"
+
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMutexLocker>
+#include <QSysInfo>
+#include <QtEndian>
+#include <cmath>
+#include <cstring>
+
+namespace qv {
+
+QString InvalidBookText(const QString &path, const QString &section)
+{
+    return QLatin1String("Invalid .QUORVEL file--") + path + QLatin1String("--") + section +
+           QLatin1String(" invalid");
+}
+
+namespace {
+struct SectionFail {
+    const QString &path;
+    [[noreturn]] void fail(const char *name) const { throw BookLoadError(InvalidBookText(path, QLatin1String(name))); }
+};
+} // namespace
+
+// ------------------------------------------------------------------ parse
+
+namespace {
+
+// Where the sections come from: an inflated image in memory, or the zlib
+// stream of a file being read.
+class SectionInput
+{
+public:
+    virtual ~SectionInput() = default;
+    // Whether n more bytes can be there at all; asked before memory is
+    // reserved for them, so a hostile count cannot make a large allocation.
+    virtual bool mayHold(qint64 n) const = 0;
+    // Copies exactly n bytes; false when the input ends first.
+    virtual bool read(char *dst, qint64 n) = 0;
+};
+
+class MemoryInput : public SectionInput
+{
+public:
+    explicit MemoryInput(const QByteArray &bytes) : bytes_(bytes) {}
+    bool mayHold(qint64 n) const override { return n <= bytes_.size() - pos_; }
+    bool read(char *dst, qint64 n) override
+    {
+        if (!mayHold(n))
+            return false;
+        if (n > 0)
+            std::memcpy(dst, bytes_.constData() + pos_, size_t(n));
+        pos_ += n;
+        return true;
+    }
+
+private:
+    const QByteArray &bytes_;
+    qint64 pos_ = 0;
+};
+
+class StreamInput : public SectionInput
+{
+public:
+    explicit StreamInput(InflateReader &z) : z_(z) {}
+    bool mayHold(qint64 n) const override { return n <= z_.room(); }
+    bool read(char *dst, qint64 n) override { return z_.read(dst, n) == n; }
+
+private:
+    InflateReader &z_;
+};
+
+// Records are packed little-endian Int32 fields: on a little-endian host the
+// bytes land in place; elsewhere each field is turned around afterwards.
+template <class Array>
+void fixByteOrder(Array &array)
+{
+    if constexpr (QSysInfo::ByteOrder == QSysInfo::BigEndian) {
+        auto *fields = reinterpret_cast<qint32 *>(array.data());
+        const size_t n = array.size() * sizeof(array[0]) / sizeof(qint32);
+        for (size_t i = 0; i < n; ++i)
+            fields[i] = qFromLittleEndian(fields[i]);
+    }
+}
+
+// Reads one section's size and count; fails unless the size is elemSize,
+// the count fits and the input can hold the data.
+bool readSectionHead(SectionInput &in, qint32 elemSize, bool allowEmpty, qint32 *count, qint64 *bytes)
+{
+    char head[8];
+    if (!in.read(head, 8))
+        return false;
+    const qint32 size = readLE32(head), n = readLE32(head + 4);
+    if (size != elemSize || n < 0 || (n == 0 && !allowEmpty))
+        return false;
+    *count = n;
+    *bytes = qint64(size) * qint64(n);
+    return in.mayHold(*bytes);
+}
+
+template <class Array>
+bool readRecords(SectionInput &in, qint32 elemSize, bool allowEmpty, Array &array)
+{
+    qint32 n = 0;
+    qint64 bytes = 0;
+    if (!readSectionHead(in, elemSize, allowEmpty, &n, &bytes))
+        return false;
+    array.clear();
+    array.shrink_to_fit();
+    array.resize(size_t(n));
+    if (!in.read(reinterpret_cast<char *>(array.data()), bytes))
+        return false;
+    fixByteOrder(array);
+    return true;
+}
+
+// Reads the seven sections into the book's arrays. The first failure is
+// reported the way the full-image check reports it: *headFailure for the
+// header and string pool (checked before the book's panel exists), the name of
+// a later section in *failure.
+void ReadSections(Book &book, SectionInput &in, const char **headFailure, const char **failure)
+{
+    *headFailure = nullptr;
+    *failure = nullptr;
+    {
+        qint32 n = 0;
+        qint64 bytes = 0;
+        char head[kHeaderSize];
+        if (!readSectionHead(in, kHeaderSize, false, &n, &bytes) || n != 1 || !in.read(head, kHeaderSize)) {
+            *headFailure = "Header";
+            return;
+        }
+        qint32 f[13];
+        for (int i = 0; i < 13; ++i)
+            f[i] = readLE32(head + 4 * i);
+        Ptrs &p = book.ptrs;
+        p.charnext = f[0]; p.tiernext = f[1]; p.unitnext = f[2]; p.versenext = f[3];
+        p.vrefnext = f[4]; p.wordnext = f[5]; p.refnext = f[6]; p.vreffirst = f[7];
+        p.vreflast = f[8]; p.wordfirst = f[9]; p.wordlast = f[10]; p.words_indexed = f[11];
+        p.flags = f[12];
+    }
+    {
+        qint32 n = 0;
+        qint64 bytes = 0;
+        if (!readSectionHead(in, kCharSize, false, &n, &bytes) || book.ptrs.charnext != n) {
+            *headFailure = "Chars";
+            return;
+        }
+        book.Chars = QString(n, Qt::Uninitialized);
+        adviseLargeBuffer(book.Chars.data(), size_t(bytes));
+        if (!in.read(reinterpret_cast<char *>(book.Chars.data()), bytes)) {
+            *headFailure = "Chars";
+            return;
+        }
+        if constexpr (QSysInfo::ByteOrder == QSysInfo::BigEndian)
+            qFromLittleEndian<quint16>(book.Chars.constData(), n, book.Chars.data());
+    }
+    if (!readRecords(in, kTierSize, false, book.Tiers))
+        *failure = "Tiers";
+    else if (!readRecords(in, kBlockSize, false, book.Blocks))
+        *failure = "Blocks";
+    else if (!readRecords(in, kVerseSize, false, book.Verses))
+        *failure = "Verses";
+    else if (!readRecords(in, kWordSize, true, book.Words))
+        *failure = "Words";
+    else if (!readRecords(in, kRefSize, true, book.Refs))
+        *failure = "Refs";
+}
+
+inline bool inRange(qint32 v, qint32 lo, qint32 hiExcl) { return v >= lo && v < hiExcl; }
+
+// Fails when one of count records is entered more than once: as the head of a
+// chain (heads' headField) or as the next of another record (links' nextField).
+template <class Heads, class Links, class Head, class Link, class Fail>
+void requireOnePredecessor(qint32 count, const Heads &heads, qint32 Head::*headField, const Links &links,
+                           qint32 Link::*nextField, Fail fail)
+{
+    std::vector<quint8, LargeAllocator<quint8>> into(size_t(count), 0);
+    auto enter = [&](qint32 i) {
+        if (i >= 0 && ++into[size_t(i)] > 1)
+            fail();
+    };
+    for (const Head &h : heads)
+        enter(h.*headField);
+    for (const Link &l : links)
+        enter(l.*nextField);
+}
+
+} // namespace
+
+namespace {
+
+// Occurrences per word. Chains normally run forward through the array, so
+// one pass in index order hands each occurrence its word; a chain that steps
+// backwards is counted by walking it.
+void CountOccurrences(Book &book)
+{
+    const size_t nw = book.Words.size(), nr = book.Refs.size();
+    book.refCount.assign(nw, 0);
+    std::vector<qint32, LargeAllocator<qint32>> owner(nr, -1);
+    for (size_t w = 0; w < nw; ++w)
+        if (book.Words[w].firstref >= 0)
+            owner[size_t(book.Words[w].firstref)] = qint32(w);
+    std::vector<qint32> slow;
+    for (size_t r = 0; r < nr; ++r) {
+        const qint32 o = owner[r];
+        if (o < 0)
+            continue;
+        ++book.refCount[size_t(o)];
+        const qint32 next = book.Refs[r].next;
+        if (next > qint32(r))
+            owner[size_t(next)] = o;
+        else if (next >= 0)
+            slow.push_back(o);
+    }
+    for (qint32 w : slow) {
+        qint32 n = 0;
+        for (qint32 r = book.Words[size_t(w)].firstref; r >= 0; r = book.Refs[size_t(r)].next)
+            ++n;
+        book.refCount[size_t(w)] = n;
+    }
+}
+
+} // namespace
+
+StreamedBook ReadBookStream(Book &book, const QString &path, qint64 *fileSize, QDateTime *fileDate,
+                            const std::function<void(const QString &)> &state, QString *resolvedPath)
+{
+    QMutexLocker lock(&BookFileMutex());
+    QStringList found;
+    const std::unique_ptr<QFile> f = path.isEmpty() ? nullptr : IO::GetStream(path, &found);
+    const QString notAccessed = QLatin1String("File ") + path + QLatin1String(" not accessed.");
+    if (!f)
+        throw BookLoadError(notAccessed);
+    const QString resolved = found.first();
+    if (resolvedPath)
+        *resolvedPath = resolved;
+    if (fileSize)
+        *fileSize = f->size();
+    if (fileDate)
+        *fileDate = IO::GetLastWriteTime(resolved);
+    if (state)
+        state(QStringLiteral("Decompressing input file"));
+    QByteArray buffer(256 * 1024, Qt::Uninitialized);
+    InflateReader z(
+        [&f, &buffer](const char **data, qint64 *size) {
+            *data = buffer.constData();
+            *size = f->read(buffer.data(), buffer.size());
+            return *size >= 0 && f->error() == QFileDevice::NoError;
+        },
+        kBookInflateCap);
+    StreamInput in(z);
+    StreamedBook out;
+    ReadSections(book, in, &out.headFailure, &out.failure);
+    // The stream's own soundness is judged first, whatever the sections say:
+    // a damaged file is a damaged file.
+    if (!z.finish()) {
+        if (z.sourceFailed())
+            throw BookLoadError(notAccessed);
+        throw BookLoadError(z.error().isEmpty() ? QStringLiteral("Damaged compressed data") : z.error());
+    }
+    return out;
+}
+
+void CheckBookHead(const StreamedBook &read, const QString &path)
+{
+    if (read.headFailure)
+        throw BookLoadError(InvalidBookText(path, QLatin1String(read.headFailure)));
+}
+
+void CheckBookSections(Book &book, const StreamedBook &read, const QString &path)
+{
+    SectionFail rd{path};
+    CheckBookHead(read, path);
+    if (read.failure)
+        rd.fail(read.failure);
+    const Ptrs &p = book.ptrs;
+    // Header counts must agree with the sections: later code bounds its
+    // loops by either, so both must name the same arrays.
+    if (p.tiernext != qint32(book.Tiers.size())) rd.fail("Tiers");
+    if (p.unitnext != qint32(book.Blocks.size())) rd.fail("Blocks");
+    if (p.versenext != qint32(book.Verses.size())) rd.fail("Verses");
+    if (p.wordnext != qint32(book.Words.size())) rd.fail("Words");
+    if (p.refnext != qint32(book.Refs.size())) rd.fail("Refs");
+
+    const qint32 nt = qint32(book.Tiers.size()), nb = qint32(book.Blocks.size()), nv = qint32(book.Verses.size()),
+                 nw = qint32(book.Words.size()), nr = qint32(book.Refs.size());
+    for (qint32 i = 0; i < nb; ++i) {
+        const Block &b = book.Blocks[size_t(i)];
+        // Parents, first children and next siblings come later in block order,
+        // so every walk along them ends.
+        if (!inRange(b.parent, -1, i) || !(b.prev == -1 || inRange(b.prev, 0, i)) ||
+            !(b.next == -1 || inRange(b.next, i + 1, nb)) || !(b.child == -1 || inRange(b.child, i + 1, nb)) ||
+            !inRange(b.verse, -1, nv) || !inRange(b.tier, 0, nt))
+            rd.fail("Blocks");
+    }
+    for (const Verse &v : book.Verses) {
+        if (!inRange(v.block, 0, nb) || !inRange(v.next, -1, nv))
+            rd.fail("Verses");
+    }
+    // Each verse is the first of one block or the next of one verse at most;
+    // then every chain from a block is a simple path that ends.
+    requireOnePredecessor(nv, book.Blocks, &Block::verse, book.Verses, &Verse::next, [&] { rd.fail("Verses"); });
+
+    for (const bookWord &w : book.Words) {
+        if (!inRange(w.prev, -1, nw) || !inRange(w.next, -1, nw) || !inRange(w.firstref, -1, nr) ||
+            !inRange(w.idxunit, -1, nb))
+            rd.fail("Words");
+    }
+    if (nw > 0) {
+        // The sorted chain reaches wordlast without leaving the array or looping.
+        std::vector<bool> seen(size_t(nw), false);
+        for (qint32 w = p.wordfirst; w != p.wordlast; w = book.Words[size_t(w)].next) {
+            if (!inRange(w, 0, nw) || seen[size_t(w)])
+                rd.fail("Words");
+            seen[size_t(w)] = true;
+        }
+    }
+
+    for (const Ref &r : book.Refs) {
+        if (!inRange(r.next, -1, nr) || !inRange(r.verse, 0, nv))
+            rd.fail("Refs");
+    }
+    // The same rule for occurrences: then the chains of the words are
+    // disjoint simple paths.
+    requireOnePredecessor(nr, book.Words, &bookWord::firstref, book.Refs, &Ref::next, [&] { rd.fail("Refs"); });
+    CountOccurrences(book);
+
+    book.Name = 0;
+    book.Abbrev = qint32(book.GetStr(0).size()) + 1;
+    book.LinkID = u'_' + book.GetStr(book.Abbrev) + u'_' + book.id;
+}
+
+void ParseBook(Book &book, const QByteArray &data, const QString &path)
+{
+    MemoryInput in(data);
+    StreamedBook read;
+    ReadSections(book, in, &read.headFailure, &read.failure);
+    CheckBookSections(book, read, path);
+}
+
+// ------------------------------------------------------------- side data
+
+void LoadHymnSideData(Book &book, const BookLoadSnapshot &snap, const BookLoadHooks &hooks)
+{
+    auto state = [&hooks](const char *text) {
+        if (hooks.state)
+            hooks.state(QLatin1String(text));
+    };
+    book.hymnVideo = snap.hymnVideo;
+    book.hymnLicenseOpts = snap.hymnLicenseOpts;
+    const QString &home = snap.homePath;
+    auto inHome = [&home](const char *file) { return home.isEmpty() ? QString() : IO::Combine(home, QLatin1String(file)); };
+    state("Loading HYX_License.csv");
+    hymn::ParseLicenseLines(hymn::ReadTextLines(inHome(hymn::kLicenseFile)), book.copyright);
+    state("Loading HYX_Links.txt");
+    hymn::ParseLinkLines(hymn::ReadTextLines(inHome(hymn::kLinksFile)), book.urls);
+    state("Loading HYX_PlayList.txt");
+    book.joinPlayTimes(inHome(hymn::kPlayListFile));
+}
+
+// -------------------------------------------------------------- word maps
+
+void BuildWordMaps(Book &book, const QString &path)
+{
+    book.wordsortidx.clear();
+    book.wordidx.clear();
+    book.wordidxsubs.clear();
+    if (book.Words.empty())
+        return;
+    book.wordidx.reserve(qsizetype(book.Words.size()));
+    for (qint32 w = book.ptrs.wordfirst; w != book.ptrs.wordlast; w = book.Words[size_t(w)].next) {
+        const QString lower = LowerWord(book.GetStr(book.Words[size_t(w)].word));
+        if (lower.size() > 1) {
+            const QString key = lower.left(2);
+            if (!book.wordsortidx.contains(key))
+                book.wordsortidx.insert(key, w);
+        }
+        if (book.wordidx.contains(lower))
+            throw BookLoadError(InvalidBookText(path, QStringLiteral("Words")));
+        book.wordidx.insert(lower, w);
+        for (QChar c : lower) {
+            if (IsWordJoiner(c)) {
+                book.wordidxsubs.append({lower, w});
+                break;
+            }
+        }
+    }
+}
+
+void CopyLinkKinds(Book &book, const BookLoadSnapshot &snap)
+{
+    book.paths.clear();
+    book.paths.insert(QStringLiteral("EXE:"), snap.programPath);
+    book.paths.insert(QStringLiteral("DATA:"), snap.homePath);
+    book.paths.insert(QStringLiteral("USER:"), snap.userPath);
+    book.paths.insert(QStringLiteral("PGM:"), snap.programPath + u',' + snap.homePath + u',' + snap.userPath);
+    for (const QString &line : snap.linkKindLines) {
+        const qsizetype colon = line.indexOf(u':');
+        if (colon < 0)
+            continue;
+        const QString key = line.left(colon).toUpper() + u':';
+        if (book.paths.contains(key))
+            throw BookLoadError(QStringLiteral("Duplicate link kind \"%1\" in the hymn resource settings").arg(key));
+        book.paths.insert(key, line.mid(colon + 1));
+    }
+    book.hyxdtlicense = book.paths.value(QStringLiteral("HYXDTLICENSE:"));
+}
+
+// ------------------------------------------------------------ tree texts
+
+namespace {
+
+// text without its complete "<" .. ">" runs; onTag(out, tag, after) may add
+// something in a run's place (after: the index just past it).
+template <class OnTag>
+QString WithoutTagRuns(const QString &text, OnTag onTag)
+{
+    QString out;
+    out.reserve(text.size());
+    qsizetype p = 0;
+    while (p < text.size()) {
+        const qsizetype lt = text.indexOf(u'<', p);
+        const qsizetype gt = lt < 0 ? -1 : text.indexOf(u'>', lt + 1);
+        if (gt < 0) {
+            out += QStringView(text).mid(p);
+            break;
+        }
+        out += QStringView(text).mid(p, lt - p);
+        onTag(out, QStringView(text).mid(lt, gt - lt + 1), gt + 1);
+        p = gt + 1;
+    }
+    return out;
+}
+
+} // namespace
+
+QString DeHTML(const QString &text)
+{
+    return WithoutTagRuns(text, [](QString &, QStringView, qsizetype) {});
+}
+
+QString RemoveTreeTags(const QString &text)
+{
+    return WithoutTagRuns(text, [&text](QString &out, QStringView tag, qsizetype after) {
+        const bool quiet = out.endsWith(u' ') ||
+                           (after < text.size() && (text[after] == u' ' || text[after] == u';')) ||
+                           tag == QLatin1String("<sc>") || tag == QLatin1String("</sc>");
+        if (!quiet)
+            out += u' ';
+    });
+}
+
+QString ShortenTreeText(const QString &text, int tvChars)
+{
+    if (tvChars < 1 || text.size() <= tvChars)
+        return text;
+    if (text[tvChars] == u' ')
+        return text.left(tvChars);
+    for (int pos = tvChars; pos >= 61; --pos) { // 1-based positions
+        if (text[pos - 1] == u' ')
+            return text.left(pos - 1);
+    }
+    return text.left(tvChars);
+}
+
+QString TreeViewName(const QString &bookName, const QStringList &taken)
+{
+    QString base;
+    for (QChar c : bookName) {
+        if (c == u' ')
+            c = u'_';
+        if (c == u'_' || IsWordLetter(c) || (c >= u'0' && c <= u'9'))
+            base += c;
+    }
+    QString name = base;
+    for (int n = 2; taken.contains(name); ++n)
+        name = base + u'_' + QString::number(n);
+    return name;
+}
+
+int PacedProgress(qint64 n, qint64 versenext, qint64 wordnext)
+{
+    const double v = double(n) * 80.0 / double(versenext + wordnext + 1) + 15.0;
+    return int(std::nearbyint(v)); // default rounding mode: halves to even
+}
+
+namespace {
+
+QString doubleAmps(QString s)
+{
+    if (s.contains(u'&'))
+        s.replace(u'&', QLatin1String("&&"));
+    return s;
+}
+
+QString trimControls(const QString &s)
+{
+    qsizetype a = 0, b = s.size();
+    while (a < b && s[a].unicode() <= 0x20)
+        ++a;
+    while (b > a && s[b - 1].unicode() <= 0x20)
+        --b;
+    return s.mid(a, b - a);
+}
+
+// The tags the tree texts act on, found in one pass over the "<"s of a text
+// (most verses hold none or a few, and looking for each tag on its own costs
+// a full search per tag and verse).
+enum TreeTag : unsigned {
+    tgLicense = 0x1,  // <HYXDTLicense>
+    tgVersion = 0x2,  // <version>
+    tgBuild = 0x4,    // <buildinfo>
+    tgMark = 0x8,     // <v=
+    tgSep = 0x10,     // <sep>
+    tgBold = 0x20,    // <b>
+    tgCr = 0x40,      // <cr=
+    tgCaller = 0x80,  // <f="
+    tgImage = 0x100,  // <image=
+};
+
+unsigned TreeTagsIn(QStringView text)
+{
+    static const struct {
+        QLatin1StringView tag;
+        unsigned bit;
+    } kTags[] = {
+        {QLatin1StringView("<HYXDTLicense>"), tgLicense}, {QLatin1StringView("<version>"), tgVersion},
+        {QLatin1StringView("<buildinfo>"), tgBuild},      {QLatin1StringView("<v="), tgMark},
+        {QLatin1StringView("<sep>"), tgSep},              {QLatin1StringView("<b>"), tgBold},
+        {QLatin1StringView("<cr="), tgCr},                {QLatin1StringView("<f=\""), tgCaller},
+        {QLatin1StringView("<image="), tgImage},
+    };
+    unsigned found = 0;
+    for (qsizetype at = text.indexOf(u'<'); at >= 0; at = text.indexOf(u'<', at + 1)) {
+        const QStringView rest = text.mid(at);
+        for (const auto &t : kTags) {
+            if (rest.startsWith(t.tag))
+                found |= t.bit;
+        }
+    }
+    return found;
+}
+
+bool HasDoubleBlank(QStringView text)
+{
+    for (qsizetype i = 1; i < text.size(); ++i) {
+        if (text[i] == u' ' && text[i - 1] == u' ')
+            return true;
+    }
+    return false;
+}
+
+void stripMarkup(const Book &book, QString &text, unsigned tags);
+
+// Steps shared by a verse's own entry and its extra link entries: placeholders,
+// footnote callers, tags, blanks, length. Sets bold for "<b>" texts.
+QString finishTreeText(const Book &book, QString text, int tvChars, bool *bold)
+{
+    *bold = false;
+    if (text.contains(u'<')) {
+        const unsigned tags = TreeTagsIn(text);
+        *bold = tags & tgBold;
+        stripMarkup(book, text, tags);
+    }
+    text = trimControls(text);
+    if (text.contains(u'&'))
+        text.replace(QLatin1String("&nbsp;"), QLatin1String(" "));
+    if (HasDoubleBlank(text))
+        text.replace(QLatin1String("  "), QLatin1String(" "));
+    if (!(book.ptrs.flags & bfFullTree))
+        text = ShortenTreeText(text, tvChars);
+    return text;
+}
+
+// Placeholders, footnote callers and tags of a tree text.
+void stripMarkup(const Book &book, QString &text, unsigned tags)
+{
+    // Licence placeholders; one without its ">" is left to the tag removal.
+    if (tags & tgCr) {
+        for (int guard = int(text.count(QLatin1String("<cr="))) + 1; guard > 0; --guard) {
+            const qsizetype at = text.indexOf(QLatin1String("<cr="));
+            if (at < 0)
+                break;
+            const qsizetype gt = text.indexOf(u'>', at);
+            if (gt < 0)
+                break;
+            const QString run = text.mid(at, gt - at + 1);
+            text.replace(run, book.CopyrightLkup(run));
+        }
+        tags = TreeTagsIn(text);
+    }
+    // Footnote callers.
+    while (tags & tgCaller) {
+        const qsizetype at = text.indexOf(QLatin1String("<f=\""));
+        if (at < 0)
+            break;
+        const qsizetype end = text.indexOf(QLatin1String("]</a>"), at);
+        if (end < 0)
+            break;
+        text.remove(at, end + 5 - at);
+    }
+    text = RemoveTreeTags(text);
+}
+
+// The text a refrain verse stands for: the target verse's text with its
+// checkpoint tag removed. Refrains expand one level only: a target that is
+// itself a refrain reference stands for nothing.
+QString refrainTarget(const Book &book, qint32 n)
+{
+    DecodeResult how;
+    qint32 block;
+    QString t = book.GetVerse(n, how, block);
+    if (t.startsWith(QLatin1String("<refrainopt:")))
+        return {};
+    t.remove(QLatin1String("<t>"));
+    return t;
+}
+
+// Threads for the contents model's texts.
+constexpr int kTreeThreads = 4;
+
+// What one verse gives the contents model, worked out without touching the
+// model (or anything but the book's read-only parts). Its node is made here
+// too, unattached, so the memory for the nodes is also found side by side.
+struct VerseTreeEntry {
+    enum Kind : quint8 {
+        Invalid, // no such verse text: no entry, no progress
+        None,    // the verse shows nothing
+        Node,    // one entry: node
+        Link,    // a link line, resolved in verse order (text: the line)
+    };
+    Kind kind = Invalid;
+    std::unique_ptr<QXTreeViewItem> node;
+    QString text;
+};
+
+// A node's shown text and bold mark from its raw entry text; an entry that
+// ends up empty keeps no text.
+void setTreeText(const Book &book, QXTreeViewItem &node, QString text, int tvChars)
+{
+    bool bold = false;
+    const QString shown = finishTreeText(book, std::move(text), tvChars, &bold);
+    if (shown.isEmpty())
+        return;
+    node.Text = doubleAmps(shown.contains(u'<') ? book.XLateVTag(shown) : shown);
+    node.Bold = bold;
+}
+
+VerseTreeEntry VerseEntry(const Book &book, const BookLoadSnapshot &snap, qint32 v)
+{
+    VerseTreeEntry e;
+    DecodeResult how;
+    qint32 blockIdx;
+    QString text = book.GetVerse(v, how, blockIdx);
+    if (how != drPlainBook)
+        return e;
+    e.kind = VerseTreeEntry::None;
+    const bool markup = text.contains(u'<');
+    if (markup) {
+        unsigned tags = TreeTagsIn(text);
+        if (tags & tgImage) {
+            text = text.left(text.indexOf(QLatin1String("<image="))) + QLatin1String("[image content]");
+            tags = TreeTagsIn(text);
+        }
+        if (tags & tgLicense) {
+            if (book.hyxdtlicense.isEmpty())
+                return e;
+            text.replace(QLatin1String("<HYXDTLicense>"), book.hyxdtlicense);
+            tags = TreeTagsIn(text);
+        }
+        // Each replacement may bring in text with tags of its own: look again.
+        if (tags & tgVersion) {
+            text.replace(QLatin1String("<version>"), snap.versionText);
+            tags = TreeTagsIn(text);
+        }
+        if (tags & tgBuild) {
+            text.replace(QLatin1String("<buildinfo>"), snap.buildText);
+            tags = TreeTagsIn(text);
+        }
+        if (tags & tgMark) {
+            text = book.XLateVTag(text);
+            tags = TreeTagsIn(text);
+        }
+        if (tags & tgSep)
+            text.replace(QLatin1String("<sep>"), QLatin1String("; "));
+        if (text.startsWith(QLatin1String("<refrainopt:"))) {
+            if (snap.refrain == HyxRefrain::hyxrFirst)
+                return e;
+            bool ok = false;
+            const qint32 n = text.mid(12, 6).trimmed().toInt(&ok);
+            if (!ok)
+                return e; // a damaged refrain reference only costs its own entry
+            if (n > 0 && n < book.ptrs.versenext) {
+                text = refrainTarget(book, n);
+                if (snap.refrain == HyxRefrain::hyxrHint) {
+                    const qsizetype colon = text.indexOf(u':');
+                    if (colon >= 0)
+                        text.truncate(colon);
+                }
+            }
+        }
+    }
+    if (markup && text.startsWith(QLatin1String("<Link:"))) {
+        e.kind = VerseTreeEntry::Link;
+        e.text = std::move(text);
+        return e;
+    }
+    e.kind = VerseTreeEntry::Node;
+    e.node = std::make_unique<QXTreeViewItem>();
+    e.node->Tag = MakeTag(v, ttVerse);
+    if (!text.isEmpty())
+        setTreeText(book, *e.node, std::move(text), snap.treeTextChars);
+    return e;
+}
+
+// A link line's entries: one per file or video it finds (the first is the
+// verse's own entry), none when it finds nothing.
+void addLinkEntries(Book &book, QXTreeViewItem *blockNode, qint32 v, const QString &text, int tv)
+{
+    const QString targets = book.findlink(text);
+    if (targets.isEmpty())
+        return;
+    QString label = text.mid(6);
+    label.chop(1);
+    const qsizetype eq = label.indexOf(u'=');
+    if (eq >= 0)
+        label.truncate(eq);
+    const QStringList list = targets.split(u'\t');
+    for (qsizetype e = 0; e < list.size(); ++e) {
+        const QString &t = list[e];
+        const qsizetype slash = std::max(t.lastIndexOf(u'/'), t.lastIndexOf(u'\\'));
+        const QString fileName = t.mid(slash + 1);
+        QString folder;
+        if (slash >= 0) {
+            const QString dir = t.left(slash);
+            folder = dir.mid(std::max(dir.lastIndexOf(u'/'), dir.lastIndexOf(u'\\')) + 1);
+        }
+        auto *node = new QXTreeViewItem(blockNode);
+        node->Tag = MakeTag(v, e == 0 ? ttVerse : ttLinkEntry);
+        setTreeText(book, *node, label + QLatin1String(":  ") + folder + QLatin1String(": ") + fileName, tv);
+    }
+}
+
+class Pacer
+{
+public:
+    explicit Pacer(const BookLoadHooks &hooks) : hooks_(hooks) { clock_.start(); }
+    void push(int value, bool paced)
+    {
+        if (!hooks_.progress || value == last_)
+            return;
+        if (paced && clock_.elapsed() < 125)
+            return;
+        hooks_.progress(value);
+        last_ = value;
+        clock_.restart();
+    }
+
+private:
+    const BookLoadHooks &hooks_;
+    QElapsedTimer clock_;
+    int last_ = -1;
+};
+
+} // namespace
+
+std::unique_ptr<QXTreeViewItem> BuildContentsModel(Book &book, const BookLoadSnapshot &snap,
+                                                   const BookLoadHooks &hooks)
+{
+    auto checkpoint = [&hooks] {
+        if (hooks.closing && hooks.closing())
+            throw BookLoadError(QStringLiteral("Aborted"));
+    };
+    auto state = [&hooks](const char *s) {
+        if (hooks.state)
+            hooks.state(QLatin1String(s));
+    };
+    Pacer pacer(hooks);
+
+    auto root = std::make_unique<QXTreeViewItem>();
+    auto *title = new QXTreeViewItem(root.get());
+    title->Text = doubleAmps(book.name());
+    title->Tag = 0;
+    title->Bold = true;
+
+    checkpoint();
+    state("Filling TreeView books list");
+    const qint32 nb = qint32(book.Blocks.size());
+    std::vector<QXTreeViewItem *> nodes(size_t(nb), nullptr);
+    for (qint32 b = 0; b < nb; ++b) {
+        const Block &blk = book.Blocks[size_t(b)];
+        QXTreeViewItem *parent = blk.parent < 0 ? root.get() : nodes[size_t(blk.parent)];
+        auto *node = new QXTreeViewItem(parent);
+        QString text = book.XLateVTag(book.GetStr(blk.title));
+        if (blk.note >= 0)
+            text += u' ' + book.GetStr(blk.note);
+        node->Text = doubleAmps(DeHTML(text));
+        node->Tag = MakeTag(b, ttBook);
+        nodes[size_t(b)] = node;
+    }
+    pacer.push(15, false);
+
+    checkpoint();
+    state("Adding Chapter/Verse to TreeView");
+    const qint64 vn = book.ptrs.versenext, wn = book.ptrs.wordnext;
+    const qint32 nv = qint32(std::min<qint64>(vn, qint64(book.Verses.size())));
+    // The texts are worked out side by side (they only read the book); the
+    // nodes are then made in verse order, links resolved in that order too.
+    std::vector<VerseTreeEntry> entries(static_cast<size_t>(nv));
+    parallelFor(nv, kTreeThreads, [&](long long begin, long long end) {
+        for (long long v = begin; v < end; ++v)
+            entries[size_t(v)] = VerseEntry(book, snap, qint32(v));
+    });
+    const int tv = snap.treeTextChars;
+    for (qint32 v = 0; v < nv; ++v) {
+        VerseTreeEntry &e = entries[size_t(v)];
+        if (e.kind == VerseTreeEntry::Invalid)
+            continue;
+        pacer.push(PacedProgress(v, vn, wn), true);
+        QXTreeViewItem *blockNode = nodes[size_t(book.Verses[size_t(v)].block)];
+        if (e.kind == VerseTreeEntry::Node)
+            blockNode->adopt(e.node.release());
+        else if (e.kind == VerseTreeEntry::Link)
+            addLinkEntries(book, blockNode, v, e.text, tv);
+        e.text = QString();
+    }
+    std::vector<VerseTreeEntry>().swap(entries);
+
+    checkpoint();
+    state("Creating word concordance");
+    if (!book.Words.empty()) {
+        // The sorted chain, then the entries' texts side by side.
+        std::vector<qint32> chain;
+        chain.reserve(book.Words.size());
+        for (qint32 w = book.ptrs.wordfirst; w != book.ptrs.wordlast; w = book.Words[size_t(w)].next)
+            chain.push_back(w);
+        std::vector<std::unique_ptr<QXTreeViewItem>> made(chain.size());
+        parallelFor(qint64(chain.size()), kTreeThreads, [&](long long begin, long long end) {
+            for (long long i = begin; i < end; ++i) {
+                const qint32 w = chain[size_t(i)];
+                if (book.Words[size_t(w)].idxunit < 0)
+                    continue;
+                auto node = std::make_unique<QXTreeViewItem>();
+                node->Text = doubleAmps(book.XLateVTag(book.GetStr(book.Words[size_t(w)].word))) +
+                             QLatin1String("  ") + QString::number(book.refCount[size_t(w)]);
+                node->Tag = MakeTag(w, ttRef);
+                made[size_t(i)] = std::move(node);
+            }
+        });
+        for (size_t i = 0; i < chain.size(); ++i) {
+            if (!made[i])
+                continue;
+            pacer.push(PacedProgress(vn + 1 + qint64(i), vn, wn), true);
+            nodes[size_t(book.Words[size_t(chain[i])].idxunit)]->adopt(made[i].release());
+        }
+    }
+    checkpoint();
+    pacer.push(95, false);
+    return root;
+}
+
+void BuildChapterKeys(Book &book)
+{
+    book.chapters.clear();
+    book.chap_block.clear();
+    const qint32 nb = qint32(book.Blocks.size());
+    for (qint32 b = 0; b < nb; ++b) {
+        const Block &blk = book.Blocks[size_t(b)];
+        bool labelled = false;
+        for (qint32 v = blk.verse; v >= 0 && !labelled; v = book.Verses[size_t(v)].next)
+            labelled = book.Verses[size_t(v)].ref != -1;
+        if (!labelled)
+            continue;
+        QString key;
+        if (book.ptrs.flags & bfHymnal)
+            key = QLatin1String("HYX ") + book.GetStr(blk.abbrev);
+        else if (book.ptrs.flags & bfDCKeys)
+            key = QLatin1String("D&C ") + book.GetStr(blk.abbrev);
+        else
+            key = book.MakeRef({MakeTag(b, ttBook)});
+        if (!book.chap_block.contains(key)) {
+            book.chapters.append(key);
+            book.chap_block.insert(key, b);
+        }
+    }
+}
+
+namespace {
+
+// Everything after the sections are read and checked.
+void BuildBookIndexes(Book &book, const QString &path, const BookLoadSnapshot &snap, const BookLoadHooks &hooks)
+{
+    auto state = [&hooks](const char *text) {
+        if (hooks.state)
+            hooks.state(QLatin1String(text));
+    };
+    auto checkpoint = [&hooks] {
+        if (hooks.closing && hooks.closing())
+            throw BookLoadError(QStringLiteral("Aborted"));
+    };
+    if (hooks.progress)
+        hooks.progress(13);
+    if (book.ptrs.flags & bfHymnal) {
+        LoadHymnSideData(book, snap, hooks);
+        state("Reading extracted data");
+    }
+    checkpoint();
+    state("Building word dictionaries");
+    BuildWordMaps(book, path);
+    if (hooks.progress)
+        hooks.progress(14);
+    checkpoint();
+    CopyLinkKinds(book, snap);
+    book.contents = BuildContentsModel(book, snap, hooks);
+    BuildChapterKeys(book);
+}
+
+} // namespace
+
+void LoadBookData(Book &book, QByteArray data, const QString &path, const BookLoadSnapshot &snap,
+                  const BookLoadHooks &hooks)
+{
+    if (hooks.state)
+        hooks.state(QStringLiteral("Reading extracted data"));
+    ParseBook(book, data, path);
+    data = QByteArray(); // the sections are copied out
+    BuildBookIndexes(book, path, snap, hooks);
+}
+
+bool LoadBook(Book &book, const QString &path, const QString &loadId, const BookLoadSnapshot &snap,
+              const BookLoadHooks &hooks, QString *error, QString *stateOut)
+{
+    QString current;
+    BookLoadHooks inner = hooks;
+    inner.state = [&](const QString &s) {
+        current = s;
+        if (hooks.state)
+            hooks.state(s);
+    };
+    book.LoadResult = false;
+    try {
+        book.id = loadId;
+        inner.state(QStringLiteral("Reading input file"));
+        qint64 size = 0;
+        QDateTime date;
+        QString resolved;
+        const StreamedBook read = ReadBookStream(book, path, &size, &date, inner.state, &resolved);
+        book.filesize = size;
+        book.filedate = date;
+        book.SourceFile = resolved;
+        inner.state(QStringLiteral("Reading extracted data"));
+        CheckBookSections(book, read, resolved);
+        BuildBookIndexes(book, resolved, snap, inner);
+        book.LoadResult = true;
+        return true;
+    } catch (const BookLoadError &e) {
+        if (error)
+            *error = e.message();
+    } catch (const std::bad_alloc &) {
+        if (error)
+            *error = QStringLiteral("Out of memory");
+    }
+    if (stateOut)
+        *stateOut = current;
+    book.contents.reset();
+    return false;
+}
+
+} // namespace qv

@@ -1,0 +1,262 @@
+#include "book/file/BookLoader.h"
+
+#include "book/file/Book.h"
+#include "book/search/BookNames.h"
+#include "book/file/BookRecords.h"
+#include "book/hymn/HymnData.h"
+#include "book/contents/QXTreeViewItem.h"
+#include "platform/core/Threads.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QMutexLocker>
+
+namespace qv {
+
+double Avoid12(double size)
+{
+    return (size >= 11.99 && size <= 12.01) ? 11.98 : size;
+}
+
+TreeFont TreeFontFor(bool settingsExist, const QString &family, double size, bool enlargeLinks)
+{
+    if (!settingsExist)
+        return TreeFont{};
+    return TreeFont{family, Avoid12(size * (enlargeLinks ? 1.81 : 1.45))};
+}
+
+QString LoadErrorText(const QString &state, const QString *message)
+{
+    const QString head = QLatin1String("While performing \"") + state + u'"';
+    if (!message)
+        return head + QLatin1String(" an error occurred, no details available.");
+    return head + QLatin1String(" an error occurred:\r\n") + *message;
+}
+
+namespace {
+
+class Loader
+{
+public:
+    Loader(Book *book, BookLoadRequest request) : book_(book), r_(std::move(request)) {}
+
+    void run()
+    {
+        bool failed = false;
+        QString message;
+        bool haveMessage = true;
+        try {
+            steps();
+        } catch (const BookLoadError &e) {
+            failed = true;
+            message = e.message();
+        } catch (const Aborted &) {
+            failed = true;
+            message = QStringLiteral("Aborted");
+        } catch (const std::bad_alloc &) {
+            failed = true;
+            message = QStringLiteral("Out of memory");
+        } catch (const std::exception &e) {
+            failed = true;
+            message = QString::fromLocal8Bit(e.what());
+        } catch (...) {
+            failed = true;
+            haveMessage = false;
+        }
+        finish(failed, message, haveMessage);
+    }
+
+private:
+    void setState(const QString &s)
+    {
+        state_ = s;
+        if (r_.stateObserver)
+            r_.stateObserver(s);
+    }
+    void setState(const char *s) { setState(QString::fromLatin1(s)); }
+
+    void checkpoint() const
+    {
+        if (panel_ && panel_->closing())
+            throw Aborted();
+    }
+
+    void sync(const std::function<void()> &fn) { synchronize(fn); }
+
+    void pushProgress(int value, bool pump)
+    {
+        sync([&] {
+            panel_->setProgress(value);
+            if (pump)
+                r_.host->processMessages();
+        });
+    }
+
+    void steps()
+    {
+        Book &book = *book_;
+        // 1. The book-name tables (built once per run, on the first loader
+        // to get here); identity; the tree font came with the request.
+        InitBookNames();
+        book.id = r_.myId;
+
+        // 2-3. Read and inflate under the book-file mutex (held inside).
+        setState("Reading input file");
+        QString path = r_.fileName;
+        const QFileInfo info(path);
+        if (info.isFile())
+            path = QDir::cleanPath(info.absoluteFilePath());
+        qint64 size = 0;
+        QDateTime date;
+        QString resolved;
+        const StreamedBook read =
+            ReadBookStream(book, path, &size, &date, [this](const QString &s) { setState(s); }, &resolved);
+        book.filesize = size;
+        book.filedate = date;
+        if (!resolved.isEmpty())
+            path = resolved;
+        book.SourceFile = path;
+        setState("Reading extracted data");
+
+        // 4. Header.
+        CheckBookHead(read, path);
+        const QString name = book.GetStr(0);
+        const QString abbrev = book.GetStr(qint32(name.size()) + 1);
+
+        // 5. Hymnal side files.
+        if (book.ptrs.flags & bfHymnal) {
+            BookLoadHooks sideHooks;
+            sideHooks.state = [this](const QString &st) { setState(st); };
+            LoadHymnSideData(book, r_.snapshot, sideHooks);
+        }
+
+        // 6. String pool (parsed in full with the other sections below).
+        setState("Reading extracted data");
+
+        // 7-8. The panel.
+        BookPanelRequest pr;
+        pr.resolvedFile = path;
+        pr.fileName = r_.fileName;
+        pr.keepId = r_.keepId;
+        pr.name = name;
+        pr.shortName = abbrev;
+        pr.firstTab = r_.firstTab;
+        pr.useTab = r_.useTab;
+        std::shared_ptr<BookLoadPanel> panel;
+        sync([&] { panel = r_.host->newPanel(book, pr); });
+        if (!panel)
+            throw BookLoadError(QStringLiteral("The book's panel could not be made"));
+        panel_ = panel;
+
+        // 9. Progress bar.
+        sync([&] {
+            panel_->showProgress(r_.treeFont.size);
+            r_.host->processMessages();
+        });
+
+        // 10. Remaining sections (read with the stream), checked.
+        CheckBookSections(book, read, path);
+        pushProgress(8, false);
+        pushProgress(10, true);
+        pushProgress(12, false);
+        pushProgress(13, true);
+
+        // 11. Word maps.
+        checkpoint();
+        setState("Building word dictionaries");
+        BuildWordMaps(book, path);
+        pushProgress(14, true);
+
+        // 12. Link kinds.
+        checkpoint();
+        CopyLinkKinds(book, r_.snapshot);
+
+        // 13-16. Contents model, with its own checkpoints and paced progress.
+        BookLoadHooks hooks;
+        hooks.state = [this](const QString &s) { setState(s); };
+        hooks.progress = [this](int v) { pushProgress(v, true); };
+        hooks.closing = [this] { return panel_->closing(); };
+        std::unique_ptr<QXTreeViewItem> root = BuildContentsModel(book, r_.snapshot, hooks);
+
+        // 17. Chapter keys.
+        BuildChapterKeys(book);
+
+        // 18. Fill the tree view.
+        checkpoint();
+        setState("Copying to main tab");
+        sync([&] { panel_->fill(book, std::move(root), r_.treeFont); });
+
+        // 19. Retrieve button.
+        checkpoint();
+        setState("Adding Retrieve button");
+        sync([&] {
+            panel_->addRetrieveButton(book);
+            r_.host->tabControlLeftResize();
+            r_.host->processMessages();
+        });
+
+        // 20.
+        book.LoadResult = true;
+    }
+
+    void finish(bool failed, const QString &message, bool haveMessage)
+    {
+        Book &book = *book_;
+        BookLoadOutcome outcome;
+        if (failed) {
+            book.LoadResult = false;
+            outcome.error = haveMessage ? message : QString();
+            outcome.state = state_;
+            outcome.text = LoadErrorText(state_, haveMessage ? &message : nullptr);
+            if (panel_) {
+                try {
+                    sync([&] { panel_->showError(outcome.text); });
+                } catch (...) {
+                }
+            }
+        }
+        if (panel_) {
+            try {
+                sync([&] {
+                    if (panel_->hasProgress())
+                        panel_->removeProgress();
+                });
+            } catch (...) {
+            }
+        }
+        // One step, so the tab close command (which queues the tab itself
+        // only once LoadDone is signalled) and the loader never both queue it.
+        try {
+            sync([&] {
+                book.LoadDone.signal();
+                if (panel_ && panel_->closing()) {
+                    panel_->queueClose();
+                    return;
+                }
+                if (failed && !panel_)
+                    r_.host->logLoadFailure(book, outcome.text);
+                if (r_.fini)
+                    r_.fini(book_, outcome);
+            });
+        } catch (...) {
+            // Quitting: nothing is waiting for this load any more.
+        }
+    }
+
+    Book *book_;
+    BookLoadRequest r_;
+    QString state_;
+    std::shared_ptr<BookLoadPanel> panel_;
+};
+
+} // namespace
+
+void StartBookLoad(Book *book, BookLoadRequest request)
+{
+    auto loader = std::make_shared<Loader>(book, std::move(request));
+    startWorker([loader] { loader->run(); });
+}
+
+} // namespace qv

@@ -1,0 +1,44 @@
+#pragma once
+// Simple and advanced searches of one open book with a parsed request.
+#include "book/search/SearchWords.h"
+
+#include <QList>
+#include <QPair>
+
+#include <atomic>
+
+namespace qv {
+
+class Book;
+class TSearchFormInfo;
+struct SimpleSearchWord;
+
+// A match: occurrence indices of its first and last word.
+using SearchRange = QPair<int, int>;
+
+// The searches read cancel (set by the window, may be null) as they go and
+// return no hits once it is set. Nothing is thrown.
+QList<SearchHit> PerformSearch(const Book &bk, TSearchFormInfo &sfiobj, const std::atomic<bool> *cancel = nullptr);
+QList<SearchHit> SimpleSearch(const Book &bk, TSearchFormInfo &sfiobj, const std::atomic<bool> *cancel = nullptr);
+QList<SearchHit> AdvancedSearch(const Book &bk, TSearchFormInfo &sfiobj, const std::atomic<bool> *cancel = nullptr);
+// Ranges of one term node with its phrase continuation and alternatives,
+// sorted, without duplicates.
+QList<SearchRange> SimpleSearchHelper(const Book &bk, TSearchFormInfo &sfiobj, const SimpleSearchWord *ssw);
+
+// The two joins of the simple search, exposed for tests.
+// Phrase continuation: ranges of r followed (next word, or later in the verse
+// with gap) by a range of t.
+QList<SearchRange> JoinPhrase(const Book &bk, const QList<SearchRange> &r, const QList<SearchRange> &t, bool gap);
+// Combining the ranges of a further term (same verse, or same chapter).
+QList<SearchRange> CombineTerms(const Book &bk, const QList<SearchRange> &l, const QList<SearchRange> &t,
+                                bool sameChapter, const std::atomic<bool> *cancel, bool *cancelled);
+
+// The steps of the advanced search after the first line, exposed for tests:
+// hits of line j from the hits of line j - 1 and the verses of line j's
+// occurrences (sorted, equal hits merged); and the final joining of hits that
+// overlap within one chapter.
+QList<SearchHit> NextLineHits(const Book &bk, const QList<SearchHit> &hits, const QList<int> &occurrenceVerses, int j,
+                              qint64 distance, const std::atomic<bool> *cancel = nullptr);
+QList<SearchHit> FinishHits(const Book &bk, QList<SearchHit> hits);
+
+} // namespace qv

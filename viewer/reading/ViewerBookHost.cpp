@@ -1,0 +1,197 @@
+#include "viewer/reading/ViewerBookHost.h"
+
+#include "book/file/Book.h"
+#include "book/file/BookLoad.h"
+#include "book/render/LinkRules.h"
+#include "foundation/Configuration.h"
+#include "foundation/IniStrings.h"
+#include "foundation/ui/TBaseForm.h"
+#include "platform/ui/RichView.h"
+#include "platform/ui/Services.h"
+#include "platform/ui/TabControl.h"
+#include "viewer/main/QuorvRV.h"
+#include "viewer/main/QuorvRVServices.h"
+#include "viewer/reading/RichViewBookPanel.h"
+
+#include <QKeyEvent>
+#include <QUrl>
+
+namespace qv {
+
+namespace {
+
+TAppPanel *panelOf(QObject *obj)
+{
+    QObject *found = nullptr;
+    return obj && TViewer::FindType(obj, {&TAppPanel::staticMetaObject}, found) ? static_cast<TAppPanel *>(found)
+                                                                                  : nullptr;
+}
+
+} // namespace
+
+ViewerBookHost::ViewerBookHost(TViewer &viewer) : QObject(&viewer), viewer_(viewer)
+{
+    hooks_.books = [this] { return viewer_.Books; };
+    hooks_.panelBook = [](RichView *view) -> Book * {
+        TAppPanel *p = panelOf(view);
+        return p ? p->bk : nullptr;
+    };
+    hooks_.host = [this]() -> IBookHost * { return this; };
+    hooks_.openUrl = [this](const QString &url, links::OpenType force) { OpenURL(url, force); };
+    hooks_.command = [this](QChar letter, QChar) {
+        switch (letter.unicode()) {
+        case u'O': viewer_.btOpenPanel(); break;
+        case u'R': viewer_.btByRefClick(); break;
+        case u'S': viewer_.btSearchClick(); break;
+        case u'U': viewer_.btCustomizationClick(); break;
+        case u'I': viewer_.btInspectFileClick(); break;
+        default: break; // the video-download and directory-picker commands live with their windows
+        }
+    };
+    hooks_.inform = [this](const QString &message) {
+        services().messages().information(&viewer_, QStringLiteral("Information"), message);
+    };
+    hooks_.mapStyle = [this](int style) { return viewer_.Styles.StyleDict.value(style, style); };
+    hooks_.closeTab = [this](RichView *view) {
+        if (TAppPanel *p = panelOf(view))
+            viewer_.CloseClick(p->btClose ? static_cast<QObject *>(p->btClose) : p);
+    };
+    hooks_.closeWindow = [](RichView *view) {
+        if (QWidget *w = view->window())
+            w->close();
+    };
+}
+
+ViewerBookHost::~ViewerBookHost() = default;
+
+IBookPanel *ViewerBookHost::PanelFor(TAppPanel *panel)
+{
+    if (!panel)
+        return nullptr;
+    auto it = panels_.find(panel);
+    if (it != panels_.end())
+        return it->second.get();
+    RichView *view = panel->GetRichView();
+    if (!view)
+        return nullptr;
+    auto adapter = std::make_unique<RichViewBookPanel>(view, panel->pnData ? panel->pnData : panel);
+    adapter->onFnFlag = [p = QPointer<TAppPanel>(panel)] {
+        if (p)
+            p->FnFlag = true;
+    };
+    adapter->onActivate = [p = QPointer<TAppPanel>(panel)] {
+        if (!p)
+            return;
+        for (QObject *o = p->parent(); o; o = o->parent()) {
+            if (auto *ti = qobject_cast<TabItem *>(o)) {
+                if (TabControl *tc = ti->tabControl()) {
+                    tc->setCurrentItem(ti);
+                    tc->setFocus();
+                }
+                return;
+            }
+        }
+    };
+    connect(panel, &QObject::destroyed, this, [this, panel] { panels_.erase(panel); });
+    IBookPanel *result = adapter.get();
+    panels_.emplace(panel, std::move(adapter));
+    return result;
+}
+
+IBookPanel *ViewerBookHost::FindPanel(const IniString &record, const QString &name, const QString &shortName)
+{
+    TabItem *ti = nullptr;
+    if (!viewer_.FindPanel(&record, name, shortName, ptRichView, ti) || !ti)
+        return nullptr;
+    return PanelFor(qobject_cast<TAppPanel *>(ti->tagObject()));
+}
+
+IBookPanel *ViewerBookHost::NewPanel(const IniString &record, const QString &name, const QString &shortName)
+{
+    std::shared_ptr<IniString> creation(IniString::FromString(record.ToString()).release());
+    if (!creation)
+        return nullptr;
+    QPointer<TabItem> first;
+    TAppPanel *p = viewer_.NewPanel(creation, name, shortName, ptRichView, first, nullptr, true);
+    if (!p)
+        return nullptr;
+    return PanelFor(p); // its view got the link handlers from NewPanel
+}
+
+void ViewerBookHost::RVSetName(IBookPanel *panel, const QString &name)
+{
+    if (auto *rp = dynamic_cast<RichViewBookPanel *>(panel))
+        viewer_.RVSetName(rp->view(), name);
+}
+
+BookRenderSettings ViewerBookHost::RenderSettings() const
+{
+    HyxRefrain refrain = HyxRefrain::hyxrFirst;
+    if (Configuration) {
+        switch (Configuration->HYXRefrain) {
+        case hyxrHint: refrain = HyxRefrain::hyxrHint; break;
+        case hyxrShow: refrain = HyxRefrain::hyxrShow; break;
+        default: break;
+        }
+    }
+    return {refrain, TBase::GetVersion(), GetBuildDateTime()};
+}
+
+QSize ViewerBookHost::PictureSize(const QByteArray &bytes) const { return DecodedPictureSize(bytes); }
+
+bool ViewerBookHost::OpenURL(const QString &url, links::OpenType force)
+{
+    QUrl checked;
+    if (!links::SafeWebAddress(url, &checked))
+        return false;
+    const bool override_ = Configuration && Configuration->ExtBrowserOverride;
+    if (!links::OpenInside(url, force, override_)) {
+        services().shell().open(checked.toString());
+        return true;
+    }
+    std::shared_ptr<IniString> rec(links::WebRecord(url).release());
+    const QString shortName = links::WebShortName(url);
+    QPointer<TabItem> first;
+    TAppPanel *p = viewer_.NewPanel(rec, QLatin1String("Web~") + shortName, shortName, ptWeb, first, nullptr, true);
+    if (p) {
+        if (WebBrowserHost *b = p->GetBrowser())
+            b->address = checked.toString();
+    }
+    return false;
+}
+
+void ViewerBookHost::InstallLinkHandlers(RichView *view)
+{
+    // Once per view: a second connection would follow every link twice.
+    if (!view || view->property("qvLinkHandlers").toBool())
+        return;
+    view->setProperty("qvLinkHandlers", true);
+    RichViewBookPanel::InstallItemTagHooks(view);
+    QPointer<RichView> guard(view);
+    connect(view, &RichView::jump, this, [this, guard](const RichPos &pos, int) {
+        if (guard)
+            FollowItemLink(guard, pos, links::OpenType::otLogic, hooks_);
+    });
+    view->installEventFilter(this);
+}
+
+bool ViewerBookHost::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        if (auto *view = qobject_cast<RichView *>(watched)) {
+            auto *ke = static_cast<QKeyEvent *>(event);
+            if (RichViewKey(view, ke->key(), ke->modifiers(), ke->text(), hooks_))
+                return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+ViewerBookHost &BookHostOf(TViewer &viewer)
+{
+    if (auto *h = viewer.findChild<ViewerBookHost *>(QString(), Qt::FindDirectChildrenOnly))
+        return *h;
+    return *new ViewerBookHost(viewer);
+}
+
+} // namespace qv

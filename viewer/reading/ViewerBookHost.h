@@ -1,0 +1,57 @@
+#pragma once
+// The main window as the book engine's host: rich-text tabs made and found
+// through the window's panels, tab names, the settings the formatter reads;
+// and the link handlers every rich view of the window gets.
+#include "book/render/BookHost.h"
+#include "viewer/reading/LinkFollow.h"
+
+#include <QObject>
+#include <QPointer>
+#include <map>
+#include <memory>
+
+namespace qv {
+
+class RichView;
+class RichViewBookPanel;
+class TAppPanel;
+class TViewer;
+
+class ViewerBookHost : public QObject, public IBookHost
+{
+    Q_OBJECT
+public:
+    explicit ViewerBookHost(TViewer &viewer);
+    ~ViewerBookHost() override;
+
+    IBookPanel *FindPanel(const IniString &record, const QString &name, const QString &shortName) override;
+    IBookPanel *NewPanel(const IniString &record, const QString &name, const QString &shortName) override;
+    void RVSetName(IBookPanel *panel, const QString &name) override;
+    BookRenderSettings RenderSettings() const override;
+    QSize PictureSize(const QByteArray &bytes) const override;
+
+    // The engine's panel for a rich-text tab's panel (made on first use).
+    IBookPanel *PanelFor(TAppPanel *panel);
+
+    // Jump, keys, hints and hyperlink import/export for a view of the window.
+    void InstallLinkHandlers(RichView *view);
+    const LinkFollowHooks &hooks() const { return hooks_; }
+    LinkFollowHooks &hooks() { return hooks_; }
+
+    // A web address in a web tab of the program or the shell's browser;
+    // true when the shell was asked.
+    bool OpenURL(const QString &url, links::OpenType force);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    TViewer &viewer_;
+    std::map<TAppPanel *, std::unique_ptr<RichViewBookPanel>> panels_;
+    LinkFollowHooks hooks_;
+};
+
+// The main window's one host (made on first use, owned by the window).
+ViewerBookHost &BookHostOf(TViewer &viewer);
+
+} // namespace qv
