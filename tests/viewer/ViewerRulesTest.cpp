@@ -1,4 +1,8 @@
-#include "viewer/main/ViewerRules.h"
+#include "foundation/TextRules.h"
+#include "viewer/panels/PanelRules.h"
+#include "viewer/styles/StyleRules.h"
+#include "viewer/main/ViewerText.h"
+#include "viewer/main/TimerRules.h"
 
 #include <gtest/gtest.h>
 

@@ -13,7 +13,7 @@
 #include "platform/ui/RichView.h"
 #include "platform/ui/TabControl.h"
 #include "tests/support/lib/ScopedFolders.h"
-#include "viewer/main/QuorvRVServices.h"
+#include "viewer/main/ViewerClock.h"
 
 #include "tests/viewer/ViewerFixture.h"
 

@@ -6,7 +6,7 @@
 #include "foundation/ui/TBaseForm.h"
 #include "viewer/panels/TabClosingQueue.h"
 #include "viewer/styles/ViewerStyles.h"
-#include "viewer/main/ViewerRules.h"
+#include "viewer/panels/PanelRules.h"
 
 #include <QLabel>
 #include <QList>

@@ -1,6 +1,7 @@
 // The main window: its controls, start-up after the first paint, the timer's
 // start-up trigger, the initial load and shut-down.
 #include "viewer/main/QuorvRV.h"
+#include "viewer/main/TimerRules.h"
 
 #include "book/file/Book.h"
 #include "foundation/Configuration.h"
@@ -11,7 +12,8 @@
 #include "platform/ui/RichView.h"
 #include "platform/ui/Services.h"
 #include "platform/ui/TabControl.h"
-#include "viewer/main/QuorvRVServices.h"
+#include "viewer/main/ViewerClock.h"
+#include "viewer/main/ViewerServices.h"
 #include "viewer/main/Startup.h"
 
 #include <QAction>

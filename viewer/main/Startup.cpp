@@ -3,7 +3,7 @@
 #include "foundation/ui/TBaseForm.h"
 #include "platform/core/Clock.h"
 #include "platform/core/ExceptionBoundary.h"
-#include "viewer/main/QuorvRVServices.h"
+#include "viewer/main/StartupLog.h"
 
 #include <QHash>
 #include <QPointer>

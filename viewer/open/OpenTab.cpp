@@ -16,7 +16,7 @@
 #include "viewer/contents/ContentsPanelSteps.h"
 #include "viewer/contents/ContentsTree.h"
 #include "viewer/main/QuorvRV.h"
-#include "viewer/main/QuorvRVServices.h"
+#include "viewer/main/ViewerServices.h"
 #include "viewer/reading/ViewerBookHost.h"
 
 #include <QCheckBox>

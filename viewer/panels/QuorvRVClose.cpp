@@ -1,6 +1,7 @@
 // Closing tabs: the close command, closing the tabs not kept, and the
 // eight steps that take a closed tab apart.
 #include "viewer/main/QuorvRV.h"
+#include "viewer/panels/PanelRules.h"
 
 #include "book/file/Book.h"
 #include "book/contents/QXTreeViewItem.h"

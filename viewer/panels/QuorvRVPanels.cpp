@@ -1,6 +1,8 @@
 // Panels and tabs: NewPanel, the finders, the panel buttons, fitting of the
 // Retrieve buttons, footnotes, styles of the views.
 #include "viewer/main/QuorvRV.h"
+#include "viewer/panels/PanelRules.h"
+#include "foundation/TextRules.h"
 
 #include "book/contents/QXTreeViewItem.h"
 #include "foundation/Configuration.h"
@@ -11,7 +13,8 @@
 #include "platform/ui/Anchors.h"
 #include "platform/ui/RichView.h"
 #include "platform/ui/TabControl.h"
-#include "viewer/main/QuorvRVServices.h"
+#include "viewer/main/ViewerClock.h"
+#include "viewer/main/ViewerServices.h"
 #include "viewer/reading/ViewerBookHost.h"
 
 #include <QCoreApplication>

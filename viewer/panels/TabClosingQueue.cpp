@@ -1,7 +1,7 @@
 #include "viewer/panels/TabClosingQueue.h"
 
 #include "platform/core/Clock.h"
-#include "viewer/main/QuorvRVServices.h"
+#include "viewer/main/ViewerClock.h"
 
 #include <QTimer>
 

@@ -10,7 +10,7 @@
 #include "platform/ui/Services.h"
 #include "platform/ui/TabControl.h"
 #include "viewer/main/QuorvRV.h"
-#include "viewer/main/QuorvRVServices.h"
+#include "viewer/main/ViewerServices.h"
 #include "viewer/reading/RichViewBookPanel.h"
 
 #include <QKeyEvent>

@@ -4,7 +4,7 @@
 #include "foundation/ProgramFolders.h"
 #include "foundation/QXIO.h"
 #include "platform/core/RichDocument.h"
-#include "viewer/main/ViewerRules.h"
+#include "viewer/styles/StyleRules.h"
 
 #include <QApplication>
 #include <QBuffer>

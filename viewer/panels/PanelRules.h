@@ -1,10 +1,9 @@
 #pragma once
-// Rules of the main window that are plain arithmetic on texts and numbers,
+// Rules of panels and tabs that are plain arithmetic on texts and numbers,
 // kept apart from the widgets so they can be checked by tables.
 
 #include <QList>
 #include <QString>
-#include <QStringList>
 
 #include <functional>
 
@@ -12,33 +11,17 @@ namespace qv {
 
 // What a panel's data area holds.
 enum PanelType { ptTreeView = 0, ptRichView = 1, ptSearch = 2, ptReference = 3, ptWeb = 4, ptClosed = 5 };
-// How a link opens: links::OpenType (book/LinkRules.h).
+// How a link opens: links::OpenType (book/render/LinkRules.h).
 
-// "&", "<", ">" and the double quote as XML entities (the ampersand first,
-// so an entity in the input has its ampersand replaced too).
-QString XMLize(const QString &input);
 // base + the first number from `index` up for which `taken` is false;
 // `index` ends at that number.
 QString UniqueTabName(const QString &base, int &index, const std::function<bool(const QString &)> &taken);
-
-// A font size from 11.99 to 12.01 is set as 11.98.
-double FontSizeRule(double size);
 
 // "ABR~ABR 1:2" becomes "ABR~1:2": when the first word after the tilde
 // contains the text before it, that word and the character after it go.
 QString RewriteShortName(const QString &shortname);
 // Only the ASCII letters and digits of text.
 QString AsciiAlnum(const QString &text);
-// Every "&" doubled, so a label shows the text as it is.
-QString DoubleAmpersands(const QString &text);
-// The text an accelerator-marked caption shows: "&&" gives one "&", any
-// other "&" goes.
-QString AccelDisplayForm(const QString &text);
-// Lines of a measured key: CR LF counts as LF.
-QStringList MeasureLines(const QString &key);
-
-// Presentation-style names ending in one of these words select the dark sheet.
-bool IsDarkStyleName(const QString &name);
 
 // The tab control a new panel goes to.
 enum class TabSide { Left, Right, Bottom };
@@ -50,11 +33,6 @@ int TabAfterClose(const QList<bool> &visible, int closed);
 // After the tab at `removed` left a control whose index was `before` and is
 // now `now`: the index that keeps the same tab selected.
 int IndexAfterRemoval(int removed, int before, int now);
-
-// The load bar of a several-book open, in percent: the panels' progress
-// values summed over the number of books still loading (a book without a
-// panel adds nothing), never below 5.
-double LoadBarPercent(const QList<int> &panelProgress, int loadingBooks);
 
 // Candidate names "name", "name_2", "name_3" ... up to `tries` of them; the
 // first one `accept` takes is returned, empty when none was taken.

@@ -1,18 +1,7 @@
-#include "viewer/main/ViewerRules.h"
+#include "viewer/panels/PanelRules.h"
 
 namespace qv {
 
-QString XMLize(const QString &input)
-{
-    QString s = input;
-    s.replace(QLatin1Char('&'), QStringLiteral("&amp;"));
-    s.replace(QLatin1Char('<'), QStringLiteral("&lt;"));
-    s.replace(QLatin1Char('>'), QStringLiteral("&gt;"));
-    s.replace(QLatin1Char('"'), QStringLiteral("&quot;"));
-    return s;
-}
-
-// DeHTML is the book engine's (book/BookLoad.cpp): one rule for both layers.
 
 QString UniqueTabName(const QString &base, int &index, const std::function<bool(const QString &)> &taken)
 {
@@ -23,11 +12,6 @@ QString UniqueTabName(const QString &base, int &index, const std::function<bool(
             return candidate;
         }
     }
-}
-
-double FontSizeRule(double size)
-{
-    return (size >= 11.99 && size <= 12.01) ? 11.98 : size;
 }
 
 QString RewriteShortName(const QString &shortname)
@@ -60,46 +44,6 @@ QString AsciiAlnum(const QString &text)
     return out;
 }
 
-QString DoubleAmpersands(const QString &text)
-{
-    QString s = text;
-    s.replace(QLatin1Char('&'), QStringLiteral("&&"));
-    return s;
-}
-
-QString AccelDisplayForm(const QString &text)
-{
-    QString out;
-    out.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text.at(i) == QLatin1Char('&')) {
-            if (i + 1 < text.size() && text.at(i + 1) == QLatin1Char('&')) {
-                out.append(QLatin1Char('&'));
-                ++i;
-            }
-            continue;
-        }
-        out.append(text.at(i));
-    }
-    return out;
-}
-
-QStringList MeasureLines(const QString &key)
-{
-    QString s = key;
-    s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    return s.split(QLatin1Char('\n'));
-}
-
-bool IsDarkStyleName(const QString &name)
-{
-    static const char *const endings[] = {"Dark", "Dark)", "Black", "Graphite", "Gray"};
-    for (const char *e : endings)
-        if (name.endsWith(QLatin1String(e), Qt::CaseSensitive))
-            return true;
-    return false;
-}
-
 TabSide PanelTabSide(PanelType kind, bool rightVisible, bool bottomVisible)
 {
     if (kind == ptTreeView)
@@ -109,16 +53,6 @@ TabSide PanelTabSide(PanelType kind, bool rightVisible, bool bottomVisible)
     if (bottomVisible)
         return TabSide::Bottom;
     return TabSide::Left;
-}
-
-double LoadBarPercent(const QList<int> &panelProgress, int loadingBooks)
-{
-    if (loadingBooks <= 0)
-        return 5;
-    double sum = 0;
-    for (int v : panelProgress)
-        sum += v;
-    return qMax(5.0, sum / loadingBooks);
 }
 
 int TabAfterClose(const QList<bool> &visible, int closed)

@@ -1,51 +1,8 @@
-#include "viewer/main/QuorvRVServices.h"
-
-#include "platform/core/Clock.h"
-
-#include <QCoreApplication>
+#include "viewer/main/StartupLog.h"
 
 #include <stdexcept>
 
 namespace qv {
-
-namespace {
-QDateTime g_lastNow;
-} // namespace
-
-std::recursive_mutex &ViewerLock()
-{
-    static std::recursive_mutex lock;
-    return lock;
-}
-
-QDateTime GetNow()
-{
-    std::lock_guard lk(ViewerLock());
-    const QDateTime now = currentClock().now();
-    if (!g_lastNow.isValid() || now >= g_lastNow)
-        g_lastNow = now;
-    return g_lastNow;
-}
-
-void ResetNow()
-{
-    std::lock_guard lk(ViewerLock());
-    g_lastNow = currentClock().now();
-}
-
-void ProcMsgs()
-{
-    try {
-        QCoreApplication::processEvents();
-    } catch (...) {
-        // a message handler's failure must not reach the caller's loop
-    }
-}
-
-QString GetBuildDateTime()
-{
-    return QStringLiteral("Release 2026/02/09_09:00");
-}
 
 QString StartupTimeText(const QDateTime &t)
 {
