@@ -70,6 +70,9 @@ TAG = re.compile(r"<[^>]*>")
 SPACES = re.compile(r"\s+")
 # Word elements written back to back ("<w>God</w><w>created</w>") are separate words.
 WORD_JOIN = re.compile(r"</w>(?=(?:<[^>]*>)*<w[\s>])")
+# So are quotation elements written back to back ("only born</q><q>Son"), unless
+# what follows is punctuation that closes the word before it.
+QUOTE_JOIN = re.compile(r"</q>(?=<q\b[^>]*>(?:<[^>]*>)*[\w“‘(\[])")
 # The name of God is printed in capitals.
 DIVINE_NAME = re.compile(r"<divineName>(.*?)</divineName>", re.S)
 LINE_BREAK = re.compile(r"<lb\b[^>]*/>|<l\b[^>]*/>")
@@ -83,6 +86,7 @@ class ConvertError(Exception):
 def strip_markup(text, italics_for_added):
     """Module markup -> plain text, or text with <i> for words the translators added."""
     text = WORD_JOIN.sub("</w> ", text)
+    text = QUOTE_JOIN.sub("</q> ", text)
     text = DIVINE_NAME.sub(
         lambda m: re.sub(r"([’'])S\b", r"\1s", TAG.sub("", m.group(1)).upper()), text)
     text = LINE_BREAK.sub(" ", text)

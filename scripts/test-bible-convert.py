@@ -4,6 +4,7 @@
     python3 scripts/test-bible-convert.py            small fixtures only
     QV_BIBLE_EXPORT=path/engKJV2006eb.txt python3 scripts/test-bible-convert.py
                                                      also counts a real KJV export
+    QV_WEB_EXPORT=path/engWEB2015eb.txt ...          also checks words in a real WEB export
 """
 import importlib.util
 import os
@@ -37,6 +38,12 @@ class StripMarkupTest(unittest.TestCase):
             ("<w>God</w><w>created</w> the", "God created the"),
             ('<w>weeds</w></q><q marker=""><w>also</w>', "weeds also"),
             ("<w>end</w>.", "end."),
+            # back-to-back quotation elements separate words, not punctuation
+            ('only born</q><q marker=""><w>Son</w>,', "only born Son,"),
+            ('phylacteries</q><q marker="">broad', "phylacteries broad"),
+            ('am he</q><q marker="">,’ and', "am he,’ and"),
+            ('I AM.</q><q marker="">”</q>', "I AM.”"),
+            ('fringes</q><q marker="">“of', "fringes “of"),
             # the name of God in capitals, possessive kept lower case
             ("the <divineName><w>Lord</w></divineName>’s law", "the LORD’s law"),
             # added words in italics, nested markup flattened
@@ -155,7 +162,39 @@ class ConvertTest(unittest.TestCase):
                     convert(lines)
 
 
-@unittest.skipUnless(os.environ.get("QV_BIBLE_EXPORT"), "no real export given")
+@unittest.skipUnless(os.path.isfile(os.environ.get("QV_WEB_EXPORT", "")), "no real WEB export given")
+class RealWebExportTest(unittest.TestCase):
+    """Words the export writes in separate quotation elements stay apart."""
+
+    def setUp(self):
+        with open(os.environ["QV_WEB_EXPORT"], encoding="utf-8") as f:
+            out, _ = bc.convert(f.read().split("\n"), "World English Bible", "WEB")
+        self.verses = {}
+        chapter = None
+        for line in out:
+            if line.startswith("=== "):
+                chapter = line[4:].split(" | ")[0]
+            m = re.match(r"\[(\d+)\] (.*)", line)
+            if m:
+                self.verses[f"{chapter}:{m.group(1)}"] = m.group(2)
+
+    def test_known_verses(self):
+        for ref, words in [("John 3:16", "only born Son"),
+                           ("Matthew 23:5", "phylacteries broad"),
+                           ("Matthew 23:5", "fringes of"),
+                           ("Luke 12:25", "cubit to"),
+                           ("Luke 14:26", "disregard his")]:
+            with self.subTest(ref=ref):
+                self.assertIn(words, self.verses[ref])
+
+    def test_no_lower_upper_runs(self):
+        # A lower-case letter followed by a capital inside a word is a lost space.
+        joined = [(ref, m.group(0)) for ref, text in self.verses.items()
+                  for m in re.finditer(r"\b\w*[a-z][A-Z]\w*", text)]
+        self.assertEqual(joined, [])
+
+
+@unittest.skipUnless(os.path.isfile(os.environ.get("QV_BIBLE_EXPORT", "")), "no real export given")
 class RealExportTest(unittest.TestCase):
     def test_kjv_counts(self):
         with open(os.environ["QV_BIBLE_EXPORT"], encoding="utf-8") as f:
