@@ -89,7 +89,7 @@ QString cleanFolder(const QString &path)
 
 void migrate(ProgramFolders &r, const QString &settingsName)
 {
-    QStringList files = IO::GetFileNames(r.dataPath, QStringLiteral("\\.quorvel$"));
+    QStringList files = IO::GetFileNames(r.dataPath, QStringLiteral("(?i)\\.quorvel$"));
     for (const QString &name : {settingsName, QStringLiteral("HYX_License.csv"), QStringLiteral("HYX_Links.txt"),
                                 QStringLiteral("HYX_PlayList.txt"), QStringLiteral("Thesaurus.bin"),
                                 QStringLiteral("winhelp.flag"), QStringLiteral("Styles_Windows.bin")}) {

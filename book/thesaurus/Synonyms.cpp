@@ -1,5 +1,6 @@
 #include "book/thesaurus/Synonyms.h"
 
+#include "foundation/QXIO.h"
 #include "foundation/ZlibStream.h"
 
 #include <QFile>
@@ -7,6 +8,7 @@
 #include <QMutexLocker>
 #include <QSet>
 #include <algorithm>
+#include <memory>
 #include <optional>
 
 namespace qv {
@@ -102,65 +104,86 @@ void SynonymTable::parse(const QByteArray &utf8In)
 }
 
 // Entries are resolved in the order they first appear, so the result does not
-// depend on hashing. A list taken over from another entry is a copy: changing
-// one entry's list later never changes another's.
+// depend on hashing. An entry that takes over another entry's list shares that
+// list while references are resolved, so it ends with the list as the other
+// entry's own resolution leaves it; the table then gets copies, so no later
+// change of one entry's list can reach another's.
 void SynonymTable::resolveReferences()
 {
-    for (SynonymData &e : entries_) {
-        if (!e.Stems.isEmpty()) {
-            const QString &s = e.Stems.first();
-            const SynonymData *whole = nullptr;
-            if (e.Stems.size() == 1 && !isReference(s)
-                && s.compare(e.Word, Qt::CaseInsensitive) != 0)
-                whole = find(lowerUnits(s));
-            if (whole) {
-                e.Stems = whole->Stems;
+    using List = std::shared_ptr<QStringList>;
+    const size_t n = entries_.size();
+    std::vector<List> stems(n), synonyms(n);
+    for (size_t i = 0; i < n; ++i) {
+        stems[i] = std::make_shared<QStringList>(std::move(entries_[i].Stems));
+        synonyms[i] = std::make_shared<QStringList>(std::move(entries_[i].Synonyms));
+    }
+    const auto entryOf = [this](const QString &word) -> int {
+        const auto it = index_.constFind(word);
+        return it == index_.cend() ? -1 : *it;
+    };
+
+    for (size_t ei = 0; ei < n; ++ei) {
+        const QString &word = entries_[ei].Word;
+        if (!stems[ei]->isEmpty()) {
+            QStringList &own = *stems[ei];
+            const QString s = own.first();
+            int whole = -1;
+            if (own.size() == 1 && !isReference(s) && s.compare(word, Qt::CaseInsensitive) != 0)
+                whole = entryOf(lowerUnits(s));
+            if (whole >= 0) {
+                stems[ei] = stems[size_t(whole)];
             } else {
                 QStringList collected;
-                for (qsizetype i = 0; i < e.Stems.size();) {
-                    if (!isReference(e.Stems[i])) {
+                for (qsizetype i = 0; i < own.size();) {
+                    if (!isReference(own[i])) {
                         ++i;
                         continue;
                     }
-                    const QString key = lowerUnits(e.Stems[i].mid(1));
-                    e.Stems.removeAt(i);
-                    if (const SynonymData *x = find(key))
-                        collected += x->Stems;
+                    const QString key = lowerUnits(own[i].mid(1));
+                    own.removeAt(i);
+                    if (const int x = entryOf(key); x >= 0)
+                        collected += *stems[size_t(x)];
                 }
                 QStringList keep;
                 for (const QString &item : std::as_const(collected))
                     if (!isReference(item) && index_.contains(lowerUnits(item)))
                         keep.append(item);
-                appendNew(e.Stems, keep);
-                sortOrdinal(e.Stems);
+                appendNew(own, keep);
+                sortOrdinal(own);
             }
         }
 
-        if (!e.Synonyms.isEmpty()) {
+        if (!synonyms[ei]->isEmpty()) {
             QStringList collected;
             bool taken = false;
-            for (qsizetype i = 0; i < e.Synonyms.size();) {
-                const QString item = e.Synonyms[i];
-                const SynonymData *x = isReference(item) ? find(lowerUnits(item.mid(1))) : nullptr;
-                if (!x) { // a reference to no entry stays as it is
+            for (qsizetype i = 0; i < synonyms[ei]->size();) {
+                QStringList &own = *synonyms[ei];
+                const QString item = own[i];
+                const int x = isReference(item) ? entryOf(lowerUnits(item.mid(1))) : -1;
+                if (x < 0) { // a reference to no entry stays as it is
                     ++i;
                     continue;
                 }
-                if (e.Synonyms.size() == 1) {
-                    e.Synonyms = x->Synonyms;
+                if (own.size() == 1) {
+                    synonyms[ei] = synonyms[size_t(x)];
                     taken = true;
                     break;
                 }
-                const QStringList theirs = x->Synonyms; // x may be e itself
-                e.Synonyms.removeAt(i);
-                for (const QString &s : theirs)
-                    if (!isReference(s))
-                        collected.append(s);
+                const QStringList theirs = *synonyms[size_t(x)]; // x may be this entry itself
+                own.removeAt(i);
+                for (const QString &t : theirs)
+                    if (!isReference(t))
+                        collected.append(t);
             }
             if (!taken)
-                appendNew(e.Synonyms, collected);
-            sortOrdinal(e.Synonyms);
+                appendNew(*synonyms[ei], collected);
+            sortOrdinal(*synonyms[ei]);
         }
+    }
+
+    for (size_t i = 0; i < n; ++i) {
+        entries_[i].Stems = *stems[i];
+        entries_[i].Synonyms = *synonyms[i];
     }
 }
 
@@ -207,10 +230,11 @@ bool LoadSynonyms(const QString &folder, QString *error, QMutex *fileMutex)
     if (g.loaded)
         return true;
     g.loaded = true;
-    QString path = folder;
-    if (!path.isEmpty() && !path.endsWith(QLatin1Char('/')))
-        path += QLatin1Char('/');
-    path += QStringLiteral("Thesaurus.bin");
+    // Found like the other data files: the file layer matches the name whatever its case.
+    QString path = IO::Combine(folder, QStringLiteral("Thesaurus.bin"));
+    QStringList found;
+    if (IO::FileExists(path, &found) && !found.isEmpty())
+        path = found.first();
     SynonymTable t;
     if (!ReadThesaurus(path, t, error, fileMutex))
         return false;

@@ -108,21 +108,50 @@ TEST(Synonyms, ByteOrderMarkIsIgnored)
 
 // Taking over another entry's list and then changing that entry must not change
 // what was taken, and the result must not depend on hash order.
-TEST(Synonyms, TakenListsAreIndependentAndOrderIsDeterministic)
+TEST(Synonyms, TakenListsAreTheResolvedListsAndOrderIsDeterministic)
 {
-    const char *file = "ran;;run\n"          // resolved first: takes run's list as it stands
-                       "run;;run,ran,.go\n"  // then run's own list changes
-                       "go;;go,went\n"
-                       "went;;go\n";
-    const SynonymTable a = parsed(file);
-    EXPECT_EQ(stemsOf(a, "ran"), L({"run", "ran", ".go"}));
-    EXPECT_EQ(stemsOf(a, "run"), L({"go", "ran", "run", "went"}));
-    EXPECT_EQ(stemsOf(a, "went"), L({"go", "went"}));
-    for (int i = 0; i < 5; ++i) {
-        const SynonymTable b = parsed(file);
-        for (const char *w : {"ran", "run", "go", "went"})
-            EXPECT_EQ(stemsOf(b, w), stemsOf(a, w)) << w;
+    struct Case {
+        const char *name;
+        const char *file;
+        const char *word;
+        bool synonyms;
+        QStringList want;
+    };
+    const Case cases[] = {
+        // ran takes run's list before run resolves, and sees run's resolution
+        {"taken before resolved", "ran;;run\nrun;;run,ran,.go\ngo;;go,went\nwent;;go\n", "ran", false,
+         L({"go", "ran", "run", "went"})},
+        {"the taken list itself", "ran;;run\nrun;;run,ran,.go\ngo;;go,went\nwent;;go\n", "run", false,
+         L({"go", "ran", "run", "went"})},
+        {"stems taken from a list with a reference", "went;;go\ngo;;go,.be\nbe;;be,is\n", "went", false,
+         L({"be", "go"})},
+        {"synonyms taken from a list with a reference", "happy;;;.glad\nglad;;;joyful,.merry\nmerry;;;jolly\n",
+         "happy", true, L({"jolly", "joyful"})},
+        // taken after the other entry resolved: the same lists
+        {"taken after resolved", "go;;go,.be\nbe;;be,is\nwent;;go\n", "went", false, L({"be", "go"})},
+        {"synonyms taken after resolved", "glad;;;joyful,.merry\nmerry;;;jolly\nhappy;;;.glad\n", "happy", true,
+         L({"jolly", "joyful"})},
+    };
+    for (const Case &c : cases) {
+        const SynonymTable a = parsed(c.file);
+        EXPECT_EQ(c.synonyms ? synonymsOf(a, c.word) : stemsOf(a, c.word), c.want) << c.name;
+        for (int i = 0; i < 3; ++i) {
+            const SynonymTable b = parsed(c.file);
+            EXPECT_EQ(stemsOf(b, c.word), stemsOf(a, c.word)) << c.name;
+            EXPECT_EQ(synonymsOf(b, c.word), synonymsOf(a, c.word)) << c.name;
+        }
     }
+}
+
+TEST(Synonyms, EntriesThatShareAListHoldCopiesOfIt)
+{
+    // Two entries end with equal lists; the table hands out separate lists.
+    const SynonymTable t = parsed("ran;;run\nrun;;run,ran\n");
+    const SynonymData *ran = t.find(QStringLiteral("ran"));
+    const SynonymData *run = t.find(QStringLiteral("run"));
+    ASSERT_TRUE(ran && run);
+    EXPECT_EQ(ran->Stems, run->Stems);
+    EXPECT_NE(&ran->Stems, &run->Stems);
 }
 
 TEST(Synonyms, SelfReferenceDoesNotLoop)

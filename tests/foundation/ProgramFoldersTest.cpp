@@ -157,6 +157,19 @@ TEST_F(FoldersTest, DataEntryWithoutMakerWordMigratesIntoHome)
     EXPECT_FALSE(QFile::exists(data + QStringLiteral("/Psalms.quorvel")));
 }
 
+TEST_F(FoldersTest, BooksMigrateWhateverTheCaseOfTheirExtension)
+{
+    const QString data = tmp.file(QStringLiteral("srv/books"));
+    put(data + QStringLiteral("/Hymns.QUORVEL"), "hymns");
+    put(data + QStringLiteral("/Notes.Quorvel"), "notes");
+    put(data + QStringLiteral("/Notes.quorvel.bak"), "backup");
+    userInfo("Data=" + data.toUtf8() + "\r\n");
+    FindProgramFolders(env);
+    EXPECT_EQ(readFile(homeProduct() + QStringLiteral("/Hymns.QUORVEL")), QByteArray("hymns"));
+    EXPECT_EQ(readFile(homeProduct() + QStringLiteral("/Notes.Quorvel")), QByteArray("notes"));
+    EXPECT_TRUE(QFile::exists(data + QStringLiteral("/Notes.quorvel.bak")));
+}
+
 TEST_F(FoldersTest, SharedMarkIsExact)
 {
     const struct { QByteArray line; bool shared; } cases[] = {
