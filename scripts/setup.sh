@@ -6,7 +6,11 @@ PACKAGES=(
   cmake ninja-build g++ ccache pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev qt6-image-formats-plugins
   libpcre2-dev zlib1g-dev libgtest-dev libgmock-dev
-  fonts-liberation gstreamer1.0-plugins-base gstreamer1.0-plugins-good
+  fonts-liberation
+  # Qt Multimedia plays through GStreamer: containers and common codecs (base,
+  # good, libav) and the sound outputs (PulseAudio, ALSA).
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
+  gstreamer1.0-pulseaudio gstreamer1.0-alsa
   xvfb xauth
 )
 # Extra packages named by the caller (for example the sample-book sources).

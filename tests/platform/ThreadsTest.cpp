@@ -1,9 +1,9 @@
 #include "platform/core/Threads.h"
 
 #include "platform/core/ExceptionBoundary.h"
+#include "tests/support/lib/EventPump.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -21,19 +21,7 @@ using namespace qv;
 
 namespace {
 
-// Serves the main thread's queue until cond holds; the deadline only keeps a
-// broken build from hanging the run.
-bool pumpUntil(const std::function<bool()> &cond)
-{
-    QDeadlineTimer deadline(20000);
-    while (!cond()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::yieldCurrentThread();
-    }
-    return true;
-}
+using qvtest::pumpUntil;
 
 struct QuittingReset
 {

@@ -1,0 +1,170 @@
+#include "platform/media/QtMediaPlayer.h"
+
+#include <QAudioOutput>
+#include <QDir>
+#include <QFileInfo>
+#include <QMediaPlayer>
+#include <QUrl>
+#include <QVideoWidget>
+
+#include <algorithm>
+
+namespace qv {
+
+namespace {
+
+IMediaPlayer::State stateOf(QMediaPlayer::PlaybackState s)
+{
+    switch (s) {
+    case QMediaPlayer::PlayingState:
+        return IMediaPlayer::State::Playing;
+    case QMediaPlayer::PausedState:
+        return IMediaPlayer::State::Paused;
+    case QMediaPlayer::StoppedState:
+        break;
+    }
+    return IMediaPlayer::State::Stopped;
+}
+
+} // namespace
+
+QtMediaPlayer::QtMediaPlayer(QObject *parent)
+    : IMediaPlayer(parent), video_([this]() -> QWidget * {
+          auto *surface = new QVideoWidget;
+          if (player_)
+              player_->setVideoOutput(surface);
+          return surface;
+      })
+{
+}
+
+QtMediaPlayer::~QtMediaPlayer()
+{
+    if (player_) {
+        player_->disconnect(this);
+        player_->setVideoOutput(nullptr);
+    }
+}
+
+QMediaPlayer *QtMediaPlayer::engine()
+{
+    if (player_)
+        return player_;
+    player_ = new QMediaPlayer(this);
+    audio_ = new QAudioOutput(this);
+    audio_->setVolume(float(volume_));
+    player_->setAudioOutput(audio_);
+    if (video_.surface())
+        player_->setVideoOutput(video_.surface());
+    connect(player_, &QMediaPlayer::playbackStateChanged, this,
+            [this](QMediaPlayer::PlaybackState s) { Q_EMIT stateChanged(stateOf(s)); });
+    connect(player_, &QMediaPlayer::durationChanged, this, &IMediaPlayer::durationChanged);
+    connect(player_, &QMediaPlayer::positionChanged, this, &IMediaPlayer::positionChanged);
+    // A back-end may report one fault several times, and from inside setSource.
+    connect(player_, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error, const QString &text) {
+        fail(text.isEmpty() ? QStringLiteral("The file cannot be played.") : text);
+    });
+    return player_;
+}
+
+void QtMediaPlayer::fail(const QString &message)
+{
+    if (failed_)
+        return;
+    failed_ = true;
+    const quint64 opened = opened_;
+    QMetaObject::invokeMethod(
+        this,
+        [this, opened, message] {
+            if (opened != opened_)
+                return;
+            unload();
+            Q_EMIT errorOccurred(message);
+        },
+        Qt::QueuedConnection);
+}
+
+void QtMediaPlayer::unload()
+{
+    file_.clear();
+    if (player_) {
+        player_->stop();
+        player_->setSource(QUrl());
+    }
+}
+
+void QtMediaPlayer::open(const QString &path)
+{
+    ++opened_;
+    // What the old file reports while it goes is not the new file's fault.
+    failed_ = true;
+    unload();
+    failed_ = false;
+    if (path.isEmpty())
+        return;
+    // Checked here: a missing file would otherwise leave the back-end's
+    // pipeline half set up before it reports.
+    if (!QFileInfo(path).isFile()) {
+        fail(QStringLiteral("File not found: %1").arg(QDir::toNativeSeparators(path)));
+        return;
+    }
+    file_ = path;
+    engine()->setSource(QUrl::fromLocalFile(path));
+}
+
+void QtMediaPlayer::play()
+{
+    if (!file_.isEmpty())
+        engine()->play();
+}
+
+void QtMediaPlayer::pause()
+{
+    if (!file_.isEmpty())
+        engine()->pause();
+}
+
+void QtMediaPlayer::stop()
+{
+    if (player_)
+        player_->stop();
+}
+
+IMediaPlayer::State QtMediaPlayer::state() const
+{
+    return player_ ? stateOf(player_->playbackState()) : State::Stopped;
+}
+
+qint64 QtMediaPlayer::duration() const
+{
+    return player_ ? player_->duration() : 0;
+}
+
+qint64 QtMediaPlayer::position() const
+{
+    return player_ ? player_->position() : 0;
+}
+
+void QtMediaPlayer::setPosition(qint64 ms)
+{
+    if (!player_)
+        return;
+    const qint64 d = player_->duration();
+    player_->setPosition(std::clamp<qint64>(ms, 0, d > 0 ? d : std::max<qint64>(ms, 0)));
+}
+
+void QtMediaPlayer::setVolume(double volume)
+{
+    volume_ = volume >= 0 ? std::min(volume, 1.0) : 0.0; // NaN gives 0 too
+    if (audio_)
+        audio_->setVolume(float(volume_));
+}
+
+QWidget *QtMediaPlayer::attachVideo(QWidget *host)
+{
+    if (!host && player_)
+        player_->setVideoOutput(nullptr);
+    return video_.attach(host);
+}
+
+} // namespace qv

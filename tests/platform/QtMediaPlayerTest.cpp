@@ -1,0 +1,163 @@
+// The Qt Multimedia player on real files the tests write. No sound device is
+// needed: the back-end falls back to a silent sink.
+#include "platform/media/QtMediaPlayer.h"
+
+#include "tests/support/lib/EventPump.h"
+#include "tests/support/lib/TempDir.h"
+
+#include <QDir>
+#include <QMediaPlayer>
+#include <QPointer>
+#include <QWidget>
+#include <QtEndian>
+
+#include <gtest/gtest.h>
+
+using namespace qv;
+using qvtest::pumpUntil;
+
+namespace {
+
+// A mono 16-bit PCM WAV file of ms milliseconds of silence at 8 kHz.
+QByteArray silentWav(int ms)
+{
+    const quint32 rate = 8000, bytesPerSample = 2;
+    const quint32 dataSize = rate * bytesPerSample * quint32(ms) / 1000;
+    QByteArray out;
+    auto u32 = [&out](quint32 v) {
+        char b[4];
+        qToLittleEndian(v, b);
+        out.append(b, 4);
+    };
+    auto u16 = [&out](quint16 v) {
+        char b[2];
+        qToLittleEndian(v, b);
+        out.append(b, 2);
+    };
+    out.append("RIFF");
+    u32(36 + dataSize);
+    out.append("WAVEfmt ");
+    u32(16);
+    u16(1); // PCM
+    u16(1); // channels
+    u32(rate);
+    u32(rate * bytesPerSample);
+    u16(quint16(bytesPerSample));
+    u16(16);
+    out.append("data");
+    u32(dataSize);
+    out.append(QByteArray(int(dataSize), '\0'));
+    return out;
+}
+
+class QtMediaPlayerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        if (!QMediaPlayer().isAvailable())
+            GTEST_SKIP() << "Qt Multimedia has no media back-end on this machine (the GStreamer plugin of "
+                            "libqt6multimedia6 and GStreamer's base plugins are needed; scripts/setup.sh "
+                            "installs them)";
+        ASSERT_TRUE(qvtest::writeFile(dir.file(QStringLiteral("one.wav")), silentWav(1000)));
+    }
+
+    // Waits for the duration to be known or a failure to be reported.
+    void waitForLoad(QtMediaPlayer &p)
+    {
+        bool failed = false;
+        const auto c = QObject::connect(&p, &IMediaPlayer::errorOccurred, &p, [&failed] { failed = true; });
+        EXPECT_TRUE(pumpUntil([&] { return failed || p.duration() > 0; }, 10000));
+        QObject::disconnect(c);
+        EXPECT_FALSE(failed) << "the file did not load";
+    }
+
+    qvtest::TempDir dir;
+};
+
+} // namespace
+
+TEST_F(QtMediaPlayerTest, OpenedFileTellsItsDurationWithoutPlaying)
+{
+    QtMediaPlayer p;
+    qint64 signalled = 0;
+    QObject::connect(&p, &IMediaPlayer::durationChanged, &p, [&signalled](qint64 d) { signalled = d; });
+    p.open(dir.file(QStringLiteral("one.wav")));
+    waitForLoad(p);
+    EXPECT_NEAR(double(p.duration()), 1000.0, 50.0);
+    EXPECT_EQ(signalled, p.duration());
+    EXPECT_EQ(p.state(), IMediaPlayer::State::Stopped);
+    EXPECT_EQ(p.file(), dir.file(QStringLiteral("one.wav")));
+
+    p.setPosition(5000);
+    EXPECT_LE(p.position(), p.duration());
+}
+
+TEST_F(QtMediaPlayerTest, BadFilesReportOneErrorAndUnload)
+{
+    const QString dirPath = dir.file(QStringLiteral("folder.wav"));
+    ASSERT_TRUE(QDir().mkpath(dirPath));
+    QByteArray noise;
+    for (int i = 0; i < 5000; ++i)
+        noise.append(char(i * 151 % 251));
+    ASSERT_TRUE(qvtest::writeFile(dir.file(QStringLiteral("noise.wav")), noise));
+    ASSERT_TRUE(qvtest::writeFile(dir.file(QStringLiteral("cut.wav")), silentWav(1000).left(30)));
+    ASSERT_TRUE(qvtest::writeFile(dir.file(QStringLiteral("empty.mp3")), QByteArray()));
+
+    const QString cases[] = {dir.file(QStringLiteral("missing.wav")), dirPath, dir.file(QStringLiteral("noise.wav")),
+                             dir.file(QStringLiteral("cut.wav")), dir.file(QStringLiteral("empty.mp3"))};
+    QtMediaPlayer p;
+    for (const QString &path : cases) {
+        SCOPED_TRACE(path.toStdString());
+        QStringList errors;
+        const auto c =
+            QObject::connect(&p, &IMediaPlayer::errorOccurred, &p, [&errors](const QString &m) { errors.append(m); });
+        p.open(path);
+        p.play();
+        EXPECT_TRUE(errors.isEmpty()) << "reported from inside the call";
+        EXPECT_TRUE(pumpUntil([&] { return !errors.isEmpty(); }, 10000));
+        // Back-ends report one fault several times; the player passes on one.
+        pumpUntil([] { return false; }, 300);
+        ASSERT_EQ(errors.size(), 1);
+        EXPECT_FALSE(errors[0].isEmpty());
+        EXPECT_EQ(p.file(), QString());
+        EXPECT_EQ(p.state(), IMediaPlayer::State::Stopped);
+        QObject::disconnect(c);
+    }
+
+    // A good file loads after the bad ones.
+    p.open(dir.file(QStringLiteral("one.wav")));
+    waitForLoad(p);
+    EXPECT_NEAR(double(p.duration()), 1000.0, 50.0);
+}
+
+TEST_F(QtMediaPlayerTest, PlaysToTheEndAndStopsThere)
+{
+    QtMediaPlayer p;
+    p.setVolume(0.25);
+    // The host goes while the file plays; the player carries on without video.
+    auto *host = new QWidget;
+    QPointer<QWidget> surface = p.attachVideo(host);
+
+    QList<IMediaPlayer::State> states;
+    QObject::connect(&p, &IMediaPlayer::stateChanged, &p, [&states](IMediaPlayer::State s) { states.append(s); });
+    p.open(dir.file(QStringLiteral("one.wav")));
+    waitForLoad(p);
+    p.play();
+    EXPECT_EQ(p.state(), IMediaPlayer::State::Playing);
+    delete host;
+    EXPECT_FALSE(surface);
+    ASSERT_TRUE(pumpUntil([&] { return p.state() == IMediaPlayer::State::Stopped; }, 10000));
+    EXPECT_EQ(states.first(), IMediaPlayer::State::Playing);
+    EXPECT_EQ(states.last(), IMediaPlayer::State::Stopped);
+    // The position stays at the end, so the caller knows to rewind.
+    EXPECT_GE(p.position(), p.duration() - 50);
+    EXPECT_DOUBLE_EQ(p.volume(), 0.25);
+
+    p.play();
+    EXPECT_EQ(p.state(), IMediaPlayer::State::Playing);
+    p.stop();
+    EXPECT_EQ(p.state(), IMediaPlayer::State::Stopped);
+    EXPECT_EQ(p.position(), 0);
+}
