@@ -84,7 +84,7 @@ TEST_F(ViewerHostTest, ChapterOpensInATabAndIsReused)
     QList<qint32> tags;
     WalkTreeTag(book, 17, tags);
     bool cancel = false;
-    IBookPanel *first = r.RVize({}, cancel, tags, 1, nullptr, -1, nullptr, true, true, true);
+    BookPanel *first = r.RVize({}, cancel, tags, 1, nullptr, -1, nullptr, true, true, true);
     ASSERT_NE(first, nullptr);
     ASSERT_EQ(richPanels().size(), 1);
     TAppPanel *p = richPanels().first();

@@ -36,7 +36,7 @@ ViewerBookHost::ViewerBookHost(TViewer &viewer) : QObject(&viewer), viewer_(view
         TAppPanel *p = panelOf(view);
         return p ? p->bk : nullptr;
     };
-    hooks_.host = [this]() -> IBookHost * { return this; };
+    hooks_.host = [this]() -> BookHost * { return this; };
     hooks_.openUrl = [this](const QString &url, links::OpenType force) { OpenURL(url, force); };
     hooks_.command = [this](QChar letter, QChar) {
         switch (letter.unicode()) {
@@ -64,7 +64,7 @@ ViewerBookHost::ViewerBookHost(TViewer &viewer) : QObject(&viewer), viewer_(view
 
 ViewerBookHost::~ViewerBookHost() = default;
 
-IBookPanel *ViewerBookHost::PanelFor(TAppPanel *panel)
+BookPanel *ViewerBookHost::PanelFor(TAppPanel *panel)
 {
     if (!panel)
         return nullptr;
@@ -93,12 +93,12 @@ IBookPanel *ViewerBookHost::PanelFor(TAppPanel *panel)
         }
     };
     connect(panel, &QObject::destroyed, this, [this, panel] { panels_.erase(panel); });
-    IBookPanel *result = adapter.get();
+    BookPanel *result = adapter.get();
     panels_.emplace(panel, std::move(adapter));
     return result;
 }
 
-IBookPanel *ViewerBookHost::FindPanel(const IniString &record, const QString &name, const QString &shortName)
+BookPanel *ViewerBookHost::FindPanel(const IniString &record, const QString &name, const QString &shortName)
 {
     TabItem *ti = nullptr;
     if (!viewer_.FindPanel(&record, name, shortName, ptRichView, ti) || !ti)
@@ -106,7 +106,7 @@ IBookPanel *ViewerBookHost::FindPanel(const IniString &record, const QString &na
     return PanelFor(qobject_cast<TAppPanel *>(ti->tagObject()));
 }
 
-IBookPanel *ViewerBookHost::NewPanel(const IniString &record, const QString &name, const QString &shortName)
+BookPanel *ViewerBookHost::NewPanel(const IniString &record, const QString &name, const QString &shortName)
 {
     std::shared_ptr<IniString> creation(IniString::FromString(record.ToString()).release());
     if (!creation)
@@ -118,7 +118,7 @@ IBookPanel *ViewerBookHost::NewPanel(const IniString &record, const QString &nam
     return PanelFor(p); // its view got the link handlers from NewPanel
 }
 
-void ViewerBookHost::RVSetName(IBookPanel *panel, const QString &name)
+void ViewerBookHost::RVSetName(BookPanel *panel, const QString &name)
 {
     if (auto *rp = dynamic_cast<RichViewBookPanel *>(panel))
         viewer_.RVSetName(rp->view(), name);

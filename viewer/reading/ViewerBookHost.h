@@ -17,21 +17,21 @@ class RichViewBookPanel;
 class TAppPanel;
 class TViewer;
 
-class ViewerBookHost : public QObject, public IBookHost
+class ViewerBookHost : public QObject, public BookHost
 {
     Q_OBJECT
 public:
     explicit ViewerBookHost(TViewer &viewer);
     ~ViewerBookHost() override;
 
-    IBookPanel *FindPanel(const IniString &record, const QString &name, const QString &shortName) override;
-    IBookPanel *NewPanel(const IniString &record, const QString &name, const QString &shortName) override;
-    void RVSetName(IBookPanel *panel, const QString &name) override;
+    BookPanel *FindPanel(const IniString &record, const QString &name, const QString &shortName) override;
+    BookPanel *NewPanel(const IniString &record, const QString &name, const QString &shortName) override;
+    void RVSetName(BookPanel *panel, const QString &name) override;
     BookRenderSettings RenderSettings() const override;
     QSize PictureSize(const QByteArray &bytes) const override;
 
     // The engine's panel for a rich-text tab's panel (made on first use).
-    IBookPanel *PanelFor(TAppPanel *panel);
+    BookPanel *PanelFor(TAppPanel *panel);
 
     // Jump, keys, hints and hyperlink import/export for a view of the window.
     void InstallLinkHandlers(RichView *view);
