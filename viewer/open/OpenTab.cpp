@@ -191,13 +191,13 @@ private:
 
 } // namespace
 
-OpenTab::OpenTab(TViewer *viewer) : QObject(viewer), v_(viewer), host_(std::make_unique<ViewerLoadHost>(viewer))
+OpenTab::OpenTab(TViewer *owner) : ViewerDuty(owner), host_(std::make_unique<ViewerLoadHost>(owner))
 {
     setObjectName(QStringLiteral("OpenTab"));
     listFolder = [](const QString &folder) {
         return IO::GetFileNames(folder, QStringLiteral(".*\\.quorvel"));
     };
-    ViewerHooks &h = v_->hooks;
+    ViewerHooks &h = viewer()->hooks;
     h.startLoad = [this](Book *book, const QString &file, const QString &loadId, TabControl *,
                          std::shared_ptr<QPointer<TabItem>> firstTab, std::function<void(Book *)> callback) {
         StartLoad(book, file, loadId, QString(), firstTab, nullptr, std::move(callback));
@@ -213,25 +213,20 @@ OpenTab::OpenTab(TViewer *viewer) : QObject(viewer), v_(viewer), host_(std::make
     }
     if (!h.help)
         h.help = [this](QObject *) { ShowHelpBook(); };
-    if (v_->btOpen) {
-        QObject::disconnect(v_->btOpen, &QPushButton::clicked, v_, nullptr);
-        connect(v_->btOpen, &QPushButton::clicked, this, [this] { btOpenClick(); });
+    if (viewer()->btOpen) {
+        QObject::disconnect(viewer()->btOpen, &QPushButton::clicked, viewer(), nullptr);
+        connect(viewer()->btOpen, &QPushButton::clicked, this, [this] { btOpenClick(); });
     }
-    if (v_->UtilityTab)
-        v_->UtilityTab->installEventFilter(this);
+    if (viewer()->UtilityTab)
+        viewer()->UtilityTab->installEventFilter(this);
     UtilityPanelResize();
 }
 
 OpenTab::~OpenTab() = default;
 
-OpenTab *OpenTab::of(const TViewer *viewer)
-{
-    return viewer ? viewer->findChild<OpenTab *>(QStringLiteral("OpenTab"), Qt::FindDirectChildrenOnly) : nullptr;
-}
-
 TreeFont OpenTab::CurrentTreeFont() const
 {
-    const bool settings = v_->hooks.customizationExists ? v_->hooks.customizationExists() : Configuration != nullptr;
+    const bool settings = viewer()->hooks.customizationExists ? viewer()->hooks.customizationExists() : Configuration != nullptr;
     if (!settings || !Configuration)
         return TreeFontFor(false, QString(), 0, false);
     return TreeFontFor(true, Configuration->Font.family, Configuration->Font.size, Configuration->EnlargeLinks);
@@ -240,8 +235,8 @@ TreeFont OpenTab::CurrentTreeFont() const
 BookLoadSnapshot OpenTab::Snapshot() const
 {
     BookLoadSnapshot s;
-    if (v_->Paths)
-        s.linkKindLines = v_->Paths->toPlainText().split(u'\n', Qt::SkipEmptyParts);
+    if (viewer()->Paths)
+        s.linkKindLines = viewer()->Paths->toPlainText().split(u'\n', Qt::SkipEmptyParts);
     if (Configuration) {
         s.treeTextChars = Configuration->TVChars;
         s.refrain = Configuration->HYXRefrain == hyxrShow   ? HyxRefrain::hyxrShow
@@ -281,8 +276,8 @@ void OpenTab::StartLoad(Book *book, const QString &file, const QString &loadId, 
 QList<QCheckBox *> OpenTab::bookBoxes() const
 {
     QList<QCheckBox *> out;
-    if (v_->BookList) {
-        for (QCheckBox *cb : v_->BookList->findChildren<QCheckBox *>(Qt::FindDirectChildrenOnly))
+    if (viewer()->BookList) {
+        for (QCheckBox *cb : viewer()->BookList->findChildren<QCheckBox *>(Qt::FindDirectChildrenOnly))
             out << cb;
     }
     std::sort(out.begin(), out.end(), [](const QCheckBox *a, const QCheckBox *b) {
@@ -293,7 +288,7 @@ QList<QCheckBox *> OpenTab::bookBoxes() const
 
 void OpenTab::UpdateBooks()
 {
-    if (!v_->initcalled || !v_->BookList)
+    if (!viewer()->initcalled || !viewer()->BookList)
         return;
     const QString home = IO::DirExists(HomePath) ? HomePath : QString();
     const QString extra = Configuration ? Configuration->AddtlPaths : QString();
@@ -309,7 +304,7 @@ void OpenTab::UpdateBooks()
                                                                                      : QStringLiteral("Arial"),
                                m.fontSize);
 
-    QWidget *list = v_->BookList;
+    QWidget *list = viewer()->BookList;
     list->setUpdatesEnabled(false);
     // Rebuilding (after every load) keeps what the user has ticked.
     QSet<QString> ticked;
@@ -350,7 +345,7 @@ void OpenTab::UpdateBooks()
 void OpenTab::UpdateVertScrollBox()
 {
     QStringList open;
-    if (TabControl *tc = v_->TabControlLeft) {
+    if (TabControl *tc = viewer()->TabControlLeft) {
         for (int i = 0; i < tc->count(); ++i) {
             TabItem *ti = tc->item(i);
             if (!ti || !ti->isItemVisible())
@@ -381,20 +376,20 @@ void OpenTab::btOpenClick(QCheckBox *specific)
     auto firstTab = std::make_shared<QPointer<TabItem>>();
     for (QCheckBox *cb : boxes) {
         cb->setChecked(false);
-        ++v_->bookid;
-        auto *book = new Book(v_->bookid);
+        ++viewer()->bookid;
+        auto *book = new Book(viewer()->bookid);
         if (many) {
-            v_->loadbooks.append(book);
-            if (v_->LoadRect->isHidden())
-                v_->LoadBar->setValue(0);
-            if (v_->Label3)
-                v_->Label3->setText(QStringLiteral("Loading Books"));
-            v_->LoadRect->show();
-            if (++v_->OpeningBooks == 1)
-                v_->TabControlLeft->beginUpdate();
+            viewer()->loadbooks.append(book);
+            if (viewer()->LoadRect->isHidden())
+                viewer()->LoadBar->setValue(0);
+            if (viewer()->Label3)
+                viewer()->Label3->setText(QStringLiteral("Loading Books"));
+            viewer()->LoadRect->show();
+            if (++viewer()->OpeningBooks == 1)
+                viewer()->TabControlLeft->beginUpdate();
         }
-        const QString loadId = u'_' + QString::number(v_->bookid) + u'_';
-        TViewer *v = v_;
+        const QString loadId = u'_' + QString::number(viewer()->bookid) + u'_';
+        TViewer *v = viewer();
         StartLoad(book, cb->property("TagString").toString(), loadId, QString(), firstTab, nullptr,
                   [v, firstTab](Book *b) { v->InitialLoadCallback(b, firstTab); });
     }
@@ -408,13 +403,13 @@ void OpenTab::cbScripDblClick(QObject *sender)
 
 void OpenTab::UtilityPanelResize()
 {
-    if (!v_->UtilityTab)
+    if (!viewer()->UtilityTab)
         return;
-    const UtilityButtons b = UtilityButtonLayout(v_->UtilityTab->width());
-    if (v_->btOpen)
-        v_->btOpen->setText(b.openCaption);
-    if (v_->btByRef)
-        v_->btByRef->setText(b.byRefCaption);
+    const UtilityButtons b = UtilityButtonLayout(viewer()->UtilityTab->width());
+    if (viewer()->btOpen)
+        viewer()->btOpen->setText(b.openCaption);
+    if (viewer()->btByRef)
+        viewer()->btByRef->setText(b.byRefCaption);
 }
 
 QString OpenTab::HelpBookPath() const
@@ -431,7 +426,7 @@ QString OpenTab::HelpBookPath() const
 
 void OpenTab::ShowHelpBook()
 {
-    for (Book *b : v_->Books) {
+    for (Book *b : viewer()->Books) {
         if (!b->SourceFile.toLower().contains(QLatin1String("help (english).quorvel")))
             continue;
         auto *ti = qobject_cast<TabItem *>(b->HostTab);
@@ -449,12 +444,12 @@ void OpenTab::ShowHelpBook()
     if (helpLoading_ || path.isEmpty())
         return;
     helpLoading_ = true;
-    ++v_->bookid;
-    auto *book = new Book(v_->bookid);
+    ++viewer()->bookid;
+    auto *book = new Book(viewer()->bookid);
     auto firstTab = std::make_shared<QPointer<TabItem>>();
-    TViewer *v = v_;
+    TViewer *v = viewer();
     QPointer<OpenTab> self = this;
-    StartLoad(book, path, u'_' + QString::number(v_->bookid) + u'_', QString(), firstTab, nullptr,
+    StartLoad(book, path, u'_' + QString::number(viewer()->bookid) + u'_', QString(), firstTab, nullptr,
               [v, self, firstTab](Book *b) {
                   if (self)
                       self->helpLoading_ = false;
@@ -466,7 +461,7 @@ QStringList OpenTab::GetWordOpts(const QString &leading) const
 {
     QList<QStringList> per;
     if (bookWordOpts) {
-        for (Book *b : v_->Books)
+        for (Book *b : viewer()->Books)
             per << bookWordOpts(b, leading);
     }
     return MergeWordOpts(per);
@@ -479,7 +474,7 @@ bool OpenTab::eventFilter(QObject *watched, QEvent *event)
         QPointer<QObject> box = watched;
         QMetaObject::invokeMethod(
             this, [this, box] { if (box) cbScripDblClick(box); }, Qt::QueuedConnection);
-    } else if (event->type() == QEvent::Resize && watched == v_->UtilityTab) {
+    } else if (event->type() == QEvent::Resize && watched == viewer()->UtilityTab) {
         UtilityPanelResize();
     }
     return QObject::eventFilter(watched, event);

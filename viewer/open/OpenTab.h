@@ -2,6 +2,7 @@
 // The Open tab: the list of book files as check boxes, opening the ticked
 // (or double-clicked) books, and the main window's side of every book load
 // (its panel, the snapshot the worker reads, the report back).
+#include "viewer/main/ViewerDuty.h"
 #include "viewer/open/BookList.h"
 
 #include <QList>
@@ -23,15 +24,14 @@ struct TreeFont;
 class TabItem;
 class TViewer;
 
-class OpenTab : public QObject
+class OpenTab : public ViewerDuty<OpenTab>
 {
     Q_OBJECT
 public:
     // Attaches to the main window: its load, book-list and thesaurus hooks,
     // and the "Open" button.
-    explicit OpenTab(TViewer *viewer);
+    explicit OpenTab(TViewer *owner);
     ~OpenTab() override;
-    static OpenTab *of(const TViewer *viewer);
 
     void UpdateBooks();
     void UpdateVertScrollBox();
@@ -71,7 +71,6 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    TViewer *v_;
     std::unique_ptr<BookLoadHost> host_;
     bool helpLoading_ = false;
 };

@@ -3,6 +3,7 @@
 // through the window's panels, tab names, the settings the formatter reads;
 // and the link handlers every rich view of the window gets.
 #include "book/render/BookHost.h"
+#include "viewer/main/ViewerDuty.h"
 #include "viewer/reading/LinkFollow.h"
 
 #include <QObject>
@@ -17,11 +18,11 @@ class RichViewBookPanel;
 class TAppPanel;
 class TViewer;
 
-class ViewerBookHost : public QObject, public BookHost
+class ViewerBookHost : public ViewerDuty<ViewerBookHost>, public BookHost
 {
     Q_OBJECT
 public:
-    explicit ViewerBookHost(TViewer &viewer);
+    explicit ViewerBookHost(TViewer &owner);
     ~ViewerBookHost() override;
 
     BookPanel *FindPanel(const IniString &record, const QString &name, const QString &shortName) override;
@@ -46,7 +47,6 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    TViewer &viewer_;
     std::map<TAppPanel *, std::unique_ptr<RichViewBookPanel>> panels_;
     LinkFollowHooks hooks_;
 };
