@@ -283,7 +283,7 @@ TEST_F(OpenTabTest, StartUpShowsTheHelpBookWhenTheSettingsSaySo)
     ASSERT_TRUE(tv);
     EXPECT_TRUE(tv->topLevelItem(1)->isExpanded());
     // Asking again shows the open book; nothing is loaded twice.
-    viewer->hooks.help(nullptr);
+    viewer->btHelp->click();
     QApplication::processEvents();
     EXPECT_EQ(viewer->Books.size(), 1);
 }

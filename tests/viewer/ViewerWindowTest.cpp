@@ -53,6 +53,37 @@ int logEntries(const QString &needle)
     return int(QString::fromUtf8(f.readAll()).count(needle));
 }
 
+// The windows and duties the main window calls, counting what it asks.
+struct FakePeers : SettingsWindow, HelpDuty, BookOpeningDuty
+{
+    bool customization = false;
+    int startups = 0, bookLists = 0, synonyms = 0, helps = 0;
+    std::function<void()> onStartUp;
+    std::function<void(Book *, const QString &file, const QString &id, TabControl *owner,
+                       std::function<void(Book *)> callback)>
+        onStartLoad;
+
+    bool exists() const override { return customization; }
+    void startUp() override
+    {
+        ++startups;
+        if (onStartUp)
+            onStartUp();
+    }
+    QStringList modeList() const override { return {}; }
+    void selectMode(const QString &) override {}
+    void showHelp(QObject *) override { ++helps; }
+    void updateBooks() override { ++bookLists; }
+    void updateVertScrollBox() override {}
+    void startLoad(Book *b, const QString &file, const QString &id, TabControl *owner,
+                   std::shared_ptr<QPointer<TabItem>>, std::function<void(Book *)> callback) override
+    {
+        if (onStartLoad)
+            onStartLoad(b, file, id, owner, std::move(callback));
+    }
+    void loadSynonyms() override { ++synonyms; }
+};
+
 class ViewerTest : public ::testing::Test
 {
 protected:
@@ -76,6 +107,7 @@ protected:
 
     qvtest::ScopedFolders folders;
     ScopedFakeServices fakes;
+    FakePeers peers;
     std::unique_ptr<TViewer> viewer;
 };
 
@@ -417,31 +449,25 @@ TEST_F(ClosingTest, ShutDownDestroysNothingQueued)
 
 TEST_F(ViewerTest, FirstPaintStartsUpOnceAndTheSecondTickLoads)
 {
-    int startups = 0, bookLists = 0, synonyms = 0;
-    bool customization = false;
-    viewer->hooks.customizationExists = [&] { return customization; };
-    viewer->hooks.customizationStartup = [&] {
-        ++startups;
-        viewer->initialloadcfg = true;
-    };
-    viewer->hooks.updateBooks = [&] { ++bookLists; };
-    viewer->hooks.loadSynonyms = [&] { ++synonyms; };
+    viewer->attach<SettingsWindow>(&peers);
+    viewer->attach<BookOpeningDuty>(&peers);
+    peers.onStartUp = [&] { viewer->initialloadcfg = true; };
     viewer->FormPaint();
-    EXPECT_EQ(startups, 0); // no customization window yet
-    customization = true;
+    EXPECT_EQ(peers.startups, 0); // no customization window yet
+    peers.customization = true;
     viewer->FormPaint();
     viewer->FormPaint();
-    EXPECT_EQ(startups, 1);
-    EXPECT_EQ(bookLists, 1);
+    EXPECT_EQ(peers.startups, 1);
+    EXPECT_EQ(peers.bookLists, 1);
     EXPECT_TRUE(viewer->initcalled);
 
     viewer->Timer1Timer();
-    EXPECT_EQ(synonyms, 0); // the first tick only counts
+    EXPECT_EQ(peers.synonyms, 0); // the first tick only counts
     viewer->Timer1Timer();
-    EXPECT_EQ(synonyms, 1);
+    EXPECT_EQ(peers.synonyms, 1);
     viewer->Timer1Timer();
     viewer->InitialLoad();
-    EXPECT_EQ(synonyms, 1);
+    EXPECT_EQ(peers.synonyms, 1);
 }
 
 TEST_F(ViewerTest, InitialLoadOfTwoBooksShowsTheIndicatorUntilBothReport)
@@ -453,10 +479,10 @@ TEST_F(ViewerTest, InitialLoadOfTwoBooksShowsTheIndicatorUntilBothReport)
         std::function<void(Book *)> callback;
     };
     QList<Started> started;
-    int helps = 0;
-    viewer->hooks.help = [&](QObject *) { ++helps; };
-    viewer->hooks.startLoad = [&](Book *b, const QString &file, const QString &id, TabControl *owner,
-                                  std::shared_ptr<QPointer<TabItem>>, std::function<void(Book *)> cb) {
+    viewer->attach<HelpDuty>(&peers);
+    viewer->attach<BookOpeningDuty>(&peers);
+    peers.onStartLoad = [&](Book *b, const QString &file, const QString &id, TabControl *owner,
+                            std::function<void(Book *)> cb) {
         EXPECT_EQ(owner, viewer->TabControlLeft);
         started.append({b, file, id, cb});
     };
@@ -469,7 +495,7 @@ TEST_F(ViewerTest, InitialLoadOfTwoBooksShowsTheIndicatorUntilBothReport)
     EXPECT_EQ(viewer->Label3->text(), QStringLiteral("Loading Saved Books & Tabs"));
     EXPECT_EQ(viewer->OpeningBooks, 2);
     EXPECT_TRUE(viewer->TabControlLeft->isUpdating());
-    EXPECT_EQ(helps, 1); // StartHelp and no help book named
+    EXPECT_EQ(peers.helps, 1); // StartHelp and no help book named
 
     started[0].book->LoadResult = true;
     started[0].callback(started[0].book);
@@ -491,15 +517,14 @@ TEST_F(ViewerTest, InitialLoadOfTwoBooksShowsTheIndicatorUntilBothReport)
 TEST_F(ViewerTest, AbandonedLoadStillSettlesItsOpener)
 {
     QList<Book *> started;
-    viewer->hooks.startLoad = [&](Book *b, const QString &, const QString &, TabControl *,
-                                  std::shared_ptr<QPointer<TabItem>>, std::function<void(Book *)>) {
+    viewer->attach<BookOpeningDuty>(&peers);
+    peers.onStartLoad = [&](Book *b, const QString &, const QString &, TabControl *, std::function<void(Book *)>) {
         started.append(b);
     };
     viewer->CommandLine = {QStringLiteral("a.quorvel"), QStringLiteral("Help (English).quorvel")};
-    int helps = 0;
-    viewer->hooks.help = [&](QObject *) { ++helps; };
+    viewer->attach<HelpDuty>(&peers);
     viewer->InitialLoad();
-    EXPECT_EQ(helps, 0); // the help book was named
+    EXPECT_EQ(peers.helps, 0); // the help book was named
     viewer->LoadAbandoned(started[0]);
     EXPECT_EQ(viewer->OpeningBooks, 1);
     viewer->LoadAbandoned(started[1]);
@@ -560,8 +585,8 @@ TEST_F(ViewerTest, HoverPictures)
 
 TEST_F(ViewerTest, MessagesRunOnTheMainWindow)
 {
-    int ran = 0, loads = 0;
-    viewer->hooks.loadSynonyms = [&] { ++loads; };
+    int ran = 0;
+    viewer->attach<BookOpeningDuty>(&peers);
     SendViewerMessage({MessageRequest::Execute, [&](QObject *sender, const ViewerMessage &) {
                            EXPECT_EQ(sender, viewer.get());
                            ++ran;
@@ -571,7 +596,7 @@ TEST_F(ViewerTest, MessagesRunOnTheMainWindow)
     for (int i = 0; i < 5; ++i)
         QApplication::processEvents();
     EXPECT_EQ(ran, 1);
-    EXPECT_EQ(loads, 1);
+    EXPECT_EQ(peers.synonyms, 1);
 }
 
 TEST_F(ViewerTest, RetrieveButtonsFitBetweenTheirNeighbours)

@@ -7,6 +7,7 @@
 #include "viewer/panels/TabClosingQueue.h"
 #include "viewer/styles/ViewerStyles.h"
 #include "viewer/panels/PanelRules.h"
+#include "viewer/main/ViewerPeers.h"
 
 #include <QLabel>
 #include <QList>
@@ -132,36 +133,6 @@ private:
     int busy_ = 0;
 };
 
-// What the main window calls in windows built above it; set by the program
-// at start-up (tests set their own).
-struct ViewerHooks
-{
-    std::function<bool()> customizationExists;
-    std::function<void()> customizationStartup;   // the customization window's start-up step
-    std::function<void()> loadSynonyms;           // thesaurus from the home folder
-    // Starts a book load: file, load id, owner control, shared first-tab
-    // variable and the callback to run on the main thread when it ends.
-    std::function<void(Book *, const QString &file, const QString &loadId, TabControl *owner,
-                       std::shared_ptr<QPointer<TabItem>> firstTab, std::function<void(Book *)> callback)>
-        startLoad;
-    std::function<void(QObject *sender)> help;    // the help button
-    std::function<void()> updateBooks;            // the Open tab's book list
-    std::function<void()> updateVertScrollBox;    // bold marks of the book list
-    std::function<void(TAppPanel *)> keepClick;   // the keep command of a panel
-    std::function<void(QObject *)> menuClick;     // a panel's menu button
-    std::function<void()> stopPlaytimeScan;
-    std::function<void()> directoryPickerClose;
-    std::function<void()> stopPlayers;
-    std::function<void(bool advanced)> offerBooks; // the search windows' book offer
-    // The presentation-style list of the customization window and its selection.
-    std::function<QStringList()> modeList;
-    std::function<void(const QString &)> selectMode;
-    // Views of other windows that follow style changes (reference and inspector memos).
-    std::function<QList<RichView *>()> extraStyledViews;
-    // Contents-tree levels made when an item is shown or expanded.
-    std::function<void(QTreeWidgetItem *)> treeItemExpanding;
-};
-
 // A request to the main window through the main thread's queue:
 // Initialize runs the initial load, Execute runs the message's procedure.
 enum class MessageRequest { Initialize, Execute };
@@ -246,7 +217,18 @@ public:
     bool InitialLoadRun = false;
     QStringList CommandLine; // book files named on the command line
 
-    ViewerHooks hooks;
+    // The windows and duties the main window calls (viewer/main/ViewerPeers.h);
+    // attach(nullptr) detaches.
+    template <class Peer>
+    void attach(Peer *peer)
+    {
+        std::get<Peer *>(peers_) = peer;
+    }
+    template <class Peer>
+    Peer *peer() const
+    {
+        return std::get<Peer *>(peers_);
+    }
     // Called at the start of each NewPanel stage (tests make a stage fail).
     std::function<void(int stage)> newPanelStageHook;
     // Shut-down pumping: total and single sleep in ms.
@@ -330,6 +312,7 @@ private:
                          TabItem *ti, TAppPanel *panel);
     std::unique_ptr<ClosingJob> collectClosing(QObject *tab);
     bool paintHandlerRemoved_ = false;
+    ViewerPeerSet peers_{};
 };
 
 // The main window instance.

@@ -224,8 +224,8 @@ void TViewer::buildControls()
     connect(btInspectFile, &QPushButton::clicked, this, [this] { btInspectFileClick(); });
     connect(btToggleBrowser, &QPushButton::clicked, this, [this] { btToggleBrowserClick(); });
     connect(btHelp, &QPushButton::clicked, this, [this] {
-        if (hooks.help)
-            hooks.help(btHelp);
+        if (HelpDuty *help = peer<HelpDuty>())
+            help->showHelp(btHelp);
     });
     connect(btExit, &QPushButton::clicked, this, [this] { btExitClick(); });
     connect(TabControlLeft, &TabControl::indexChanged, this, [this] { TabControlLeftResize(); });
@@ -348,16 +348,17 @@ void TViewer::FormPaint()
 {
     if (paintHandlerRemoved_ || initcalled)
         return;
-    const bool customization = hooks.customizationExists ? hooks.customizationExists()
-                                                         : StartupWindow(QStringLiteral("Customization")) != nullptr;
+    SettingsWindow *settings = peer<SettingsWindow>();
+    const bool customization =
+        settings ? settings->exists() : StartupWindow(QStringLiteral("Customization")) != nullptr;
     if (!customization)
         return;
     paintHandlerRemoved_ = true;
-    if (hooks.customizationStartup)
-        hooks.customizationStartup();
+    if (settings)
+        settings->startUp();
     initcalled = true;
-    if (hooks.updateBooks)
-        hooks.updateBooks();
+    if (BookOpeningDuty *opening = peer<BookOpeningDuty>())
+        opening->updateBooks();
 }
 
 void TViewer::Timer1Timer()
@@ -396,12 +397,13 @@ void TViewer::InitialLoad()
     if (InitialLoadRun)
         return;
     InitialLoadRun = true;
-    if (hooks.loadSynonyms)
-        hooks.loadSynonyms();
+    BookOpeningDuty *opening = peer<BookOpeningDuty>();
+    if (opening)
+        opening->loadSynonyms();
     auto firstTab = std::make_shared<QPointer<TabItem>>();
     bool helpNamed = false;
     const int n = int(CommandLine.size());
-    for (int i = 0; i < n && hooks.startLoad; ++i) {
+    for (int i = 0; i < n && opening; ++i) {
         const QString &param = CommandLine.at(i);
         ++bookid;
         auto *book = new Book(bookid);
@@ -419,12 +421,13 @@ void TViewer::InitialLoad()
         if (param.toLower().contains(QLatin1String("help (english).quorvel")))
             helpNamed = true;
         const QString loadId = QStringLiteral("_") + QString::number(bookid) + QStringLiteral("_");
-        hooks.startLoad(book, param, loadId, TabControlLeft, firstTab,
-                        [this, firstTab](Book *b) { InitialLoadCallback(b, firstTab); });
+        opening->startLoad(book, param, loadId, TabControlLeft, firstTab,
+                           [this, firstTab](Book *b) { InitialLoadCallback(b, firstTab); });
     }
     TabControlLeftResize();
-    if (Configuration && Configuration->StartHelp && !helpNamed && hooks.help)
-        hooks.help(TabControlLeft);
+    HelpDuty *help = peer<HelpDuty>();
+    if (Configuration && Configuration->StartHelp && !helpNamed && help)
+        help->showHelp(TabControlLeft);
 }
 
 void TViewer::InitialLoadCallback(Book *book, const std::shared_ptr<QPointer<TabItem>> &firstTab)
@@ -438,8 +441,8 @@ void TViewer::InitialLoadCallback(Book *book, const std::shared_ptr<QPointer<Tab
             Books.append(book);
         if (host && firstTab && firstTab->data() == host && host->tabControl())
             host->tabControl()->setCurrentItem(host);
-        if (isHelp && hooks.help)
-            hooks.help(host);
+        if (HelpDuty *help = peer<HelpDuty>(); isHelp && help)
+            help->showHelp(host);
     } else {
         if (host)
             if (auto *p = qobject_cast<TAppPanel *>(host->tagObject()))
@@ -451,8 +454,8 @@ void TViewer::InitialLoadCallback(Book *book, const std::shared_ptr<QPointer<Tab
     }
     if (OpeningBooks > 0 && --OpeningBooks == 0)
         TabControlLeft->endUpdate();
-    if (hooks.updateBooks)
-        hooks.updateBooks();
+    if (BookOpeningDuty *opening = peer<BookOpeningDuty>())
+        opening->updateBooks();
     TabControlLeftResize();
     if (book)
         loadbooks.removeAll(book);
@@ -495,12 +498,12 @@ void TViewer::closeEvent(QCloseEvent *event)
 void TViewer::FormClose(bool &accept)
 {
     TBase::FormClose(accept);
-    if (hooks.stopPlaytimeScan)
-        hooks.stopPlaytimeScan();
-    if (hooks.directoryPickerClose)
-        hooks.directoryPickerClose();
-    if (hooks.stopPlayers)
-        hooks.stopPlayers();
+    if (PlayTimeScanDuty *scan = peer<PlayTimeScanDuty>())
+        scan->stopPlaytimeScan();
+    if (DirectoryPickerWindow *picker = peer<DirectoryPickerWindow>())
+        picker->closePicker();
+    if (MediaPlayDuty *players = peer<MediaPlayDuty>())
+        players->stopPlayers();
     static const char *const hidden[] = {"Customization", "SimpleSearch", "AdvancedSearch", "ByReference",
                                          "ScriptPlay",    "DisplayMemo",  "Download",       "DirectoryPicker",
                                          "InspectFile",   "MenuFrm",      "CodecDownload"};
@@ -569,8 +572,8 @@ void TViewer::ActionMenuExecute()
 
 void TViewer::ActionHelpExecute()
 {
-    if (hooks.help)
-        hooks.help(TabControlLeft);
+    if (HelpDuty *help = peer<HelpDuty>())
+        help->showHelp(TabControlLeft);
 }
 
 void TViewer::btOpenPanel()
@@ -586,8 +589,8 @@ void TViewer::btPlayPanel()
 
 void TViewer::btSearchClick()
 {
-    if (hooks.offerBooks)
-        hooks.offerBooks(SearchAdvanced);
+    if (SearchWindows *search = peer<SearchWindows>())
+        search->offerBooks(SearchAdvanced);
     if (QWidget *w = StartupWidget(SearchAdvanced ? QStringLiteral("AdvancedSearch") : QStringLiteral("SimpleSearch")))
         w->show();
 }

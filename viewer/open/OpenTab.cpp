@@ -197,22 +197,9 @@ OpenTab::OpenTab(TViewer *owner) : ViewerDuty(owner), host_(std::make_unique<Vie
     listFolder = [](const QString &folder) {
         return IO::GetFileNames(folder, QStringLiteral(".*\\.quorvel"));
     };
-    ViewerHooks &h = viewer()->hooks;
-    h.startLoad = [this](Book *book, const QString &file, const QString &loadId, TabControl *,
-                         std::shared_ptr<QPointer<TabItem>> firstTab, std::function<void(Book *)> callback) {
-        StartLoad(book, file, loadId, QString(), firstTab, nullptr, std::move(callback));
-    };
-    h.updateBooks = [this] { UpdateBooks(); };
-    h.updateVertScrollBox = [this] { UpdateVertScrollBox(); };
-    if (!h.loadSynonyms) {
-        h.loadSynonyms = [] {
-            QString error;
-            if (!LoadSynonyms(HomePath, &error, &BookFileMutex()) && !error.isEmpty())
-                ShowErr(error);
-        };
-    }
-    if (!h.help)
-        h.help = [this](QObject *) { ShowHelpBook(); };
+    viewer()->attach<BookOpeningDuty>(this);
+    if (!viewer()->peer<HelpDuty>())
+        viewer()->attach<HelpDuty>(this);
     if (viewer()->btOpen) {
         QObject::disconnect(viewer()->btOpen, &QPushButton::clicked, viewer(), nullptr);
         connect(viewer()->btOpen, &QPushButton::clicked, this, [this] { btOpenClick(); });
@@ -224,9 +211,23 @@ OpenTab::OpenTab(TViewer *owner) : ViewerDuty(owner), host_(std::make_unique<Vie
 
 OpenTab::~OpenTab() = default;
 
+void OpenTab::startLoad(Book *book, const QString &file, const QString &loadId, TabControl *,
+                        std::shared_ptr<QPointer<TabItem>> firstTab, std::function<void(Book *)> callback)
+{
+    StartLoad(book, file, loadId, QString(), firstTab, nullptr, std::move(callback));
+}
+
+void OpenTab::loadSynonyms()
+{
+    QString error;
+    if (!LoadSynonyms(HomePath, &error, &BookFileMutex()) && !error.isEmpty())
+        ShowErr(error);
+}
+
 TreeFont OpenTab::CurrentTreeFont() const
 {
-    const bool settings = viewer()->hooks.customizationExists ? viewer()->hooks.customizationExists() : Configuration != nullptr;
+    const SettingsWindow *window = viewer()->peer<SettingsWindow>();
+    const bool settings = window ? window->exists() : Configuration != nullptr;
     if (!settings || !Configuration)
         return TreeFontFor(false, QString(), 0, false);
     return TreeFontFor(true, Configuration->Font.family, Configuration->Font.size, Configuration->EnlargeLinks);

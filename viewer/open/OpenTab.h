@@ -3,6 +3,7 @@
 // (or double-clicked) books, and the main window's side of every book load
 // (its panel, the snapshot the worker reads, the report back).
 #include "viewer/main/ViewerDuty.h"
+#include "viewer/main/ViewerPeers.h"
 #include "viewer/open/BookList.h"
 
 #include <QList>
@@ -24,12 +25,12 @@ struct TreeFont;
 class TabItem;
 class TViewer;
 
-class OpenTab : public ViewerDuty<OpenTab>
+class OpenTab : public ViewerDuty<OpenTab>, private BookOpeningDuty, private HelpDuty
 {
     Q_OBJECT
 public:
-    // Attaches to the main window: its load, book-list and thesaurus hooks,
-    // and the "Open" button.
+    // Attaches to the main window as its book-opening duty (and its help
+    // duty when none is attached) and takes over the "Open" button.
     explicit OpenTab(TViewer *owner);
     ~OpenTab() override;
 
@@ -71,6 +72,14 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // What the main window calls.
+    void updateBooks() override { UpdateBooks(); }
+    void updateVertScrollBox() override { UpdateVertScrollBox(); }
+    void startLoad(Book *book, const QString &file, const QString &loadId, TabControl *owner,
+                   std::shared_ptr<QPointer<TabItem>> firstTab, std::function<void(Book *)> callback) override;
+    void loadSynonyms() override;
+    void showHelp(QObject *) override { ShowHelpBook(); }
+
     std::unique_ptr<BookLoadHost> host_;
     bool helpLoading_ = false;
 };

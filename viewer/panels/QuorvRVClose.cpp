@@ -28,8 +28,8 @@ void TViewer::CloseClick(QObject *sender)
     TabControl *tc = ti ? ti->tabControl() : nullptr;
     if (!ti || !tc || p->Closing)
         return;
-    if (!p->KeepID.isEmpty() && hooks.keepClick)
-        hooks.keepClick(p); // releases the stored entry and its document
+    if (KeptTabsDuty *kept = peer<KeptTabsDuty>(); kept && !p->KeepID.isEmpty())
+        kept->keepClick(p); // releases the stored entry and its document
     p->Closing = true;
 
     const int index = tc->indexOf(ti);
@@ -58,8 +58,8 @@ void TViewer::CloseClick(QObject *sender)
         queue = false; // the run queues it when it lets go
     if (queue)
         CloseAfter(ti);
-    if (hooks.updateVertScrollBox)
-        hooks.updateVertScrollBox();
+    if (BookOpeningDuty *opening = peer<BookOpeningDuty>())
+        opening->updateVertScrollBox();
 }
 
 void TViewer::btCloseNonkeepClick(QObject *sender)

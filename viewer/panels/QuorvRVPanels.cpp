@@ -308,8 +308,8 @@ TAppPanel *TViewer::NewPanel(std::shared_ptr<IniString> creation, const QString 
             p->btKeep = makeButton(QStringLiteral("_Keep"), W + 1 - F4, TData::KeepNo, p->btKeepGlyph);
             p->KeepPressed = false;
             connect(p->btKeep, &PanelButton::clicked, this, [this, p] {
-                if (hooks.keepClick)
-                    hooks.keepClick(p);
+                if (KeptTabsDuty *kept = peer<KeptTabsDuty>())
+                    kept->keepClick(p);
             });
             connect(p->btKeep, &PanelButton::entered, this, [this, b = p->btKeep] { MyMouseEnter(b); });
             connect(p->btKeep, &PanelButton::left, this, [this, b = p->btKeep] { MyMouseLeave(b); });
@@ -318,8 +318,8 @@ TAppPanel *TViewer::NewPanel(std::shared_ptr<IniString> creation, const QString 
         enter(12);
         p->btMenu = makeButton(QStringLiteral("_Menu"), keepable ? W + 1 - F6 : W + 1 - F4, -1, p->btMenuGlyph);
         connect(p->btMenu, &PanelButton::clicked, this, [this, b = p->btMenu] {
-            if (hooks.menuClick)
-                hooks.menuClick(b);
+            if (PanelMenuDuty *menus = peer<PanelMenuDuty>())
+                menus->menuClick(b);
         });
 
         enter(13);
@@ -386,8 +386,8 @@ TAppPanel *TViewer::NewPanel(std::shared_ptr<IniString> creation, const QString 
             tv->setStyleSheet(QStringLiteral("QTreeView::item { height: %1px; }").arg(int(std::lround(itemH))));
             tv->installEventFilter(this);
             connect(tv, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem *item) {
-                if (hooks.treeItemExpanding)
-                    hooks.treeItemExpanding(item);
+                if (ContentsTreeDuty *contents = peer<ContentsTreeDuty>())
+                    contents->treeItemExpanding(item);
             });
             setAnchors(tv, kAnchorAll);
             tv->show();
@@ -639,16 +639,18 @@ void TViewer::RVStyleClone(RichView *rv)
 void TViewer::ModeChange()
 {
     ViewerStyles::ModeSeams seams;
-    seams.modeList = hooks.modeList;
-    seams.selectMode = hooks.selectMode;
+    if (SettingsWindow *settings = peer<SettingsWindow>()) {
+        seams.modeList = [settings] { return settings->modeList(); };
+        seams.selectMode = [settings](const QString &mode) { settings->selectMode(mode); };
+    }
     seams.apply = [](const QByteArray &b) { return ApplyPresentationStyle(b); };
     seams.applyDefault = [] { ApplyDefaultPresentationStyle(); };
     seams.recloneAll = [this] {
         for (const QPointer<RichView> &rv : rvs)
             if (rv)
                 RVStyleClone(rv);
-        if (hooks.extraStyledViews)
-            for (RichView *rv : hooks.extraStyledViews())
+        if (StyledWindows *others = peer<StyledWindows>())
+            for (RichView *rv : others->styledViews())
                 RVStyleClone(rv);
     };
     Styles.ModeChange(Configuration, seams);
