@@ -1,6 +1,6 @@
 #pragma once
-// A main-window duty: one job of the main window (the Open tab, the link
-// dispatcher; later kept tabs, the status check, help, the timer, media play,
+// A main-window duty: one job of the main window (the Open tab, the book and
+// load hosts; later kept tabs, the status check, help, the timer, media play,
 // menus, the clipboard) kept out of TViewer in a class of its own, in its own
 // sub-folder of viewer/. The rules every duty follows:
 //  - It derives from ViewerDuty<Itself> (with Q_OBJECT), so it is a child of
@@ -30,13 +30,15 @@ public:
         return viewer ? viewer->findChild<Self *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
     }
 
+    // The main window it belongs to.
+    TViewer *viewer() const { return viewer_; }
+
 protected:
     // viewer: the main window (QObject parent; must be a TViewer).
     template <class Viewer>
     explicit ViewerDuty(Viewer *viewer) : QObject(viewer), viewer_(viewer)
     {
     }
-    TViewer *viewer() const { return viewer_; }
 
 private:
     TViewer *const viewer_;

@@ -1,7 +1,7 @@
 #pragma once
 // The Open tab: the list of book files as check boxes, opening the ticked
-// (or double-clicked) books, and the main window's side of every book load
-// (its panel, the snapshot the worker reads, the report back).
+// (or double-clicked) books, and the thesaurus. The loads' window side is
+// ViewerLoadHost; help (until the help window is wired) is HelpBook.
 #include "viewer/main/ViewerDuty.h"
 #include "viewer/main/ViewerPeers.h"
 #include "viewer/open/BookList.h"
@@ -19,18 +19,15 @@ class QCheckBox;
 namespace qv {
 
 class Book;
-class BookLoadHost;
-struct BookLoadSnapshot;
-struct TreeFont;
 class TabItem;
 class TViewer;
 
-class OpenTab : public ViewerDuty<OpenTab>, private BookOpeningDuty, private HelpDuty
+class OpenTab : public ViewerDuty<OpenTab>, private BookOpeningDuty
 {
     Q_OBJECT
 public:
-    // Attaches to the main window as its book-opening duty (and its help
-    // duty when none is attached) and takes over the "Open" button.
+    // Attaches to the main window as its book-opening duty (and a HelpBook as
+    // its help duty when none is attached) and takes over the "Open" button.
     explicit OpenTab(TViewer *owner);
     ~OpenTab() override;
 
@@ -40,11 +37,6 @@ public:
     void btOpenClick(QCheckBox *specific = nullptr);
     void cbScripDblClick(QObject *sender);
     void UtilityPanelResize();
-    // Until the help window's own operation is wired: shows the help book,
-    // loading it first when it is not open.
-    void ShowHelpBook();
-    // Where the help book is: the home folder, else the program's data.
-    QString HelpBookPath() const;
 
     // Completion candidates of all open books.
     QStringList GetWordOpts(const QString &leading) const;
@@ -55,10 +47,6 @@ public:
     void StartLoad(Book *book, const QString &file, const QString &loadId, const QString &keepId,
                    const std::shared_ptr<QPointer<TabItem>> &firstTab, TabItem *useTab,
                    std::function<void(Book *)> callback);
-
-    // What the worker reads, taken now on the main thread.
-    BookLoadSnapshot Snapshot() const;
-    TreeFont CurrentTreeFont() const;
 
     QList<QCheckBox *> bookBoxes() const;
 
@@ -78,10 +66,6 @@ private:
     void startLoad(Book *book, const QString &file, const QString &loadId, TabControl *owner,
                    std::shared_ptr<QPointer<TabItem>> firstTab, std::function<void(Book *)> callback) override;
     void loadSynonyms() override;
-    void showHelp(QObject *) override { ShowHelpBook(); }
-
-    std::unique_ptr<BookLoadHost> host_;
-    bool helpLoading_ = false;
 };
 
 } // namespace qv
