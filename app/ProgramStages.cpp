@@ -45,11 +45,11 @@ class ViewerAsHost final : public CustomizationHost
 {
 public:
     QWidget *ControlPlayLayout() override { return nullptr; }
-    QWidget *MainViewLayout() override { return Viewer ? Viewer->MainViewLayout : nullptr; }
+    QWidget *MainViewLayout() override { return Viewer ? Viewer->MainViewLayout() : nullptr; }
     void SetPaths(const QStringList &lines) override
     {
         if (Viewer)
-            Viewer->Paths->setPlainText(lines.join(QLatin1Char('\n')));
+            Viewer->Paths()->setPlainText(lines.join(QLatin1Char('\n')));
     }
     void UpdateBooks() override
     {
@@ -64,7 +64,7 @@ public:
     void SetInitialLoadCfg() override
     {
         if (Viewer)
-            Viewer->initialloadcfg = true;
+            Viewer->SetInitialLoadCfg();
     }
 };
 

@@ -32,7 +32,7 @@ QString HelpBook::Path()
 void HelpBook::showHelp(QObject *)
 {
     TViewer *v = open_.viewer();
-    for (Book *b : v->Books) {
+    for (Book *b : v->Books()) {
         if (!b->SourceFile.toLower().contains(QLatin1String("help (english).quorvel")))
             continue;
         auto *ti = qobject_cast<TabItem *>(b->HostTab);
@@ -50,11 +50,11 @@ void HelpBook::showHelp(QObject *)
     if (loading_ || path.isEmpty())
         return;
     loading_ = true;
-    ++v->bookid;
-    auto *book = new Book(v->bookid);
+    const int id = v->NextBookId();
+    auto *book = new Book(id);
     auto firstTab = std::make_shared<QPointer<TabItem>>();
     QPointer<HelpBook> self = this;
-    open_.StartLoad(book, path, u'_' + QString::number(v->bookid) + u'_', QString(), firstTab, nullptr,
+    open_.StartLoad(book, path, u'_' + QString::number(id) + u'_', QString(), firstTab, nullptr,
                     [v, self, firstTab](Book *b) {
                         if (self)
                             self->loading_ = false;

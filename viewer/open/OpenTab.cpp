@@ -33,12 +33,12 @@ OpenTab::OpenTab(TViewer *owner) : ViewerDuty(owner)
     viewer()->attach<BookOpeningDuty>(this);
     if (!viewer()->peer<HelpDuty>())
         viewer()->attach<HelpDuty>(new HelpBook(*this));
-    if (viewer()->btOpen) {
-        QObject::disconnect(viewer()->btOpen, &QPushButton::clicked, viewer(), nullptr);
-        connect(viewer()->btOpen, &QPushButton::clicked, this, [this] { btOpenClick(); });
+    if (viewer()->btOpen()) {
+        QObject::disconnect(viewer()->btOpen(), &QPushButton::clicked, viewer(), nullptr);
+        connect(viewer()->btOpen(), &QPushButton::clicked, this, [this] { btOpenClick(); });
     }
-    if (viewer()->UtilityTab)
-        viewer()->UtilityTab->installEventFilter(this);
+    if (viewer()->UtilityTab())
+        viewer()->UtilityTab()->installEventFilter(this);
     UtilityPanelResize();
 }
 
@@ -81,8 +81,8 @@ void OpenTab::StartLoad(Book *book, const QString &file, const QString &loadId, 
 QList<QCheckBox *> OpenTab::bookBoxes() const
 {
     QList<QCheckBox *> out;
-    if (viewer()->BookList) {
-        for (QCheckBox *cb : viewer()->BookList->findChildren<QCheckBox *>(Qt::FindDirectChildrenOnly))
+    if (viewer()->BookList()) {
+        for (QCheckBox *cb : viewer()->BookList()->findChildren<QCheckBox *>(Qt::FindDirectChildrenOnly))
             out << cb;
     }
     std::sort(out.begin(), out.end(), [](const QCheckBox *a, const QCheckBox *b) {
@@ -93,7 +93,7 @@ QList<QCheckBox *> OpenTab::bookBoxes() const
 
 void OpenTab::UpdateBooks()
 {
-    if (!viewer()->initcalled || !viewer()->BookList)
+    if (!viewer()->initcalled() || !viewer()->BookList())
         return;
     const QString home = IO::DirExists(HomePath) ? HomePath : QString();
     const QString extra = Configuration ? Configuration->AddtlPaths : QString();
@@ -109,7 +109,7 @@ void OpenTab::UpdateBooks()
                                                                                      : QStringLiteral("Arial"),
                                m.fontSize);
 
-    QWidget *list = viewer()->BookList;
+    QWidget *list = viewer()->BookList();
     list->setUpdatesEnabled(false);
     // Rebuilding (after every load) keeps what the user has ticked.
     QSet<QString> ticked;
@@ -150,7 +150,7 @@ void OpenTab::UpdateBooks()
 void OpenTab::UpdateVertScrollBox()
 {
     QStringList open;
-    if (TabControl *tc = viewer()->TabControlLeft) {
+    if (TabControl *tc = viewer()->TabControlLeft()) {
         for (int i = 0; i < tc->count(); ++i) {
             TabItem *ti = tc->item(i);
             if (!ti || !ti->isItemVisible())
@@ -181,20 +181,12 @@ void OpenTab::btOpenClick(QCheckBox *specific)
     auto firstTab = std::make_shared<QPointer<TabItem>>();
     for (QCheckBox *cb : boxes) {
         cb->setChecked(false);
-        ++viewer()->bookid;
-        auto *book = new Book(viewer()->bookid);
-        if (many) {
-            viewer()->loadbooks.append(book);
-            if (viewer()->LoadRect->isHidden())
-                viewer()->LoadBar->setValue(0);
-            if (viewer()->Label3)
-                viewer()->Label3->setText(QStringLiteral("Loading Books"));
-            viewer()->LoadRect->show();
-            if (++viewer()->OpeningBooks == 1)
-                viewer()->TabControlLeft->beginUpdate();
-        }
-        const QString loadId = u'_' + QString::number(viewer()->bookid) + u'_';
         TViewer *v = viewer();
+        const int id = v->NextBookId();
+        auto *book = new Book(id);
+        if (many)
+            v->ShowLoading(book, QStringLiteral("Loading Books"), false);
+        const QString loadId = u'_' + QString::number(id) + u'_';
         StartLoad(book, cb->property("TagString").toString(), loadId, QString(), firstTab, nullptr,
                   [v, firstTab](Book *b) { v->InitialLoadCallback(b, firstTab); });
     }
@@ -208,20 +200,20 @@ void OpenTab::cbScripDblClick(QObject *sender)
 
 void OpenTab::UtilityPanelResize()
 {
-    if (!viewer()->UtilityTab)
+    if (!viewer()->UtilityTab())
         return;
-    const UtilityButtons b = UtilityButtonLayout(viewer()->UtilityTab->width());
-    if (viewer()->btOpen)
-        viewer()->btOpen->setText(b.openCaption);
-    if (viewer()->btByRef)
-        viewer()->btByRef->setText(b.byRefCaption);
+    const UtilityButtons b = UtilityButtonLayout(viewer()->UtilityTab()->width());
+    if (viewer()->btOpen())
+        viewer()->btOpen()->setText(b.openCaption);
+    if (viewer()->btByRef())
+        viewer()->btByRef()->setText(b.byRefCaption);
 }
 
 QStringList OpenTab::GetWordOpts(const QString &leading) const
 {
     QList<QStringList> per;
     if (bookWordOpts) {
-        for (Book *b : viewer()->Books)
+        for (Book *b : viewer()->Books())
             per << bookWordOpts(b, leading);
     }
     return MergeWordOpts(per);
@@ -234,7 +226,7 @@ bool OpenTab::eventFilter(QObject *watched, QEvent *event)
         QPointer<QObject> box = watched;
         QMetaObject::invokeMethod(
             this, [this, box] { if (box) cbScripDblClick(box); }, Qt::QueuedConnection);
-    } else if (event->type() == QEvent::Resize && watched == viewer()->UtilityTab) {
+    } else if (event->type() == QEvent::Resize && watched == viewer()->UtilityTab()) {
         UtilityPanelResize();
     }
     return QObject::eventFilter(watched, event);

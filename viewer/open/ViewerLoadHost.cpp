@@ -172,7 +172,8 @@ void ViewerLoadHost::logLoadFailure(const Book &, const QString &text)
 QStringList ViewerLoadHost::treeViewNames(const QTreeWidget *except) const
 {
     QStringList names;
-    for (const TabControl *tc : {viewer()->TabControlLeft, viewer()->TabControlRight, viewer()->TabControlBottom}) {
+    const TViewer *v = viewer();
+    for (const TabControl *tc : {v->TabControlLeft(), v->TabControlRight(), v->TabControlBottom()}) {
         if (!tc)
             continue;
         for (const QTreeWidget *t : tc->findChildren<QTreeWidget *>()) {
@@ -195,8 +196,8 @@ TreeFont ViewerLoadHost::CurrentTreeFont() const
 BookLoadSnapshot ViewerLoadHost::Snapshot() const
 {
     BookLoadSnapshot s;
-    if (viewer()->Paths)
-        s.linkKindLines = viewer()->Paths->toPlainText().split(u'\n', Qt::SkipEmptyParts);
+    if (viewer()->Paths())
+        s.linkKindLines = viewer()->Paths()->toPlainText().split(u'\n', Qt::SkipEmptyParts);
     if (Configuration) {
         s.treeTextChars = Configuration->TVChars;
         s.refrain = Configuration->HYXRefrain == hyxrShow   ? HyxRefrain::hyxrShow

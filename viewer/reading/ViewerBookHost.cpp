@@ -31,7 +31,7 @@ TAppPanel *panelOf(QObject *obj)
 
 ViewerBookHost::ViewerBookHost(TViewer &owner) : ViewerDuty(&owner)
 {
-    hooks_.books = [this] { return viewer()->Books; };
+    hooks_.books = [this] { return viewer()->Books(); };
     hooks_.panelBook = [](RichView *view) -> Book * {
         TAppPanel *p = panelOf(view);
         return p ? p->bk : nullptr;
@@ -51,7 +51,7 @@ ViewerBookHost::ViewerBookHost(TViewer &owner) : ViewerDuty(&owner)
     hooks_.inform = [this](const QString &message) {
         services().messages().information(viewer(), QStringLiteral("Information"), message);
     };
-    hooks_.mapStyle = [this](int style) { return viewer()->Styles.StyleDict.value(style, style); };
+    hooks_.mapStyle = [this](int style) { return viewer()->Styles().StyleDict.value(style, style); };
     hooks_.closeTab = [this](RichView *view) {
         if (TAppPanel *p = panelOf(view))
             viewer()->CloseClick(p->btClose ? static_cast<QObject *>(p->btClose) : p);
