@@ -123,6 +123,12 @@ TEST_F(StartupTest, AllWindowsInOrderWithTheirClassesAndNames)
     }
     EXPECT_TRUE(Viewer->isVisible());
     EXPECT_TRUE(logText().isEmpty());
+    // The main window reaches the windows and duties the wiring attached.
+    ASSERT_NE(Viewer->peer<SettingsWindow>(), nullptr);
+    EXPECT_TRUE(Viewer->peer<SettingsWindow>()->exists());
+    EXPECT_EQ(Viewer->peer<SettingsWindow>()->modeList(), AvailableStyleNames());
+    EXPECT_NE(Viewer->peer<BookOpeningDuty>(), nullptr);
+    EXPECT_NE(Viewer->peer<HelpDuty>(), nullptr);
 }
 
 TEST_F(StartupTest, FailureAfterTheMainWindowIsLoggedOnceAndStopsTheRest)

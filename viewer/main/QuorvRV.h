@@ -204,6 +204,7 @@ public:
     // for it to report back; paintNow paints the indicator at once.
     void ShowLoading(Book *book, const QString &text, bool paintNow);
     void FormClose(bool &accept) override;
+    // One tick of Timer1, the main window's 500 ms timer.
     void Timer1Timer();
     void ViewerMessageReceived(const ViewerMessage &message);
     // Paste handler of rich-view editors: does nothing, so the editor's own paste runs.
@@ -252,6 +253,7 @@ public:
     void btToggleBrowserClick();
     void btExitClick();
     void btFootnotesClick(QObject *sender);
+    // The hover pictures of a panel's close and keep buttons.
     void MyMouseEnter(QObject *sender);
     void MyMouseLeave(QObject *sender);
 

@@ -32,9 +32,11 @@ public:
     ~OpenTab() override;
 
     void UpdateBooks();
+    // The bold marks of the book list (VertScrollBox1): bold while not open.
     void UpdateVertScrollBox();
     // Opens every ticked book, or only specific's.
     void btOpenClick(QCheckBox *specific = nullptr);
+    // A double click on a book's box opens only that book.
     void cbScripDblClick(QObject *sender);
     void UtilityPanelResize();
 
