@@ -45,16 +45,16 @@ class ViewerAsHost final : public CustomizationHost
 {
 public:
     QWidget *ControlPlayLayout() override { return nullptr; }
-    QWidget *MainViewLayout() override { return Viewer ? Viewer->MainViewLayout : nullptr; }
+    QWidget *MainViewLayout() override { return Viewer ? Viewer->MainViewLayout() : nullptr; }
     void SetPaths(const QStringList &lines) override
     {
         if (Viewer)
-            Viewer->Paths->setPlainText(lines.join(QLatin1Char('\n')));
+            Viewer->Paths()->setPlainText(lines.join(QLatin1Char('\n')));
     }
     void UpdateBooks() override
     {
-        if (Viewer && Viewer->hooks.updateBooks)
-            Viewer->hooks.updateBooks();
+        if (BookOpeningDuty *opening = Viewer ? Viewer->peer<BookOpeningDuty>() : nullptr)
+            opening->updateBooks();
     }
     void TabControlLeftResize() override
     {
@@ -64,7 +64,7 @@ public:
     void SetInitialLoadCfg() override
     {
         if (Viewer)
-            Viewer->initialloadcfg = true;
+            Viewer->SetInitialLoadCfg();
     }
 };
 
@@ -74,28 +74,39 @@ ViewerAsHost &viewerHost()
     return host;
 }
 
-void wireViewer(TViewer *v)
+// The customization window as the main window sees it (made by a later stage).
+class CustomizationAsSettings final : public SettingsWindow
 {
-    v->hooks.customizationExists = [] { return Customization != nullptr; };
-    v->hooks.customizationStartup = [] {
+public:
+    bool exists() const override { return Customization != nullptr; }
+    void startUp() override
+    {
         if (!Customization)
             return;
         Customization->FillConfiguration();
         if (Viewer)
             Viewer->ModeChange();
-    };
-    v->hooks.modeList = [] {
+    }
+    QStringList modeList() const override
+    {
         QStringList items;
         if (Customization)
             for (int i = 0; i < Customization->cbMode->count(); ++i)
                 items << Customization->cbMode->itemText(i);
         return items;
-    };
-    v->hooks.selectMode = [](const QString &mode) {
+    }
+    void selectMode(const QString &mode) override
+    {
         if (Customization)
             Customization->cbMode->setCurrentIndex(Customization->cbMode->findText(mode));
-    };
-    new OpenTab(v); // book list, book loads and the thesaurus
+    }
+};
+
+void wireViewer(TViewer *v)
+{
+    static CustomizationAsSettings settings;
+    v->attach<SettingsWindow>(&settings);
+    new OpenTab(v); // book list, book loads, the thesaurus and (for now) help
 }
 
 QObject *makeCustomization()

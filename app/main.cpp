@@ -23,7 +23,7 @@ int main(int argc, char **argv)
         });
         rc = qv::RunStartup(stages, [&app]() -> int {
             if (qv::Viewer) {
-                qv::Viewer->CommandLine = app.arguments().mid(1);
+                qv::Viewer->SetCommandLine(app.arguments().mid(1));
                 return app.exec();
             }
             // Without a main window there is nothing to close: the loop

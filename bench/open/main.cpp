@@ -13,6 +13,7 @@
 #include "platform/ui/TabControl.h"
 #include "viewer/open/OpenTab.h"
 #include "viewer/main/QuorvRV.h"
+#include "viewer/main/ViewerTestAccess.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -66,12 +67,12 @@ bool waitUntil(const std::function<bool()> &done, qint64 ms)
 // Closes every book tab (the books go with them) and waits until they are gone.
 void closeAll(TViewer &v)
 {
-    for (int i = v.TabControlLeft->count() - 1; i >= 0; --i) {
-        auto *p = qobject_cast<TAppPanel *>(v.TabControlLeft->item(i)->tagObject());
+    for (int i = v.TabControlLeft()->count() - 1; i >= 0; --i) {
+        auto *p = qobject_cast<TAppPanel *>(v.TabControlLeft()->item(i)->tagObject());
         if (p && p->bk)
             v.CloseClick(p->btClose);
     }
-    waitUntil([&v] { return v.Books.isEmpty() && v.TabControlLeft->count() <= 2; }, 120000);
+    waitUntil([&v] { return v.Books().isEmpty() && v.TabControlLeft()->count() <= 2; }, 120000);
 }
 
 // Ticks the boxes of files, presses Open and returns the milliseconds until
@@ -84,13 +85,13 @@ qint64 open(TViewer &v, OpenTab &tab, const QStringList &files, QString *abbrev)
     clock.start();
     tab.btOpenClick();
     const qsizetype want = files.size();
-    if (!waitUntil([&] { return v.Books.size() >= want; }, 120000))
+    if (!waitUntil([&] { return v.Books().size() >= want; }, 120000))
         return -1; // a load failed
     v.repaint();
     QApplication::processEvents();
     const qint64 ms = clock.elapsed();
-    if (abbrev && !v.Books.isEmpty())
-        *abbrev = v.Books.last()->abbreviation();
+    if (abbrev && !v.Books().isEmpty())
+        *abbrev = v.Books().last()->abbreviation();
     return ms;
 }
 
@@ -132,13 +133,13 @@ int main(int argc, char **argv)
         tab->listFolder = [&files](const QString &) { return files; };
         v.show();
         QApplication::processEvents();
-        v.initcalled = true;
+        ViewerTestAccess::startup(v).initcalled = true;
         tab->UpdateBooks();
 
         for (const QString &f : files) {
             QString abbrev;
             const qint64 ms = open(v, *tab, {f}, &abbrev);
-            if (ms < 0 || v.Books.size() != 1) {
+            if (ms < 0 || v.Books().size() != 1) {
                 std::fprintf(stderr, "could not open %s\n", qPrintable(f));
                 rc = 1;
                 break;

@@ -54,16 +54,16 @@ int main(int argc, char **argv)
         viewer->FindPanel(probe.get(), QString(), QString(), qv::ptRichView, found);
     std::printf("find_panel_200_tabs %.3f ms\n", double(t.nsecsElapsed()) / 1e6 / 100);
 
-    viewer->ClosingTabs->setDelays(0, 0);
+    viewer->ClosingTabs()->setDelays(0, 0);
     t.restart();
     for (qv::TAppPanel *p : panels)
         viewer->CloseClick(p->btClose);
     const double closeMs = double(t.nsecsElapsed()) / 1e6;
     t.restart();
-    viewer->ClosingTabs->poll();
+    viewer->ClosingTabs()->poll();
     std::printf("close_click_mean %.3f ms\n", closeMs / kPanels);
     std::printf("destroy_tab_mean %.3f ms\n", double(t.nsecsElapsed()) / 1e6 / kPanels);
-    std::printf("tabs_left %d count\n", viewer->TabControlRight->count());
+    std::printf("tabs_left %d count\n", viewer->TabControlRight()->count());
 
     QFont font(QStringLiteral("Arial"));
     font.setPointSizeF(11.98);

@@ -43,10 +43,10 @@ struct ViewPanel : RichViewBookPanel {
     }
 };
 
-struct Host : IBookHost {
+struct Host : BookHost {
     std::vector<std::unique_ptr<ViewPanel>> panels;
-    IBookPanel *FindPanel(const IniString &, const QString &, const QString &) override { return nullptr; }
-    IBookPanel *NewPanel(const IniString &, const QString &, const QString &) override
+    BookPanel *FindPanel(const IniString &, const QString &, const QString &) override { return nullptr; }
+    BookPanel *NewPanel(const IniString &, const QString &, const QString &) override
     {
         auto view = std::make_unique<RichView>();
         view->setRichStyles(RichStyleSheet::standard(false));
@@ -54,7 +54,7 @@ struct Host : IBookHost {
         panels.push_back(std::make_unique<ViewPanel>(std::move(view)));
         return panels.back().get();
     }
-    void RVSetName(IBookPanel *, const QString &) override {}
+    void RVSetName(BookPanel *, const QString &) override {}
     BookRenderSettings RenderSettings() const override { return {HyxRefrain::hyxrFirst, QString(), QString()}; }
     QSize PictureSize(const QByteArray &b) const override { return DecodedPictureSize(b); }
 };

@@ -205,7 +205,7 @@ QString linkHover(const QString &link)
 
 } // namespace
 
-BookFormatter::BookFormatter(Book *bk, IBookHost *host) : bk_(bk), host_(host) {}
+BookFormatter::BookFormatter(Book *bk, BookHost *host) : bk_(bk), host_(host) {}
 
 eVerse BookFormatter::GetEVerse(const Verse &v) const
 {
@@ -476,7 +476,7 @@ void BookFormatter::addPicture(const RVTarget &rv, qint32 offset, int para)
         return; // a picture that does not decode is left out
     rv.doc->addPicture(bytes, 0, 0, para >= 0 ? para : -1, RichVAlign::Baseline);
     if (rv.panel && host_) {
-        IBookHost *h = host_;
+        BookHost *h = host_;
         RVAdjustImages(*rv.doc, rv.panel->Width(), [h](const QByteArray &b) { return h->PictureSize(b); });
     }
 }

@@ -15,8 +15,8 @@
 namespace qv {
 
 class Book;
-class IBookHost;
-class IBookPanel;
+class BookHost;
+class BookPanel;
 class RichDocument;
 struct Verse;
 
@@ -32,7 +32,7 @@ struct eVerse {
 // panel, so no hover texts and no footnote markers).
 struct RVTarget {
     RichDocument *doc = nullptr;
-    IBookPanel *panel = nullptr;
+    BookPanel *panel = nullptr;
 };
 
 namespace markup {
@@ -52,7 +52,7 @@ class BookFormatter
 {
 public:
     // bk and host may be null.
-    BookFormatter(Book *bk, IBookHost *host);
+    BookFormatter(Book *bk, BookHost *host);
 
     eVerse GetEVerse(const Verse &v) const;
 
@@ -82,14 +82,14 @@ public:
                                const std::function<QSize(const QByteArray &)> &naturalSize);
 
     Book *book() const { return bk_; }
-    IBookHost *host() const { return host_; }
+    BookHost *host() const { return host_; }
 
 private:
     QString prePass(const QString &input, eVerse &ev, qint32 tag, bool dup, const RVTarget &rv, int depth);
     void addPicture(const RVTarget &rv, qint32 offset, int para);
 
     Book *bk_;
-    IBookHost *host_;
+    BookHost *host_;
 };
 
 } // namespace qv

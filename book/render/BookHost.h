@@ -13,10 +13,10 @@ class RichDocument;
 enum class HyxRefrain;
 
 // One rich-text tab's panel as the engine sees it.
-class IBookPanel
+class BookPanel
 {
 public:
-    virtual ~IBookPanel() = default;
+    virtual ~BookPanel() = default;
     virtual RichDocument &Document() = 0;
     // Width of the panel in pixels (pictures are fitted to it).
     virtual int Width() const = 0;
@@ -39,15 +39,15 @@ struct BookRenderSettings {
     QString buildText;
 };
 
-class IBookHost
+class BookHost
 {
 public:
-    virtual ~IBookHost() = default;
+    virtual ~BookHost() = default;
     // An open rich-text tab whose creation record matches ("Book" and "Tags").
-    virtual IBookPanel *FindPanel(const IniString &record, const QString &name, const QString &shortName) = 0;
+    virtual BookPanel *FindPanel(const IniString &record, const QString &name, const QString &shortName) = 0;
     // A new keepable rich-text tab; null when it cannot be made.
-    virtual IBookPanel *NewPanel(const IniString &record, const QString &name, const QString &shortName) = 0;
-    virtual void RVSetName(IBookPanel *panel, const QString &name) = 0;
+    virtual BookPanel *NewPanel(const IniString &record, const QString &name, const QString &shortName) = 0;
+    virtual void RVSetName(BookPanel *panel, const QString &name) = 0;
     virtual BookRenderSettings RenderSettings() const = 0;
     // Natural size of a picture; an invalid size when it cannot be decoded
     // (the decoder applies an allocation limit).

@@ -201,7 +201,7 @@ QString CutTabName(const QString &name, int limit, int keep)
     return s + QLatin1String("...");
 }
 
-BookRenderer::BookRenderer(Book &bk, IBookHost *host) : bk_(bk), host_(host), fmt_(&bk, host) {}
+BookRenderer::BookRenderer(Book &bk, BookHost *host) : bk_(bk), host_(host), fmt_(&bk, host) {}
 
 bool BookRenderer::validBlock(qint32 b) const { return b >= 0 && size_t(b) < bk_.Blocks.size(); }
 
@@ -266,7 +266,7 @@ bool BookRenderer::FindSibling(qint32 start, bool left, qint32 *sibling) const
 }
 
 bool BookRenderer::followShortcut(const RVTarget &target, const QList<qint32> &tags, int minpara,
-                                  IBookPanel **result)
+                                  BookPanel **result)
 {
     DecodeResult how;
     qint32 block = -1;
@@ -396,13 +396,13 @@ int BookRenderer::concordance(const RVTarget &rv, bool &cancel, qint32 w, const 
     return remembered;
 }
 
-IBookPanel *BookRenderer::RVize(const RVTarget &target, bool &cancel, const QList<qint32> &tags, int minpara,
+BookPanel *BookRenderer::RVize(const RVTarget &target, bool &cancel, const QList<qint32> &tags, int minpara,
                                 const QList<qint32> *show, qint32 from, const QStringList *hilight,
                                 bool befAftLinks, bool follow, bool chkifhave)
 {
     if (tags.size() == 2 && (!show || show->isEmpty()) && from == -1 && befAftLinks && follow &&
         TagTypeOf(tags[1]) == ttLinkEntry) {
-        IBookPanel *result = nullptr;
+        BookPanel *result = nullptr;
         if (followShortcut(target, tags, minpara, &result))
             return result;
     }
@@ -415,12 +415,12 @@ IBookPanel *BookRenderer::RVize(const RVTarget &target, bool &cancel, const QLis
         const auto rec = ShowRecord(tags);
         const QString name = TabName(tags), shortName = ShortName(tags);
         if (chkifhave) {
-            if (IBookPanel *open = host_->FindPanel(*rec, name, shortName)) {
+            if (BookPanel *open = host_->FindPanel(*rec, name, shortName)) {
                 open->Activate();
                 return open;
             }
         }
-        IBookPanel *panel = host_->NewPanel(*rec, name, shortName);
+        BookPanel *panel = host_->NewPanel(*rec, name, shortName);
         if (!panel)
             return nullptr;
         rv = RVTarget{&panel->Document(), panel};
@@ -544,7 +544,7 @@ IBookPanel *BookRenderer::RVize(const RVTarget &target, bool &cancel, const QLis
     flushNotes(rv, notes, bk_.abbreviation() + QLatin1String("!FOOTNOTES"));
 
     const bool onlyMinus2 = show && show->size() == 1 && show->first() == -2;
-    IBookPanel *panel = rv.panel;
+    BookPanel *panel = rv.panel;
     const bool editor = panel && panel->HasEditor();
     if (!onlyMinus2) {
         if (editor)
@@ -558,7 +558,7 @@ IBookPanel *BookRenderer::RVize(const RVTarget &target, bool &cancel, const QLis
     return panel;
 }
 
-void BookRenderer::RVizeColumn(RichTable &table, IBookPanel *panel, int col, bool &cancel, const QList<qint32> &tags,
+void BookRenderer::RVizeColumn(RichTable &table, BookPanel *panel, int col, bool &cancel, const QList<qint32> &tags,
                                int minpara, const QList<qint32> *show, qint32 from, const QStringList *hilight,
                                bool befAftLinks, bool follow)
 {
@@ -586,7 +586,7 @@ void BookRenderer::RVizeColumn(RichTable &table, IBookPanel *panel, int col, boo
         flush();
 }
 
-IBookPanel *BookRenderer::FromJS(const QString &request, IBookPanel *rv)
+BookPanel *BookRenderer::FromJS(const QString &request, BookPanel *rv)
 {
     BookRequest req;
     if (!ParseRequest(bk_, request, &req))

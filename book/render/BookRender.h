@@ -12,8 +12,8 @@
 namespace qv {
 
 class Book;
-class IBookHost;
-class IBookPanel;
+class BookHost;
+class BookPanel;
 class IniString;
 class RichTable;
 
@@ -47,23 +47,23 @@ void InclParentsTag(const Book &bk, qint32 tag, QList<qint32> &tags);
 class BookRenderer
 {
 public:
-    BookRenderer(Book &bk, IBookHost *host);
+    BookRenderer(Book &bk, BookHost *host);
 
     // Renders tags into target (target.doc null: a new tab, or with chkifhave
     // an open tab showing the same tags is activated). Returns the panel
     // rendered into or activated (null when there is none or none was made).
-    IBookPanel *RVize(const RVTarget &target, bool &cancel, const QList<qint32> &tags, int minpara,
+    BookPanel *RVize(const RVTarget &target, bool &cancel, const QList<qint32> &tags, int minpara,
                       const QList<qint32> *show, qint32 from, const QStringList *hilight, bool befAftLinks,
                       bool follow, bool chkifhave);
     // Renders into column col of a table: a row per labelled verse; row 0 is
     // the caller's.
-    void RVizeColumn(RichTable &table, IBookPanel *panel, int col, bool &cancel, const QList<qint32> &tags,
+    void RVizeColumn(RichTable &table, BookPanel *panel, int col, bool &cancel, const QList<qint32> &tags,
                      int minpara, const QList<qint32> *show, qint32 from, const QStringList *hilight,
                      bool befAftLinks, bool follow);
 
     // Follows a request: renders into rv when given, else into a new tab.
     // A request that does not parse does nothing.
-    IBookPanel *FromJS(const QString &request, IBookPanel *rv = nullptr);
+    BookPanel *FromJS(const QString &request, BookPanel *rv = nullptr);
 
     // The neighbouring leaf block with verses, to the left or right.
     bool FindSibling(qint32 start, bool left, qint32 *sibling) const;
@@ -76,14 +76,14 @@ public:
     BookFormatter &formatter() { return fmt_; }
 
 private:
-    bool followShortcut(const RVTarget &target, const QList<qint32> &tags, int minpara, IBookPanel **result);
+    bool followShortcut(const RVTarget &target, const QList<qint32> &tags, int minpara, BookPanel **result);
     int concordance(const RVTarget &rv, bool &cancel, qint32 word, const QStringList *hilight,
                     QStringList &notes);
     void flushNotes(const RVTarget &rv, QStringList &notes, const QString &mark);
     bool validBlock(qint32 b) const;
 
     Book &bk_;
-    IBookHost *host_;
+    BookHost *host_;
     BookFormatter fmt_;
 };
 

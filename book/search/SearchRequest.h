@@ -71,7 +71,8 @@ public:
     TSearchFormInfo &operator=(const TSearchFormInfo &) = delete;
 
     // Parses a "Simple" or "Advanced" request document and binds its books
-    // among openBooks; never throws (what was parsed so far is kept).
+    // among openBooks; never throws (what was parsed so far is kept). Despite
+    // the name, the document is in the settings text form (IniString), not XML.
     static std::unique_ptr<TSearchFormInfo> CreateFromXML(const QString &xml, Book *bk,
                                                           const QList<OpenBookInfo> &openBooks,
                                                           const ThesaurusView *thesaurus = nullptr);

@@ -23,6 +23,7 @@
 #include "tests/support/lib/ScopedFolders.h"
 #include "viewer/menus/MenuForm.h"
 #include "viewer/main/QuorvRV.h"
+#include "viewer/main/ViewerTestAccess.h"
 #include "viewer/styles/ViewerStyles.h"
 
 #include <QComboBox>
@@ -122,6 +123,12 @@ TEST_F(StartupTest, AllWindowsInOrderWithTheirClassesAndNames)
     }
     EXPECT_TRUE(Viewer->isVisible());
     EXPECT_TRUE(logText().isEmpty());
+    // The main window reaches the windows and duties the wiring attached.
+    ASSERT_NE(Viewer->peer<SettingsWindow>(), nullptr);
+    EXPECT_TRUE(Viewer->peer<SettingsWindow>()->exists());
+    EXPECT_EQ(Viewer->peer<SettingsWindow>()->modeList(), AvailableStyleNames());
+    EXPECT_NE(Viewer->peer<BookOpeningDuty>(), nullptr);
+    EXPECT_NE(Viewer->peer<HelpDuty>(), nullptr);
 }
 
 TEST_F(StartupTest, FailureAfterTheMainWindowIsLoggedOnceAndStopsTheRest)
@@ -192,8 +199,8 @@ TEST_F(StartupTest, ClosingTheMainWindowEndsTheLoopAndNothingIsDestroyedAfter)
 {
     int rc = -1;
     RunStartup(ProgramStages([] { QApplication::setQuitOnLastWindowClosed(false); }), [&] {
-        Viewer->shutdownPumpMs = 0;
-        Viewer->shutdownSleepMs = 0;
+        ViewerTestAccess::shutdown(*Viewer).shutdownPumpMs = 0;
+        ViewerTestAccess::shutdown(*Viewer).shutdownSleepMs = 0;
         SimpleSearch->show(); // a secondary window does not keep the program alive
         QTimer::singleShot(0, Viewer, [] {
             Viewer->FormPaint(); // start-up runs as on the first paint
@@ -204,12 +211,12 @@ TEST_F(StartupTest, ClosingTheMainWindowEndsTheLoopAndNothingIsDestroyedAfter)
     });
     EXPECT_EQ(rc, 0);
     ASSERT_NE(Viewer, nullptr);
-    EXPECT_TRUE(Viewer->ViewerClosing);
-    EXPECT_TRUE(Viewer->initcalled);
+    EXPECT_TRUE(ViewerTestAccess::shutdown(*Viewer).ViewerClosing);
+    EXPECT_TRUE(Viewer->initcalled());
     EXPECT_NE(Configuration, nullptr); // made by the customization window's start-up step
-    EXPECT_TRUE(Viewer->initialloadcfg);
+    EXPECT_TRUE(ViewerTestAccess::startup(*Viewer).initialloadcfg);
     EXPECT_FALSE(SimpleSearch->isVisible()); // hidden by the shut-down
-    EXPECT_EQ(Viewer->TabControlLeft->currentItem()->text(), QStringLiteral("Open/Utils"));
+    EXPECT_EQ(Viewer->TabControlLeft()->currentItem()->text(), QStringLiteral("Open/Utils"));
 }
 
 TEST_F(StartupTest, StyleListOffersWhatTheStyleChangeCanApply)
@@ -230,7 +237,7 @@ TEST_F(StartupTest, StyleListOffersWhatTheStyleChangeCanApply)
     Viewer->FormPaint();
     Configuration->DisplayMode = QStringLiteral("Quorvel Dark");
     Viewer->ModeChange();
-    EXPECT_TRUE(Viewer->Styles.StyleDark);
+    EXPECT_TRUE(Viewer->Styles().StyleDark);
     ApplyDefaultPresentationStyle();
 }
 

@@ -243,7 +243,7 @@ TEST(RVize, FollowingARequestHighlightsAndScrolls)
     EXPECT_EQ(f.r.FromJS(QString()), nullptr);
     EXPECT_TRUE(f.host.panels.empty());
 
-    IBookPanel *p = f.r.FromJS(QStringLiteral("17#34R17"));
+    BookPanel *p = f.r.FromJS(QStringLiteral("17#34R17"));
     ASSERT_NE(p, nullptr);
     const RichDocument &d = f.lastPanel().doc;
     const int target = d.findCheckpoint(QStringLiteral("T34"));
@@ -265,8 +265,8 @@ TEST(RVize, ReusesATabShowingTheSameTags)
     RVizeFixture f;
     bool cancel = false;
     const QList<qint32> tags{BookTag(1), VerseTag(0), VerseTag(1), VerseTag(2)};
-    IBookPanel *first = f.r.RVize({}, cancel, tags, 1, nullptr, -1, nullptr, true, true, true);
-    IBookPanel *second = f.r.RVize({}, cancel, tags, 1, nullptr, -1, nullptr, true, true, true);
+    BookPanel *first = f.r.RVize({}, cancel, tags, 1, nullptr, -1, nullptr, true, true, true);
+    BookPanel *second = f.r.RVize({}, cancel, tags, 1, nullptr, -1, nullptr, true, true, true);
     EXPECT_EQ(first, second);
     EXPECT_EQ(f.host.panels.size(), 1u);
     EXPECT_EQ(f.host.panels[0]->activations, 1);

@@ -13,7 +13,7 @@
 
 namespace qvtest {
 
-struct FakePanel : qv::IBookPanel {
+struct FakePanel : qv::BookPanel {
     qv::RichDocument doc;
     int width = 800;
     bool fnFlag = false;
@@ -35,12 +35,12 @@ struct FakePanel : qv::IBookPanel {
 // Pictures are "PIC" + width + "x" + height; anything else does not decode.
 inline QByteArray fakePicture(int w, int h) { return "PIC" + QByteArray::number(w) + 'x' + QByteArray::number(h); }
 
-struct FakeHost : qv::IBookHost {
+struct FakeHost : qv::BookHost {
     std::vector<std::unique_ptr<FakePanel>> panels;
     qv::BookRenderSettings settings{qv::HyxRefrain::hyxrFirst, QStringLiteral("v9.9"), QStringLiteral("built today")};
     bool refuseNew = false;
 
-    qv::IBookPanel *FindPanel(const qv::IniString &rec, const QString &, const QString &) override
+    qv::BookPanel *FindPanel(const qv::IniString &rec, const QString &, const QString &) override
     {
         for (auto &p : panels) {
             const auto mine = qv::IniString::FromString(p->record);
@@ -49,7 +49,7 @@ struct FakeHost : qv::IBookHost {
         }
         return nullptr;
     }
-    qv::IBookPanel *NewPanel(const qv::IniString &rec, const QString &name, const QString &shortName) override
+    qv::BookPanel *NewPanel(const qv::IniString &rec, const QString &name, const QString &shortName) override
     {
         if (refuseNew)
             return nullptr;
@@ -60,7 +60,7 @@ struct FakeHost : qv::IBookHost {
         panels.push_back(std::move(p));
         return panels.back().get();
     }
-    void RVSetName(qv::IBookPanel *panel, const QString &name) override { static_cast<FakePanel *>(panel)->name = name; }
+    void RVSetName(qv::BookPanel *panel, const QString &name) override { static_cast<FakePanel *>(panel)->name = name; }
     qv::BookRenderSettings RenderSettings() const override { return settings; }
     QSize PictureSize(const QByteArray &b) const override
     {

@@ -22,17 +22,17 @@ using namespace qv;
 
 namespace {
 
-struct Host : IBookHost {
+struct Host : BookHost {
     std::vector<std::unique_ptr<RichView>> views;
     std::vector<std::unique_ptr<RichViewBookPanel>> panels;
-    IBookPanel *FindPanel(const IniString &, const QString &, const QString &) override { return nullptr; }
-    IBookPanel *NewPanel(const IniString &, const QString &, const QString &) override
+    BookPanel *FindPanel(const IniString &, const QString &, const QString &) override { return nullptr; }
+    BookPanel *NewPanel(const IniString &, const QString &, const QString &) override
     {
         views.push_back(std::make_unique<RichView>());
         panels.push_back(std::make_unique<RichViewBookPanel>(views.back().get()));
         return panels.back().get();
     }
-    void RVSetName(IBookPanel *, const QString &) override {}
+    void RVSetName(BookPanel *, const QString &) override {}
     BookRenderSettings RenderSettings() const override { return {HyxRefrain::hyxrFirst, QString(), QString()}; }
     QSize PictureSize(const QByteArray &b) const override { return DecodedPictureSize(b); }
 };
@@ -70,7 +70,7 @@ struct Fixture {
         view.setReadOnly(true);
 
         hooks.books = [this] { return QList<Book *>{&book}; };
-        hooks.host = [this]() -> IBookHost * { return &host; };
+        hooks.host = [this]() -> BookHost * { return &host; };
         hooks.openReq = [this](const QString &t, links::OpenType) { calls << "req " + t; };
         hooks.openUrl = [this](const QString &t, links::OpenType) { calls << "url " + t; };
         hooks.command = [this](QChar l, QChar x) { calls << QStringLiteral("cmd %1%2").arg(l).arg(x); };

@@ -13,6 +13,7 @@
 #include "viewer/contents/ContentsTree.h"
 #include "viewer/open/OpenTab.h"
 #include "viewer/main/QuorvRV.h"
+#include "viewer/main/ViewerTestAccess.h"
 #include "tests/viewer/ViewerFixture.h"
 
 #include <QApplication>
@@ -84,6 +85,11 @@ protected:
         return ti ? qobject_cast<TAppPanel *>(ti->tagObject()) : nullptr;
     }
 
+    // The window's private state, group by group.
+    auto &loading() { return ViewerTestAccess::loading(*viewer); }
+    auto &startup() { return ViewerTestAccess::startup(*viewer); }
+    auto &panels() { return ViewerTestAccess::panels(*viewer); }
+    auto &utility() { return ViewerTestAccess::utility(*viewer); }
     qvtest::ScopedFolders folders;
     ScopedFakeServices fakes;
     std::unique_ptr<TViewer> viewer;
@@ -99,7 +105,7 @@ TEST_F(OpenTabTest, BookListAppearsOnceStartUpHasRun)
     open->UpdateBooks();
     EXPECT_TRUE(open->bookBoxes().isEmpty());
 
-    viewer->initcalled = true;
+    startup().initcalled = true;
     open->UpdateBooks();
     const QList<QCheckBox *> boxes = open->bookBoxes();
     ASSERT_EQ(boxes.size(), 2);
@@ -118,27 +124,27 @@ TEST_F(OpenTabTest, BookListAppearsOnceStartUpHasRun)
 TEST_F(OpenTabTest, OpeningOneBookGivesAFilledContentsTab)
 {
     writeBook(QStringLiteral("Alpha Book.quorvel"), qvtest::compileSource(bookSource("Alpha Book", "AB")));
-    viewer->initcalled = true;
+    startup().initcalled = true;
     open->UpdateBooks();
     QCheckBox *cb = box(QStringLiteral("AB-Alpha Book"));
     ASSERT_TRUE(cb);
     cb->setChecked(true);
-    const int tabs = viewer->TabControlLeft->count();
-    viewer->btOpen->click();
-    EXPECT_TRUE(viewer->LoadRect->isHidden());
-    EXPECT_TRUE(viewer->loadbooks.isEmpty());
-    EXPECT_EQ(viewer->OpeningBooks, 0);
-    waitFor([&] { return viewer->Books.size() == 1; });
+    const int tabs = viewer->TabControlLeft()->count();
+    viewer->btOpen()->click();
+    EXPECT_TRUE(loading().LoadRect->isHidden());
+    EXPECT_TRUE(loading().loadbooks.isEmpty());
+    EXPECT_EQ(loading().OpeningBooks, 0);
+    waitFor([&] { return viewer->Books().size() == 1; });
 
-    Book *b = viewer->Books.first();
+    Book *b = viewer->Books().first();
     EXPECT_TRUE(b->LoadResult);
     EXPECT_FALSE(box(QStringLiteral("AB-Alpha Book"))->isChecked()); // the list was rebuilt
-    EXPECT_EQ(viewer->TabControlLeft->count(), tabs + 1);
+    EXPECT_EQ(viewer->TabControlLeft()->count(), tabs + 1);
     TAppPanel *p = panelOf(b);
     ASSERT_TRUE(p);
     EXPECT_EQ(p->bk, b);
     EXPECT_EQ(p->Filename, HomePath + QStringLiteral("/Alpha Book.quorvel"));
-    EXPECT_EQ(viewer->TabControlLeft->currentItem(), qobject_cast<TabItem *>(b->HostTab));
+    EXPECT_EQ(viewer->TabControlLeft()->currentItem(), qobject_cast<TabItem *>(b->HostTab));
     QTreeWidget *tv = p->GetTreeView();
     ASSERT_TRUE(tv);
     EXPECT_EQ(tv->objectName(), QStringLiteral("Alpha_Book"));
@@ -158,22 +164,22 @@ TEST_F(OpenTabTest, DoubleClickOpensOnlyThatBookAndSeveralShowTheLoadBar)
     writeBook(QStringLiteral("Alpha Book.quorvel"), qvtest::compileSource(bookSource("Alpha Book", "AB")));
     writeBook(QStringLiteral("Beta Book.quorvel"), qvtest::compileSource(bookSource("Beta Book", "BB")));
     writeBook(QStringLiteral("Gamma Book.quorvel"), qvtest::compileSource(bookSource("Gamma Book", "GB")));
-    viewer->initcalled = true;
+    startup().initcalled = true;
     open->UpdateBooks();
     box(QStringLiteral("AB-Alpha Book"))->setChecked(true);
     open->cbScripDblClick(box(QStringLiteral("BB-Beta Book")));
-    waitFor([&] { return viewer->Books.size() == 1; });
-    EXPECT_EQ(viewer->Books.first()->name(), QStringLiteral("Beta Book"));
+    waitFor([&] { return viewer->Books().size() == 1; });
+    EXPECT_EQ(viewer->Books().first()->name(), QStringLiteral("Beta Book"));
     EXPECT_TRUE(box(QStringLiteral("AB-Alpha Book"))->isChecked());
 
     box(QStringLiteral("GB-Gamma Book"))->setChecked(true);
     open->btOpenClick();
-    EXPECT_FALSE(viewer->LoadRect->isHidden());
-    EXPECT_EQ(viewer->loadbooks.size(), 2);
-    EXPECT_EQ(viewer->OpeningBooks, 2);
-    waitFor([&] { return viewer->Books.size() == 3; });
-    EXPECT_EQ(viewer->OpeningBooks, 0);
-    EXPECT_TRUE(viewer->loadbooks.isEmpty());
+    EXPECT_FALSE(loading().LoadRect->isHidden());
+    EXPECT_EQ(loading().loadbooks.size(), 2);
+    EXPECT_EQ(loading().OpeningBooks, 2);
+    waitFor([&] { return viewer->Books().size() == 3; });
+    EXPECT_EQ(loading().OpeningBooks, 0);
+    EXPECT_TRUE(loading().loadbooks.isEmpty());
     for (const char *caption : {"AB-Alpha Book", "BB-Beta Book", "GB-Gamma Book"}) {
         QCheckBox *cb = box(QLatin1String(caption));
         ASSERT_TRUE(cb);
@@ -188,17 +194,17 @@ TEST_F(OpenTabTest, FailedBookKeepsItsErrorAndIsNotListedAsOpen)
     raw.elementSize[bsTiers] = 12;
     const QString path =
         writeBook(QStringLiteral("Broken.quorvel"), qvtest::compileSource(bookSource("Broken", "BR")), raw);
-    viewer->initcalled = true;
+    startup().initcalled = true;
     open->UpdateBooks();
-    const int tabs = viewer->TabControlLeft->count();
+    const int tabs = viewer->TabControlLeft()->count();
     open->cbScripDblClick(box(QStringLiteral("B-Broken")));
     TAppPanel *p = nullptr;
     waitFor([&] {
-        if (viewer->TabControlLeft->count() == tabs + 1)
-            p = qobject_cast<TAppPanel *>(viewer->TabControlLeft->item(tabs)->tagObject());
+        if (viewer->TabControlLeft()->count() == tabs + 1)
+            p = qobject_cast<TAppPanel *>(viewer->TabControlLeft()->item(tabs)->tagObject());
         return p && p->findChild<QPlainTextEdit *>() && !p->bk;
     });
-    EXPECT_TRUE(viewer->Books.isEmpty());
+    EXPECT_TRUE(viewer->Books().isEmpty());
     EXPECT_EQ(p->findChild<QPlainTextEdit *>()->toPlainText(),
               QStringLiteral("While performing \"Reading extracted data\" an error occurred:\n"
                              "Invalid .QUORVEL file--") +
@@ -210,10 +216,10 @@ TEST_F(OpenTabTest, CommandLineBooksLoadAtStartUp)
     const QString path =
         writeBook(QStringLiteral("Alpha Book.quorvel"), qvtest::compileSource(bookSource("Alpha Book", "AB")));
     Configuration->StartHelp = false;
-    viewer->CommandLine = {path, HomePath + QStringLiteral("/Missing.quorvel")};
+    viewer->SetCommandLine({path, HomePath + QStringLiteral("/Missing.quorvel")});
     viewer->InitialLoad();
-    waitFor([&] { return viewer->Books.size() == 1 && viewer->OpeningBooks == 0; });
-    EXPECT_EQ(viewer->Books.first()->SourceFile, path);
+    waitFor([&] { return viewer->Books().size() == 1 && loading().OpeningBooks == 0; });
+    EXPECT_EQ(viewer->Books().first()->SourceFile, path);
 }
 
 // Calls fn once when a child widget is added to the watched one.
@@ -241,9 +247,9 @@ private:
 TEST_F(OpenTabTest, ClosingTheTabDuringTheLoadLeavesItToTheLoader)
 {
     writeBook(QStringLiteral("Alpha Book.quorvel"), qvtest::compileSource(bookSource("Alpha Book", "AB")));
-    viewer->initcalled = true;
+    startup().initcalled = true;
     open->UpdateBooks();
-    const int tabs = viewer->TabControlLeft->count();
+    const int tabs = viewer->TabControlLeft()->count();
     QPointer<TabItem> closed;
     bool hadBook = false;
     OnChildAdded closer([&] {
@@ -251,10 +257,10 @@ TEST_F(OpenTabTest, ClosingTheTabDuringTheLoadLeavesItToTheLoader)
         hadBook = p && p->bk;
         viewer->CloseClick(p->btClose);
     });
-    viewer->newPanelStageHook = [&](int stage) {
+    panels().newPanelStageHook = [&](int stage) {
         if (stage != 20)
             return;
-        closed = viewer->TabControlLeft->item(tabs);
+        closed = viewer->TabControlLeft()->item(tabs);
         if (auto *p = qobject_cast<TAppPanel *>(closed->tagObject()))
             p->pnControl->installEventFilter(&closer); // the progress bar's arrival
     };
@@ -266,8 +272,8 @@ TEST_F(OpenTabTest, ClosingTheTabDuringTheLoadLeavesItToTheLoader)
     waitFor([&] { return closed.isNull(); }); // destroyed by the tab-closing steps
     EXPECT_TRUE(hadBook);
     EXPECT_EQ(callbacks, 0);
-    EXPECT_TRUE(viewer->Books.isEmpty());
-    EXPECT_EQ(viewer->TabControlLeft->count(), tabs);
+    EXPECT_TRUE(viewer->Books().isEmpty());
+    EXPECT_EQ(viewer->TabControlLeft()->count(), tabs);
 }
 
 TEST_F(OpenTabTest, StartUpShowsTheHelpBookWhenTheSettingsSaySo)
@@ -275,29 +281,29 @@ TEST_F(OpenTabTest, StartUpShowsTheHelpBookWhenTheSettingsSaySo)
     writeBook(QStringLiteral("Help (English).quorvel"), qvtest::compileSource(bookSource("Help (English)", "Help")));
     Configuration->StartHelp = true;
     viewer->InitialLoad();
-    waitFor([&] { return viewer->Books.size() == 1; });
-    Book *help = viewer->Books.first();
+    waitFor([&] { return viewer->Books().size() == 1; });
+    Book *help = viewer->Books().first();
     EXPECT_EQ(help->name(), QStringLiteral("Help (English)"));
-    EXPECT_EQ(viewer->TabControlLeft->currentItem(), qobject_cast<TabItem *>(help->HostTab));
+    EXPECT_EQ(viewer->TabControlLeft()->currentItem(), qobject_cast<TabItem *>(help->HostTab));
     auto *tv = qobject_cast<QTreeWidget *>(help->TreeView);
     ASSERT_TRUE(tv);
     EXPECT_TRUE(tv->topLevelItem(1)->isExpanded());
     // Asking again shows the open book; nothing is loaded twice.
-    viewer->hooks.help(nullptr);
+    utility().btHelp->click();
     QApplication::processEvents();
-    EXPECT_EQ(viewer->Books.size(), 1);
+    EXPECT_EQ(viewer->Books().size(), 1);
 }
 
 TEST_F(OpenTabTest, TheSameBookOpenedTwiceGetsTwoTreeNames)
 {
     writeBook(QStringLiteral("Alpha Book.quorvel"), qvtest::compileSource(bookSource("Alpha Book", "AB")));
-    viewer->initcalled = true;
+    startup().initcalled = true;
     open->UpdateBooks();
     open->cbScripDblClick(box(QStringLiteral("AB-Alpha Book")));
-    waitFor([&] { return viewer->Books.size() == 1; });
+    waitFor([&] { return viewer->Books().size() == 1; });
     open->cbScripDblClick(box(QStringLiteral("AB-Alpha Book")));
-    waitFor([&] { return viewer->Books.size() == 2; });
-    EXPECT_EQ(viewer->Books[0]->TreeView->objectName(), QStringLiteral("Alpha_Book"));
-    EXPECT_EQ(viewer->Books[1]->TreeView->objectName(), QStringLiteral("Alpha_Book_2"));
-    EXPECT_NE(viewer->Books[0]->LinkID, viewer->Books[1]->LinkID);
+    waitFor([&] { return viewer->Books().size() == 2; });
+    EXPECT_EQ(viewer->Books()[0]->TreeView->objectName(), QStringLiteral("Alpha_Book"));
+    EXPECT_EQ(viewer->Books()[1]->TreeView->objectName(), QStringLiteral("Alpha_Book_2"));
+    EXPECT_NE(viewer->Books()[0]->LinkID, viewer->Books()[1]->LinkID);
 }

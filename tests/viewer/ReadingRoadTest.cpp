@@ -18,6 +18,7 @@
 #include "viewer/contents/ContentsTree.h"
 #include "viewer/open/OpenTab.h"
 #include "viewer/main/QuorvRV.h"
+#include "viewer/main/ViewerTestAccess.h"
 #include "tests/viewer/ViewerFixture.h"
 #include "viewer/reading/ViewerBookHost.h"
 
@@ -93,7 +94,7 @@ protected:
     // Opens the books by ticking their boxes on the Open tab and pressing Open.
     QList<Book *> openBooks(const QStringList &captions)
     {
-        viewer->initcalled = true;
+        ViewerTestAccess::startup(*viewer).initcalled = true;
         open->UpdateBooks();
         int ticked = 0;
         for (QCheckBox *cb : open->bookBoxes()) {
@@ -103,11 +104,13 @@ protected:
             }
         }
         EXPECT_EQ(ticked, captions.size()) << "not every book is listed";
-        viewer->btOpen->click();
+        viewer->btOpen()->click();
         const qsizetype want = captions.size();
-        EXPECT_TRUE(waitFor([&] { return viewer->Books.size() == want && viewer->OpeningBooks == 0; }))
+        EXPECT_TRUE(waitFor([&] {
+            return viewer->Books().size() == want && ViewerTestAccess::loading(*viewer).OpeningBooks == 0;
+        }))
             << "the books did not load";
-        return viewer->Books;
+        return viewer->Books();
     }
     Book *openBook()
     {
@@ -131,7 +134,7 @@ protected:
     QList<TAppPanel *> richPanels() const
     {
         QList<TAppPanel *> out;
-        for (TabControl *tc : {viewer->TabControlLeft, viewer->TabControlRight, viewer->TabControlBottom})
+        for (TabControl *tc : {viewer->TabControlLeft(), viewer->TabControlRight(), viewer->TabControlBottom()})
             for (int i = 0; i < tc->count(); ++i)
                 if (TAppPanel *p = panelOfTab(tc->item(i)))
                     if (p->PanelKind == ptRichView && !p->Closing)

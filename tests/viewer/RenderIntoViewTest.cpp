@@ -27,11 +27,11 @@ using namespace qv;
 
 namespace {
 
-struct ViewHost : IBookHost {
+struct ViewHost : BookHost {
     std::vector<std::unique_ptr<RichView>> views;
     std::vector<std::unique_ptr<RichViewBookPanel>> panels;
-    IBookPanel *FindPanel(const IniString &, const QString &, const QString &) override { return nullptr; }
-    IBookPanel *NewPanel(const IniString &, const QString &, const QString &) override
+    BookPanel *FindPanel(const IniString &, const QString &, const QString &) override { return nullptr; }
+    BookPanel *NewPanel(const IniString &, const QString &, const QString &) override
     {
         auto v = std::make_unique<RichView>();
         v->setRichStyles(RichStyleSheet::standard(false));
@@ -41,7 +41,7 @@ struct ViewHost : IBookHost {
         views.push_back(std::move(v));
         return panels.back().get();
     }
-    void RVSetName(IBookPanel *, const QString &) override {}
+    void RVSetName(BookPanel *, const QString &) override {}
     BookRenderSettings RenderSettings() const override { return {HyxRefrain::hyxrFirst, QString(), QString()}; }
     QSize PictureSize(const QByteArray &b) const override { return DecodedPictureSize(b); }
 };

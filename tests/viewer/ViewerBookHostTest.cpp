@@ -16,6 +16,7 @@
 #include "platform/ui/TabControl.h"
 #include "tests/support/lib/ScopedFolders.h"
 #include "viewer/main/QuorvRV.h"
+#include "viewer/main/ViewerTestAccess.h"
 
 #include <QApplication>
 #include <QImage>
@@ -41,20 +42,20 @@ protected:
             s += QStringLiteral("[%1] <p>In the beginning verse %1 <a=\"33\">next</a>\n").arg(v);
         s += QStringLiteral("== 2\n[1] <p>Thus <a=\"https://a.test/page\">web</a> <a=\"exthttps://b.test/x\">ext</a>\n");
         ASSERT_TRUE(qvtest::viewBook(book, s));
-        viewer->Books.append(&book);
+        ViewerTestAccess::books(*viewer).append(&book);
         host = &BookHostOf(*viewer);
         EXPECT_EQ(&BookHostOf(*viewer), host);
     }
     void TearDown() override
     {
-        viewer->Books.clear();
+        ViewerTestAccess::books(*viewer).clear();
         qvtest::dropViewer(viewer);
     }
     // Rich-text panels of all tab controls.
     QList<TAppPanel *> richPanels() const
     {
         QList<TAppPanel *> out;
-        for (TabControl *tc : {viewer->TabControlLeft, viewer->TabControlRight, viewer->TabControlBottom})
+        for (TabControl *tc : {viewer->TabControlLeft(), viewer->TabControlRight(), viewer->TabControlBottom()})
             for (int i = 0; i < tc->count(); ++i)
                 if (auto *p = qobject_cast<TAppPanel *>(tc->item(i)->tagObject()))
                     if (p->PanelKind == ptRichView && !p->Closing)
@@ -84,7 +85,7 @@ TEST_F(ViewerHostTest, ChapterOpensInATabAndIsReused)
     QList<qint32> tags;
     WalkTreeTag(book, 17, tags);
     bool cancel = false;
-    IBookPanel *first = r.RVize({}, cancel, tags, 1, nullptr, -1, nullptr, true, true, true);
+    BookPanel *first = r.RVize({}, cancel, tags, 1, nullptr, -1, nullptr, true, true, true);
     ASSERT_NE(first, nullptr);
     ASSERT_EQ(richPanels().size(), 1);
     TAppPanel *p = richPanels().first();
@@ -130,7 +131,7 @@ TEST_F(ViewerHostTest, LinksInTheTabOpenBooksWebTabsAndTheShell)
     pos.item = itemWithText(d2, QStringLiteral("web"));
     Q_EMIT second->jump(pos, 0);
     bool web = false;
-    for (TabControl *tc : {viewer->TabControlLeft, viewer->TabControlRight, viewer->TabControlBottom})
+    for (TabControl *tc : {viewer->TabControlLeft(), viewer->TabControlRight(), viewer->TabControlBottom()})
         for (int i = 0; i < tc->count(); ++i)
             if (auto *p = qobject_cast<TAppPanel *>(tc->item(i)->tagObject()))
                 if (p->PanelKind == ptWeb) {
@@ -140,7 +141,7 @@ TEST_F(ViewerHostTest, LinksInTheTabOpenBooksWebTabsAndTheShell)
     EXPECT_TRUE(web);
 
     // A link to a book that is not open is reported.
-    viewer->Books.clear();
+    ViewerTestAccess::books(*viewer).clear();
     RichDocument &doc = second->richDocument();
     doc.setItemTag(pos.item, QStringLiteral("vellik_ABC__7_:FromJS(\"17\")"));
     Q_EMIT second->jump(pos, 0);

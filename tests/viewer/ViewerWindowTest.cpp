@@ -1,4 +1,5 @@
 #include "viewer/main/QuorvRV.h"
+#include "viewer/main/ViewerTestAccess.h"
 
 #include "book/file/Book.h"
 #include "foundation/Configuration.h"
@@ -53,6 +54,37 @@ int logEntries(const QString &needle)
     return int(QString::fromUtf8(f.readAll()).count(needle));
 }
 
+// The windows and duties the main window calls, counting what it asks.
+struct FakePeers : SettingsWindow, HelpDuty, BookOpeningDuty
+{
+    bool customization = false;
+    int startups = 0, bookLists = 0, synonyms = 0, helps = 0;
+    std::function<void()> onStartUp;
+    std::function<void(Book *, const QString &file, const QString &id, TabControl *owner,
+                       std::function<void(Book *)> callback)>
+        onStartLoad;
+
+    bool exists() const override { return customization; }
+    void startUp() override
+    {
+        ++startups;
+        if (onStartUp)
+            onStartUp();
+    }
+    QStringList modeList() const override { return {}; }
+    void selectMode(const QString &) override {}
+    void showHelp(QObject *) override { ++helps; }
+    void updateBooks() override { ++bookLists; }
+    void updateVertScrollBox() override {}
+    void startLoad(Book *b, const QString &file, const QString &id, TabControl *owner,
+                   std::shared_ptr<QPointer<TabItem>>, std::function<void(Book *)> callback) override
+    {
+        if (onStartLoad)
+            onStartLoad(b, file, id, owner, std::move(callback));
+    }
+    void loadSynonyms() override { ++synonyms; }
+};
+
 class ViewerTest : public ::testing::Test
 {
 protected:
@@ -72,27 +104,35 @@ protected:
         return viewer->NewPanel(showRecord(tags), shortname + QStringLiteral(" label"), shortname, kind, first,
                                 nullptr, keepable);
     }
+    // The window's private state, group by group.
+    auto &frame() { return ViewerTestAccess::frame(*viewer); }
+    auto &loading() { return ViewerTestAccess::loading(*viewer); }
+    auto &commands() { return ViewerTestAccess::commands(*viewer); }
+    auto &panels() { return ViewerTestAccess::panels(*viewer); }
+    auto &shutdown() { return ViewerTestAccess::shutdown(*viewer); }
+    auto &books() { return ViewerTestAccess::books(*viewer); }
     static TabItem *tabOf(TAppPanel *p) { return qobject_cast<TabItem *>(p->parentWidget()); }
 
     qvtest::ScopedFolders folders;
     ScopedFakeServices fakes;
+    FakePeers peers;
     std::unique_ptr<TViewer> viewer;
 };
 
 TEST_F(ViewerTest, FixedTabsAndTheOpenTabActive)
 {
-    TabControl *left = viewer->TabControlLeft;
+    TabControl *left = viewer->TabControlLeft();
     ASSERT_EQ(left->count(), 2);
     EXPECT_EQ(left->item(0)->text(), QStringLiteral("Open/Utils"));
     EXPECT_EQ(left->item(1)->text(), QStringLiteral("Play"));
-    EXPECT_EQ(left->currentItem(), viewer->UtilityTab);
+    EXPECT_EQ(left->currentItem(), viewer->UtilityTab());
     EXPECT_EQ(viewer->windowTitle(), QStringLiteral("Quorvellanthine"));
     for (int n = 0; n < 92; ++n)
-        EXPECT_EQ(viewer->Styles.StyleDict.value(n, -1), n);
+        EXPECT_EQ(viewer->Styles().StyleDict.value(n, -1), n);
     // The Ctrl+C action has no handler: it must not take Ctrl+C from the views.
-    EXPECT_FALSE(viewer->actions().contains(viewer->ActionCopy));
-    EXPECT_EQ(viewer->ActionCopy->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_C));
-    EXPECT_TRUE(viewer->actions().contains(viewer->ActionClose));
+    EXPECT_FALSE(viewer->actions().contains(commands().ActionCopy));
+    EXPECT_EQ(commands().ActionCopy->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_C));
+    EXPECT_TRUE(viewer->actions().contains(commands().ActionClose));
 }
 
 TEST_F(ViewerTest, PanelPlacementPerArrangementAndKind)
@@ -109,8 +149,8 @@ TEST_F(ViewerTest, PanelPlacementPerArrangementAndKind)
     };
     int i = 0;
     for (const auto &c : cases) {
-        viewer->PanelRight->setVisible(c.right);
-        viewer->PanelBottom->setVisible(c.bottom);
+        frame().PanelRight->setVisible(c.right);
+        frame().PanelBottom->setVisible(c.bottom);
         TAppPanel *p = panel(QStringLiteral("P%1").arg(i++), c.kind);
         ASSERT_NE(p, nullptr);
         TabItem *ti = tabOf(p);
@@ -128,8 +168,8 @@ TEST_F(ViewerTest, PanelPartsPerKind)
     EXPECT_EQ(rich->GetRichView()->objectName(), QStringLiteral("TAppPanel_Rich_RV"));
     EXPECT_TRUE(rich->GetRichView()->isReadOnly());
     EXPECT_EQ(rich->GetTreeView(), nullptr);
-    EXPECT_EQ(rich->GetRichView()->richStyles(), viewer->Styles.RVStylesLight);
-    EXPECT_TRUE(viewer->rvs.contains(rich->GetRichView()));
+    EXPECT_EQ(rich->GetRichView()->richStyles(), viewer->Styles().RVStylesLight);
+    EXPECT_TRUE(panels().rvs.contains(rich->GetRichView()));
 
     TAppPanel *tree = panel(QStringLiteral("Tree"), ptTreeView);
     ASSERT_NE(tree->GetTreeView(), nullptr);
@@ -160,7 +200,7 @@ TEST_F(ViewerTest, NameClashesGetNumberedAndShortNamesRewritten)
     EXPECT_EQ(tabOf(a)->text(), QStringLiteral("KJV~1:2"));
     EXPECT_EQ(tabOf(b)->text(), QStringLiteral("KJV~1:2"));
     EXPECT_EQ(a->objectName(), QStringLiteral("TAppPanel_KJV12"));
-    EXPECT_EQ(viewer->NewPanelCount, 2);
+    EXPECT_EQ(panels().NewPanelCount, 2);
 
     TAppPanel *amp = panel(QStringLiteral("A&B"));
     EXPECT_EQ(tabOf(amp)->text(), QStringLiteral("A&&B")); // the strip shows one "&"
@@ -196,7 +236,7 @@ TEST_F(ViewerTest, FontSizeRuleAppliesToComputedSizes)
 
 TEST_F(ViewerTest, FailureReportEarlyInInformationWindowLaterInPanelOnlyFirstLogged)
 {
-    viewer->newPanelStageHook = [](int stage) {
+    panels().newPanelStageHook = [](int stage) {
         if (stage == 2)
             throw std::runtime_error("no room");
     };
@@ -211,9 +251,9 @@ TEST_F(ViewerTest, FailureReportEarlyInInformationWindowLaterInPanelOnlyFirstLog
     EXPECT_EQ(DisplayMemo->windowTitle(), QStringLiteral("Error caught"));
     EXPECT_TRUE(DisplayMemo->isVisible());
     EXPECT_EQ(logEntries(QStringLiteral("NewPanel error")), 1);
-    EXPECT_TRUE(viewer->ForceExit);
+    EXPECT_TRUE(panels().ForceExit);
 
-    viewer->newPanelStageHook = [](int stage) {
+    panels().newPanelStageHook = [](int stage) {
         if (stage == 17)
             throw std::runtime_error("view failed");
     };
@@ -252,7 +292,7 @@ TEST_F(ViewerTest, FindPanelMatchesShowRecordsOnly)
 
     // only the control a new panel of that kind would go to is searched
     a->Closing = false;
-    viewer->PanelRight->hide();
+    frame().PanelRight->hide();
     EXPECT_FALSE(viewer->FindPanel(showRecord("16,32").get(), QString(), QString(), ptRichView, ti));
 }
 
@@ -263,7 +303,7 @@ TEST_F(ViewerTest, FindersWalkParentsAndChildren)
     EXPECT_TRUE(TViewer::FindType(p->btClose, {&TAppPanel::staticMetaObject}, found));
     EXPECT_EQ(found, p);
     EXPECT_TRUE(TViewer::FindType(p->btClose, {&TabControl::staticMetaObject}, found));
-    EXPECT_EQ(found, viewer->TabControlRight);
+    EXPECT_EQ(found, viewer->TabControlRight());
     EXPECT_FALSE(TViewer::FindType(viewer.get(), {&TAppPanel::staticMetaObject}, found));
     EXPECT_TRUE(TViewer::FindChild(p, {&RichView::staticMetaObject}, found, false));
     EXPECT_EQ(found, p->GetRichView());
@@ -287,7 +327,7 @@ protected:
     void advance(qint64 ms)
     {
         clock.advanceMs(ms);
-        viewer->ClosingTabs->poll();
+        viewer->ClosingTabs()->poll();
     }
     FakeClock clock{QDateTime(QDate(2026, 6, 1), QTime(12, 0, 0))};
 };
@@ -297,7 +337,7 @@ TEST_F(ClosingTest, ClosingSelectsTheNeighbourAtOnceAndFreesLater)
     TAppPanel *a = panel(QStringLiteral("A"));
     TAppPanel *b = panel(QStringLiteral("B"));
     TAppPanel *c = panel(QStringLiteral("C"));
-    TabControl *tc = viewer->TabControlRight;
+    TabControl *tc = viewer->TabControlRight();
     QPointer<TabItem> tb = tabOf(b);
     QPointer<RichView> rv = b->GetRichView();
     tc->setCurrentItem(tb);
@@ -305,10 +345,10 @@ TEST_F(ClosingTest, ClosingSelectsTheNeighbourAtOnceAndFreesLater)
     EXPECT_TRUE(b->Closing);
     EXPECT_FALSE(tb->isItemVisible());
     EXPECT_EQ(tc->currentItem(), tabOf(a)); // the nearest visible one before it
-    EXPECT_FALSE(viewer->rvs.contains(rv));
-    EXPECT_TRUE(viewer->ClosingTabs->isQueued(tb));
+    EXPECT_FALSE(panels().rvs.contains(rv));
+    EXPECT_TRUE(viewer->ClosingTabs()->isQueued(tb));
     b->btClose->click(); // a second close queues nothing more
-    EXPECT_EQ(viewer->ClosingTabs->count(), 1);
+    EXPECT_EQ(viewer->ClosingTabs()->count(), 1);
 
     advance(1249);
     EXPECT_FALSE(tb.isNull());
@@ -331,10 +371,10 @@ TEST_F(ClosingTest, ClosingSelectsTheNeighbourAtOnceAndFreesLater)
 
 TEST_F(ClosingTest, ClosingTheOnlyTabLeavesNoSelection)
 {
-    viewer->PanelRight->hide();
-    viewer->PanelBottom->show();
+    frame().PanelRight->hide();
+    frame().PanelBottom->show();
     TAppPanel *only = panel(QStringLiteral("Only"), ptSearch);
-    TabControl *tc = viewer->TabControlBottom;
+    TabControl *tc = viewer->TabControlBottom();
     ASSERT_EQ(tabOf(only)->tabControl(), tc);
     only->btClose->click();
     EXPECT_EQ(tc->index(), -1);
@@ -347,11 +387,11 @@ TEST_F(ClosingTest, BusyPanelIsLeftToItsRun)
     p->BeginRun();
     p->btClose->click();
     EXPECT_TRUE(p->Closing);
-    EXPECT_FALSE(viewer->ClosingTabs->isQueued(ti));
+    EXPECT_FALSE(viewer->ClosingTabs()->isQueued(ti));
     advance(5000);
     EXPECT_FALSE(ti.isNull());
     p->EndRun(); // the run lets go and queues its tab
-    EXPECT_TRUE(viewer->ClosingTabs->isQueued(ti));
+    EXPECT_TRUE(viewer->ClosingTabs()->isQueued(ti));
     for (int i = 0; i < 10; ++i)
         advance(1250);
     EXPECT_TRUE(ti.isNull());
@@ -362,19 +402,19 @@ TEST_F(ClosingTest, ContentsTabWithLoadRunningIsNotQueued)
     TAppPanel *p = panel(QStringLiteral("Tree"), ptTreeView);
     auto *book = new Book(7);
     p->bk = book;
-    viewer->Books.append(book);
+    books().append(book);
     p->btClose->click();
-    EXPECT_FALSE(viewer->ClosingTabs->isQueued(tabOf(p))); // the loader queues it
-    EXPECT_FALSE(viewer->Books.contains(book));
+    EXPECT_FALSE(viewer->ClosingTabs()->isQueued(tabOf(p))); // the loader queues it
+    EXPECT_FALSE(viewer->Books().contains(book));
 
     TAppPanel *done = panel(QStringLiteral("Done"), ptTreeView);
     const QPointer<TAppPanel> doneAlive(done);
     auto *loaded = new Book(8);
     loaded->LoadDone.signal();
     done->bk = loaded;
-    viewer->Books.append(loaded);
+    books().append(loaded);
     done->btClose->click();
-    EXPECT_TRUE(viewer->ClosingTabs->isQueued(tabOf(done)));
+    EXPECT_TRUE(viewer->ClosingTabs()->isQueued(tabOf(done)));
     EXPECT_EQ(loaded->LoadDone.available(), 1); // its count given back
     for (int i = 0; i < 10; ++i)
         advance(1250);
@@ -388,11 +428,11 @@ TEST_F(ClosingTest, CloseNonKeptClosesOnlyUnkeptTabs)
     TAppPanel *b = panel(QStringLiteral("B"));
     TAppPanel *c = panel(QStringLiteral("C"));
     b->KeepPressed = true;
-    viewer->btCloseNonkeepClick(viewer->TabControlRight);
+    viewer->btCloseNonkeepClick(viewer->TabControlRight());
     EXPECT_TRUE(a->Closing);
     EXPECT_FALSE(b->Closing);
     EXPECT_TRUE(c->Closing);
-    EXPECT_EQ(viewer->TabControlRight->currentItem(), tabOf(b));
+    EXPECT_EQ(viewer->TabControlRight()->currentItem(), tabOf(b));
 }
 
 TEST_F(ClosingTest, ShutDownDestroysNothingQueued)
@@ -402,11 +442,11 @@ TEST_F(ClosingTest, ShutDownDestroysNothingQueued)
     QPointer<TabItem> ta = tabOf(a), tb = tabOf(b);
     a->btClose->click();
     b->btClose->click();
-    viewer->shutdownPumpMs = 0;
-    viewer->shutdownSleepMs = 0;
+    shutdown().shutdownPumpMs = 0;
+    shutdown().shutdownSleepMs = 0;
     bool accept = true;
     viewer->FormClose(accept);
-    EXPECT_TRUE(viewer->ViewerClosing);
+    EXPECT_TRUE(shutdown().ViewerClosing);
     EXPECT_FALSE(viewer->isVisible());
     for (int i = 0; i < 10; ++i)
         advance(1250);
@@ -417,31 +457,25 @@ TEST_F(ClosingTest, ShutDownDestroysNothingQueued)
 
 TEST_F(ViewerTest, FirstPaintStartsUpOnceAndTheSecondTickLoads)
 {
-    int startups = 0, bookLists = 0, synonyms = 0;
-    bool customization = false;
-    viewer->hooks.customizationExists = [&] { return customization; };
-    viewer->hooks.customizationStartup = [&] {
-        ++startups;
-        viewer->initialloadcfg = true;
-    };
-    viewer->hooks.updateBooks = [&] { ++bookLists; };
-    viewer->hooks.loadSynonyms = [&] { ++synonyms; };
+    viewer->attach<SettingsWindow>(&peers);
+    viewer->attach<BookOpeningDuty>(&peers);
+    peers.onStartUp = [&] { viewer->SetInitialLoadCfg(); };
     viewer->FormPaint();
-    EXPECT_EQ(startups, 0); // no customization window yet
-    customization = true;
+    EXPECT_EQ(peers.startups, 0); // no customization window yet
+    peers.customization = true;
     viewer->FormPaint();
     viewer->FormPaint();
-    EXPECT_EQ(startups, 1);
-    EXPECT_EQ(bookLists, 1);
-    EXPECT_TRUE(viewer->initcalled);
+    EXPECT_EQ(peers.startups, 1);
+    EXPECT_EQ(peers.bookLists, 1);
+    EXPECT_TRUE(viewer->initcalled());
 
     viewer->Timer1Timer();
-    EXPECT_EQ(synonyms, 0); // the first tick only counts
+    EXPECT_EQ(peers.synonyms, 0); // the first tick only counts
     viewer->Timer1Timer();
-    EXPECT_EQ(synonyms, 1);
+    EXPECT_EQ(peers.synonyms, 1);
     viewer->Timer1Timer();
     viewer->InitialLoad();
-    EXPECT_EQ(synonyms, 1);
+    EXPECT_EQ(peers.synonyms, 1);
 }
 
 TEST_F(ViewerTest, InitialLoadOfTwoBooksShowsTheIndicatorUntilBothReport)
@@ -453,59 +487,58 @@ TEST_F(ViewerTest, InitialLoadOfTwoBooksShowsTheIndicatorUntilBothReport)
         std::function<void(Book *)> callback;
     };
     QList<Started> started;
-    int helps = 0;
-    viewer->hooks.help = [&](QObject *) { ++helps; };
-    viewer->hooks.startLoad = [&](Book *b, const QString &file, const QString &id, TabControl *owner,
-                                  std::shared_ptr<QPointer<TabItem>>, std::function<void(Book *)> cb) {
-        EXPECT_EQ(owner, viewer->TabControlLeft);
+    viewer->attach<HelpDuty>(&peers);
+    viewer->attach<BookOpeningDuty>(&peers);
+    peers.onStartLoad = [&](Book *b, const QString &file, const QString &id, TabControl *owner,
+                            std::function<void(Book *)> cb) {
+        EXPECT_EQ(owner, viewer->TabControlLeft());
         started.append({b, file, id, cb});
     };
-    viewer->CommandLine = {QStringLiteral("/books/a.quorvel"), QStringLiteral("/books/b.quorvel")};
+    viewer->SetCommandLine({QStringLiteral("/books/a.quorvel"), QStringLiteral("/books/b.quorvel")});
     viewer->InitialLoad();
     ASSERT_EQ(started.size(), 2);
     EXPECT_EQ(started[0].id, QStringLiteral("_1_"));
     EXPECT_EQ(started[1].id, QStringLiteral("_2_"));
-    EXPECT_FALSE(viewer->LoadRect->isHidden());
-    EXPECT_EQ(viewer->Label3->text(), QStringLiteral("Loading Saved Books & Tabs"));
-    EXPECT_EQ(viewer->OpeningBooks, 2);
-    EXPECT_TRUE(viewer->TabControlLeft->isUpdating());
-    EXPECT_EQ(helps, 1); // StartHelp and no help book named
+    EXPECT_FALSE(loading().LoadRect->isHidden());
+    EXPECT_EQ(loading().Label3->text(), QStringLiteral("Loading Saved Books & Tabs"));
+    EXPECT_EQ(loading().OpeningBooks, 2);
+    EXPECT_TRUE(viewer->TabControlLeft()->isUpdating());
+    EXPECT_EQ(peers.helps, 1); // StartHelp and no help book named
 
     started[0].book->LoadResult = true;
     started[0].callback(started[0].book);
-    EXPECT_TRUE(viewer->TabControlLeft->isUpdating());
-    EXPECT_TRUE(viewer->Books.contains(started[0].book));
+    EXPECT_TRUE(viewer->TabControlLeft()->isUpdating());
+    EXPECT_TRUE(viewer->Books().contains(started[0].book));
     started[1].book->LoadResult = false; // a failed load frees its book
     started[1].callback(started[1].book);
-    EXPECT_FALSE(viewer->TabControlLeft->isUpdating());
-    EXPECT_EQ(viewer->OpeningBooks, 0);
-    EXPECT_TRUE(viewer->loadbooks.isEmpty());
-    EXPECT_EQ(viewer->Books.size(), 1);
+    EXPECT_FALSE(viewer->TabControlLeft()->isUpdating());
+    EXPECT_EQ(loading().OpeningBooks, 0);
+    EXPECT_TRUE(loading().loadbooks.isEmpty());
+    EXPECT_EQ(viewer->Books().size(), 1);
 
     // The next tick of the timer takes the finished indicator away.
     viewer->Timer1Timer();
-    EXPECT_TRUE(viewer->LoadRect->isHidden());
-    EXPECT_EQ(viewer->Label3->text(), QStringLiteral("Loading Books"));
+    EXPECT_TRUE(loading().LoadRect->isHidden());
+    EXPECT_EQ(loading().Label3->text(), QStringLiteral("Loading Books"));
 }
 
 TEST_F(ViewerTest, AbandonedLoadStillSettlesItsOpener)
 {
     QList<Book *> started;
-    viewer->hooks.startLoad = [&](Book *b, const QString &, const QString &, TabControl *,
-                                  std::shared_ptr<QPointer<TabItem>>, std::function<void(Book *)>) {
+    viewer->attach<BookOpeningDuty>(&peers);
+    peers.onStartLoad = [&](Book *b, const QString &, const QString &, TabControl *, std::function<void(Book *)>) {
         started.append(b);
     };
-    viewer->CommandLine = {QStringLiteral("a.quorvel"), QStringLiteral("Help (English).quorvel")};
-    int helps = 0;
-    viewer->hooks.help = [&](QObject *) { ++helps; };
+    viewer->SetCommandLine({QStringLiteral("a.quorvel"), QStringLiteral("Help (English).quorvel")});
+    viewer->attach<HelpDuty>(&peers);
     viewer->InitialLoad();
-    EXPECT_EQ(helps, 0); // the help book was named
+    EXPECT_EQ(peers.helps, 0); // the help book was named
     viewer->LoadAbandoned(started[0]);
-    EXPECT_EQ(viewer->OpeningBooks, 1);
+    EXPECT_EQ(loading().OpeningBooks, 1);
     viewer->LoadAbandoned(started[1]);
-    EXPECT_EQ(viewer->OpeningBooks, 0);
-    EXPECT_FALSE(viewer->TabControlLeft->isUpdating());
-    EXPECT_TRUE(viewer->LoadRect->isHidden());
+    EXPECT_EQ(loading().OpeningBooks, 0);
+    EXPECT_FALSE(viewer->TabControlLeft()->isUpdating());
+    EXPECT_TRUE(loading().LoadRect->isHidden());
     qDeleteAll(started);
 }
 
@@ -524,8 +557,8 @@ TEST_F(ViewerTest, MainWindowScreenshotIsNotBlank)
 TEST_F(ViewerTest, GetUniqueTabNameLooksAtAllThreeControls)
 {
     panel(QStringLiteral("Search1"));
-    viewer->PanelRight->hide();
-    viewer->PanelBottom->show();
+    frame().PanelRight->hide();
+    frame().PanelBottom->show();
     panel(QStringLiteral("Search2"), ptSearch);
     int index = 1;
     EXPECT_EQ(viewer->GetUniqueTabName(QStringLiteral("Search"), index), QStringLiteral("Search3"));
@@ -534,11 +567,11 @@ TEST_F(ViewerTest, GetUniqueTabNameLooksAtAllThreeControls)
 
 TEST_F(ViewerTest, FootnotesActionTogglesOnlyShownControls)
 {
-    viewer->PanelRight->hide();
+    frame().PanelRight->hide();
     TAppPanel *left = panel(QStringLiteral("L"));
-    ASSERT_EQ(tabOf(left)->tabControl(), viewer->TabControlLeft);
+    ASSERT_EQ(tabOf(left)->tabControl(), viewer->TabControlLeft());
     const bool before = left->GetRichView()->showHidden();
-    viewer->btFootnotesClick(viewer->ActionFootnotes);
+    viewer->btFootnotesClick(commands().ActionFootnotes);
     EXPECT_NE(left->GetRichView()->showHidden(), before);
     left->btFootnotes->click();
     EXPECT_EQ(left->GetRichView()->showHidden(), before);
@@ -560,8 +593,8 @@ TEST_F(ViewerTest, HoverPictures)
 
 TEST_F(ViewerTest, MessagesRunOnTheMainWindow)
 {
-    int ran = 0, loads = 0;
-    viewer->hooks.loadSynonyms = [&] { ++loads; };
+    int ran = 0;
+    viewer->attach<BookOpeningDuty>(&peers);
     SendViewerMessage({MessageRequest::Execute, [&](QObject *sender, const ViewerMessage &) {
                            EXPECT_EQ(sender, viewer.get());
                            ++ran;
@@ -571,7 +604,7 @@ TEST_F(ViewerTest, MessagesRunOnTheMainWindow)
     for (int i = 0; i < 5; ++i)
         QApplication::processEvents();
     EXPECT_EQ(ran, 1);
-    EXPECT_EQ(loads, 1);
+    EXPECT_EQ(peers.synonyms, 1);
 }
 
 TEST_F(ViewerTest, RetrieveButtonsFitBetweenTheirNeighbours)
@@ -608,14 +641,14 @@ TEST_F(ViewerTest, DarkStyleReachesOpenViewsButNotClosedOnes)
     closed->btClose->click();
     Configuration->DisplayMode = QStringLiteral("Quorvel Dark");
     viewer->ModeChange();
-    EXPECT_TRUE(viewer->Styles.StyleDark);
-    EXPECT_EQ(open->GetRichView()->richStyles(), viewer->Styles.RVStylesDark);
-    EXPECT_EQ(closed->GetRichView()->richStyles(), viewer->Styles.RVStylesLight);
+    EXPECT_TRUE(viewer->Styles().StyleDark);
+    EXPECT_EQ(open->GetRichView()->richStyles(), viewer->Styles().RVStylesDark);
+    EXPECT_EQ(closed->GetRichView()->richStyles(), viewer->Styles().RVStylesLight);
     Configuration->DisplayMode = QStringLiteral("Gone Dark");
     viewer->ModeChange();
-    EXPECT_FALSE(viewer->Styles.StyleDark);
+    EXPECT_FALSE(viewer->Styles().StyleDark);
     EXPECT_EQ(Configuration->DisplayMode, QStringLiteral(" DEFAULT"));
-    EXPECT_EQ(open->GetRichView()->richStyles(), viewer->Styles.RVStylesLight);
+    EXPECT_EQ(open->GetRichView()->richStyles(), viewer->Styles().RVStylesLight);
     ApplyDefaultPresentationStyle();
 }
 
@@ -629,10 +662,10 @@ TEST_F(ViewerTest, KeyboardCloseFromTheFocusedControl)
 
     // from a control of the tab control itself: the active tab's panel closes
     TAppPanel *rich = panel(QStringLiteral("R"));
-    viewer->FocusedObject = viewer->TabControlRight;
+    commands().FocusedObject = viewer->TabControlRight();
     viewer->ActionCloseExecute();
     EXPECT_TRUE(rich->Closing);
-    viewer->FocusedObject = viewer->btOpen; // the Open tab carries no panel
+    commands().FocusedObject = viewer->btOpen(); // the Open tab carries no panel
     viewer->ActionCloseExecute();
 }
 

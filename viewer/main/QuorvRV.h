@@ -7,6 +7,7 @@
 #include "viewer/panels/TabClosingQueue.h"
 #include "viewer/styles/ViewerStyles.h"
 #include "viewer/panels/PanelRules.h"
+#include "viewer/main/ViewerPeers.h"
 
 #include <QLabel>
 #include <QList>
@@ -132,36 +133,6 @@ private:
     int busy_ = 0;
 };
 
-// What the main window calls in windows built above it; set by the program
-// at start-up (tests set their own).
-struct ViewerHooks
-{
-    std::function<bool()> customizationExists;
-    std::function<void()> customizationStartup;   // the customization window's start-up step
-    std::function<void()> loadSynonyms;           // thesaurus from the home folder
-    // Starts a book load: file, load id, owner control, shared first-tab
-    // variable and the callback to run on the main thread when it ends.
-    std::function<void(Book *, const QString &file, const QString &loadId, TabControl *owner,
-                       std::shared_ptr<QPointer<TabItem>> firstTab, std::function<void(Book *)> callback)>
-        startLoad;
-    std::function<void(QObject *sender)> help;    // the help button
-    std::function<void()> updateBooks;            // the Open tab's book list
-    std::function<void()> updateVertScrollBox;    // bold marks of the book list
-    std::function<void(TAppPanel *)> keepClick;   // the keep command of a panel
-    std::function<void(QObject *)> menuClick;     // a panel's menu button
-    std::function<void()> stopPlaytimeScan;
-    std::function<void()> directoryPickerClose;
-    std::function<void()> stopPlayers;
-    std::function<void(bool advanced)> offerBooks; // the search windows' book offer
-    // The presentation-style list of the customization window and its selection.
-    std::function<QStringList()> modeList;
-    std::function<void(const QString &)> selectMode;
-    // Views of other windows that follow style changes (reference and inspector memos).
-    std::function<QList<RichView *>()> extraStyledViews;
-    // Contents-tree levels made when an item is shown or expanded.
-    std::function<void(QTreeWidgetItem *)> treeItemExpanding;
-};
-
 // A request to the main window through the main thread's queue:
 // Initialize runs the initial load, Execute runs the message's procedure.
 enum class MessageRequest { Initialize, Execute };
@@ -180,87 +151,60 @@ public:
     explicit TViewer(QWidget *parent = nullptr);
     ~TViewer() override;
 
-    // ---- components ----
-    QWidget *MainViewLayout = nullptr;
-    QWidget *TabCtrlRect = nullptr;
-    QSplitter *PanelTop = nullptr;  // PanelLeft | PanelRight (its handle is Splitter1)
-    QSplitter *Splitter2 = nullptr; // PanelTop over PanelBottom
-    QWidget *PanelLeft = nullptr;
-    QWidget *PanelRight = nullptr;
-    QWidget *PanelBottom = nullptr;
-    TabControl *TabControlLeft = nullptr;
-    TabControl *TabControlRight = nullptr;
-    TabControl *TabControlBottom = nullptr;
-    TabItem *UtilityTab = nullptr;
-    TabItem *PlayTab = nullptr;
-    QWidget *UtilCtrlPanel = nullptr;
-    QLabel *UtilityLabel = nullptr;
-    PanelButton *UtilityMenu = nullptr;
-    PanelGlyph *UtilityMenuGlyph = nullptr;
-    QWidget *LoadRect = nullptr;
-    QProgressBar *LoadBar = nullptr;
-    QLabel *Label3 = nullptr;
-    QWidget *PlayCtrlPanel = nullptr;
-    QLabel *PlayLabel = nullptr;
-    PanelButton *PlayMenu = nullptr;
-    PanelButton *PlayClose = nullptr;
-    QSlider *tbVolume = nullptr;
-    QSlider *tbPosition = nullptr;
-    QWidget *BookList = nullptr;
-    QPlainTextEdit *Paths = nullptr;
-    QTimer *Timer1 = nullptr;
-    QPushButton *btByRef = nullptr, *btCustomization = nullptr, *btHelp = nullptr, *btOpen = nullptr,
-                *btSearch = nullptr, *btExit = nullptr, *btCopySelection = nullptr;
-    QPushButton *btCloseNonkeep = nullptr, *btInspectFile = nullptr, *btToggleBrowser = nullptr,
-                *btOpenExternally = nullptr;
-    QPushButton *btInternalOpen = nullptr, *btExternalOpen = nullptr, *btCopyBoth = nullptr,
-                *btCopyText = nullptr, *btCopyLink = nullptr, *btCut = nullptr, *btCopy = nullptr,
-                *btPaste = nullptr, *btDelete = nullptr, *btSelectLine = nullptr, *btSelectAll = nullptr,
-                *btUndo = nullptr, *btRedo = nullptr, *btConcordance = nullptr;
-    QAction *ActionMenu = nullptr, *ActionKeep = nullptr, *ActionClose = nullptr, *ActionSearch = nullptr,
-            *ActionByRef = nullptr, *ActionOpen = nullptr, *ActionFootnotes = nullptr, *ActionPlay = nullptr,
-            *ActionHelp = nullptr, *ActionCustomize = nullptr, *ActionCopy = nullptr, *ActionInspect = nullptr,
-            *ActionBrowser = nullptr, *ActionOpenExt = nullptr, *ActionFollow = nullptr;
+    // ---- what other classes read (the rest of the window's state is private, grouped by duty) ----
+    // The three tab controls every tab goes to.
+    TabControl *TabControlLeft() const { return frame_.TabControlLeft; }
+    TabControl *TabControlRight() const { return frame_.TabControlRight; }
+    TabControl *TabControlBottom() const { return frame_.TabControlBottom; }
+    // The area the customization window lays out.
+    QWidget *MainViewLayout() const { return frame_.MainViewLayout; }
+    // The Open/Utils tab and the controls its duty (OpenTab) works.
+    TabItem *UtilityTab() const { return utility_.UtilityTab; }
+    QWidget *BookList() const { return utility_.BookList; }
+    QPushButton *btOpen() const { return utility_.btOpen; }
+    QPushButton *btByRef() const { return utility_.btByRef; }
+    // The link-kind table: a hidden field of the Open tab, one line per kind.
+    QPlainTextEdit *Paths() const { return utility_.Paths; }
+    // The open books, in the order they opened.
+    const QList<Book *> &Books() const { return books_; }
+    // The display styles: the sheets, StyleDict, StyleDark, StyleName.
+    const ViewerStyles &Styles() const { return styles_; }
+    // The queue that takes closed tabs apart.
+    TabClosingQueue *ClosingTabs() const { return shutdown_.ClosingTabs; }
+    // The start-up step after the first paint has run (the book list waits for it).
+    bool initcalled() const { return startup_.initcalled; }
 
-    // ---- run-time fields ----
-    bool starthelp = false;
-    bool ForceExit = false;
-    int NewPanelCount = 0;
-    float LastHeight = 0, LastWidth = 0;
-    ViewerStyles Styles; // the sheets, StyleDict, StyleDark, StyleName
-    int OpeningBooks = 0;
-    bool init = false, initcalled = false, initialloaddone = false;
-    int initialloadctr = 0;
-    int bookid = 0;
-    bool helpexpanded = false;
-    QPointer<TabItem> helptab;
-    QList<Book *> Books;
-    QList<Book *> loadbooks;
-    bool loadbooksfilled = false;
-    bool initialloadcfg = false;
-    QList<QPointer<RichView>> rvs;
-    TabClosingQueue *ClosingTabs = nullptr;
-    bool SearchAdvanced = false;
-    QPointer<QWidget> FocusedObject;
-    bool ViewerClosing = false;
-    bool InitialLoadRun = false;
-    QStringList CommandLine; // book files named on the command line
-
-    ViewerHooks hooks;
-    // Called at the start of each NewPanel stage (tests make a stage fail).
-    std::function<void(int stage)> newPanelStageHook;
-    // Shut-down pumping: total and single sleep in ms.
-    int shutdownPumpMs = 250;
-    int shutdownSleepMs = 100;
+    // The windows and duties the main window calls (viewer/main/ViewerPeers.h);
+    // attach(nullptr) detaches.
+    template <class Peer>
+    void attach(Peer *peer)
+    {
+        std::get<Peer *>(peers_) = peer;
+    }
+    template <class Peer>
+    Peer *peer() const
+    {
+        return std::get<Peer *>(peers_);
+    }
 
     // ---- start-up and shut-down ----
+    // The book files named on the command line (loaded by the initial load).
+    void SetCommandLine(const QStringList &files) { startup_.CommandLine = files; }
+    // The settings have been applied: the timer's second tick from now runs the initial load.
+    void SetInitialLoadCfg() { startup_.initialloadcfg = true; }
     void FormCreate() override;
     void FormPaint();
     void InitialLoad();
     void InitialLoadCallback(Book *book, const std::shared_ptr<QPointer<TabItem>> &firstTab);
     // The opener side of a load that ended without calling back (its tab was closed).
     void LoadAbandoned(Book *book);
+    // The id of the next book to open (books are numbered from 1 as they open).
+    int NextBookId() { return ++loading_.bookid; }
+    // A book of a several-book open: the load indicator shows text and waits
+    // for it to report back; paintNow paints the indicator at once.
+    void ShowLoading(Book *book, const QString &text, bool paintNow);
     void FormClose(bool &accept) override;
+    // One tick of Timer1, the main window's 500 ms timer.
     void Timer1Timer();
     void ViewerMessageReceived(const ViewerMessage &message);
     // Paste handler of rich-view editors: does nothing, so the editor's own paste runs.
@@ -309,6 +253,7 @@ public:
     void btToggleBrowserClick();
     void btExitClick();
     void btFootnotesClick(QObject *sender);
+    // The hover pictures of a panel's close and keep buttons.
     void MyMouseEnter(QObject *sender);
     void MyMouseLeave(QObject *sender);
 
@@ -329,7 +274,124 @@ private:
     void newPanelFailure(int stage, const QString &name, const QString &message, TabControl *tc,
                          TabItem *ti, TAppPanel *panel);
     std::unique_ptr<ClosingJob> collectClosing(QObject *tab);
-    bool paintHandlerRemoved_ = false;
+
+    friend struct ViewerTestAccess; // tests and benchmarks: viewer/main/ViewerTestAccess.h
+
+    // The frame: three tab controls in splitters.
+    struct Frame
+    {
+        QWidget *MainViewLayout = nullptr;
+        QWidget *TabCtrlRect = nullptr;
+        QSplitter *PanelTop = nullptr;  // PanelLeft | PanelRight (its handle is Splitter1)
+        QSplitter *Splitter2 = nullptr; // PanelTop over PanelBottom
+        QWidget *PanelLeft = nullptr;
+        QWidget *PanelRight = nullptr;
+        QWidget *PanelBottom = nullptr;
+        TabControl *TabControlLeft = nullptr;
+        TabControl *TabControlRight = nullptr;
+        TabControl *TabControlBottom = nullptr;
+    } frame_;
+
+    // The Open/Utils tab: its bar, its commands, the book list and the link-kind table.
+    struct Utility
+    {
+        TabItem *UtilityTab = nullptr;
+        QWidget *UtilCtrlPanel = nullptr;
+        QLabel *UtilityLabel = nullptr;
+        PanelButton *UtilityMenu = nullptr;
+        PanelGlyph *UtilityMenuGlyph = nullptr;
+        QWidget *BookList = nullptr;
+        QPlainTextEdit *Paths = nullptr;
+        QPushButton *btByRef = nullptr, *btCustomization = nullptr, *btHelp = nullptr, *btOpen = nullptr,
+                    *btSearch = nullptr, *btExit = nullptr, *btCopySelection = nullptr;
+        QPushButton *btCloseNonkeep = nullptr, *btInspectFile = nullptr, *btToggleBrowser = nullptr,
+                    *btOpenExternally = nullptr;
+        QPushButton *btInternalOpen = nullptr, *btExternalOpen = nullptr, *btCopyBoth = nullptr,
+                    *btCopyText = nullptr, *btCopyLink = nullptr, *btCut = nullptr, *btCopy = nullptr,
+                    *btPaste = nullptr, *btDelete = nullptr, *btSelectLine = nullptr, *btSelectAll = nullptr,
+                    *btUndo = nullptr, *btRedo = nullptr, *btConcordance = nullptr;
+    } utility_;
+
+    // The load indicator on the Open tab's bar, and the books of a several-book
+    // open (or of the initial load) it waits for.
+    struct Loading
+    {
+        QWidget *LoadRect = nullptr;
+        QProgressBar *LoadBar = nullptr;
+        QLabel *Label3 = nullptr; // the indicator's caption ("Loading Books", ...)
+        QList<Book *> loadbooks;
+        bool loadbooksfilled = false;
+        int OpeningBooks = 0; // while above 0 the left tab control's updates are held
+        int bookid = 0;       // the last book id given out
+    } loading_;
+
+    // The Play tab's control bar.
+    struct Play
+    {
+        TabItem *PlayTab = nullptr;
+        QWidget *PlayCtrlPanel = nullptr;
+        QLabel *PlayLabel = nullptr;
+        PanelButton *PlayMenu = nullptr;
+        PanelButton *PlayClose = nullptr;
+        QSlider *tbVolume = nullptr;
+        QSlider *tbPosition = nullptr;
+        float LastHeight = 0, LastWidth = 0; // the bar's size at its last resize
+    } play_;
+
+    // The keyboard actions and what they act on.
+    struct Commands
+    {
+        QAction *ActionMenu = nullptr, *ActionKeep = nullptr, *ActionClose = nullptr, *ActionSearch = nullptr,
+                *ActionByRef = nullptr, *ActionOpen = nullptr, *ActionFootnotes = nullptr, *ActionPlay = nullptr,
+                *ActionHelp = nullptr, *ActionCustomize = nullptr, *ActionCopy = nullptr, *ActionInspect = nullptr,
+                *ActionBrowser = nullptr, *ActionOpenExt = nullptr, *ActionFollow = nullptr;
+        QPointer<QWidget> FocusedObject; // the window's control that last had the focus
+        bool SearchAdvanced = false;     // the Search command shows the advanced search window
+    } commands_;
+
+    // Start-up: the first paint, the timer and the initial load.
+    struct StartUp
+    {
+        QTimer *Timer1 = nullptr; // the main window's 500 ms timer: starts the initial load, moves the load bar
+        bool init = false, initcalled = false, initialloaddone = false;
+        int initialloadctr = 0;
+        bool initialloadcfg = false;
+        bool InitialLoadRun = false;
+        bool paintHandlerRemoved = false;
+        QStringList CommandLine; // book files named on the command line
+    } startup_;
+
+    // Help at start-up.
+    struct Help
+    {
+        bool starthelp = false;
+        bool helpexpanded = false;   // the help tab has been brought forward
+        QPointer<TabItem> helptab;   // the tab reserved for the help book when it is re-opened
+    } help_;
+
+    // Panels made by NewPanel.
+    struct Panels
+    {
+        int NewPanelCount = 0;
+        QList<QPointer<RichView>> rvs; // the rich views that follow style changes
+        bool ForceExit = false;        // a NewPanel failure has been reported
+        // Called at the start of each NewPanel stage (tests make a stage fail).
+        std::function<void(int stage)> newPanelStageHook;
+    } panels_;
+
+    // Shut-down and the tabs being taken apart.
+    struct ShutDown
+    {
+        TabClosingQueue *ClosingTabs = nullptr;
+        bool ViewerClosing = false;
+        // Shut-down pumping: total and single sleep in ms.
+        int shutdownPumpMs = 250;
+        int shutdownSleepMs = 100;
+    } shutdown_;
+
+    QList<Book *> books_;
+    ViewerStyles styles_;
+    ViewerPeerSet peers_{};
 };
 
 // The main window instance.

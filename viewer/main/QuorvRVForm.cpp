@@ -58,10 +58,10 @@ TViewer::TViewer(QWidget *parent) : TBase(parent)
 
 TViewer::~TViewer()
 {
-    if (ClosingTabs)
-        ClosingTabs->shutdown();
-    qDeleteAll(Books);
-    Books.clear();
+    if (shutdown_.ClosingTabs)
+        shutdown_.ClosingTabs->shutdown();
+    qDeleteAll(books_);
+    books_.clear();
     if (Viewer == this)
         Viewer = nullptr;
 }
@@ -70,22 +70,22 @@ void TViewer::buildControls()
 {
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    MainViewLayout = new QWidget(this);
-    MainViewLayout->setObjectName(QStringLiteral("MainViewLayout"));
-    outer->addWidget(MainViewLayout);
-    auto *mvl = new QVBoxLayout(MainViewLayout);
+    frame_.MainViewLayout = new QWidget(this);
+    frame_.MainViewLayout->setObjectName(QStringLiteral("MainViewLayout"));
+    outer->addWidget(frame_.MainViewLayout);
+    auto *mvl = new QVBoxLayout(frame_.MainViewLayout);
     mvl->setContentsMargins(0, 0, 0, 0);
-    TabCtrlRect = new QWidget(MainViewLayout);
-    TabCtrlRect->setObjectName(QStringLiteral("TabCtrlRect"));
-    mvl->addWidget(TabCtrlRect);
-    auto *tcr = new QVBoxLayout(TabCtrlRect);
+    frame_.TabCtrlRect = new QWidget(frame_.MainViewLayout);
+    frame_.TabCtrlRect->setObjectName(QStringLiteral("TabCtrlRect"));
+    mvl->addWidget(frame_.TabCtrlRect);
+    auto *tcr = new QVBoxLayout(frame_.TabCtrlRect);
     tcr->setContentsMargins(0, 0, 0, 0);
 
-    Splitter2 = new QSplitter(Qt::Vertical, TabCtrlRect);
-    Splitter2->setObjectName(QStringLiteral("Splitter2"));
-    tcr->addWidget(Splitter2);
-    PanelTop = new QSplitter(Qt::Horizontal, Splitter2);
-    PanelTop->setObjectName(QStringLiteral("PanelTop"));
+    frame_.Splitter2 = new QSplitter(Qt::Vertical, frame_.TabCtrlRect);
+    frame_.Splitter2->setObjectName(QStringLiteral("Splitter2"));
+    tcr->addWidget(frame_.Splitter2);
+    frame_.PanelTop = new QSplitter(Qt::Horizontal, frame_.Splitter2);
+    frame_.PanelTop->setObjectName(QStringLiteral("PanelTop"));
     auto makePanel = [](QWidget *parent, const char *name, TabControl *&tc, const char *tcName) {
         auto *p = new QWidget(parent);
         p->setObjectName(QString::fromLatin1(name));
@@ -96,153 +96,154 @@ void TViewer::buildControls()
         l->addWidget(tc);
         return p;
     };
-    PanelLeft = makePanel(PanelTop, "PanelLeft", TabControlLeft, "TabControlLeft");
-    PanelRight = makePanel(PanelTop, "PanelRight", TabControlRight, "TabControlRight");
-    PanelTop->addWidget(PanelLeft);
-    PanelTop->addWidget(PanelRight);
-    PanelBottom = makePanel(Splitter2, "PanelBottom", TabControlBottom, "TabControlBottom");
-    Splitter2->addWidget(PanelTop);
-    Splitter2->addWidget(PanelBottom);
-    PanelBottom->hide();
+    frame_.PanelLeft = makePanel(frame_.PanelTop, "PanelLeft", frame_.TabControlLeft, "TabControlLeft");
+    frame_.PanelRight = makePanel(frame_.PanelTop, "PanelRight", frame_.TabControlRight, "TabControlRight");
+    frame_.PanelTop->addWidget(frame_.PanelLeft);
+    frame_.PanelTop->addWidget(frame_.PanelRight);
+    frame_.PanelBottom = makePanel(frame_.Splitter2, "PanelBottom", frame_.TabControlBottom, "TabControlBottom");
+    frame_.Splitter2->addWidget(frame_.PanelTop);
+    frame_.Splitter2->addWidget(frame_.PanelBottom);
+    frame_.PanelBottom->hide();
 
     // Open/Utils tab
-    UtilityTab = TabControlLeft->addItem(QString::fromLatin1(kUtilityTabText));
-    UtilityTab->setName(QStringLiteral("UtilityTab"));
-    auto *ul = new QVBoxLayout(UtilityTab);
+    utility_.UtilityTab = TabControlLeft()->addItem(QString::fromLatin1(kUtilityTabText));
+    utility_.UtilityTab->setName(QStringLiteral("UtilityTab"));
+    auto *ul = new QVBoxLayout(utility_.UtilityTab);
     ul->setContentsMargins(0, 0, 0, 0);
-    UtilCtrlPanel = new QWidget(UtilityTab);
-    UtilCtrlPanel->setObjectName(QStringLiteral("UtilCtrlPanel"));
-    UtilCtrlPanel->setFixedHeight(28);
-    ul->addWidget(UtilCtrlPanel);
-    UtilityLabel = new QLabel(QStringLiteral("Open && Utilities"), UtilCtrlPanel);
-    UtilityLabel->setObjectName(QStringLiteral("UtilityLabel"));
-    UtilityLabel->setTextFormat(Qt::PlainText);
-    UtilityLabel->setText(QStringLiteral("Open & Utilities"));
-    UtilityLabel->move(2, 4);
-    UtilityMenu = new PanelButton(UtilCtrlPanel);
-    UtilityMenu->setObjectName(QStringLiteral("UtilityMenu"));
-    UtilityMenuGlyph = new PanelGlyph(UtilityMenu);
-    UtilityMenuGlyph->setObjectName(QStringLiteral("UtilityMenuGlyph"));
-    UtilityMenuGlyph->setImageIndex(TData::MenuImage);
-    LoadRect = new QWidget(UtilCtrlPanel);
-    LoadRect->setObjectName(QStringLiteral("LoadRect"));
-    LoadRect->hide();
-    auto *lrl = new QHBoxLayout(LoadRect);
+    utility_.UtilCtrlPanel = new QWidget(utility_.UtilityTab);
+    utility_.UtilCtrlPanel->setObjectName(QStringLiteral("UtilCtrlPanel"));
+    utility_.UtilCtrlPanel->setFixedHeight(28);
+    ul->addWidget(utility_.UtilCtrlPanel);
+    utility_.UtilityLabel = new QLabel(QStringLiteral("Open && Utilities"), utility_.UtilCtrlPanel);
+    utility_.UtilityLabel->setObjectName(QStringLiteral("UtilityLabel"));
+    utility_.UtilityLabel->setTextFormat(Qt::PlainText);
+    utility_.UtilityLabel->setText(QStringLiteral("Open & Utilities"));
+    utility_.UtilityLabel->move(2, 4);
+    utility_.UtilityMenu = new PanelButton(utility_.UtilCtrlPanel);
+    utility_.UtilityMenu->setObjectName(QStringLiteral("UtilityMenu"));
+    utility_.UtilityMenuGlyph = new PanelGlyph(utility_.UtilityMenu);
+    utility_.UtilityMenuGlyph->setObjectName(QStringLiteral("UtilityMenuGlyph"));
+    utility_.UtilityMenuGlyph->setImageIndex(TData::MenuImage);
+    loading_.LoadRect = new QWidget(utility_.UtilCtrlPanel);
+    loading_.LoadRect->setObjectName(QStringLiteral("LoadRect"));
+    loading_.LoadRect->hide();
+    auto *lrl = new QHBoxLayout(loading_.LoadRect);
     lrl->setContentsMargins(0, 0, 0, 0);
-    Label3 = new QLabel(QStringLiteral("Loading Books"), LoadRect);
-    Label3->setObjectName(QStringLiteral("Label3"));
-    Label3->setTextFormat(Qt::PlainText);
-    LoadBar = new QProgressBar(LoadRect);
-    LoadBar->setObjectName(QStringLiteral("LoadBar"));
-    lrl->addWidget(Label3);
-    lrl->addWidget(LoadBar);
+    loading_.Label3 = new QLabel(QStringLiteral("Loading Books"), loading_.LoadRect);
+    loading_.Label3->setObjectName(QStringLiteral("Label3"));
+    loading_.Label3->setTextFormat(Qt::PlainText);
+    loading_.LoadBar = new QProgressBar(loading_.LoadRect);
+    loading_.LoadBar->setObjectName(QStringLiteral("LoadBar"));
+    lrl->addWidget(loading_.Label3);
+    lrl->addWidget(loading_.LoadBar);
 
-    auto *body = new QWidget(UtilityTab);
+    auto *body = new QWidget(utility_.UtilityTab);
     ul->addWidget(body, 1);
     auto *bl = new QVBoxLayout(body);
     auto *commands = new QHBoxLayout;
     bl->addLayout(commands);
-    btOpen = makeButton(body, "btOpen", QStringLiteral("Open"), true);
-    btSearch = makeButton(body, "btSearch", QStringLiteral("Search"), true);
-    btByRef = makeButton(body, "btByRef", QStringLiteral("By Reference"), true);
-    btCustomization = makeButton(body, "btCustomization", QStringLiteral("Customize"), true);
-    btHelp = makeButton(body, "btHelp", QStringLiteral("Help"), true);
-    btCopySelection = makeButton(body, "btCopySelection", QStringLiteral("Copy"), true);
-    btExit = makeButton(body, "btExit", QStringLiteral("Exit"), true);
-    for (QPushButton *b : {btOpen, btSearch, btByRef, btCustomization, btHelp, btCopySelection, btExit})
+    utility_.btOpen = makeButton(body, "btOpen", QStringLiteral("Open"), true);
+    utility_.btSearch = makeButton(body, "btSearch", QStringLiteral("Search"), true);
+    utility_.btByRef = makeButton(body, "btByRef", QStringLiteral("By Reference"), true);
+    utility_.btCustomization = makeButton(body, "btCustomization", QStringLiteral("Customize"), true);
+    utility_.btHelp = makeButton(body, "btHelp", QStringLiteral("Help"), true);
+    utility_.btCopySelection = makeButton(body, "btCopySelection", QStringLiteral("Copy"), true);
+    utility_.btExit = makeButton(body, "btExit", QStringLiteral("Exit"), true);
+    for (QPushButton *b : {utility_.btOpen, utility_.btSearch, utility_.btByRef, utility_.btCustomization,
+                           utility_.btHelp, utility_.btCopySelection, utility_.btExit})
         commands->addWidget(b);
     commands->addStretch();
     auto *scroll = new QScrollArea(body);
     scroll->setObjectName(QStringLiteral("VertScrollBox1"));
     scroll->setWidgetResizable(true);
-    BookList = new QWidget;
-    BookList->setObjectName(QStringLiteral("BookList"));
-    new QVBoxLayout(BookList);
-    scroll->setWidget(BookList);
+    utility_.BookList = new QWidget;
+    utility_.BookList->setObjectName(QStringLiteral("BookList"));
+    new QVBoxLayout(utility_.BookList);
+    scroll->setWidget(utility_.BookList);
     bl->addWidget(scroll, 1);
-    btCloseNonkeep = makeButton(body, "btCloseNonkeep", QString(), false);
-    btInspectFile = makeButton(body, "btInspectFile", QString(), false);
-    btToggleBrowser = makeButton(body, "btToggleBrowser", QString(), false);
-    btOpenExternally = makeButton(body, "btOpenExternally", QString(), false);
-    btInternalOpen = makeButton(body, "btInternalOpen", QString(), false);
-    btExternalOpen = makeButton(body, "btExternalOpen", QString(), false);
-    btCopyBoth = makeButton(body, "btCopyBoth", QString(), false);
-    btCopyText = makeButton(body, "btCopyText", QString(), false);
-    btCopyLink = makeButton(body, "btCopyLink", QString(), false);
-    btCut = makeButton(body, "btCut", QString(), false);
-    btCopy = makeButton(body, "btCopy", QString(), false);
-    btPaste = makeButton(body, "btPaste", QString(), false);
-    btDelete = makeButton(body, "btDelete", QString(), false);
-    btSelectLine = makeButton(body, "btSelectLine", QString(), false);
-    btSelectAll = makeButton(body, "btSelectAll", QString(), false);
-    btUndo = makeButton(body, "btUndo", QString(), false);
-    btRedo = makeButton(body, "btRedo", QString(), false);
-    btConcordance = makeButton(body, "btConcordance", QString(), false);
-    Paths = new QPlainTextEdit(body);
-    Paths->setObjectName(QStringLiteral("Paths"));
-    Paths->hide();
+    utility_.btCloseNonkeep = makeButton(body, "btCloseNonkeep", QString(), false);
+    utility_.btInspectFile = makeButton(body, "btInspectFile", QString(), false);
+    utility_.btToggleBrowser = makeButton(body, "btToggleBrowser", QString(), false);
+    utility_.btOpenExternally = makeButton(body, "btOpenExternally", QString(), false);
+    utility_.btInternalOpen = makeButton(body, "btInternalOpen", QString(), false);
+    utility_.btExternalOpen = makeButton(body, "btExternalOpen", QString(), false);
+    utility_.btCopyBoth = makeButton(body, "btCopyBoth", QString(), false);
+    utility_.btCopyText = makeButton(body, "btCopyText", QString(), false);
+    utility_.btCopyLink = makeButton(body, "btCopyLink", QString(), false);
+    utility_.btCut = makeButton(body, "btCut", QString(), false);
+    utility_.btCopy = makeButton(body, "btCopy", QString(), false);
+    utility_.btPaste = makeButton(body, "btPaste", QString(), false);
+    utility_.btDelete = makeButton(body, "btDelete", QString(), false);
+    utility_.btSelectLine = makeButton(body, "btSelectLine", QString(), false);
+    utility_.btSelectAll = makeButton(body, "btSelectAll", QString(), false);
+    utility_.btUndo = makeButton(body, "btUndo", QString(), false);
+    utility_.btRedo = makeButton(body, "btRedo", QString(), false);
+    utility_.btConcordance = makeButton(body, "btConcordance", QString(), false);
+    utility_.Paths = new QPlainTextEdit(body);
+    utility_.Paths->setObjectName(QStringLiteral("Paths"));
+    utility_.Paths->hide();
 
     // Play tab
-    PlayTab = TabControlLeft->addItem(QString::fromLatin1(kPlayTabText));
-    PlayTab->setName(QStringLiteral("PlayTab"));
-    auto *pl = new QVBoxLayout(PlayTab);
+    play_.PlayTab = TabControlLeft()->addItem(QString::fromLatin1(kPlayTabText));
+    play_.PlayTab->setName(QStringLiteral("PlayTab"));
+    auto *pl = new QVBoxLayout(play_.PlayTab);
     pl->setContentsMargins(0, 0, 0, 0);
-    PlayCtrlPanel = new QWidget(PlayTab);
-    PlayCtrlPanel->setObjectName(QStringLiteral("PlayCtrlPanel"));
-    PlayCtrlPanel->setFixedHeight(40);
-    pl->addWidget(PlayCtrlPanel);
+    play_.PlayCtrlPanel = new QWidget(play_.PlayTab);
+    play_.PlayCtrlPanel->setObjectName(QStringLiteral("PlayCtrlPanel"));
+    play_.PlayCtrlPanel->setFixedHeight(40);
+    pl->addWidget(play_.PlayCtrlPanel);
     pl->addStretch();
-    PlayLabel = new QLabel(QStringLiteral("Play Controls"), PlayCtrlPanel);
-    PlayLabel->setObjectName(QStringLiteral("PlayLabel"));
-    PlayLabel->move(2, 4);
-    PlayMenu = new PanelButton(PlayCtrlPanel);
-    PlayMenu->setObjectName(QStringLiteral("PlayMenu"));
-    PlayClose = new PanelButton(PlayCtrlPanel);
-    PlayClose->setObjectName(QStringLiteral("PlayClose"));
-    tbVolume = new QSlider(Qt::Horizontal, PlayCtrlPanel);
-    tbVolume->setObjectName(QStringLiteral("tbVolume"));
-    tbPosition = new QSlider(Qt::Horizontal, PlayCtrlPanel);
-    tbPosition->setObjectName(QStringLiteral("tbPosition"));
-    tbPosition->setGeometry(120, 0, 200, 20);
-    tbVolume->setGeometry(330, 0, 100, 20);
+    play_.PlayLabel = new QLabel(QStringLiteral("Play Controls"), play_.PlayCtrlPanel);
+    play_.PlayLabel->setObjectName(QStringLiteral("PlayLabel"));
+    play_.PlayLabel->move(2, 4);
+    play_.PlayMenu = new PanelButton(play_.PlayCtrlPanel);
+    play_.PlayMenu->setObjectName(QStringLiteral("PlayMenu"));
+    play_.PlayClose = new PanelButton(play_.PlayCtrlPanel);
+    play_.PlayClose->setObjectName(QStringLiteral("PlayClose"));
+    play_.tbVolume = new QSlider(Qt::Horizontal, play_.PlayCtrlPanel);
+    play_.tbVolume->setObjectName(QStringLiteral("tbVolume"));
+    play_.tbPosition = new QSlider(Qt::Horizontal, play_.PlayCtrlPanel);
+    play_.tbPosition->setObjectName(QStringLiteral("tbPosition"));
+    play_.tbPosition->setGeometry(120, 0, 200, 20);
+    play_.tbVolume->setGeometry(330, 0, 100, 20);
 
-    TabControlLeft->setCurrentItem(UtilityTab);
-    UtilCtrlPanel->installEventFilter(this);
-    PlayCtrlPanel->installEventFilter(this);
+    TabControlLeft()->setCurrentItem(utility_.UtilityTab);
+    utility_.UtilCtrlPanel->installEventFilter(this);
+    play_.PlayCtrlPanel->installEventFilter(this);
     layoutBars();
 
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setInterval(500);
-    connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
+    startup_.Timer1 = new QTimer(this);
+    startup_.Timer1->setObjectName(QStringLiteral("Timer1"));
+    startup_.Timer1->setInterval(500);
+    connect(startup_.Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
 
-    connect(btCloseNonkeep, &QPushButton::clicked, this, [this] { btCloseNonkeepClick(sender()); });
-    connect(btOpen, &QPushButton::clicked, this, [this] { btOpenPanel(); });
-    connect(btSearch, &QPushButton::clicked, this, [this] { btSearchClick(); });
-    connect(btByRef, &QPushButton::clicked, this, [this] { btByRefClick(); });
-    connect(btCustomization, &QPushButton::clicked, this, [this] { btCustomizationClick(); });
-    connect(btInspectFile, &QPushButton::clicked, this, [this] { btInspectFileClick(); });
-    connect(btToggleBrowser, &QPushButton::clicked, this, [this] { btToggleBrowserClick(); });
-    connect(btHelp, &QPushButton::clicked, this, [this] {
-        if (hooks.help)
-            hooks.help(btHelp);
+    connect(utility_.btCloseNonkeep, &QPushButton::clicked, this, [this] { btCloseNonkeepClick(sender()); });
+    connect(utility_.btOpen, &QPushButton::clicked, this, [this] { btOpenPanel(); });
+    connect(utility_.btSearch, &QPushButton::clicked, this, [this] { btSearchClick(); });
+    connect(utility_.btByRef, &QPushButton::clicked, this, [this] { btByRefClick(); });
+    connect(utility_.btCustomization, &QPushButton::clicked, this, [this] { btCustomizationClick(); });
+    connect(utility_.btInspectFile, &QPushButton::clicked, this, [this] { btInspectFileClick(); });
+    connect(utility_.btToggleBrowser, &QPushButton::clicked, this, [this] { btToggleBrowserClick(); });
+    connect(utility_.btHelp, &QPushButton::clicked, this, [this] {
+        if (HelpDuty *help = peer<HelpDuty>())
+            help->showHelp(utility_.btHelp);
     });
-    connect(btExit, &QPushButton::clicked, this, [this] { btExitClick(); });
-    connect(TabControlLeft, &TabControl::indexChanged, this, [this] { TabControlLeftResize(); });
+    connect(utility_.btExit, &QPushButton::clicked, this, [this] { btExitClick(); });
+    connect(TabControlLeft(), &TabControl::indexChanged, this, [this] { TabControlLeftResize(); });
 }
 
 void TViewer::layoutBars()
 {
     // The menu buttons sit at the right end of the fixed tabs' control bars.
-    const int side = qMax(16, UtilCtrlPanel->height() - 4);
-    UtilityMenu->setGeometry(UtilCtrlPanel->width() - side - 2, 2, side, side);
-    UtilityMenuGlyph->setGeometry(UtilityMenu->rect());
-    UtilityMenuGlyph->setImageIndex(TData::MenuImage);
-    UtilityLabel->move(4, (UtilCtrlPanel->height() - UtilityLabel->sizeHint().height()) / 2);
-    UtilityLabel->resize(UtilityLabel->sizeHint());
-    const int pside = qMax(16, qMin(PlayCtrlPanel->height() - 4, 24));
-    PlayClose->setGeometry(PlayCtrlPanel->width() - pside - 2, 2, pside, pside);
-    PlayMenu->setGeometry(PlayCtrlPanel->width() - 2 * pside - 4, 2, pside, pside);
+    const int side = qMax(16, utility_.UtilCtrlPanel->height() - 4);
+    utility_.UtilityMenu->setGeometry(utility_.UtilCtrlPanel->width() - side - 2, 2, side, side);
+    utility_.UtilityMenuGlyph->setGeometry(utility_.UtilityMenu->rect());
+    utility_.UtilityMenuGlyph->setImageIndex(TData::MenuImage);
+    utility_.UtilityLabel->move(4, (utility_.UtilCtrlPanel->height() - utility_.UtilityLabel->sizeHint().height()) / 2);
+    utility_.UtilityLabel->resize(utility_.UtilityLabel->sizeHint());
+    const int pside = qMax(16, qMin(play_.PlayCtrlPanel->height() - 4, 24));
+    play_.PlayClose->setGeometry(play_.PlayCtrlPanel->width() - pside - 2, 2, pside, pside);
+    play_.PlayMenu->setGeometry(play_.PlayCtrlPanel->width() - 2 * pside - 4, 2, pside, pside);
     TabControlLeftResize();
 }
 
@@ -257,26 +258,32 @@ void TViewer::buildActions()
         std::function<void()> run;
     };
     const A actions[] = {
-        {&ActionMenu, "ActionMenu", "&Menu", QKeySequence(Qt::CTRL | Qt::Key_M), [this] { ActionMenuExecute(); }},
-        {&ActionKeep, "ActionKeep", "&Keep", QKeySequence(Qt::CTRL | Qt::Key_K), [this] { ActionKeepExecute(); }},
-        {&ActionClose, "ActionClose", "Close", QKeySequence(Qt::CTRL | Qt::Key_X), [this] { ActionCloseExecute(); }},
-        {&ActionSearch, "ActionSearch", "&Search", QKeySequence(Qt::CTRL | Qt::Key_S), [this] { btSearchClick(); }},
-        {&ActionByRef, "ActionByRef", "By &Reference", QKeySequence(Qt::CTRL | Qt::Key_R), [this] { btByRefClick(); }},
-        {&ActionOpen, "ActionOpen", "&Open", QKeySequence(Qt::CTRL | Qt::Key_O), [this] { btOpenPanel(); }},
-        {&ActionFootnotes, "ActionFootnotes", "&Footnotes", QKeySequence(Qt::CTRL | Qt::Key_F),
-         [this] { btFootnotesClick(ActionFootnotes); }},
-        {&ActionPlay, "ActionPlay", "ActionPlay", QKeySequence(Qt::CTRL | Qt::Key_Y), [this] { btPlayPanel(); }},
-        {&ActionHelp, "ActionHelp", "ActionHelp", QKeySequence(Qt::Key_F1), [this] { ActionHelpExecute(); }},
-        {&ActionCustomize, "ActionCustomize", "ActionCustomize", QKeySequence(Qt::CTRL | Qt::Key_U),
+        {&commands_.ActionMenu, "ActionMenu", "&Menu", QKeySequence(Qt::CTRL | Qt::Key_M),
+         [this] { ActionMenuExecute(); }},
+        {&commands_.ActionKeep, "ActionKeep", "&Keep", QKeySequence(Qt::CTRL | Qt::Key_K),
+         [this] { ActionKeepExecute(); }},
+        {&commands_.ActionClose, "ActionClose", "Close", QKeySequence(Qt::CTRL | Qt::Key_X),
+         [this] { ActionCloseExecute(); }},
+        {&commands_.ActionSearch, "ActionSearch", "&Search", QKeySequence(Qt::CTRL | Qt::Key_S),
+         [this] { btSearchClick(); }},
+        {&commands_.ActionByRef, "ActionByRef", "By &Reference", QKeySequence(Qt::CTRL | Qt::Key_R),
+         [this] { btByRefClick(); }},
+        {&commands_.ActionOpen, "ActionOpen", "&Open", QKeySequence(Qt::CTRL | Qt::Key_O), [this] { btOpenPanel(); }},
+        {&commands_.ActionFootnotes, "ActionFootnotes", "&Footnotes", QKeySequence(Qt::CTRL | Qt::Key_F),
+         [this] { btFootnotesClick(commands_.ActionFootnotes); }},
+        {&commands_.ActionPlay, "ActionPlay", "ActionPlay", QKeySequence(Qt::CTRL | Qt::Key_Y),
+         [this] { btPlayPanel(); }},
+        {&commands_.ActionHelp, "ActionHelp", "ActionHelp", QKeySequence(Qt::Key_F1), [this] { ActionHelpExecute(); }},
+        {&commands_.ActionCustomize, "ActionCustomize", "ActionCustomize", QKeySequence(Qt::CTRL | Qt::Key_U),
          [this] { btCustomizationClick(); }},
-        {&ActionCopy, "ActionCopy", "ActionCopy", QKeySequence(Qt::CTRL | Qt::Key_C), nullptr},
-        {&ActionInspect, "ActionInspect", "&Inspect File", QKeySequence(Qt::CTRL | Qt::Key_I),
+        {&commands_.ActionCopy, "ActionCopy", "ActionCopy", QKeySequence(Qt::CTRL | Qt::Key_C), nullptr},
+        {&commands_.ActionInspect, "ActionInspect", "&Inspect File", QKeySequence(Qt::CTRL | Qt::Key_I),
          [this] { btInspectFileClick(); }},
-        {&ActionBrowser, "ActionBrowser", "Toggle &Browser", QKeySequence(Qt::CTRL | Qt::Key_B),
+        {&commands_.ActionBrowser, "ActionBrowser", "Toggle &Browser", QKeySequence(Qt::CTRL | Qt::Key_B),
          [this] { btToggleBrowserClick(); }},
-        {&ActionOpenExt, "ActionOpenExt", "ActionOpenExt", QKeySequence(Qt::CTRL | Qt::Key_E),
-         [this] { btOpenExternally->click(); }},
-        {&ActionFollow, "ActionFollow", "ActionFollow", QKeySequence(Qt::CTRL | Qt::Key_L), nullptr},
+        {&commands_.ActionOpenExt, "ActionOpenExt", "ActionOpenExt", QKeySequence(Qt::CTRL | Qt::Key_E),
+         [this] { utility_.btOpenExternally->click(); }},
+        {&commands_.ActionFollow, "ActionFollow", "ActionFollow", QKeySequence(Qt::CTRL | Qt::Key_L), nullptr},
     };
     for (const A &a : actions) {
         auto *act = new QAction(QString::fromLatin1(a.text), this);
@@ -301,11 +308,11 @@ void TViewer::FormCreate()
     TBase::FormCreate();
     ResetNow();
     ViewerLock();
-    Books.clear();
-    Styles = ViewerStyles();
-    rvs.clear();
-    bookid = 0;
-    TabControlLeft->setCurrentItem(UtilityTab);
+    books_.clear();
+    styles_ = ViewerStyles();
+    panels_.rvs.clear();
+    loading_.bookid = 0;
+    TabControlLeft()->setCurrentItem(utility_.UtilityTab);
     // The queue and its timer take the place of the closing thread.
     TabClosingQueue::Host host;
     host.collect = [this](QObject *tab) { return collectClosing(tab); };
@@ -314,8 +321,8 @@ void TViewer::FormCreate()
         auto *p = ti ? qobject_cast<TAppPanel *>(ti->tagObject()) : nullptr;
         return p && p->isBusy();
     };
-    ClosingTabs = new TabClosingQueue(host, this);
-    ViewerClosing = false;
+    shutdown_.ClosingTabs = new TabClosingQueue(host, this);
+    shutdown_.ViewerClosing = false;
 
     const DisplayLayout screens = services().displays().layout();
     if (screens.primary >= 0 && screens.primary < screens.displays.size()) {
@@ -325,67 +332,68 @@ void TViewer::FormCreate()
         if (height() > r.height)
             resize(width(), int(r.height));
     }
-    const int barH = PlayCtrlPanel->height();
-    tbVolume->move(tbVolume->x(), (barH - tbVolume->height()) / 2);
-    tbPosition->move(tbPosition->x(), (barH - tbPosition->height()) / 2);
-    loadbooks.clear();
-    loadbooksfilled = false;
+    const int barH = play_.PlayCtrlPanel->height();
+    play_.tbVolume->move(play_.tbVolume->x(), (barH - play_.tbVolume->height()) / 2);
+    play_.tbPosition->move(play_.tbPosition->x(), (barH - play_.tbPosition->height()) / 2);
+    loading_.loadbooks.clear();
+    loading_.loadbooksfilled = false;
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
         if (now && (now == this || isAncestorOf(now)))
-            FocusedObject = now;
+            commands_.FocusedObject = now;
     });
-    Timer1->start();
+    startup_.Timer1->start();
 }
 
 void TViewer::paintEvent(QPaintEvent *event)
 {
     TBase::paintEvent(event);
-    if (!paintHandlerRemoved_)
+    if (!startup_.paintHandlerRemoved)
         QTimer::singleShot(0, this, [this] { FormPaint(); });
 }
 
 void TViewer::FormPaint()
 {
-    if (paintHandlerRemoved_ || initcalled)
+    if (startup_.paintHandlerRemoved || startup_.initcalled)
         return;
-    const bool customization = hooks.customizationExists ? hooks.customizationExists()
-                                                         : StartupWindow(QStringLiteral("Customization")) != nullptr;
+    SettingsWindow *settings = peer<SettingsWindow>();
+    const bool customization =
+        settings ? settings->exists() : StartupWindow(QStringLiteral("Customization")) != nullptr;
     if (!customization)
         return;
-    paintHandlerRemoved_ = true;
-    if (hooks.customizationStartup)
-        hooks.customizationStartup();
-    initcalled = true;
-    if (hooks.updateBooks)
-        hooks.updateBooks();
+    startup_.paintHandlerRemoved = true;
+    if (settings)
+        settings->startUp();
+    startup_.initcalled = true;
+    if (BookOpeningDuty *opening = peer<BookOpeningDuty>())
+        opening->updateBooks();
 }
 
 void TViewer::Timer1Timer()
 {
-    if (!initialloaddone && initialloadcfg) {
-        if (initialloadctr == 0) {
-            initialloadctr = 1;
+    if (!startup_.initialloaddone && startup_.initialloadcfg) {
+        if (startup_.initialloadctr == 0) {
+            startup_.initialloadctr = 1;
         } else {
-            initialloaddone = true;
+            startup_.initialloaddone = true;
             InitialLoad();
         }
     }
     // The load bar of a several-book open follows the panels' progress and
     // goes once every book has reported back.
-    if (LoadRect && !LoadRect->isHidden()) {
-        if (loadbooks.isEmpty()) {
-            LoadRect->hide();
-            Label3->setText(QStringLiteral("Loading Books"));
+    if (loading_.LoadRect && !loading_.LoadRect->isHidden()) {
+        if (loading_.loadbooks.isEmpty()) {
+            loading_.LoadRect->hide();
+            loading_.Label3->setText(QStringLiteral("Loading Books"));
         } else {
             QList<int> progress;
-            for (Book *b : std::as_const(loadbooks)) {
+            for (Book *b : std::as_const(loading_.loadbooks)) {
                 auto *ti = qobject_cast<TabItem *>(b->HostTab);
                 auto *p = ti ? qobject_cast<TAppPanel *>(ti->tagObject()) : nullptr;
                 if (p && p->progress)
                     progress << p->progress->value();
             }
-            LoadBar->setValue(int(std::lround(LoadBarPercent(progress, int(loadbooks.size())))));
-            LoadBar->repaint();
+            loading_.LoadBar->setValue(int(std::lround(LoadBarPercent(progress, int(loading_.loadbooks.size())))));
+            loading_.LoadBar->repaint();
             ProcMsgs();
         }
     }
@@ -393,38 +401,31 @@ void TViewer::Timer1Timer()
 
 void TViewer::InitialLoad()
 {
-    if (InitialLoadRun)
+    if (startup_.InitialLoadRun)
         return;
-    InitialLoadRun = true;
-    if (hooks.loadSynonyms)
-        hooks.loadSynonyms();
+    startup_.InitialLoadRun = true;
+    BookOpeningDuty *opening = peer<BookOpeningDuty>();
+    if (opening)
+        opening->loadSynonyms();
     auto firstTab = std::make_shared<QPointer<TabItem>>();
     bool helpNamed = false;
-    const int n = int(CommandLine.size());
-    for (int i = 0; i < n && hooks.startLoad; ++i) {
-        const QString &param = CommandLine.at(i);
-        ++bookid;
-        auto *book = new Book(bookid);
-        if (n > 1) {
-            loadbooks.append(book);
-            if (LoadRect->isHidden())
-                LoadBar->setValue(0);
-            Label3->setText(QStringLiteral("Loading Saved Books & Tabs"));
-            LoadRect->show();
-            LoadRect->repaint();
-            ProcMsgs();
-            if (++OpeningBooks == 1)
-                TabControlLeft->beginUpdate();
-        }
+    const int n = int(startup_.CommandLine.size());
+    for (int i = 0; i < n && opening; ++i) {
+        const QString &param = startup_.CommandLine.at(i);
+        const int id = NextBookId();
+        auto *book = new Book(id);
+        if (n > 1)
+            ShowLoading(book, QStringLiteral("Loading Saved Books & Tabs"), true);
         if (param.toLower().contains(QLatin1String("help (english).quorvel")))
             helpNamed = true;
-        const QString loadId = QStringLiteral("_") + QString::number(bookid) + QStringLiteral("_");
-        hooks.startLoad(book, param, loadId, TabControlLeft, firstTab,
-                        [this, firstTab](Book *b) { InitialLoadCallback(b, firstTab); });
+        const QString loadId = QStringLiteral("_") + QString::number(id) + QStringLiteral("_");
+        opening->startLoad(book, param, loadId, TabControlLeft(), firstTab,
+                           [this, firstTab](Book *b) { InitialLoadCallback(b, firstTab); });
     }
     TabControlLeftResize();
-    if (Configuration && Configuration->StartHelp && !helpNamed && hooks.help)
-        hooks.help(TabControlLeft);
+    HelpDuty *help = peer<HelpDuty>();
+    if (Configuration && Configuration->StartHelp && !helpNamed && help)
+        help->showHelp(TabControlLeft());
 }
 
 void TViewer::InitialLoadCallback(Book *book, const std::shared_ptr<QPointer<TabItem>> &firstTab)
@@ -434,28 +435,43 @@ void TViewer::InitialLoadCallback(Book *book, const std::shared_ptr<QPointer<Tab
     auto *host = qobject_cast<TabItem *>(book->HostTab);
     const bool isHelp = book->SourceFile.toLower().contains(QLatin1String("help (english).quorvel"));
     if (book->LoadResult) {
-        if (!Books.contains(book))
-            Books.append(book);
+        if (!books_.contains(book))
+            books_.append(book);
         if (host && firstTab && firstTab->data() == host && host->tabControl())
             host->tabControl()->setCurrentItem(host);
-        if (isHelp && hooks.help)
-            hooks.help(host);
+        if (HelpDuty *help = peer<HelpDuty>(); isHelp && help)
+            help->showHelp(host);
     } else {
         if (host)
             if (auto *p = qobject_cast<TAppPanel *>(host->tagObject()))
                 if (p->bk == book)
                     p->bk = nullptr;
-        loadbooks.removeAll(book);
+        loading_.loadbooks.removeAll(book);
         delete book;
         book = nullptr;
     }
-    if (OpeningBooks > 0 && --OpeningBooks == 0)
-        TabControlLeft->endUpdate();
-    if (hooks.updateBooks)
-        hooks.updateBooks();
+    if (loading_.OpeningBooks > 0 && --loading_.OpeningBooks == 0)
+        TabControlLeft()->endUpdate();
+    if (BookOpeningDuty *opening = peer<BookOpeningDuty>())
+        opening->updateBooks();
     TabControlLeftResize();
     if (book)
-        loadbooks.removeAll(book);
+        loading_.loadbooks.removeAll(book);
+}
+
+void TViewer::ShowLoading(Book *book, const QString &text, bool paintNow)
+{
+    loading_.loadbooks.append(book);
+    if (loading_.LoadRect->isHidden())
+        loading_.LoadBar->setValue(0);
+    loading_.Label3->setText(text);
+    loading_.LoadRect->show();
+    if (paintNow) {
+        loading_.LoadRect->repaint();
+        ProcMsgs();
+    }
+    if (++loading_.OpeningBooks == 1)
+        TabControlLeft()->beginUpdate();
 }
 
 void SendViewerMessage(ViewerMessage message)
@@ -479,10 +495,10 @@ void TViewer::Paste(QObject *, bool &) {}
 void TViewer::LoadAbandoned(Book *book)
 {
     // The tab's destruction frees the book; only the opener's books are settled here.
-    if (loadbooks.removeAll(book) > 0 && OpeningBooks > 0 && --OpeningBooks == 0)
-        TabControlLeft->endUpdate();
-    if (loadbooks.isEmpty())
-        LoadRect->hide();
+    if (loading_.loadbooks.removeAll(book) > 0 && loading_.OpeningBooks > 0 && --loading_.OpeningBooks == 0)
+        TabControlLeft()->endUpdate();
+    if (loading_.loadbooks.isEmpty())
+        loading_.LoadRect->hide();
 }
 
 void TViewer::closeEvent(QCloseEvent *event)
@@ -495,12 +511,12 @@ void TViewer::closeEvent(QCloseEvent *event)
 void TViewer::FormClose(bool &accept)
 {
     TBase::FormClose(accept);
-    if (hooks.stopPlaytimeScan)
-        hooks.stopPlaytimeScan();
-    if (hooks.directoryPickerClose)
-        hooks.directoryPickerClose();
-    if (hooks.stopPlayers)
-        hooks.stopPlayers();
+    if (PlayTimeScanDuty *scan = peer<PlayTimeScanDuty>())
+        scan->stopPlaytimeScan();
+    if (DirectoryPickerWindow *picker = peer<DirectoryPickerWindow>())
+        picker->closePicker();
+    if (MediaPlayDuty *players = peer<MediaPlayDuty>())
+        players->stopPlayers();
     static const char *const hidden[] = {"Customization", "SimpleSearch", "AdvancedSearch", "ByReference",
                                          "ScriptPlay",    "DisplayMemo",  "Download",       "DirectoryPicker",
                                          "InspectFile",   "MenuFrm",      "CodecDownload"};
@@ -509,20 +525,20 @@ void TViewer::FormClose(bool &accept)
             w->hide();
     hide();
     ProcMsgs();
-    ViewerClosing = true;
-    if (ClosingTabs) {
-        ClosingTabs->shutdown(); // nothing is destroyed from here on
-        if (ClosingTabs->count() > 0) {
-            ClosingTabs->makeAllDue();
-            const QDateTime deadline = GetNow().addMSecs(shutdownPumpMs);
+    shutdown_.ViewerClosing = true;
+    if (shutdown_.ClosingTabs) {
+        shutdown_.ClosingTabs->shutdown(); // nothing is destroyed from here on
+        if (shutdown_.ClosingTabs->count() > 0) {
+            shutdown_.ClosingTabs->makeAllDue();
+            const QDateTime deadline = GetNow().addMSecs(shutdown_.shutdownPumpMs);
             while (currentClock().now() < deadline) {
                 ProcMsgs();
-                QThread::msleep(ulong(shutdownSleepMs));
+                QThread::msleep(ulong(shutdown_.shutdownSleepMs));
             }
         }
     }
     ProcMsgs();
-    QThread::msleep(ulong(shutdownSleepMs));
+    QThread::msleep(ulong(shutdown_.shutdownSleepMs));
 }
 
 // ---- commands ----
@@ -542,53 +558,55 @@ TAppPanel *TViewer::panelOfFocus(QObject *from) const
 
 void TViewer::ActionCloseExecute()
 {
-    if (TAppPanel *p = panelOfFocus(FocusedObject))
+    if (TAppPanel *p = panelOfFocus(commands_.FocusedObject))
         if (p->btClose)
             p->btClose->click();
 }
 
 void TViewer::ActionKeepExecute()
 {
-    if (TAppPanel *p = panelOfFocus(FocusedObject))
+    if (TAppPanel *p = panelOfFocus(commands_.FocusedObject))
         if (p->bKeepable && p->btKeep)
             p->btKeep->click();
 }
 
 void TViewer::ActionMenuExecute()
 {
-    if (TAppPanel *p = panelOfFocus(FocusedObject)) {
+    if (TAppPanel *p = panelOfFocus(commands_.FocusedObject)) {
         if (p->btMenu)
             p->btMenu->click();
         return;
     }
-    if (FocusedObject && (FocusedObject == PlayTab || PlayTab->isAncestorOf(FocusedObject)))
-        PlayMenu->click();
+    QWidget *focus = commands_.FocusedObject;
+    if (focus && (focus == play_.PlayTab || play_.PlayTab->isAncestorOf(focus)))
+        play_.PlayMenu->click();
     else
-        UtilityMenu->click();
+        utility_.UtilityMenu->click();
 }
 
 void TViewer::ActionHelpExecute()
 {
-    if (hooks.help)
-        hooks.help(TabControlLeft);
+    if (HelpDuty *help = peer<HelpDuty>())
+        help->showHelp(TabControlLeft());
 }
 
 void TViewer::btOpenPanel()
 {
-    TabControlLeft->setCurrentItem(UtilityTab);
+    TabControlLeft()->setCurrentItem(utility_.UtilityTab);
 }
 
 void TViewer::btPlayPanel()
 {
-    PlayTab->setItemVisible(true);
-    TabControlLeft->setCurrentItem(PlayTab);
+    play_.PlayTab->setItemVisible(true);
+    TabControlLeft()->setCurrentItem(play_.PlayTab);
 }
 
 void TViewer::btSearchClick()
 {
-    if (hooks.offerBooks)
-        hooks.offerBooks(SearchAdvanced);
-    if (QWidget *w = StartupWidget(SearchAdvanced ? QStringLiteral("AdvancedSearch") : QStringLiteral("SimpleSearch")))
+    if (SearchWindows *search = peer<SearchWindows>())
+        search->offerBooks(commands_.SearchAdvanced);
+    if (QWidget *w = StartupWidget(commands_.SearchAdvanced ? QStringLiteral("AdvancedSearch")
+                                                             : QStringLiteral("SimpleSearch")))
         w->show();
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // The Open tab: the list of book files as check boxes, opening the ticked
-// (or double-clicked) books, and the main window's side of every book load
-// (its panel, the snapshot the worker reads, the report back).
+// (or double-clicked) books, and the thesaurus. The loads' window side is
+// ViewerLoadHost; help (until the help window is wired) is HelpBook.
+#include "viewer/main/ViewerDuty.h"
+#include "viewer/main/ViewerPeers.h"
 #include "viewer/open/BookList.h"
 
 #include <QList>
@@ -17,33 +19,26 @@ class QCheckBox;
 namespace qv {
 
 class Book;
-class BookLoadHost;
-struct BookLoadSnapshot;
-struct TreeFont;
 class TabItem;
 class TViewer;
 
-class OpenTab : public QObject
+class OpenTab : public ViewerDuty<OpenTab>, private BookOpeningDuty
 {
     Q_OBJECT
 public:
-    // Attaches to the main window: its load, book-list and thesaurus hooks,
-    // and the "Open" button.
-    explicit OpenTab(TViewer *viewer);
+    // Attaches to the main window as its book-opening duty (and a HelpBook as
+    // its help duty when none is attached) and takes over the "Open" button.
+    explicit OpenTab(TViewer *owner);
     ~OpenTab() override;
-    static OpenTab *of(const TViewer *viewer);
 
     void UpdateBooks();
+    // The bold marks of the book list (VertScrollBox1): bold while not open.
     void UpdateVertScrollBox();
     // Opens every ticked book, or only specific's.
     void btOpenClick(QCheckBox *specific = nullptr);
+    // A double click on a book's box opens only that book.
     void cbScripDblClick(QObject *sender);
     void UtilityPanelResize();
-    // Until the help window's own operation is wired: shows the help book,
-    // loading it first when it is not open.
-    void ShowHelpBook();
-    // Where the help book is: the home folder, else the program's data.
-    QString HelpBookPath() const;
 
     // Completion candidates of all open books.
     QStringList GetWordOpts(const QString &leading) const;
@@ -54,10 +49,6 @@ public:
     void StartLoad(Book *book, const QString &file, const QString &loadId, const QString &keepId,
                    const std::shared_ptr<QPointer<TabItem>> &firstTab, TabItem *useTab,
                    std::function<void(Book *)> callback);
-
-    // What the worker reads, taken now on the main thread.
-    BookLoadSnapshot Snapshot() const;
-    TreeFont CurrentTreeFont() const;
 
     QList<QCheckBox *> bookBoxes() const;
 
@@ -71,9 +62,12 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    TViewer *v_;
-    std::unique_ptr<BookLoadHost> host_;
-    bool helpLoading_ = false;
+    // What the main window calls.
+    void updateBooks() override { UpdateBooks(); }
+    void updateVertScrollBox() override { UpdateVertScrollBox(); }
+    void startLoad(Book *book, const QString &file, const QString &loadId, TabControl *owner,
+                   std::shared_ptr<QPointer<TabItem>> firstTab, std::function<void(Book *)> callback) override;
+    void loadSynonyms() override;
 };
 
 } // namespace qv

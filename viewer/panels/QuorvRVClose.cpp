@@ -15,7 +15,7 @@ namespace qv {
 
 bool TViewer::CloseAfter(TabItem *ti, int delayMs)
 {
-    return ClosingTabs && ClosingTabs->enqueue(ti, delayMs);
+    return shutdown_.ClosingTabs && shutdown_.ClosingTabs->enqueue(ti, delayMs);
 }
 
 void TViewer::CloseClick(QObject *sender)
@@ -28,8 +28,8 @@ void TViewer::CloseClick(QObject *sender)
     TabControl *tc = ti ? ti->tabControl() : nullptr;
     if (!ti || !tc || p->Closing)
         return;
-    if (!p->KeepID.isEmpty() && hooks.keepClick)
-        hooks.keepClick(p); // releases the stored entry and its document
+    if (KeptTabsDuty *kept = peer<KeptTabsDuty>(); kept && !p->KeepID.isEmpty())
+        kept->keepClick(p); // releases the stored entry and its document
     p->Closing = true;
 
     const int index = tc->indexOf(ti);
@@ -49,17 +49,17 @@ void TViewer::CloseClick(QObject *sender)
                 queue = false; // the loader stops at its next checkpoint and queues the tab
             else
                 p->bk->LoadDone.signal();
-            Books.removeAll(p->bk);
+            books_.removeAll(p->bk);
         }
     }
     if (RichView *rv = p->GetRichView())
-        rvs.removeAll(QPointer<RichView>(rv));
+        panels_.rvs.removeAll(QPointer<RichView>(rv));
     if (p->isBusy())
         queue = false; // the run queues it when it lets go
     if (queue)
         CloseAfter(ti);
-    if (hooks.updateVertScrollBox)
-        hooks.updateVertScrollBox();
+    if (BookOpeningDuty *opening = peer<BookOpeningDuty>())
+        opening->updateVertScrollBox();
 }
 
 void TViewer::btCloseNonkeepClick(QObject *sender)
@@ -81,7 +81,9 @@ namespace {
 class TabDestruction : public ClosingJob
 {
 public:
-    TabDestruction(TViewer *viewer, TabItem *ti) : viewer_(viewer), ti_(ti), tc_(ti->tabControl())
+    // books and views: the window's lists the tab leaves at its first step.
+    TabDestruction(TabItem *ti, QList<Book *> &books, QList<QPointer<RichView>> &views)
+        : books_(books), views_(views), ti_(ti), tc_(ti->tabControl())
     {
         panel_ = qobject_cast<TAppPanel *>(ti->tagObject());
         if (panel_) {
@@ -97,9 +99,9 @@ public:
         switch (n) {
         case 1:
             if (book_)
-                viewer_->Books.removeAll(book_);
+                books_.removeAll(book_);
             if (rv_)
-                viewer_->rvs.removeAll(rv_);
+                views_.removeAll(rv_);
             break;
         case 2:
             if (book_) {
@@ -164,7 +166,8 @@ private:
         }
     }
 
-    TViewer *viewer_;
+    QList<Book *> &books_;
+    QList<QPointer<RichView>> &views_;
     QPointer<TabItem> ti_;
     QPointer<TabControl> tc_;
     QPointer<TAppPanel> panel_;
@@ -181,19 +184,19 @@ std::unique_ptr<ClosingJob> TViewer::collectClosing(QObject *tab)
     auto *ti = qobject_cast<TabItem *>(tab);
     if (!ti)
         return nullptr;
-    return std::make_unique<TabDestruction>(this, ti);
+    return std::make_unique<TabDestruction>(ti, books_, panels_.rvs);
 }
 
 bool TViewer::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::Resize && (watched == UtilCtrlPanel || watched == PlayCtrlPanel))
+    if (event->type() == QEvent::Resize && (watched == utility_.UtilCtrlPanel || watched == play_.PlayCtrlPanel))
         layoutBars();
     if (event->type() == QEvent::KeyPress && qobject_cast<QTreeWidget *>(watched)) {
         auto *k = static_cast<QKeyEvent *>(event);
         if (k->key() == Qt::Key_F4 && (k->modifiers() & (Qt::ControlModifier | Qt::MetaModifier))) {
             QObject *found = nullptr;
             if (FindType(watched, {&TAppPanel::staticMetaObject}, found)) {
-                FocusedObject = qobject_cast<QWidget *>(watched);
+                commands_.FocusedObject = qobject_cast<QWidget *>(watched);
                 ActionCloseExecute();
                 return true;
             }

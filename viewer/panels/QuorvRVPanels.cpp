@@ -144,7 +144,7 @@ QFont TViewer::ConfiguredFont() const
 
 QString TViewer::GetUniqueTabName(const QString &base, int &index) const
 {
-    const TabControl *controls[] = {TabControlLeft, TabControlRight, TabControlBottom};
+    const TabControl *controls[] = {TabControlLeft(), TabControlRight(), TabControlBottom()};
     return UniqueTabName(base, index, [&](const QString &candidate) {
         for (const TabControl *tc : controls)
             for (int i = 0; i < tc->count(); ++i)
@@ -156,15 +156,15 @@ QString TViewer::GetUniqueTabName(const QString &base, int &index) const
 
 TabControl *TViewer::TabControlFor(PanelType panel) const
 {
-    switch (PanelTabSide(panel, !PanelRight->isHidden(), !PanelBottom->isHidden())) {
+    switch (PanelTabSide(panel, !frame_.PanelRight->isHidden(), !frame_.PanelBottom->isHidden())) {
     case TabSide::Right:
-        return TabControlRight;
+        return TabControlRight();
     case TabSide::Bottom:
-        return TabControlBottom;
+        return TabControlBottom();
     case TabSide::Left:
         break;
     }
-    return TabControlLeft;
+    return TabControlLeft();
 }
 
 // ---- NewPanel ----
@@ -178,8 +178,8 @@ TAppPanel *TViewer::NewPanel(std::shared_ptr<IniString> creation, const QString 
     TAppPanel *p = nullptr;
     auto enter = [&](int s) {
         stage = s;
-        if (newPanelStageHook)
-            newPanelStageHook(s);
+        if (panels_.newPanelStageHook)
+            panels_.newPanelStageHook(s);
     };
     try {
         enter(1);
@@ -308,8 +308,8 @@ TAppPanel *TViewer::NewPanel(std::shared_ptr<IniString> creation, const QString 
             p->btKeep = makeButton(QStringLiteral("_Keep"), W + 1 - F4, TData::KeepNo, p->btKeepGlyph);
             p->KeepPressed = false;
             connect(p->btKeep, &PanelButton::clicked, this, [this, p] {
-                if (hooks.keepClick)
-                    hooks.keepClick(p);
+                if (KeptTabsDuty *kept = peer<KeptTabsDuty>())
+                    kept->keepClick(p);
             });
             connect(p->btKeep, &PanelButton::entered, this, [this, b = p->btKeep] { MyMouseEnter(b); });
             connect(p->btKeep, &PanelButton::left, this, [this, b = p->btKeep] { MyMouseLeave(b); });
@@ -318,8 +318,8 @@ TAppPanel *TViewer::NewPanel(std::shared_ptr<IniString> creation, const QString 
         enter(12);
         p->btMenu = makeButton(QStringLiteral("_Menu"), keepable ? W + 1 - F6 : W + 1 - F4, -1, p->btMenuGlyph);
         connect(p->btMenu, &PanelButton::clicked, this, [this, b = p->btMenu] {
-            if (hooks.menuClick)
-                hooks.menuClick(b);
+            if (PanelMenuDuty *menus = peer<PanelMenuDuty>())
+                menus->menuClick(b);
         });
 
         enter(13);
@@ -371,7 +371,7 @@ TAppPanel *TViewer::NewPanel(std::shared_ptr<IniString> creation, const QString 
             rv->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
             rv->setReadOnly(true);
             rv->moveCursor(QTextCursor::Start);
-            rvs.append(rv);
+            panels_.rvs.append(rv);
             break;
         }
         case ptTreeView: {
@@ -386,8 +386,8 @@ TAppPanel *TViewer::NewPanel(std::shared_ptr<IniString> creation, const QString 
             tv->setStyleSheet(QStringLiteral("QTreeView::item { height: %1px; }").arg(int(std::lround(itemH))));
             tv->installEventFilter(this);
             connect(tv, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem *item) {
-                if (hooks.treeItemExpanding)
-                    hooks.treeItemExpanding(item);
+                if (ContentsTreeDuty *contents = peer<ContentsTreeDuty>())
+                    contents->treeItemExpanding(item);
             });
             setAnchors(tv, kAnchorAll);
             tv->show();
@@ -397,7 +397,7 @@ TAppPanel *TViewer::NewPanel(std::shared_ptr<IniString> creation, const QString 
 
         enter(20);
         ProcMsgs();
-        ++NewPanelCount;
+        ++panels_.NewPanelCount;
         return p;
     } catch (const std::exception &e) {
         newPanelFailure(stage, name, QString::fromUtf8(e.what()), tc, ti, p);
@@ -428,10 +428,10 @@ void TViewer::newPanelFailure(int stage, const QString &name, const QString &mes
     }
     QStringList lines;
     lines << QStringLiteral("While attempting to load: ") + name
-          << QStringLiteral("Last TAG:%1  NewPanel count:%2").arg(stage).arg(NewPanelCount)
+          << QStringLiteral("Last TAG:%1  NewPanel count:%2").arg(stage).arg(panels_.NewPanelCount)
           << QStringLiteral("Error: ") + message;
     if (stage >= 3) {
-        if (tc && (tc == TabControlLeft || tc == TabControlRight || tc == TabControlBottom)) {
+        if (tc && (tc == TabControlLeft() || tc == TabControlRight() || tc == TabControlBottom())) {
             lines << QStringLiteral("TTabControl:%1  TabCount:%2").arg(tc->objectName()).arg(tc->count());
             for (int i = 0; i < tc->count(); ++i)
                 lines << QStringLiteral("  %1  TTabItem:%2").arg(i + 1).arg(tc->item(i)->name());
@@ -451,8 +451,8 @@ void TViewer::newPanelFailure(int stage, const QString &name, const QString &mes
     if (memo)
         for (const QString &l : lines)
             memo->appendPlainText(l);
-    if (!ForceExit) {
-        ForceExit = true;
+    if (!panels_.ForceExit) {
+        panels_.ForceExit = true;
         ShowErr(QStringLiteral("NewPanel error\r\n") + (memo ? memo->toPlainText() : lines.join(QLatin1Char('\n'))));
     }
     if (usedInfo)
@@ -590,8 +590,8 @@ void TViewer::TabControlLeftResize()
     GetSizes(font, q);
     const double w = q.value(QStringLiteral("Retrieve")).width();
     const int c = int(std::ceil(fontsize(1)));
-    for (int i = 0; i < TabControlLeft->count(); ++i) {
-        TabItem *ti = TabControlLeft->item(i);
+    for (int i = 0; i < TabControlLeft()->count(); ++i) {
+        TabItem *ti = TabControlLeft()->item(i);
         auto *p = qobject_cast<TAppPanel *>(ti->tagObject());
         if (!p || !p->btRetrieveRV || !p->btMenu)
             continue;
@@ -599,12 +599,13 @@ void TViewer::TabControlLeftResize()
         const int width = qMin(room, int(w) + 2 * c);
         if (width != p->btRetrieveRV->width()) {
             p->btRetrieveRV->resize(width, p->btRetrieveRV->height());
-            if (TabControlLeft->currentItem() == ti)
+            if (TabControlLeft()->currentItem() == ti)
                 ti->update();
         }
         p->btRetrieveRV->setStyleSheet(width < w ? QStringLiteral("text-align: left;") : QString());
     }
-    LoadRect->setGeometry(8, 2, qMax(0, UtilityMenu->x() - 10), qMax(0, UtilCtrlPanel->height() - 4));
+    loading_.LoadRect->setGeometry(8, 2, qMax(0, utility_.UtilityMenu->x() - 10),
+                                   qMax(0, utility_.UtilCtrlPanel->height() - 4));
 }
 
 void TViewer::ReParent(TabItem *ti, TabControl *tc)
@@ -631,7 +632,7 @@ void TViewer::RVStyleClone(RichView *rv)
 {
     if (!rv)
         return;
-    rv->setRichStyles(Styles.current());
+    rv->setRichStyles(styles_.current());
     if (!rv->richDocument().isEmpty())
         rv->format();
 }
@@ -639,19 +640,21 @@ void TViewer::RVStyleClone(RichView *rv)
 void TViewer::ModeChange()
 {
     ViewerStyles::ModeSeams seams;
-    seams.modeList = hooks.modeList;
-    seams.selectMode = hooks.selectMode;
+    if (SettingsWindow *settings = peer<SettingsWindow>()) {
+        seams.modeList = [settings] { return settings->modeList(); };
+        seams.selectMode = [settings](const QString &mode) { settings->selectMode(mode); };
+    }
     seams.apply = [](const QByteArray &b) { return ApplyPresentationStyle(b); };
     seams.applyDefault = [] { ApplyDefaultPresentationStyle(); };
     seams.recloneAll = [this] {
-        for (const QPointer<RichView> &rv : rvs)
+        for (const QPointer<RichView> &rv : panels_.rvs)
             if (rv)
                 RVStyleClone(rv);
-        if (hooks.extraStyledViews)
-            for (RichView *rv : hooks.extraStyledViews())
+        if (StyledWindows *others = peer<StyledWindows>())
+            for (RichView *rv : others->styledViews())
                 RVStyleClone(rv);
     };
-    Styles.ModeChange(Configuration, seams);
+    styles_.ModeChange(Configuration, seams);
 }
 
 // ---- footnotes and hover pictures ----
@@ -673,7 +676,9 @@ void TViewer::btFootnotesClick(QObject *sender)
         {
             TabControl *tc;
             QWidget *host;
-        } controls[] = {{TabControlLeft, PanelLeft}, {TabControlRight, PanelRight}, {TabControlBottom, PanelBottom}};
+        } controls[] = {{TabControlLeft(), frame_.PanelLeft},
+                        {TabControlRight(), frame_.PanelRight},
+                        {TabControlBottom(), frame_.PanelBottom}};
         for (const auto &c : controls) {
             if (c.host->isHidden())
                 continue;

@@ -13,14 +13,14 @@
 namespace qv {
 
 class Book;
-class IBookHost;
+class BookHost;
 class RichView;
 struct RichPos;
 
 struct LinkFollowHooks {
     std::function<QList<Book *>()> books;                           // open books, list order
     std::function<Book *(RichView *)> panelBook;                    // book of the panel holding the view
-    std::function<IBookHost *()> host;                              // where book requests render
+    std::function<BookHost *()> host;                              // where book requests render
     std::function<void(const QString &target, links::OpenType)> openReq;   // file links: media play
     std::function<void(const QString &url, links::OpenType)> openUrl;      // checked web addresses
     std::function<void(QChar letter, QChar extra)> command;         // "Key:Ctrl" links

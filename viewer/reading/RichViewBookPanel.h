@@ -15,7 +15,7 @@ namespace qv {
 
 class RichView;
 
-class RichViewBookPanel : public IBookPanel
+class RichViewBookPanel : public BookPanel
 {
 public:
     // panel is the widget whose width pictures fit (the view when null).

@@ -29,32 +29,32 @@ TAppPanel *panelOf(QObject *obj)
 
 } // namespace
 
-ViewerBookHost::ViewerBookHost(TViewer &viewer) : QObject(&viewer), viewer_(viewer)
+ViewerBookHost::ViewerBookHost(TViewer &owner) : ViewerDuty(&owner)
 {
-    hooks_.books = [this] { return viewer_.Books; };
+    hooks_.books = [this] { return viewer()->Books(); };
     hooks_.panelBook = [](RichView *view) -> Book * {
         TAppPanel *p = panelOf(view);
         return p ? p->bk : nullptr;
     };
-    hooks_.host = [this]() -> IBookHost * { return this; };
+    hooks_.host = [this]() -> BookHost * { return this; };
     hooks_.openUrl = [this](const QString &url, links::OpenType force) { OpenURL(url, force); };
     hooks_.command = [this](QChar letter, QChar) {
         switch (letter.unicode()) {
-        case u'O': viewer_.btOpenPanel(); break;
-        case u'R': viewer_.btByRefClick(); break;
-        case u'S': viewer_.btSearchClick(); break;
-        case u'U': viewer_.btCustomizationClick(); break;
-        case u'I': viewer_.btInspectFileClick(); break;
+        case u'O': viewer()->btOpenPanel(); break;
+        case u'R': viewer()->btByRefClick(); break;
+        case u'S': viewer()->btSearchClick(); break;
+        case u'U': viewer()->btCustomizationClick(); break;
+        case u'I': viewer()->btInspectFileClick(); break;
         default: break; // the video-download and directory-picker commands live with their windows
         }
     };
     hooks_.inform = [this](const QString &message) {
-        services().messages().information(&viewer_, QStringLiteral("Information"), message);
+        services().messages().information(viewer(), QStringLiteral("Information"), message);
     };
-    hooks_.mapStyle = [this](int style) { return viewer_.Styles.StyleDict.value(style, style); };
+    hooks_.mapStyle = [this](int style) { return viewer()->Styles().StyleDict.value(style, style); };
     hooks_.closeTab = [this](RichView *view) {
         if (TAppPanel *p = panelOf(view))
-            viewer_.CloseClick(p->btClose ? static_cast<QObject *>(p->btClose) : p);
+            viewer()->CloseClick(p->btClose ? static_cast<QObject *>(p->btClose) : p);
     };
     hooks_.closeWindow = [](RichView *view) {
         if (QWidget *w = view->window())
@@ -64,7 +64,7 @@ ViewerBookHost::ViewerBookHost(TViewer &viewer) : QObject(&viewer), viewer_(view
 
 ViewerBookHost::~ViewerBookHost() = default;
 
-IBookPanel *ViewerBookHost::PanelFor(TAppPanel *panel)
+BookPanel *ViewerBookHost::PanelFor(TAppPanel *panel)
 {
     if (!panel)
         return nullptr;
@@ -93,35 +93,35 @@ IBookPanel *ViewerBookHost::PanelFor(TAppPanel *panel)
         }
     };
     connect(panel, &QObject::destroyed, this, [this, panel] { panels_.erase(panel); });
-    IBookPanel *result = adapter.get();
+    BookPanel *result = adapter.get();
     panels_.emplace(panel, std::move(adapter));
     return result;
 }
 
-IBookPanel *ViewerBookHost::FindPanel(const IniString &record, const QString &name, const QString &shortName)
+BookPanel *ViewerBookHost::FindPanel(const IniString &record, const QString &name, const QString &shortName)
 {
     TabItem *ti = nullptr;
-    if (!viewer_.FindPanel(&record, name, shortName, ptRichView, ti) || !ti)
+    if (!viewer()->FindPanel(&record, name, shortName, ptRichView, ti) || !ti)
         return nullptr;
     return PanelFor(qobject_cast<TAppPanel *>(ti->tagObject()));
 }
 
-IBookPanel *ViewerBookHost::NewPanel(const IniString &record, const QString &name, const QString &shortName)
+BookPanel *ViewerBookHost::NewPanel(const IniString &record, const QString &name, const QString &shortName)
 {
     std::shared_ptr<IniString> creation(IniString::FromString(record.ToString()).release());
     if (!creation)
         return nullptr;
     QPointer<TabItem> first;
-    TAppPanel *p = viewer_.NewPanel(creation, name, shortName, ptRichView, first, nullptr, true);
+    TAppPanel *p = viewer()->NewPanel(creation, name, shortName, ptRichView, first, nullptr, true);
     if (!p)
         return nullptr;
     return PanelFor(p); // its view got the link handlers from NewPanel
 }
 
-void ViewerBookHost::RVSetName(IBookPanel *panel, const QString &name)
+void ViewerBookHost::RVSetName(BookPanel *panel, const QString &name)
 {
     if (auto *rp = dynamic_cast<RichViewBookPanel *>(panel))
-        viewer_.RVSetName(rp->view(), name);
+        viewer()->RVSetName(rp->view(), name);
 }
 
 BookRenderSettings ViewerBookHost::RenderSettings() const
@@ -152,7 +152,7 @@ bool ViewerBookHost::OpenURL(const QString &url, links::OpenType force)
     std::shared_ptr<IniString> rec(links::WebRecord(url).release());
     const QString shortName = links::WebShortName(url);
     QPointer<TabItem> first;
-    TAppPanel *p = viewer_.NewPanel(rec, QLatin1String("Web~") + shortName, shortName, ptWeb, first, nullptr, true);
+    TAppPanel *p = viewer()->NewPanel(rec, QLatin1String("Web~") + shortName, shortName, ptWeb, first, nullptr, true);
     if (p) {
         if (WebBrowserHost *b = p->GetBrowser())
             b->address = checked.toString();
@@ -189,7 +189,7 @@ bool ViewerBookHost::eventFilter(QObject *watched, QEvent *event)
 
 ViewerBookHost &BookHostOf(TViewer &viewer)
 {
-    if (auto *h = viewer.findChild<ViewerBookHost *>(QString(), Qt::FindDirectChildrenOnly))
+    if (ViewerBookHost *h = ViewerBookHost::of(&viewer))
         return *h;
     return *new ViewerBookHost(viewer);
 }

@@ -3,6 +3,7 @@
 // through the window's panels, tab names, the settings the formatter reads;
 // and the link handlers every rich view of the window gets.
 #include "book/render/BookHost.h"
+#include "viewer/main/ViewerDuty.h"
 #include "viewer/reading/LinkFollow.h"
 
 #include <QObject>
@@ -17,21 +18,21 @@ class RichViewBookPanel;
 class TAppPanel;
 class TViewer;
 
-class ViewerBookHost : public QObject, public IBookHost
+class ViewerBookHost : public ViewerDuty<ViewerBookHost>, public BookHost
 {
     Q_OBJECT
 public:
-    explicit ViewerBookHost(TViewer &viewer);
+    explicit ViewerBookHost(TViewer &owner);
     ~ViewerBookHost() override;
 
-    IBookPanel *FindPanel(const IniString &record, const QString &name, const QString &shortName) override;
-    IBookPanel *NewPanel(const IniString &record, const QString &name, const QString &shortName) override;
-    void RVSetName(IBookPanel *panel, const QString &name) override;
+    BookPanel *FindPanel(const IniString &record, const QString &name, const QString &shortName) override;
+    BookPanel *NewPanel(const IniString &record, const QString &name, const QString &shortName) override;
+    void RVSetName(BookPanel *panel, const QString &name) override;
     BookRenderSettings RenderSettings() const override;
     QSize PictureSize(const QByteArray &bytes) const override;
 
     // The engine's panel for a rich-text tab's panel (made on first use).
-    IBookPanel *PanelFor(TAppPanel *panel);
+    BookPanel *PanelFor(TAppPanel *panel);
 
     // Jump, keys, hints and hyperlink import/export for a view of the window.
     void InstallLinkHandlers(RichView *view);
@@ -46,7 +47,6 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    TViewer &viewer_;
     std::map<TAppPanel *, std::unique_ptr<RichViewBookPanel>> panels_;
     LinkFollowHooks hooks_;
 };

@@ -1,0 +1,133 @@
+#pragma once
+// What the main window calls in the windows and duties around it: one small
+// interface per window or duty. Its implementer attaches itself
+// (`viewer->attach<HelpDuty>(this)`); app/ProgramStages.cpp attaches the
+// windows built above the viewer. The main window skips an interface nobody
+// attached (a duty not built yet, or a test that leaves it out).
+#include <QList>
+#include <QPointer>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <tuple>
+
+class QTreeWidgetItem;
+
+namespace qv {
+
+class Book;
+class RichView;
+class TabControl;
+class TabItem;
+class TAppPanel;
+
+// The customization window.
+class SettingsWindow
+{
+public:
+    virtual ~SettingsWindow() = default;
+    // False until the start-up stage has made the window.
+    virtual bool exists() const = 0;
+    // Its start-up step: fills the settings model and applies the style.
+    virtual void startUp() = 0;
+    // The presentation-style list and its selection.
+    virtual QStringList modeList() const = 0;
+    virtual void selectMode(const QString &mode) = 0;
+};
+
+// Help: the help button, F1, the start-up help and a help book that has opened.
+class HelpDuty
+{
+public:
+    virtual ~HelpDuty() = default;
+    virtual void showHelp(QObject *sender) = 0;
+};
+
+// The Open tab: the book list, book loads and the thesaurus.
+class BookOpeningDuty
+{
+public:
+    virtual ~BookOpeningDuty() = default;
+    virtual void updateBooks() = 0;
+    // The bold marks of the book list (bold: not open).
+    virtual void updateVertScrollBox() = 0;
+    // Starts a book load: file, load id, owner control, the tab shared by the
+    // books opened together, and what runs on the main thread when it ends.
+    virtual void startLoad(Book *book, const QString &file, const QString &loadId, TabControl *owner,
+                           std::shared_ptr<QPointer<TabItem>> firstTab, std::function<void(Book *)> callback) = 0;
+    // The thesaurus from the home folder.
+    virtual void loadSynonyms() = 0;
+};
+
+// Kept tabs: a panel's keep command (also run for a kept panel that closes,
+// to release its stored entry and document).
+class KeptTabsDuty
+{
+public:
+    virtual ~KeptTabsDuty() = default;
+    virtual void keepClick(TAppPanel *panel) = 0;
+};
+
+// Menus: a panel's menu button.
+class PanelMenuDuty
+{
+public:
+    virtual ~PanelMenuDuty() = default;
+    virtual void menuClick(QObject *button) = 0;
+};
+
+// Media play: every player stops at shut-down.
+class MediaPlayDuty
+{
+public:
+    virtual ~MediaPlayDuty() = default;
+    virtual void stopPlayers() = 0;
+};
+
+// The play-time scan of the hymn folders, stopped at shut-down.
+class PlayTimeScanDuty
+{
+public:
+    virtual ~PlayTimeScanDuty() = default;
+    virtual void stopPlaytimeScan() = 0;
+};
+
+// The directory picker window, closed at shut-down.
+class DirectoryPickerWindow
+{
+public:
+    virtual ~DirectoryPickerWindow() = default;
+    virtual void closePicker() = 0;
+};
+
+// The search windows: the open books offered before one shows.
+class SearchWindows
+{
+public:
+    virtual ~SearchWindows() = default;
+    virtual void offerBooks(bool advanced) = 0;
+};
+
+// Views of other windows that follow style changes (reference and inspector memos).
+class StyledWindows
+{
+public:
+    virtual ~StyledWindows() = default;
+    virtual QList<RichView *> styledViews() const = 0;
+};
+
+// Contents trees: the levels made when an item is expanded.
+class ContentsTreeDuty
+{
+public:
+    virtual ~ContentsTreeDuty() = default;
+    virtual void treeItemExpanding(QTreeWidgetItem *item) = 0;
+};
+
+// The main window holds one of each (null until attached).
+using ViewerPeerSet = std::tuple<SettingsWindow *, HelpDuty *, BookOpeningDuty *, KeptTabsDuty *, PanelMenuDuty *,
+                                 MediaPlayDuty *, PlayTimeScanDuty *, DirectoryPickerWindow *, SearchWindows *,
+                                 StyledWindows *, ContentsTreeDuty *>;
+
+} // namespace qv

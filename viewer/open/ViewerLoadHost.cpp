@@ -1,0 +1,224 @@
+#include "viewer/open/ViewerLoadHost.h"
+
+#include "book/file/Book.h"
+#include "book/file/BookLoad.h"
+#include "book/render/BookRender.h"
+#include "book/contents/QXTreeViewItem.h"
+#include "foundation/Configuration.h"
+#include "foundation/ErrorLog.h"
+#include "foundation/IniStrings.h"
+#include "foundation/ProgramFolders.h"
+#include "platform/core/Threads.h"
+#include "platform/ui/TabControl.h"
+#include "viewer/contents/ContentsPanelSteps.h"
+#include "viewer/contents/ContentsTree.h"
+#include "viewer/main/QuorvRV.h"
+#include "viewer/main/ViewerServices.h"
+#include "viewer/reading/ViewerBookHost.h"
+
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTreeWidget>
+
+namespace qv {
+
+namespace {
+
+TabItem *tabOf(const QWidget *panel)
+{
+    return panel ? qobject_cast<TabItem *>(panel->parentWidget()) : nullptr;
+}
+
+// The load's steps in a main-window panel, keeping the panel's own fields
+// (progress, Retrieve button) in step.
+class ViewerPanelSteps : public ContentsPanelSteps
+{
+public:
+    ViewerPanelSteps(ContentsPanelParts parts, TAppPanel *panel, TViewer *viewer)
+        : ContentsPanelSteps(std::move(parts)), panel_(panel), viewer_(viewer)
+    {
+    }
+
+    // The panel's flag lives on the main thread; the worker asks there and
+    // remembers a closed panel.
+    bool closing() const override
+    {
+        if (closed_.load())
+            return true;
+        bool closed = false;
+        if (isMainThread())
+            closed = !panel_ || panel_->Closing;
+        else
+            synchronize([&] { closed = !panel_ || panel_->Closing; });
+        if (closed)
+            closed_.store(true);
+        return closed;
+    }
+    void showProgress(double treeFontSize) override
+    {
+        ContentsPanelSteps::showProgress(treeFontSize);
+        if (panel_)
+            panel_->progress = progressBar();
+    }
+    void removeProgress() override
+    {
+        ContentsPanelSteps::removeProgress();
+        if (panel_)
+            panel_->progress = nullptr;
+    }
+    void addRetrieveButton(Book &book) override
+    {
+        ContentsPanelSteps::addRetrieveButton(book);
+        if (panel_)
+            panel_->btRetrieveRV = retrieveButton();
+    }
+    void fill(Book &book, std::unique_ptr<QXTreeViewItem> root, const TreeFont &font) override
+    {
+        ContentsPanelSteps::fill(book, std::move(root), font);
+        ContentsTree *tree = ContentsTree::of(p_.treeView);
+        if (!tree || !viewer_)
+            return;
+        // Double click and Retrieve show the selection in a rich-text tab,
+        // or bring forward the tab that already shows it.
+        QPointer<ContentsTree> t = tree;
+        QPointer<TViewer> v = viewer_;
+        tree->onRender = [t, v](const QList<qint32> &tags) {
+            Book *bk = t ? t->book() : nullptr;
+            if (!bk || !v)
+                return;
+            bool cancel = false;
+            BookRenderer(*bk, &BookHostOf(*v)).RVize({}, cancel, tags, 1, nullptr, -1, nullptr, true, true, true);
+        };
+    }
+
+private:
+    QPointer<TAppPanel> panel_;
+    QPointer<TViewer> viewer_;
+    mutable std::atomic_bool closed_{false};
+};
+
+} // namespace
+
+ViewerLoadHost::ViewerLoadHost(TViewer &owner) : ViewerDuty(&owner) {}
+
+ViewerLoadHost::~ViewerLoadHost() = default;
+
+std::shared_ptr<BookLoadPanel> ViewerLoadHost::newPanel(Book &book, const BookPanelRequest &req)
+{
+    auto creation = std::make_shared<IniString>(QStringLiteral("Book"));
+    creation->value << req.resolvedFile;
+    QPointer<TabItem> ownFirst;
+    QPointer<TabItem> &firstti =
+        req.firstTab ? *std::static_pointer_cast<QPointer<TabItem>>(req.firstTab) : ownFirst;
+    TAppPanel *p = viewer()->NewPanel(creation, req.name, req.shortName, ptTreeView, firstti,
+                                      qobject_cast<TabItem *>(req.useTab.data()), true);
+    if (!p)
+        return nullptr; // NewPanel has reported it
+    QTreeWidget *tv = p->GetTreeView();
+    book.HostTab = tabOf(p);
+    book.TreeView = tv;
+    p->bk = &book;
+    p->Filename = req.fileName;
+    p->KeepID = req.keepId;
+    if (tv) {
+        tv->setObjectName(TreeViewName(req.name, treeViewNames(tv)));
+        tv->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    }
+
+    ContentsPanelParts parts;
+    parts.panel = p;
+    parts.controlBar = p->pnControl;
+    parts.dataArea = p->pnData;
+    parts.menuButton = p->btMenu;
+    parts.treeView = tv;
+    parts.panelName = p->objectName();
+    if (Configuration) {
+        parts.fontFamily = Configuration->Font.family;
+        parts.fontSize = Configuration->Font.size;
+    }
+    QPointer<TAppPanel> panel = p;
+    Book *bk = &book;
+    TViewer *v = viewer();
+    parts.queueClose = [v, panel, bk] {
+        if (TabItem *ti = tabOf(panel))
+            v->CloseAfter(ti, TabClosingQueue::kCloseDelayMs);
+        v->LoadAbandoned(bk);
+    };
+    parts.keepModel = [panel](std::unique_ptr<QXTreeViewItem> root) {
+        if (panel)
+            panel->Contents = std::move(root);
+    };
+    parts.model = [panel]() -> QXTreeViewItem * { return panel ? panel->Contents.get() : nullptr; };
+    parts.book = [panel]() -> Book * { return panel ? panel->bk : nullptr; };
+    return std::make_shared<ViewerPanelSteps>(parts, p, viewer());
+}
+
+void ViewerLoadHost::tabControlLeftResize()
+{
+    viewer()->TabControlLeftResize();
+}
+
+void ViewerLoadHost::processMessages()
+{
+    ProcMsgs();
+}
+
+void ViewerLoadHost::logLoadFailure(const Book &, const QString &text)
+{
+    ShowErr(text);
+}
+
+QStringList ViewerLoadHost::treeViewNames(const QTreeWidget *except) const
+{
+    QStringList names;
+    const TViewer *v = viewer();
+    for (const TabControl *tc : {v->TabControlLeft(), v->TabControlRight(), v->TabControlBottom()}) {
+        if (!tc)
+            continue;
+        for (const QTreeWidget *t : tc->findChildren<QTreeWidget *>()) {
+            if (t != except)
+                names << t->objectName();
+        }
+    }
+    return names;
+}
+
+TreeFont ViewerLoadHost::CurrentTreeFont() const
+{
+    const SettingsWindow *window = viewer()->peer<SettingsWindow>();
+    const bool settings = window ? window->exists() : Configuration != nullptr;
+    if (!settings || !Configuration)
+        return TreeFontFor(false, QString(), 0, false);
+    return TreeFontFor(true, Configuration->Font.family, Configuration->Font.size, Configuration->EnlargeLinks);
+}
+
+BookLoadSnapshot ViewerLoadHost::Snapshot() const
+{
+    BookLoadSnapshot s;
+    if (viewer()->Paths())
+        s.linkKindLines = viewer()->Paths()->toPlainText().split(u'\n', Qt::SkipEmptyParts);
+    if (Configuration) {
+        s.treeTextChars = Configuration->TVChars;
+        s.refrain = Configuration->HYXRefrain == hyxrShow   ? HyxRefrain::hyxrShow
+                    : Configuration->HYXRefrain == hyxrHint ? HyxRefrain::hyxrHint
+                                                            : HyxRefrain::hyxrFirst;
+        s.hymnVideo = Configuration->HYXHymnVideo;
+        s.hymnLicenseOpts = Configuration->HYXHlLicense;
+    }
+    s.programPath = ProgramPath;
+    s.homePath = HomePath;
+    s.userPath = UserPath;
+    s.versionText = GetVersion();
+    s.buildText = GetBuildDateTime();
+    return s;
+}
+
+ViewerLoadHost &LoadHostOf(TViewer &viewer)
+{
+    if (ViewerLoadHost *h = ViewerLoadHost::of(&viewer))
+        return *h;
+    return *new ViewerLoadHost(viewer);
+}
+
+} // namespace qv
