@@ -72,6 +72,12 @@ MainWindowHost::MainWindowHost(TViewer *viewer, TCustomization *customization)
         s->setStretchFactor(0, 0);
         s->setStretchFactor(1, 1);
     }
+    // The splitters' limits, not the panels' contents, bound the panels: a
+    // narrow panel clips its contents as a narrow window does.
+    v_->PanelLeft->setMinimumWidth(kPanelMinWidth);
+    v_->PanelRight->setMinimumWidth(kPanelMinWidth);
+    v_->PanelTop->setMinimumHeight(kPanelMinHeight);
+    v_->PanelBottom->setMinimumHeight(kPanelMinHeight);
     connect(v_->PanelTop, &QSplitter::splitterMoved, this, [this](int pos) { splitX_ = pos; });
     connect(v_->Splitter2, &QSplitter::splitterMoved, this, [this](int pos) { splitY_ = pos; });
     if (OpenTab *open = OpenTab::of(v_)) {

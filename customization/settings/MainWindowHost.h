@@ -45,6 +45,8 @@ public:
 
     // The splitters are 8 wide (high).
     static constexpr int kSplitterSize = 8;
+    static constexpr int kPanelMinWidth = 140;
+    static constexpr int kPanelMinHeight = 150;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
