@@ -13,9 +13,9 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace qv {
@@ -104,7 +104,11 @@ TCustomization::TCustomization(QWidget *parent) : TBase(parent)
     setObjectName(QStringLiteral("Customization"));
     setWindowTitle(QStringLiteral("Customization"));
     buildControls();
-    resize(356, 590);
+    // Wide enough for the controls in the user's font; narrower, the box scrolls.
+    const int scrollBar = VertScrollBox1->verticalScrollBar()->sizeHint().width();
+    const QMargins m = layout()->contentsMargins();
+    const int fit = VertScrollBox1->widget()->minimumSizeHint().width() + scrollBar + m.left() + m.right();
+    resize(qMax(356, fit), 590);
     setMinimumSize(320, 200);
 }
 
@@ -122,7 +126,7 @@ void TCustomization::buildControls()
     VertScrollBox1 = new QScrollArea(this);
     VertScrollBox1->setObjectName(QStringLiteral("VertScrollBox1"));
     VertScrollBox1->setWidgetResizable(true);
-    VertScrollBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    VertScrollBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     VertScrollBox1->setFrameShape(QFrame::NoFrame);
     root->addWidget(VertScrollBox1, 1);
     auto *content = new QWidget;
@@ -235,7 +239,7 @@ void TCustomization::buildControls()
     Rectangle1->setObjectName(QStringLiteral("Rectangle1"));
     Rectangle1->setAttribute(Qt::WA_StyledBackground, true);
     Rectangle1->setStyleSheet(QStringLiteral("#Rectangle1 { background-color: #d6ecfa; border: 1px solid #9cc3dd;"
-                                             " border-radius: 4px; } #Rectangle1 QLabel { color: #1b1b1b; }"));
+                                             " border-radius: 4px; } #Rectangle1 QLabel, #Rectangle1 QCheckBox { color: #1b1b1b; }"));
     outer->addWidget(Rectangle1);
     auto *h = new QGridLayout(Rectangle1);
     h->setContentsMargins(6, 4, 6, 6);
@@ -306,14 +310,14 @@ void TCustomization::buildControls()
     cbVideoOpt = makeCombo(Rectangle1, "cbVideoOpt", config::videoOptItems(), 1, videoHint);
     addHymnRow("Multiple Screens", cbVideoOpt);
 
-    mWinCodec = new QPlainTextEdit(Rectangle1);
+    mWinCodec = new QLabel(Rectangle1);
     mWinCodec->setObjectName(QStringLiteral("mWinCodec"));
-    mWinCodec->setReadOnly(true);
-    mWinCodec->setPlainText(QStringLiteral(
+    mWinCodec->setTextFormat(Qt::PlainText);
+    mWinCodec->setWordWrap(true);
+    mWinCodec->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    mWinCodec->setText(QStringLiteral(
         "Quorvellanthine needs video codecs to play .mp4 | .mov | .mkv | .avi video.  "
         "Quorvellanthine recommends either K-Lite Codec-Pack Basic or Shark007."));
-    mWinCodec->setFixedHeight(3 * mWinCodec->fontMetrics().lineSpacing() + 12);
-    mWinCodec->setFocusPolicy(Qt::NoFocus);
     btWinCodec = makeButton(Rectangle1, "btWinCodec", "More Info", "Move toward download of K-Lite codecs.");
     h->addWidget(mWinCodec, row, 0, 1, 2);
     h->addWidget(btWinCodec, row++, 2, Qt::AlignTop);

@@ -14,7 +14,6 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QPlainTextEdit;
 class QPushButton;
 class QScrollArea;
 
@@ -171,7 +170,7 @@ public:
     QLineEdit *edImages = nullptr;
     QPushButton *btImages = nullptr;
     QComboBox *cbVideoOpt = nullptr;
-    QPlainTextEdit *mWinCodec = nullptr;
+    QLabel *mWinCodec = nullptr; // read-only text
     QPushButton *btWinCodec = nullptr;
     QPushButton *btAvailable = nullptr;
     QPushButton *btFileInfo = nullptr;

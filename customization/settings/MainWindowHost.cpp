@@ -72,9 +72,8 @@ MainWindowHost::MainWindowHost(TViewer *viewer, TCustomization *customization)
         s->setStretchFactor(0, 0);
         s->setStretchFactor(1, 1);
     }
-    // The splitters' limits, not the panels' contents, bound the panels: a
-    // narrow panel clips its contents as a narrow window does.
-    v_->PanelLeft->setMinimumWidth(kPanelMinWidth);
+    // The splitters' limits bound the reading panels; the left panel keeps
+    // room for the Open tab's command row.
     v_->PanelRight->setMinimumWidth(kPanelMinWidth);
     v_->PanelTop->setMinimumHeight(kPanelMinHeight);
     v_->PanelBottom->setMinimumHeight(kPanelMinHeight);

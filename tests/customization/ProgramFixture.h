@@ -11,6 +11,7 @@
 #include "foundation/QXINIFiles.h"
 #include "foundation/QXIO.h"
 #include "foundation/ui/DisplayMemoForm.h"
+#include "foundation/ui/ImageUnit.h"
 #include "platform/core/Clock.h"
 #include "platform/ui/FakeServices.h"
 #include "viewer/main/QuorvRV.h"
@@ -63,6 +64,7 @@ public:
         qv::ResetProgramFoldersForTests();
         qv::GetHomePath();
         qv::IO::InitMaps();
+        qv::Data = new qv::TData; // the panels' button pictures
         qv::DisplayMemo = qv::TBase::Make<qv::TDisplayMemo>();
         viewer = new qv::TViewer;
         viewer->resize(width, height);
@@ -101,6 +103,8 @@ public:
         viewer = nullptr;
         delete qv::DisplayMemo;
         qv::DisplayMemo = nullptr;
+        delete qv::Data;
+        qv::Data = nullptr;
         qv::ResetConfigurationForTests();
         qv::TBase::SetMainWindow(nullptr);
         qv::setCurrentClock(nullptr);

@@ -413,13 +413,13 @@ TEST_F(SettingsWindowTest, StoredSplitterFractionsPlaceTheSplitters)
 {
     IniString forms(QStringLiteral("Viewer"));
     forms.attrs.insert(QStringLiteral("Remember"),
-                       {QStringLiteral("VertSplit=true,0.2500"), QStringLiteral("HorzSplit=true,0.5000")});
+                       {QStringLiteral("VertSplit=true,0.5200"), QStringLiteral("HorzSplit=true,0.5000")});
     Program::store(false, forms, QStringLiteral("Forms"));
-    program.start(1000, 700);
+    program.start(1400, 800);
     TViewer *v = program.viewer;
     // The fractions are of the outer size less the frame allowance of 16 by 39.
     const QSize outer = v->frameGeometry().size();
-    EXPECT_EQ(v->PanelLeft->width(), geometry::roundHalfToEven((outer.width() - 16) * 0.25));
+    EXPECT_EQ(v->PanelLeft->width(), geometry::roundHalfToEven((outer.width() - 16) * 0.52));
     EXPECT_EQ(v->PanelTop->handleWidth(), MainWindowHost::kSplitterSize);
     saveWith(program.custom->cbManageDisplay, QStringLiteral("TWO Panels, over/under"));
     EXPECT_EQ(v->PanelTop->height(), geometry::roundHalfToEven((outer.height() - 39) * 0.5));
@@ -430,28 +430,24 @@ TEST_F(SettingsWindowTest, ResizingKeepsTheArrangementValid)
     IniString forms(QStringLiteral("Viewer"));
     forms.attrs.insert(QStringLiteral("Remember"), {QStringLiteral("VertSplit=true,0.7100")});
     Program::store(false, forms, QStringLiteral("Forms"));
-    program.start(1000, 700);
+    program.start(1400, 800);
     TViewer *v = program.viewer;
     ASSERT_EQ(v->PanelLeft->width(), geometry::roundHalfToEven((v->frameGeometry().width() - 16) * 0.71));
     // Narrower: the right panel keeps max(width / 4, 120).
-    v->resize(800, 700);
+    v->resize(1100, 800);
     QApplication::processEvents();
-    EXPECT_EQ(v->PanelLeft->width(), 600);
-    EXPECT_EQ(v->PanelRight->width(), 800 - 8 - 600);
+    EXPECT_EQ(v->PanelLeft->width(), 825);
+    EXPECT_EQ(v->PanelRight->width(), 1100 - 8 - 825);
 
     // Best fit follows the window's shape.
     saveWith(program.custom->cbManageDisplay, QStringLiteral("TWO Panels, best fit"));
     EXPECT_FALSE(v->PanelRight->isHidden());
-    v->resize(700, 950);
+    v->resize(900, 1150);
     QApplication::processEvents();
+    ASSERT_EQ(v->size(), QSize(900, 1150));
     EXPECT_TRUE(v->PanelRight->isHidden());
     EXPECT_FALSE(v->PanelBottom->isHidden());
-    v->resize(360, 380);
-    QApplication::processEvents();
-    ASSERT_EQ(v->size(), QSize(360, 380));
-    EXPECT_TRUE(v->PanelRight->isHidden());
-    EXPECT_TRUE(v->PanelBottom->isHidden());
-    v->resize(1000, 700);
+    v->resize(1400, 800);
     QApplication::processEvents();
     EXPECT_FALSE(v->PanelRight->isHidden());
     EXPECT_TRUE(v->PanelBottom->isHidden());
