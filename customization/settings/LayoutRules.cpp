@@ -132,25 +132,23 @@ QList<TabStep> PlanTabMoves(DisplayArrangement arrangement, const PaneTabs &left
                             const PaneTabs &bottom)
 {
     Planner p(left);
-    switch (arrangement) {
-    case daSideBySide: {
-        const TabId keep = bottom.shown && bottom.active >= 0 ? TabId{Pane::Bottom, bottom.active}
-                                                              : TabId{Pane::Left, left.active};
-        p.moveReadingTabs(Pane::Right, true);
-        p.moveAll(Pane::Bottom, bottom, Pane::Right);
-        if (keep.index >= 0 && p.movedTo(keep, Pane::Right))
-            p.steps.append({TabStep::Activate, keep, Pane::Right});
-        break;
-    }
-    case daOverUnder: {
-        const TabId keep = right.shown && right.active >= 0 ? TabId{Pane::Right, right.active}
+    // Two panels: reading tabs go to `to` with those of `other`; the tab
+    // showing in `other` (when shown) or else in the left control is kept.
+    auto twoPanels = [&p, &left](Pane to, Pane otherPane, const PaneTabs &other, bool visibleOnly) {
+        const TabId keep = other.shown && other.active >= 0 ? TabId{otherPane, other.active}
                                                             : TabId{Pane::Left, left.active};
-        p.moveReadingTabs(Pane::Bottom, false);
-        p.moveAll(Pane::Right, right, Pane::Bottom);
-        if (keep.index >= 0 && p.movedTo(keep, Pane::Bottom))
-            p.steps.append({TabStep::Activate, keep, Pane::Bottom});
+        p.moveReadingTabs(to, visibleOnly);
+        p.moveAll(otherPane, other, to);
+        if (keep.index >= 0 && p.movedTo(keep, to))
+            p.steps.append({TabStep::Activate, keep, to});
+    };
+    switch (arrangement) {
+    case daSideBySide:
+        twoPanels(Pane::Right, Pane::Bottom, bottom, true);
         break;
-    }
+    case daOverUnder:
+        twoPanels(Pane::Bottom, Pane::Right, right, false);
+        break;
     case daOnePanel: {
         std::optional<TabId> keep;
         p.moveAll(Pane::Right, right, Pane::Left, &keep);

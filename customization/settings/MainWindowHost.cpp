@@ -389,30 +389,27 @@ void MainWindowHost::MainWindowResized()
             customization_->ManageDisplayChange(255, true);
             break;
         case daSideBySide:
-            if (!v_->PanelRight->isHidden()) {
-                const int w = v_->TabCtrlRect->width();
-                const int x = layout::KeepSecondPanelRoom(v_->PanelLeft->width(), w);
-                if (x != v_->PanelLeft->width()) {
-                    v_->PanelTop->setSizes({x, qMax(0, w - kSplitterSize - x)});
-                    splitX_ = x;
-                }
-            }
+            if (!v_->PanelRight->isHidden())
+                keepSecondRoom(v_->PanelTop, v_->PanelLeft->width(), v_->TabCtrlRect->width(), splitX_);
             break;
         case daOverUnder:
-            if (!v_->PanelBottom->isHidden()) {
-                const int h = v_->TabCtrlRect->height();
-                const int y = layout::KeepSecondPanelRoom(v_->PanelTop->height(), h);
-                if (y != v_->PanelTop->height()) {
-                    v_->Splitter2->setSizes({y, qMax(0, h - kSplitterSize - y)});
-                    splitY_ = y;
-                }
-            }
+            if (!v_->PanelBottom->isHidden())
+                keepSecondRoom(v_->Splitter2, v_->PanelTop->height(), v_->TabCtrlRect->height(), splitY_);
             break;
         default:
             break;
         }
     }
     layoutPlayBar();
+}
+
+void MainWindowHost::keepSecondRoom(QSplitter *splitter, int firstSize, int extent, int &split)
+{
+    const int first = layout::KeepSecondPanelRoom(firstSize, extent);
+    if (first == firstSize)
+        return;
+    splitter->setSizes({first, qMax(0, extent - kSplitterSize - first)});
+    split = first;
 }
 
 void MainWindowHost::layoutPlayBar()

@@ -9,6 +9,8 @@
 #include <QObject>
 #include <QPointer>
 
+class QSplitter;
+
 namespace qv {
 
 class TViewer;
@@ -55,6 +57,8 @@ private:
     TabControl *control(layout::Pane pane) const;
     QWidget *paneWidget(layout::Pane pane) const;
     void layoutPlayBar();
+    // The first panel gives way so the second keeps its room (resize).
+    void keepSecondRoom(QSplitter *splitter, int firstSize, int extent, int &split);
 
     TViewer *v_;
     QPointer<TCustomization> customization_;

@@ -80,33 +80,36 @@ int EntryIndex(const QStringList &entries, const QString &text, int fallback)
     return fallback;
 }
 
+namespace {
+struct StoredEntry
+{
+    const char *text;
+    int entry;
+};
+// The entry of the first text equal to stored (ignoring case), else fallback.
+int entryFor(const QString &stored, std::initializer_list<StoredEntry> table, int fallback)
+{
+    for (const StoredEntry &e : table)
+        if (sameText(stored, e.text))
+            return e.entry;
+    return fallback;
+}
+} // namespace
+
 int PlayEntryFor(const QString &stored)
 {
-    if (sameText(stored, "External Window"))
-        return 2;
-    if (sameText(stored, "Full Window"))
-        return 1;
-    return 0;
+    return entryFor(stored, {{"External Window", 2}, {"Full Window", 1}}, 0);
 }
 
 int VideoOptEntryFor(const QString &stored)
 {
-    if (sameText(stored, "Ask (move to primary)"))
-        return 0;
-    if (sameText(stored, "Move to primary, start"))
-        return 2;
-    if (sameText(stored, "Start on current screen"))
-        return 3;
-    return 1;
+    return entryFor(stored, {{"Ask (move to primary)", 0}, {"Move to primary, start", 2}, {"Start on current screen", 3}},
+                    1);
 }
 
 int RefrainEntryFor(const QString &stored)
 {
-    if (sameText(stored, "Show") || sameText(stored, "true"))
-        return 2;
-    if (sameText(stored, "Hint"))
-        return 1;
-    return 0;
+    return entryFor(stored, {{"Show", 2}, {"true", 2}, {"Hint", 1}}, 0);
 }
 
 QString RefrainText(int entry)
