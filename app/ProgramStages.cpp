@@ -2,6 +2,7 @@
 
 #include "customization/tools/CodecDownloadForm.h"
 #include "customization/settings/CustomizationForm.h"
+#include "customization/settings/MainWindowHost.h"
 #include "customization/tools/DirPicker.h"
 #include "customization/hymn/DownloadForm.h"
 #include "customization/tools/InspectFile.h"
@@ -15,10 +16,8 @@
 #include "viewer/menus/MenuForm.h"
 #include "viewer/open/OpenTab.h"
 #include "viewer/main/QuorvRV.h"
-#include "viewer/styles/ViewerStyles.h"
 
 #include <QComboBox>
-#include <QPlainTextEdit>
 
 namespace qv {
 
@@ -40,40 +39,6 @@ std::function<QObject *()> plain(T *&instance)
     };
 }
 
-// The main window as the customization window sees it.
-class ViewerAsHost final : public CustomizationHost
-{
-public:
-    QWidget *ControlPlayLayout() override { return nullptr; }
-    QWidget *MainViewLayout() override { return Viewer ? Viewer->MainViewLayout() : nullptr; }
-    void SetPaths(const QStringList &lines) override
-    {
-        if (Viewer)
-            Viewer->Paths()->setPlainText(lines.join(QLatin1Char('\n')));
-    }
-    void UpdateBooks() override
-    {
-        if (BookOpeningDuty *opening = Viewer ? Viewer->peer<BookOpeningDuty>() : nullptr)
-            opening->updateBooks();
-    }
-    void TabControlLeftResize() override
-    {
-        if (Viewer)
-            Viewer->TabControlLeftResize();
-    }
-    void SetInitialLoadCfg() override
-    {
-        if (Viewer)
-            Viewer->SetInitialLoadCfg();
-    }
-};
-
-ViewerAsHost &viewerHost()
-{
-    static ViewerAsHost host;
-    return host;
-}
-
 // The customization window as the main window sees it (made by a later stage).
 class CustomizationAsSettings final : public SettingsWindow
 {
@@ -81,11 +46,8 @@ public:
     bool exists() const override { return Customization != nullptr; }
     void startUp() override
     {
-        if (!Customization)
-            return;
-        Customization->FillConfiguration();
-        if (Viewer)
-            Viewer->ModeChange();
+        if (Customization)
+            Customization->FormStartup();
     }
     QStringList modeList() const override
     {
@@ -112,12 +74,8 @@ void wireViewer(TViewer *v)
 QObject *makeCustomization()
 {
     Customization = TBase::Make<TCustomization>();
-    Customization->SetHost(&viewerHost());
-    // The list offers what ModeChange can apply: the same container, the same folders.
-    const QString current = Customization->cbMode->currentText();
-    Customization->cbMode->clear();
-    Customization->cbMode->addItems(AvailableStyleNames());
-    Customization->cbMode->setCurrentIndex(qMax(0, Customization->cbMode->findText(current)));
+    if (Viewer)
+        new MainWindowHost(Viewer, Customization);
     return Customization;
 }
 } // namespace

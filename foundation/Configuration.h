@@ -132,7 +132,7 @@ QStringList videoPlayItems();
 QStringList videoOptItems();
 QStringList refrainItems();
 QStringList licenseItems();
-QStringList copyOptsItems();
+QStringList copyOptsItems(); // entry 6, the default, is marked " (RECOMMENDED)"
 QStringList fontSizeItems();
 QStringList tvCharsItems();
 QStringList historyCountItems();

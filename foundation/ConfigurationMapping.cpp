@@ -193,6 +193,7 @@ QStringList copyOptsItems()
     QStringList items;
     for (int n = 0; n < 32; ++n)
         items << copyOptionsEntry(n);
+    items[6] += QStringLiteral(" (RECOMMENDED)");
     return items;
 }
 

@@ -1,17 +1,22 @@
+// The customization window's controls, their texts, hints and shortcuts, and
+// its small buttons.
 #include "customization/settings/CustomizationForm.h"
 
-#include "foundation/ErrorLog.h"
-#include "foundation/ui/DisplayMemoForm.h"
-#include "platform/ui/Anchors.h"
+#include "customization/tools/CodecDownloadForm.h"
+#include "customization/tools/VideoDownload.h"
 #include "platform/ui/Services.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFormLayout>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
-
-#include <exception>
-#include <stdexcept>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
 
 namespace qv {
 
@@ -19,70 +24,77 @@ TCustomization *Customization = nullptr;
 
 CustomizationHost::~CustomizationHost() = default;
 
-ControlAreaPlacement PlaceControlArea(bool controlTop, bool controlVisible, int controlHeight, int clientHeight)
-{
-    if (!controlTop)
-        return {true, 0, controlVisible ? controlHeight : 0};
-    return {false, clientHeight - controlHeight, 0};
-}
-
 namespace {
 
-QComboBox *combo(QWidget *parent, const char *name, const QStringList &items, int index)
+QComboBox *makeCombo(QWidget *parent, const char *name, const QStringList &items, int index, const char *hint)
 {
     auto *c = new QComboBox(parent);
     c->setObjectName(QLatin1String(name));
     c->addItems(items);
     c->setCurrentIndex(index);
+    if (hint)
+        c->setToolTip(QString::fromUtf8(hint));
+    // Long entries (font names, copy formats) must not widen the window.
+    c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    c->setMinimumContentsLength(8);
     return c;
 }
 
-QCheckBox *check(QWidget *parent, const char *name, bool on)
+QCheckBox *makeCheck(QWidget *parent, const char *name, const char *text, bool on, const char *hint)
 {
-    auto *c = new QCheckBox(parent);
+    auto *c = new QCheckBox(QString::fromUtf8(text), parent);
     c->setObjectName(QLatin1String(name));
     c->setChecked(on);
+    if (hint)
+        c->setToolTip(QString::fromUtf8(hint));
     return c;
 }
 
-QLineEdit *edit(QWidget *parent, const char *name)
+QLineEdit *makeEdit(QWidget *parent, const char *name, const char *prompt, const char *hint)
 {
     auto *e = new QLineEdit(parent);
     e->setObjectName(QLatin1String(name));
+    e->setPlaceholderText(QString::fromUtf8(prompt));
+    if (hint)
+        e->setToolTip(QString::fromUtf8(hint));
     return e;
 }
 
-QStringList itemsOf(const QComboBox *c)
+QPushButton *makeButton(QWidget *parent, const char *name, const char *text, const char *hint = nullptr)
 {
-    QStringList items;
-    for (int i = 0; i < c->count(); ++i)
-        items << c->itemText(i);
-    return items;
+    auto *b = new QPushButton(QString::fromUtf8(text), parent);
+    b->setObjectName(QLatin1String(name));
+    if (hint)
+        b->setToolTip(QString::fromUtf8(hint));
+    return b;
 }
 
-int integerOrThrow(const QString &text)
+QPushButton *makePlus(QWidget *parent, const char *name)
 {
-    if (const auto v = config::integerFromText(text))
-        return *v;
-    throw std::runtime_error(QStringLiteral("'%1' is not a valid integer value").arg(text).toStdString());
+    QPushButton *b = makeButton(parent, name, "+");
+    b->setFixedWidth(28);
+    return b;
 }
 
-QString messageOf(const std::exception &e)
+QLabel *makeLabel(QWidget *parent, const char *text, QWidget *buddy)
 {
-    return QString::fromUtf8(e.what());
+    auto *l = new QLabel(QString::fromUtf8(text), parent);
+    if (buddy)
+        l->setBuddy(buddy);
+    return l;
 }
 
-// The message of the exception this one wraps, if any.
-QString innerMessageOf(const std::exception &e)
+// An edit with its "+" (and any more buttons) in one cell.
+QWidget *editRow(QWidget *parent, QWidget *edit, std::initializer_list<QWidget *> buttons)
 {
-    try {
-        std::rethrow_if_nested(e);
-    } catch (const std::exception &inner) {
-        return messageOf(inner);
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-    return {};
+    auto *row = new QWidget(parent);
+    auto *h = new QHBoxLayout(row);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(2);
+    h->addWidget(edit, 1);
+    for (QWidget *b : buttons)
+        h->addWidget(b);
+    return row;
 }
 
 } // namespace
@@ -91,40 +103,13 @@ TCustomization::TCustomization(QWidget *parent) : TBase(parent)
 {
     setObjectName(QStringLiteral("Customization"));
     setWindowTitle(QStringLiteral("Customization"));
-    // Selections are the settings of a user without stored options.
-    cbManageDisplay = combo(this, "cbManageDisplay", config::manageDisplayItems(), 1);
-    cbManagePanel = combo(this, "cbManagePanel", config::managePanelItems(), 0);
-    cbMode = combo(this, "cbMode", {kDefaultDisplayMode}, 0);
-    cbManageFont = combo(this, "cbManageFont", services().fonts().families(), -1);
-    cbManageFontSize = combo(this, "cbManageFontSize", config::fontSizeItems(), 1);
-    cbTVChars = combo(this, "cbTVChars", config::tvCharsItems(), 4);
-    edAddtlPaths = edit(this, "edAddtlPaths");
-    cbVideoPlay = combo(this, "cbVideoPlay", config::videoPlayItems(), 0);
-    cbRememberDisplay = check(this, "cbRememberDisplay", false);
-    cbEnlargeLinks = check(this, "cbEnlargeLinks", false);
-    cbVideoOpt = combo(this, "cbVideoOpt", config::videoOptItems(), 1);
-    cbCopyOpts = combo(this, "cbCopyOpts", config::copyOptsItems(), 6);
-    cbHideFootnotes = check(this, "cbHideFootnotes", false);
-    cbStartHelp = check(this, "cbStartHelp", true);
-    cbExtBrowser = check(this, "cbExtBrowser", false);
-    cbUseEDGE = check(this, "cbUseEDGE", false);
-    cbDebug = check(this, "cbDebug", false);
-    cbDebug->setVisible(false);
-    cbSearchCount = combo(this, "cbSearchCount", config::historyCountItems(), 0);
-    cbRefCount = combo(this, "cbRefCount", config::historyCountItems(), 0);
-    edAudio = edit(this, "edAudio");
-    edVideo = edit(this, "edVideo");
-    edDigitalText = edit(this, "edDigitalText");
-    edDigitalLicense = edit(this, "edDigitalLicense");
-    edImages = edit(this, "edImages");
-    cbRefrain = combo(this, "cbRefrain", config::refrainItems(), 0);
-    cbHymns = check(this, "cbHymns", false);
-    cbLicense = combo(this, "cbLicense", config::licenseItems(), 0);
-
-    auto *form = new QFormLayout(this);
-    for (QWidget *w : findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
-        if (w != cbDebug)
-            form->addRow(w->objectName(), w);
+    buildControls();
+    // Wide enough for the controls in the user's font; narrower, the box scrolls.
+    const int scrollBar = VertScrollBox1->verticalScrollBar()->sizeHint().width();
+    const QMargins m = layout()->contentsMargins();
+    const int fit = VertScrollBox1->widget()->minimumSizeHint().width() + scrollBar + m.left() + m.right();
+    resize(qMax(356, fit), 590);
+    setMinimumSize(320, 200);
 }
 
 TCustomization::~TCustomization()
@@ -133,117 +118,271 @@ TCustomization::~TCustomization()
         Customization = nullptr;
 }
 
-void TCustomization::ManageDisplayChange(quint8 type, bool flag)
+void TCustomization::buildControls()
 {
-    Q_UNUSED(type);
-    Q_UNUSED(flag);
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(4, 4, 4, 4);
+    root->setSpacing(4);
+    VertScrollBox1 = new QScrollArea(this);
+    VertScrollBox1->setObjectName(QStringLiteral("VertScrollBox1"));
+    VertScrollBox1->setWidgetResizable(true);
+    VertScrollBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    VertScrollBox1->setFrameShape(QFrame::NoFrame);
+    root->addWidget(VertScrollBox1, 1);
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+    VertScrollBox1->setWidget(content);
+
+    // ---- general options ----
+    PanelOptions = new QWidget(content);
+    PanelOptions->setObjectName(QStringLiteral("PanelOptions"));
+    column->addWidget(PanelOptions);
+    auto *g = new QGridLayout(PanelOptions);
+    g->setContentsMargins(4, 4, 4, 4);
+    g->setHorizontalSpacing(6);
+    g->setVerticalSpacing(3);
+    g->setColumnStretch(1, 1);
+    int row = 0;
+
+    lbTitle = new QLabel(PanelOptions);
+    lbTitle->setObjectName(QStringLiteral("lbTitle"));
+    lbTitle->setAlignment(Qt::AlignCenter);
+    QFont bold = lbTitle->font();
+    bold.setBold(true);
+    lbTitle->setFont(bold);
+    btHelp = makeButton(PanelOptions, "btHelp", "Help");
+    g->addWidget(lbTitle, row, 0, 1, 2);
+    g->addWidget(btHelp, row++, 2);
+
+    auto addRow = [&](const char *label, QWidget *control, QWidget *tail = nullptr) {
+        g->addWidget(makeLabel(PanelOptions, label, control), row, 0);
+        g->addWidget(control, row, 1, 1, tail ? 1 : 2);
+        if (tail)
+            g->addWidget(tail, row, 2);
+        ++row;
+    };
+    cbManageDisplay = makeCombo(PanelOptions, "cbManageDisplay", config::manageDisplayItems(), 1,
+                                "Chose how to arrange your video space.");
+    addRow("Manage &Display as", cbManageDisplay);
+    cbManagePanel = makeCombo(PanelOptions, "cbManagePanel", config::managePanelItems(), 0,
+                              "Choose how to manage the display panels, either by TAB or by Popup Menu");
+    addRow("Manage &Panel(s) by", cbManagePanel);
+    cbMode = makeCombo(PanelOptions, "cbMode", {kDefaultDisplayMode}, 0, "Choose font for displayed content");
+    addRow("Presentation St&yle", cbMode);
+    cbManageFont = makeCombo(PanelOptions, "cbManageFont", services().fonts().families(), -1,
+                             "Choose font for displayed content");
+    addRow("Index && Text &Font", cbManageFont);
+    cbManageFontSize = makeCombo(PanelOptions, "cbManageFontSize", config::fontSizeItems(), 1,
+                                 "Choose point size of display content");
+    addRow("Index && Text Si&ze", cbManageFontSize);
+    cbTVChars = makeCombo(PanelOptions, "cbTVChars", config::tvCharsItems(), 4,
+                          "Choose number of characters to show in TreeView");
+    addRow("Treeview's Width", cbTVChars);
+    edAddtlPaths = makeEdit(PanelOptions, "edAddtlPaths", "Path(s) to other .quorvel files", nullptr);
+    btAddtl = makePlus(PanelOptions, "btAddtl");
+    addRow("Addt'l .quorvel", edAddtlPaths, btAddtl);
+    cbCopyOpts = makeCombo(PanelOptions, "cbCopyOpts", config::copyOptsItems(), 6, "Cut/Paste formats to provide on clipboard");
+    addRow("Copy/Paste options", cbCopyOpts);
+
+    cbStartHelp = makeCheck(PanelOptions, "cbStartHelp", "Start on HELP tab", true, "Open HELP panel at program startup");
+    cbEnlargeLinks = makeCheck(PanelOptions, "cbEnlargeLinks", "Enlarge Book/Links", false, nullptr);
+    cbDebug = makeCheck(PanelOptions, "cbDebug", "Advanced", false, "Show 'Form Info' option on Panel's Menu.");
+    cbDebug->hide();
+    cbHideFootnotes = makeCheck(PanelOptions, "cbHideFootnotes", "Hide Foot&notes", false,
+                                "Hide (checked) or Display (unchecked) footnotes (in books with footnotes).  "
+                                "Footnotes may be toggled on/off in the panel's menu.");
+    cbExtBrowser = makeCheck(PanelOptions, "cbExtBrowser", "External Browser", false, nullptr);
+    cbAskVideos = makeCheck(PanelOptions, "cbAskVideos", "Ask how to start videos", true,
+                            "If checked, ask about starting videos");
+    cbUseEDGE = makeCheck(PanelOptions, "cbUseEDGE", "Use EDGE if available", false, nullptr);
+    cbRememberDisplay = makeCheck(PanelOptions, "cbRememberDisplay", "&Remember Display position && size attributes",
+                                  false, "If checked, attempt to open where last closed");
+    auto *checks = new QGridLayout;
+    checks->setHorizontalSpacing(8);
+    checks->setVerticalSpacing(2);
+    checks->addWidget(cbStartHelp, 0, 0);
+    checks->addWidget(cbEnlargeLinks, 0, 1);
+    checks->addWidget(cbHideFootnotes, 1, 0);
+    checks->addWidget(cbExtBrowser, 1, 1);
+    checks->addWidget(cbAskVideos, 2, 0);
+    checks->addWidget(cbUseEDGE, 2, 1);
+    checks->addWidget(cbDebug, 3, 0);
+    g->addLayout(checks, row++, 0, 1, 3);
+    g->addWidget(cbRememberDisplay, row++, 0, 1, 3);
+
+    cbSearchCount = makeCombo(PanelOptions, "cbSearchCount", config::historyCountItems(), 0,
+                              "Select amount of history to maintain");
+    cbRefCount = makeCombo(PanelOptions, "cbRefCount", config::historyCountItems(), 0,
+                           "Select amount of history to maintain");
+    cbSearchCount->setMinimumContentsLength(3);
+    cbRefCount->setMinimumContentsLength(3);
+    auto *history = new QHBoxLayout;
+    history->addWidget(makeLabel(PanelOptions, "Search", cbSearchCount));
+    history->addWidget(cbSearchCount);
+    history->addSpacing(8);
+    history->addWidget(makeLabel(PanelOptions, "Reference", cbRefCount));
+    history->addWidget(cbRefCount);
+    history->addStretch();
+    g->addWidget(new QLabel(QStringLiteral("History Items"), PanelOptions), row, 0);
+    g->addLayout(history, row++, 1, 1, 2);
+
+    // ---- hymn resources ----
+    PanelHymns = new QWidget(content);
+    PanelHymns->setObjectName(QStringLiteral("PanelHymns"));
+    column->addWidget(PanelHymns);
+    column->addStretch();
+    auto *outer = new QVBoxLayout(PanelHymns);
+    outer->setContentsMargins(0, 0, 0, 0);
+    Rectangle1 = new QWidget(PanelHymns);
+    Rectangle1->setObjectName(QStringLiteral("Rectangle1"));
+    Rectangle1->setAttribute(Qt::WA_StyledBackground, true);
+    Rectangle1->setStyleSheet(QStringLiteral("#Rectangle1 { background-color: #d6ecfa; border: 1px solid #9cc3dd;"
+                                             " border-radius: 4px; } #Rectangle1 QLabel, #Rectangle1 QCheckBox { color: #1b1b1b; }"));
+    outer->addWidget(Rectangle1);
+    auto *h = new QGridLayout(Rectangle1);
+    h->setContentsMargins(6, 4, 6, 6);
+    h->setHorizontalSpacing(6);
+    h->setVerticalSpacing(3);
+    h->setColumnStretch(1, 1);
+    row = 0;
+    title = new QLabel(QStringLiteral("Orvantic Fellowship Sings"), Rectangle1);
+    title->setObjectName(QStringLiteral("title"));
+    title->setAlignment(Qt::AlignCenter);
+    title->setFont(bold);
+    h->addWidget(title, row++, 0, 1, 3);
+    auto addHymnRow = [&](const char *label, QWidget *control, QWidget *buddy = nullptr, QLabel **labelOut = nullptr) {
+        QLabel *l = makeLabel(Rectangle1, label, buddy ? buddy : control);
+        if (labelOut)
+            *labelOut = l;
+        h->addWidget(l, row, 0);
+        h->addWidget(control, row++, 1, 1, 2);
+    };
+    edAudio = makeEdit(Rectangle1, "edAudio", "Path(s) to Merrow House .mp3 hymn audio",
+                       "Comma-separated paths containing audio (.mp3) for the hymns");
+    btAudio = makePlus(Rectangle1, "btAudio");
+    addHymnRow("&Audio path(s)", editRow(Rectangle1, edAudio, {btAudio}), edAudio);
+    edVideo = makeEdit(Rectangle1, "edVideo", "Path(s) to downloaded .mp4 hymn videos",
+                       "Comma-separated paths containing video (.mp4) for the hymns");
+    btVideo = makePlus(Rectangle1, "btVideo");
+    btVideoDL = makeButton(Rectangle1, "btVideoDL", "Video DL");
+    btVideoDL->hide();
+    addHymnRow("&Video path(s)", editRow(Rectangle1, edVideo, {btVideo, btVideoDL}), edVideo);
+    const char *videoHint = "Where to display video downloaded .mp4 files: 1) in the Left Panel's Play Controls, "
+                            "2) across full application, or 3) in an separate window";
+    cbVideoPlay = makeCombo(Rectangle1, "cbVideoPlay", config::videoPlayItems(), 0, videoHint);
+    addHymnRow("Video Display", cbVideoPlay);
+    edDigitalText = makeEdit(Rectangle1, "edDigitalText", "Path to Merrow House Digital .rtf files",
+                             "Path to Merrow House Digital Song Lyrics .rtf files");
+    btDigitalText = makePlus(Rectangle1, "btDigitalText");
+    addHymnRow("Digital &Text path", editRow(Rectangle1, edDigitalText, {btDigitalText}), edDigitalText);
+    cbRefrain = makeCombo(Rectangle1, "cbRefrain", config::refrainItems(), 0, "Choose how to handle hymn refrains.");
+    addHymnRow("Refrain", cbRefrain);
+    edDigitalLicense = makeEdit(Rectangle1, "edDigitalLicense", "License usage text to display in hymns",
+                                "License usage text to embed when displaying hymn page");
+    addHymnRow("Stream &License", edDigitalLicense);
+
+    btPlayTimes = makeButton(Rectangle1, "btPlayTimes", "Get Play Ti&mes",
+                             "Scan the Audio/Video directories for content and get it's play time");
+    WorkingOn = new QLabel(QStringLiteral("Never"), Rectangle1);
+    WorkingOn->setObjectName(QStringLiteral("WorkingOn"));
+    h->addWidget(btPlayTimes, row, 0);
+    h->addWidget(WorkingOn, row++, 1, 1, 2);
+    btHYXUpdate = makeButton(Rectangle1, "btHYXUpdate", "Update Lin&ks && \u00a9s",
+                             "Retrieve the latest Web video links and copyright permissions");
+    lbLinks_License = new QLabel(QStringLiteral("Never"), Rectangle1);
+    lbLinks_License->setObjectName(QStringLiteral("lbLinks_License"));
+    h->addWidget(btHYXUpdate, row, 0);
+    h->addWidget(lbLinks_License, row++, 1, 1, 2);
+
+    cbHymns = makeCheck(Rectangle1, "cbHymns", "have video links", false, nullptr);
+    h->addWidget(new QLabel(QStringLiteral("Highlight Hymns that"), Rectangle1), row, 0);
+    h->addWidget(cbHymns, row++, 1, 1, 2);
+    cbLicense = makeCombo(Rectangle1, "cbLicense", config::licenseItems(), 0, nullptr);
+    h->addWidget(cbLicense, row++, 1, 1, 2);
+
+    edImages = makeEdit(Rectangle1, "edImages", "Path to .tif images",
+                        "Comma-separated paths containing hymn .tif/.jpeg files");
+    btImages = makePlus(Rectangle1, "btImages");
+    addHymnRow("&Image path", editRow(Rectangle1, edImages, {btImages}), edImages, &lbImages);
+    lbImages->setObjectName(QStringLiteral("lbImages"));
+    cbVideoOpt = makeCombo(Rectangle1, "cbVideoOpt", config::videoOptItems(), 1, videoHint);
+    addHymnRow("Multiple Screens", cbVideoOpt);
+
+    mWinCodec = new QLabel(Rectangle1);
+    mWinCodec->setObjectName(QStringLiteral("mWinCodec"));
+    mWinCodec->setTextFormat(Qt::PlainText);
+    mWinCodec->setWordWrap(true);
+    mWinCodec->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    mWinCodec->setText(QStringLiteral(
+        "Quorvellanthine needs video codecs to play .mp4 | .mov | .mkv | .avi video.  "
+        "Quorvellanthine recommends either K-Lite Codec-Pack Basic or Shark007."));
+    btWinCodec = makeButton(Rectangle1, "btWinCodec", "More Info", "Move toward download of K-Lite codecs.");
+    h->addWidget(mWinCodec, row, 0, 1, 2);
+    h->addWidget(btWinCodec, row++, 2, Qt::AlignTop);
+
+    // ---- buttons ----
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(4);
+    btAvailable = makeButton(this, "btAvailable", "Available Files", "Check website for new files available for download");
+    btFileInfo = makeButton(this, "btFileInfo", "Deployed Files", "Check website for new files available for download");
+    btCancel = makeButton(this, "btCancel", "&Cancel", "Exit without saving/applying changes");
+    btSave = makeButton(this, "btSave", "&Save", "Save and apply changes");
+    btSave->setDefault(true);
+    buttons->addWidget(btAvailable);
+    buttons->addWidget(btFileInfo);
+    buttons->addStretch();
+    buttons->addWidget(btCancel);
+    buttons->addWidget(btSave);
+    root->addLayout(buttons);
+
+    connect(btSave, &QPushButton::clicked, this, [this] { btSaveClick(); });
+    connect(btCancel, &QPushButton::clicked, this, [this] { btCancelClick(); });
+    connect(btHelp, &QPushButton::clicked, this, [this] { btHelpClick(); });
+    connect(btVideoDL, &QPushButton::clicked, this, [this] { btVideoDLClick(); });
+    connect(btWinCodec, &QPushButton::clicked, this, [this] { btWinCodecClick(); });
 }
 
-void TCustomization::ManagePanelChange() {}
-
-void TCustomization::ManageModeChange() {}
-
-void TCustomization::ManageFontChange() {}
-
-void TCustomization::reportFailure(const QString &message, const QString &inner)
+void TCustomization::keyPressEvent(QKeyEvent *event)
 {
-    QStringList lines{QStringLiteral("FillConfiguration Last location: ") + loc, QStringLiteral("Error: ") + message};
-    if (!inner.isEmpty())
-        lines << QStringLiteral("Inner: ") + inner;
-    if (DisplayMemo)
-        DisplayMemo->Report(QStringLiteral("FillConfiguration"), lines.join(QLatin1Char('\n')));
-    else
-        ShowErr(lines.join(QLatin1Char('\n')));
-}
-
-void TCustomization::FillConfiguration()
-{
-    try {
-        loc = QStringLiteral("Create Configuration");
-        TConfiguration &c = EnsureConfiguration();
-
-        loc = QStringLiteral("Fill Configuration");
-        c.DisplayOption = config::displayArrangementFromText(cbManageDisplay->currentText());
-        c.PanelManagement = config::panelManagementFromText(cbManagePanel->currentText());
-        c.ControlTop = config::controlTopFor(c.PanelManagement);
-        if (host_) {
-            QWidget *control = host_->ControlPlayLayout();
-            QWidget *view = host_->MainViewLayout();
-            if (control) {
-                const QWidget *main = control->parentWidget();
-                const ControlAreaPlacement p = PlaceControlArea(c.ControlTop, control->isVisible(),
-                                                                control->height(), main ? main->height() : 0);
-                control->move(control->x(), p.controlY);
-                setAnchors(control, p.controlAtTop ? (Anchors(Anchor::Left) | Anchor::Top | Anchor::Right)
-                                                   : (Anchors(Anchor::Left) | Anchor::Right | Anchor::Bottom));
-                if (view)
-                    view->move(view->x(), p.viewY);
-            }
-        }
-        c.DisplayMode = cbMode->currentText();
-
-        loc = QStringLiteral("Addtl paths");
-        if (!edAddtlPaths->text().isEmpty())
-            c.AddtlPaths = edAddtlPaths->text();
-        ConfigFont font;
-        font.family = cbManageFont->currentIndex() < 0 ? config::fallbackFontFamily(itemsOf(cbManageFont))
-                                                       : cbManageFont->currentText();
-        font.size = integerOrThrow(cbManageFontSize->currentText());
-        c.Font = font;
-        if (const auto chars = config::integerFromText(cbTVChars->currentText()))
-            c.TVChars = *chars;
-        edAddtlPaths->setText(c.AddtlPaths);
-
-        loc = QStringLiteral("PLAY area");
-        c.PlayDisplay = config::playDisplayFromIndex(cbVideoPlay->currentIndex());
-        c.AskVideos = config::askVideosFromIndex(cbVideoOpt->currentIndex());
-        c.RememberDisplay = cbRememberDisplay->isChecked();
-        c.EnlargeLinks = cbEnlargeLinks->isChecked();
-        const QString copy = cbCopyOpts->currentText();
-        c.CopyOptions = integerOrThrow(copy.left(copy.indexOf(QLatin1Char('-'))));
-        c.HideFootnotes = cbHideFootnotes->isChecked();
-        c.StartHelp = cbStartHelp->isChecked();
-        c.ExtBrowser = cbExtBrowser->isChecked();
-        c.ExtBrowserOverride = cbExtBrowser->isChecked();
-        c.UseEdge = cbUseEDGE->isChecked();
-        c.DebugInfo = cbDebug->isChecked();
-
-        loc = QStringLiteral("History elements");
-        c.HistorySearch = config::historySizeFromText(cbSearchCount->currentText());
-        c.HistoryReference = config::historySizeFromText(cbRefCount->currentText());
-        c.HYXAudio = edAudio->text();
-        c.HYXVideo = edVideo->text();
-        c.HYXDigital = edDigitalText->text();
-        c.HYXLicense = edDigitalLicense->text();
-        c.HYXImages = edImages->text();
-        c.HYXRefrain = config::refrainFromIndex(cbRefrain->currentIndex());
-        c.HYXLastPlaytimes = LastPlaytimes;
-        c.HYXLastLinks = LastExternals;
-        c.HYXHymnVideo = cbHymns->isChecked();
-        c.HYXHlLicense = cbLicense->currentIndex() < 0 ? cbLicense->itemText(0) : cbLicense->currentText();
-        if (host_)
-            host_->SetPaths(config::linkKindLines(c.HYXAudio, c.HYXVideo, c.HYXDigital, c.HYXLicense, c.HYXImages));
-
-        loc = QStringLiteral("ManageDisplayChange");
-        ManageDisplayChange(255, true);
-        loc = QStringLiteral("ManagePanelChange");
-        ManagePanelChange();
-        loc = QStringLiteral("ManageModeChange");
-        ManageModeChange();
-        loc = QStringLiteral("ManageFontChange");
-        ManageFontChange();
-        loc = QStringLiteral("UpdateBooks");
-        if (host_) {
-            host_->UpdateBooks();
-            host_->TabControlLeftResize();
-        }
-    } catch (const std::exception &e) {
-        reportFailure(messageOf(e), innerMessageOf(e));
-    } catch (...) {
-        reportFailure(QStringLiteral("unknown error"), {});
+    // Save is the default button and Cancel the cancel button; a focused
+    // button takes Enter itself.
+    const int key = event->key();
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier) {
+        auto *focused = qobject_cast<QPushButton *>(focusWidget());
+        (focused ? focused : btSave)->click();
+        event->accept();
+        return;
     }
+    if (key == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        btCancel->click();
+        event->accept();
+        return;
+    }
+    TBase::keyPressEvent(event);
+}
+
+void TCustomization::btHelpClick()
+{
     if (host_)
-        host_->SetInitialLoadCfg();
+        host_->Help(btHelp, QStringLiteral("Customization"));
+}
+
+void TCustomization::btVideoDLClick()
+{
+    if (VideoDL) {
+        VideoDL->show();
+        VideoDL->raise();
+    }
+}
+
+void TCustomization::btWinCodecClick()
+{
+    if (CodecDownload) {
+        CodecDownload->show();
+        CodecDownload->raise();
+    }
 }
 
 } // namespace qv

@@ -1,17 +1,42 @@
 #pragma once
+#include "customization/settings/LayoutRules.h"
 #include "foundation/Configuration.h"
 #include "foundation/ui/TBaseForm.h"
 
 #include <QDateTime>
+#include <QList>
+#include <QPair>
+
+#include <functional>
+#include <memory>
 
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QLineEdit;
+class QPushButton;
+class QScrollArea;
 
 namespace qv {
 
+class IniString;
+namespace options {
+struct OptionControls;
+struct OptionEntries;
+} // namespace options
+
+// The settings a font change applies to the main window.
+struct FontPlan
+{
+    QString family;
+    double size = 12;
+    bool enlargeLinks = false;
+    bool controlTop = true;
+    int copyOptions = 6; // clipboard formats of the rich views
+};
+
 // What the customization window needs of the main window while it applies the
-// settings. The main window implements it.
+// settings. The main window's side implements it.
 class CustomizationHost
 {
 public:
@@ -25,21 +50,41 @@ public:
     virtual void TabControlLeftResize() = 0;
     // The main window's timer starts the initial load on its second tick after this.
     virtual void SetInitialLoadCfg() = 0;
+
+    // Where the panels stand now.
+    struct Panels
+    {
+        QSize outer;  // the window with its frame
+        QSize client; // its client area
+        bool rightShown = false;
+        bool bottomShown = false;
+        int leftWidth = 0;
+        int topHeight = 0;
+        int splitX = -1; // where the splitters stood last (-1: never placed)
+        int splitY = -1;
+    };
+    virtual Panels PanelState() = 0;
+    virtual layout::PaneTabs Tabs(layout::Pane pane) = 0;
+    // Shows the panels of an arrangement (side by side with the splitter at x
+    // = split, over/under at y = split, or one panel) and runs the tab steps,
+    // all within one update.
+    virtual void Arrange(DisplayArrangement arrangement, int split, const QList<layout::TabStep> &steps) = 0;
+    virtual void PlaceTabStrips(PanelManagementOptions pm) = 0;
+    // Applies the settings model's presentation style.
+    virtual void ApplyMode() = 0;
+    // Sizes tabs, bars, buttons, style sheets, views and contents trees; `at`
+    // names each step as it starts.
+    virtual void ApplyFonts(const FontPlan &plan, const std::function<void(const QString &step)> &at) = 0;
+    // The main window's customize step (it acts once per run).
+    virtual void Customize() = 0;
+    // Both volume bars, without running their handlers.
+    virtual void SetVolume(int volume) = 0;
+    virtual void Help(QObject *sender, const QString &topic) = 0;
 };
 
-// Where the control and play area and the view area go: at the top with tabs
-// at the bottom (ControlTop false), else at the bottom.
-struct ControlAreaPlacement
-{
-    bool controlAtTop = false;
-    int controlY = 0;
-    int viewY = 0;
-    bool operator==(const ControlAreaPlacement &) const = default;
-};
-ControlAreaPlacement PlaceControlArea(bool controlTop, bool controlVisible, int controlHeight, int clientHeight);
-
-// The customization window. This holds the controls the settings model is
-// filled from; the window's full layout and stored options come later.
+// The customization window: the settings' editing surface. Its controls are
+// read from the settings files once per run, copied into the settings model
+// and applied to the main window; Save stores them.
 class TCustomization : public TBase
 {
     Q_OBJECT
@@ -48,18 +93,42 @@ public:
     ~TCustomization() override;
 
     void SetHost(CustomizationHost *host) { host_ = host; }
+    CustomizationHost *Host() const { return host_; }
 
+    // ---- settings (CustomizationOptions.cpp) ----
+    // Start-up step, on the main window's first paint.
+    void FormStartup();
+    // Once per run: the settings files into the controls and the model.
+    void FormPopulate();
+    // The controls into the settings files, then into the model. A failing
+    // write throws IniFileError and leaves the settings objects as the files are.
+    void RecordOptions();
     // Copies the controls into the settings model (made first when missing)
     // and applies them. A failure is shown in the information window; the
     // initial-load flag is set whatever happened.
     void FillConfiguration();
+    static QString BoolString(bool value);
+    // Installed font families of the screen.
+    static QStringList InstalledFontFamilies();
 
-    // Layout steps, applied by FillConfiguration.
-    virtual void ManageDisplayChange(quint8 type, bool flag);
+    void btSaveClick();
+    void btCancelClick();
+    void btHelpClick();
+    void btVideoDLClick();
+    void btWinCodecClick();
+
+    // ---- layout of the main window (CustomizationLayout.cpp) ----
+    virtual void ManageDisplayChange(quint8 type, bool val);
     virtual void ManagePanelChange();
     virtual void ManageModeChange();
     virtual void ManageFontChange();
 
+    // ---- controls ----
+    QScrollArea *VertScrollBox1 = nullptr;
+    QWidget *PanelOptions = nullptr;
+    QWidget *PanelHymns = nullptr;
+    QLabel *lbTitle = nullptr;
+    QPushButton *btHelp = nullptr;
     QComboBox *cbManageDisplay = nullptr;
     QComboBox *cbManagePanel = nullptr;
     QComboBox *cbMode = nullptr;
@@ -67,33 +136,71 @@ public:
     QComboBox *cbManageFontSize = nullptr;
     QComboBox *cbTVChars = nullptr;
     QLineEdit *edAddtlPaths = nullptr;
-    QComboBox *cbVideoPlay = nullptr;
-    QCheckBox *cbRememberDisplay = nullptr;
-    QCheckBox *cbEnlargeLinks = nullptr;
-    QComboBox *cbVideoOpt = nullptr;
+    QPushButton *btAddtl = nullptr;
     QComboBox *cbCopyOpts = nullptr;
-    QCheckBox *cbHideFootnotes = nullptr;
     QCheckBox *cbStartHelp = nullptr;
-    QCheckBox *cbExtBrowser = nullptr;
-    QCheckBox *cbUseEDGE = nullptr;
+    QCheckBox *cbEnlargeLinks = nullptr;
     QCheckBox *cbDebug = nullptr;
+    QCheckBox *cbHideFootnotes = nullptr;
+    QCheckBox *cbExtBrowser = nullptr;
+    QCheckBox *cbAskVideos = nullptr;
+    QCheckBox *cbUseEDGE = nullptr;
+    QCheckBox *cbRememberDisplay = nullptr;
     QComboBox *cbSearchCount = nullptr;
     QComboBox *cbRefCount = nullptr;
+    QWidget *Rectangle1 = nullptr;
+    QLabel *title = nullptr;
     QLineEdit *edAudio = nullptr;
+    QPushButton *btAudio = nullptr;
     QLineEdit *edVideo = nullptr;
+    QPushButton *btVideo = nullptr;
+    QPushButton *btVideoDL = nullptr;
+    QComboBox *cbVideoPlay = nullptr;
     QLineEdit *edDigitalText = nullptr;
-    QLineEdit *edDigitalLicense = nullptr;
-    QLineEdit *edImages = nullptr;
+    QPushButton *btDigitalText = nullptr;
     QComboBox *cbRefrain = nullptr;
+    QLineEdit *edDigitalLicense = nullptr;
+    QPushButton *btPlayTimes = nullptr;
+    QLabel *WorkingOn = nullptr;
+    QPushButton *btHYXUpdate = nullptr;
+    QLabel *lbLinks_License = nullptr;
     QCheckBox *cbHymns = nullptr;
     QComboBox *cbLicense = nullptr;
+    QLabel *lbImages = nullptr;
+    QLineEdit *edImages = nullptr;
+    QPushButton *btImages = nullptr;
+    QComboBox *cbVideoOpt = nullptr;
+    QLabel *mWinCodec = nullptr; // read-only text
+    QPushButton *btWinCodec = nullptr;
+    QPushButton *btAvailable = nullptr;
+    QPushButton *btFileInfo = nullptr;
+    QPushButton *btCancel = nullptr;
+    QPushButton *btSave = nullptr;
 
-    QDateTime LastPlaytimes;
-    QDateTime LastExternals;
+    // ---- fields ----
+    bool init = false;
     // The step FillConfiguration is at, named in its failure report.
     QString loc;
+    QStringList DisplayModeOptions;
+    QDateTime LastPlaytimes;
+    QDateTime LastExternals;
+    std::unique_ptr<IniString> Options;
+    std::unique_ptr<IniString> HYX;
+    QList<QPair<QString, QString>> BookDesc;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    void buildControls();
+    options::OptionControls optionControls() const;
+    options::OptionEntries optionEntries() const;
+    void showOptionControls(const options::OptionControls &c);
+    void readStatusRecord();
+    void readHymnRecord();
+    void showTime(QLabel *label, const QDateTime &when);
+    void applyCopyOptionsToReference();
+    int copyOptionsChoice() const;
     void reportFailure(const QString &message, const QString &inner);
 
     CustomizationHost *host_ = nullptr;

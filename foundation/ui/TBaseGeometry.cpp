@@ -82,9 +82,12 @@ int roundUp(double v)
     return int(std::ceil(v));
 }
 
-namespace {
-std::optional<double> fraction(const QString &text)
+std::optional<double> splitterFraction(const QString &entry)
 {
+    const qsizetype comma = entry.indexOf(QLatin1Char(','));
+    if (comma < 0)
+        return std::nullopt;
+    const QString text = entry.mid(comma + 1);
     bool ok = false;
     double f = QLocale::system().toDouble(text, &ok);
     if (!ok)
@@ -93,17 +96,13 @@ std::optional<double> fraction(const QString &text)
         return std::nullopt;
     return f;
 }
-} // namespace
 
 std::optional<SplitPlacement> splitPlacement(const QString &entry, float w, float h)
 {
     const bool vertical = entry.startsWith(QLatin1String("VertSplit="));
     if (!vertical && !entry.startsWith(QLatin1String("HorzSplit=")))
         return std::nullopt;
-    const qsizetype comma = entry.indexOf(QLatin1Char(','));
-    if (comma < 0)
-        return std::nullopt;
-    const auto f = fraction(entry.mid(comma + 1));
+    const auto f = splitterFraction(entry);
     if (!f)
         return std::nullopt;
     SplitPlacement p;

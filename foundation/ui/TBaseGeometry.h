@@ -59,6 +59,9 @@ struct SplitPlacement
     int splitterPos = 0;      // X (or Y) of the splitter
     bool operator==(const SplitPlacement &) const = default;
 };
+// The fraction after the first comma of a splitter entry: a decimal number
+// from 0 to 1 in the user's (or the C) number format; nothing otherwise.
+std::optional<double> splitterFraction(const QString &entry);
 // Reads "VertSplit=<word>,<fraction>" or "HorzSplit=<word>,<fraction>" for a
 // client area w by h; nothing when the entry does not apply.
 std::optional<SplitPlacement> splitPlacement(const QString &entry, float w, float h);

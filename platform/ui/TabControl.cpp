@@ -274,6 +274,16 @@ void TabControl::setTabHeight(int pixels)
                                        : QString());
 }
 
+void TabControl::setTabFont(const QFont &font)
+{
+    bar_->setFont(font);
+}
+
+QFont TabControl::tabFont() const
+{
+    return bar_->font();
+}
+
 int TabControl::tabHeight() const
 {
     if (position_ == TabPosition::None)

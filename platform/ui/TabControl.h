@@ -88,6 +88,9 @@ public:
     // Height of a tab in pixels; 0 restores the style's own.
     void setTabHeight(int pixels);
     int configuredTabHeight() const { return tabHeight_; }
+    // Font of the tab texts only (the pages keep their own).
+    void setTabFont(const QFont &font);
+    QFont tabFont() const;
     // Room the strip takes above or below the pages (0 without a strip).
     int tabHeight() const;
 

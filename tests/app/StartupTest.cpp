@@ -229,12 +229,12 @@ TEST_F(StartupTest, StyleListOffersWhatTheStyleChangeCanApply)
     IO::InitMaps();
     RunStartup(stages(QString()), [] { return 0; });
     ASSERT_NE(Customization, nullptr);
+    Viewer->FormPaint(); // the list is filled by the start-up step
     QStringList listed;
     for (int i = 0; i < Customization->cbMode->count(); ++i)
         listed << Customization->cbMode->itemText(i);
     EXPECT_EQ(listed, AvailableStyleNames());
     EXPECT_TRUE(listed.contains(QStringLiteral("Quorvel Dark")));
-    Viewer->FormPaint();
     Configuration->DisplayMode = QStringLiteral("Quorvel Dark");
     Viewer->ModeChange();
     EXPECT_TRUE(Viewer->Styles().StyleDark);

@@ -36,12 +36,30 @@ public:
     void UpdateBooks() override { calls << QStringLiteral("UpdateBooks"); }
     void TabControlLeftResize() override { calls << QStringLiteral("TabControlLeftResize"); }
     void SetInitialLoadCfg() override { calls << QStringLiteral("initialloadcfg"); }
+    Panels PanelState() override
+    {
+        Panels p;
+        p.outer = p.client = main.size();
+        return p;
+    }
+    layout::PaneTabs Tabs(layout::Pane) override { return {}; }
+    void Arrange(DisplayArrangement arrangement, int, const QList<layout::TabStep> &) override
+    {
+        arranged << arrangement;
+    }
+    void PlaceTabStrips(PanelManagementOptions) override {}
+    void ApplyMode() override {}
+    void ApplyFonts(const FontPlan &, const std::function<void(const QString &)> &) override {}
+    void Customize() override { calls << QStringLiteral("Customize"); }
+    void SetVolume(int) override {}
+    void Help(QObject *, const QString &) override {}
 
     QWidget main;
     QWidget *control;
     QWidget *view;
     QStringList paths;
     QStringList calls;
+    QList<DisplayArrangement> arranged;
 };
 
 // A customization window whose layout steps can be made to fail.
@@ -121,7 +139,7 @@ TEST_F(CustomizationTest, FirstFillMakesTheModelWithDefaults)
     EXPECT_EQ(c.LastUpdtCk->name, QStringLiteral("LastUpdtCk"));
     EXPECT_EQ(c.RecordVolume, folders.env.clock.addYears(1));
     EXPECT_TRUE(memo->isHidden());
-    EXPECT_EQ(host.calls, (QStringList{"UpdateBooks", "TabControlLeftResize", "initialloadcfg"}));
+    EXPECT_EQ(host.calls, (QStringList{"Customize", "UpdateBooks", "TabControlLeftResize", "initialloadcfg"}));
 }
 
 TEST_F(CustomizationTest, ControlTextsMapIntoTheModel)
@@ -136,7 +154,7 @@ TEST_F(CustomizationTest, ControlTextsMapIntoTheModel)
         {"ONE Panel", "Tabs (Top)", "22-Unicode|RTF|Image", 3, pmTop, true, 22},
         {"TWO Panels, best fit", "Only Popup Menu (Bottom)", "0-none", 0, pmMenuBottom, false, 0},
         {"TWO Panels, over/under", "Tabs (Bottom)", "31-Text|Unicode|RTF|RVF|Image", 2, pmBottom, false, 31},
-        {"TWO Panels, side by side", "Only Popup Menu", "6-Unicode|RTF", 1, pmMenu, true, 6},
+        {"TWO Panels, side by side", "Only Popup Menu", "6-Unicode|RTF (RECOMMENDED)", 1, pmMenu, true, 6},
     };
     for (const auto &c : cases) {
         select(w->cbManageDisplay, QString::fromUtf8(c.display));

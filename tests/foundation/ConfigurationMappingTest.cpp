@@ -75,7 +75,7 @@ TEST(ConfigurationMapping, CopyOptionsNumberBeforeFirstDash)
     const QStringList items = copyOptsItems();
     ASSERT_EQ(items.size(), 32);
     EXPECT_EQ(items[0], QStringLiteral("0-none"));
-    EXPECT_EQ(items[6], QStringLiteral("6-Unicode|RTF"));
+    EXPECT_EQ(items[6], QStringLiteral("6-Unicode|RTF (RECOMMENDED)"));
     EXPECT_EQ(items[22], QStringLiteral("22-Unicode|RTF|Image"));
     EXPECT_EQ(items[31], QStringLiteral("31-Text|Unicode|RTF|RVF|Image"));
     for (int n = 0; n < 32; ++n)

@@ -174,6 +174,38 @@ public:
     // The start-up step after the first paint has run (the book list waits for it).
     bool initcalled() const { return startup_.initcalled; }
 
+    // What the customization window's layout steps arrange: the frame's
+    // splitters and panels, the fixed tabs' bars and the volume bar.
+    struct LayoutParts
+    {
+        QWidget *MainViewLayout, *TabCtrlRect;
+        QSplitter *PanelTop, *Splitter2;
+        QWidget *PanelLeft, *PanelRight, *PanelBottom;
+        TabItem *PlayTab;
+        QWidget *UtilCtrlPanel;
+        QLabel *UtilityLabel;
+        QWidget *PlayCtrlPanel;
+        QLabel *PlayLabel;
+        QSlider *tbVolume;
+    };
+    LayoutParts Layout() const
+    {
+        return {frame_.MainViewLayout, frame_.TabCtrlRect, frame_.PanelTop,    frame_.Splitter2,
+                frame_.PanelLeft,      frame_.PanelRight,  frame_.PanelBottom, play_.PlayTab,
+                utility_.UtilCtrlPanel, utility_.UtilityLabel, play_.PlayCtrlPanel, play_.PlayLabel,
+                play_.tbVolume};
+    }
+    // The style sheets, which the layout steps size.
+    ViewerStyles &Styles() { return styles_; }
+    // The rich views that follow style changes.
+    const QList<QPointer<RichView>> &StyledViews() const { return panels_.rvs; }
+    // The play bar's size at its last resize.
+    void SetPlayBarSize(float width, float height)
+    {
+        play_.LastWidth = width;
+        play_.LastHeight = height;
+    }
+
     // The windows and duties the main window calls (viewer/main/ViewerPeers.h);
     // attach(nullptr) detaches.
     template <class Peer>

@@ -1,0 +1,121 @@
+#pragma once
+// The stored forms of the settings: the per-user options record, the shared
+// hymn-resource record, the status record's book descriptions, date-times and
+// the font list. Pure functions over texts and records, no widgets.
+
+#include <QDateTime>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+namespace qv {
+
+class IniString;
+
+namespace options {
+
+// "true" or "false".
+QString BoolString(bool value);
+
+// What the option controls show: combo boxes by entry index (-1 for none),
+// fields and check boxes by value. Defaults are the window's own state.
+struct OptionControls
+{
+    int display = 1;
+    int panel = 0;
+    int mode = 0;
+    int font = -1;
+    int size = 1;
+    int tvChars = 4;
+    QString addtlPaths;
+    int play = 0;
+    int videoOpt = 1;
+    bool formPos = false;
+    bool enlargeLinks = false;
+    bool askVideos = true;
+    int copyOpts = 6;
+    bool hideFootnotes = false;
+    bool startHelp = true;
+    bool extBrowser = false;
+    bool useEdge = false;
+    bool debug = false;
+    int histSearch = 0;
+    int histRef = 0;
+    int refrain = 0;
+    int volume = 90;
+    bool operator==(const OptionControls &) const = default;
+};
+
+// The entries of the combo boxes whose texts are stored.
+struct OptionEntries
+{
+    QStringList display, panel, mode, fonts, sizes, tvChars, history, play, videoOpt, refrain, copyOpts;
+    // The family taken when none is stored or the stored one is not installed.
+    QString defaultFamily;
+};
+// The fixed entries of every list (fonts, styles and the default family empty).
+OptionEntries StandardEntries();
+
+// Index of the entry equal to text ignoring letter case, else fallback.
+int EntryIndex(const QStringList &entries, const QString &text, int fallback);
+
+// Stored text -> entry: "External Window" 2, "Full Window" 1, else 0.
+int PlayEntryFor(const QString &stored);
+// "Ask (move to primary)" 0, "Move to primary, start" 2, "Start on current screen" 3, else 1.
+int VideoOptEntryFor(const QString &stored);
+// "Show" or "true" 2, "Hint" 1, else 0; and back: 1 "Hint", 2 "Show", else "First".
+int RefrainEntryFor(const QString &stored);
+QString RefrainText(int entry);
+// The copy entry for a stored number: 0 to 31 as it is, anything else entry 6.
+int CopyOptsEntryFor(const QString &stored);
+// A stored volume from 0 to 100; 90 for anything else.
+int VolumeFor(const QString &stored);
+
+// The controls as the stored options record "Options" gives them (null or an
+// empty record: the defaults). The "Volume" attribute is read as well.
+OptionControls ReadOptionsRecord(const IniString *record, const OptionEntries &entries);
+// The options record from the controls. `volume` is the stored volume to carry
+// over (the main window's timer owns it; saving other options keeps it).
+std::unique_ptr<IniString> WriteOptionsRecord(const OptionControls &c, const OptionEntries &entries,
+                                              const std::optional<QString> &volume);
+
+// The shared hymn-resource record "HYX".
+struct HymnResources
+{
+    QString audio, video, text, license, images;
+    QDateTime times; // play times last collected; invalid = never
+    QDateTime exts;  // resource lists last fetched; invalid = never
+    bool hymns = false;
+    QString hlLicense; // the highlighting entry's text; empty or entry 0 = none
+    bool operator==(const HymnResources &) const = default;
+};
+HymnResources ReadHymnRecord(const IniString *record);
+// Empty fields, never-times and the first highlighting entry are left out.
+std::unique_ptr<IniString> WriteHymnRecord(const HymnResources &r, const QString &noHighlight);
+
+// Book descriptions from the status record's "books" (lines joined by "|"):
+// each piece longer than one character that does not begin with a digit 1 to
+// 9 and holds a colon gives (text before the first colon, text up to the second).
+QList<QPair<QString, QString>> BookDescriptions(const QString &books);
+
+// Stored date-times: ISO 8601 with milliseconds and a "Z" that holds the local
+// clock time; written and read without any time-zone conversion.
+QString IsoText(const QDateTime &local);
+// Invalid when the text does not read.
+QDateTime FromIsoText(const QString &text);
+
+// The font families as enumerated, each added only when it differs (ignoring
+// case) from the one added just before it.
+QStringList InstalledFontFamilies(const QStringList &enumerated);
+// The family list's entries: names beginning with "@" left out, sorted ignoring case.
+QStringList FamilyEntries(const QStringList &installed);
+// The default family: the window label's family when it is an entry, else the
+// first of Arial, Times New Roman, Droid Sans (or a metric twin), else empty.
+QString DefaultFamily(const QString &labelFamily, const QStringList &entries);
+
+} // namespace options
+} // namespace qv

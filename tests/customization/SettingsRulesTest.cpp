@@ -1,0 +1,505 @@
+// The stored forms of the options and the layout arithmetic, as tables.
+#include "customization/settings/LayoutRules.h"
+#include "customization/settings/OptionRules.h"
+
+#include "foundation/IniStrings.h"
+
+#include <gtest/gtest.h>
+
+using namespace qv;
+using namespace qv::options;
+using namespace qv::layout;
+
+namespace {
+
+std::unique_ptr<IniString> record(std::initializer_list<std::pair<const char *, const char *>> attrs)
+{
+    auto r = std::make_unique<IniString>(QStringLiteral("Options"));
+    for (const auto &[k, v] : attrs)
+        r->attr.insert(QString::fromUtf8(k), QString::fromUtf8(v));
+    return r;
+}
+
+OptionEntries entries()
+{
+    OptionEntries e = StandardEntries();
+    e.mode = {QStringLiteral(" DEFAULT"), QStringLiteral("Quorvel Dark"), QStringLiteral("Quorvel Light")};
+    e.fonts = {QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans"), QStringLiteral("Noto Serif")};
+    e.defaultFamily = QStringLiteral("Liberation Sans");
+    return e;
+}
+
+} // namespace
+
+TEST(OptionsRecord, StoredTextsAndTheirFallbacks)
+{
+    const OptionEntries e = entries();
+    // One attribute stored at a time; the rest of the controls keep the window's defaults.
+    const struct
+    {
+        const char *key, *stored;
+        int OptionControls::*field;
+        int want;
+    } cases[] = {
+        {"Display", "ONE Panel", &OptionControls::display, 0},
+        {"Display", "two panels, OVER/under", &OptionControls::display, 2},
+        {"Display", "TWO Panels (left/right)", &OptionControls::display, 1}, // an older wording
+        {"Panel", "Only Popup Menu (Bottom)", &OptionControls::panel, 4},
+        {"Panel", "Menus", &OptionControls::panel, 0},
+        {"Mode", "quorvel dark", &OptionControls::mode, 1},
+        {"Mode", "Removed Style", &OptionControls::mode, 0},
+        {"Font", "Noto Serif", &OptionControls::font, 2},
+        {"Font", "noto serif", &OptionControls::font, 1},   // families compare exactly: the default
+        {"Font", "Gone Family", &OptionControls::font, 1},
+        {"Size", "16", &OptionControls::size, 3},
+        {"Size", "13", &OptionControls::size, 1},
+        {"TVChars", "60", &OptionControls::tvChars, 2},
+        {"TVChars", "", &OptionControls::tvChars, 4},
+        {"Play", "External Window", &OptionControls::play, 2},
+        {"Play", "Full Window", &OptionControls::play, 1},
+        {"Play", "Somewhere", &OptionControls::play, 0},
+        {"VideoOpt", "Ask (move to primary)", &OptionControls::videoOpt, 0},
+        {"VideoOpt", "Move to primary, start", &OptionControls::videoOpt, 2},
+        {"VideoOpt", "Start on current screen", &OptionControls::videoOpt, 3},
+        {"VideoOpt", "Ask (start on current)", &OptionControls::videoOpt, 1},
+        {"CopyOpts", "14", &OptionControls::copyOpts, 14},
+        {"CopyOpts", "0", &OptionControls::copyOpts, 0},
+        {"CopyOpts", "32", &OptionControls::copyOpts, 6},
+        {"CopyOpts", "-1", &OptionControls::copyOpts, 6},
+        {"CopyOpts", "x", &OptionControls::copyOpts, 6},
+        {"HistSearch", "100", &OptionControls::histSearch, 2},
+        {"HistRef", "25", &OptionControls::histRef, 1},
+        {"HistRef", "50", &OptionControls::histRef, 0},
+        {"Refrain", "true", &OptionControls::refrain, 2},
+        {"Refrain", "Show", &OptionControls::refrain, 2},
+        {"Refrain", "Hint", &OptionControls::refrain, 1},
+        {"Refrain", "First", &OptionControls::refrain, 0},
+        {"Refrain", "false", &OptionControls::refrain, 0},
+        {"Volume", "150", &OptionControls::volume, 90},
+        {"Volume", "x", &OptionControls::volume, 90},
+        {"Volume", "-1", &OptionControls::volume, 90},
+        {"Volume", "100", &OptionControls::volume, 100},
+        {"Volume", "0", &OptionControls::volume, 0},
+        {"Volume", "", &OptionControls::volume, 90},
+    };
+    for (const auto &c : cases) {
+        const auto r = record({{c.key, c.stored}});
+        EXPECT_EQ(ReadOptionsRecord(r.get(), e).*c.field, c.want) << c.key << "=" << c.stored;
+    }
+}
+
+TEST(OptionsRecord, CheckBoxesFromTrueOnlyAndTheFormStateWhenAbsent)
+{
+    const OptionEntries e = entries();
+    const OptionControls none = ReadOptionsRecord(nullptr, e);
+    EXPECT_EQ(none, ReadOptionsRecord(record({}).get(), e));
+    EXPECT_FALSE(none.formPos);
+    EXPECT_TRUE(none.askVideos);
+    EXPECT_TRUE(none.startHelp);
+    EXPECT_FALSE(none.hideFootnotes);
+    EXPECT_EQ(none.font, 1); // the default family
+    const struct
+    {
+        const char *key, *stored;
+        bool OptionControls::*field;
+        bool want;
+    } cases[] = {
+        {"FormPos", "true", &OptionControls::formPos, true},   {"FormPos", "false", &OptionControls::formPos, false},
+        {"FormPos", "TRUE", &OptionControls::formPos, false},  {"AskVideos", "false", &OptionControls::askVideos, false},
+        {"StartHELP", "false", &OptionControls::startHelp, false},
+        {"HideFootnotes", "true", &OptionControls::hideFootnotes, true},
+        {"EnlargeLinks", "true", &OptionControls::enlargeLinks, true},
+        {"ExtBrowser", "true", &OptionControls::extBrowser, true},
+        {"UseEdge", "true", &OptionControls::useEdge, true},   {"Debug", "true", &OptionControls::debug, true},
+    };
+    for (const auto &c : cases) {
+        const auto r = record({{c.key, c.stored}});
+        EXPECT_EQ(ReadOptionsRecord(r.get(), e).*c.field, c.want) << c.key << "=" << c.stored;
+    }
+}
+
+TEST(OptionsRecord, WrittenKeysAndTextsReadBackTheSame)
+{
+    const OptionEntries e = entries();
+    OptionControls c;
+    c.display = 3;
+    c.panel = 2;
+    c.mode = 1;
+    c.font = 2;
+    c.size = 3;
+    c.tvChars = 9;
+    c.addtlPaths = QStringLiteral("/books/a,/books/b");
+    c.play = 1;
+    c.videoOpt = 3;
+    c.formPos = true;
+    c.enlargeLinks = true;
+    c.askVideos = false;
+    c.copyOpts = 22;
+    c.hideFootnotes = true;
+    c.startHelp = false;
+    c.extBrowser = true;
+    c.useEdge = true;
+    c.debug = true;
+    c.histSearch = 1;
+    c.histRef = 2;
+    c.refrain = 1;
+    c.volume = 55;
+    const auto r = WriteOptionsRecord(c, e, QStringLiteral("55"));
+    EXPECT_EQ(r->name, QStringLiteral("Options"));
+    const QMap<QString, QString> want{
+        {"Display", "TWO Panels, best fit"},
+        {"Panel", "Tabs (Bottom)"},
+        {"Mode", "Quorvel Dark"},
+        {"Font", "Noto Serif"},
+        {"Size", "16"},
+        {"TVChars", "200"},
+        {"AddtlPaths", "/books/a,/books/b"},
+        {"Play", "Full Window"},
+        {"VideoOpt", "Start on current screen"},
+        {"FormPos", "true"},
+        {"EnlargeLinks", "true"},
+        {"AskVideos", "false"},
+        {"CopyOpts", "22"},
+        {"HideFootnotes", "true"},
+        {"StartHELP", "false"},
+        {"ExtBrowser", "true"},
+        {"UseEdge", "true"},
+        {"Debug", "true"},
+        {"HistSearch", "25"},
+        {"HistRef", "100"},
+        {"Refrain", "Hint"},
+        {"Volume", "55"},
+    };
+    EXPECT_EQ(r->attr, want);
+    // Through the settings line and back.
+    const auto again = IniString::FromString(r->ToString());
+    ASSERT_TRUE(again);
+    EXPECT_EQ(ReadOptionsRecord(again.get(), e), c);
+
+    // No stored volume: none is written; the defaults write their own texts.
+    const auto plain = WriteOptionsRecord(OptionControls{}, e, std::nullopt);
+    EXPECT_FALSE(plain->attr.contains(QStringLiteral("Volume")));
+    EXPECT_EQ(plain->attr.value(QStringLiteral("Display")), QStringLiteral("TWO Panels, side by side"));
+    EXPECT_EQ(plain->attr.value(QStringLiteral("CopyOpts")), QStringLiteral("6"));
+    EXPECT_EQ(plain->attr.value(QStringLiteral("Refrain")), QStringLiteral("First"));
+    EXPECT_EQ(plain->attr.value(QStringLiteral("Font")), QString()); // none selected
+    EXPECT_EQ(plain->attr.value(QStringLiteral("Refrain")), RefrainText(0));
+    EXPECT_EQ(RefrainText(2), QStringLiteral("Show"));
+    EXPECT_EQ(BoolString(true), QStringLiteral("true"));
+    EXPECT_EQ(BoolString(false), QStringLiteral("false"));
+}
+
+TEST(HymnRecord, EmptyFieldsAndNeverTimesAreLeftOut)
+{
+    HymnResources r;
+    r.audio = QStringLiteral("/m/audio,/m/more");
+    r.images = QStringLiteral("/m/tif");
+    r.times = QDateTime(QDate(2025, 3, 30), QTime(2, 30, 15, 250));
+    r.hymns = true;
+    r.hlLicense = QStringLiteral("need some license");
+    const auto rec = WriteHymnRecord(r, QStringLiteral("Don't highlight license issues"));
+    EXPECT_EQ(rec->name, QStringLiteral("HYX"));
+    const QMap<QString, QString> want{{"Audio", "/m/audio,/m/more"},
+                                      {"Images", "/m/tif"},
+                                      {"Times", "2025-03-30T02:30:15.250Z"},
+                                      {"Hymns", "true"},
+                                      {"HlLicense", "need some license"}};
+    EXPECT_EQ(rec->attr, want);
+    EXPECT_EQ(ReadHymnRecord(IniString::FromString(rec->ToString()).get()), r);
+
+    HymnResources none;
+    none.hlLicense = QStringLiteral("Don't highlight license issues");
+    const auto bare = WriteHymnRecord(none, none.hlLicense);
+    EXPECT_EQ(bare->attr, (QMap<QString, QString>{{"Hymns", "false"}}));
+
+    auto stored = std::make_unique<IniString>(QStringLiteral("HYX"));
+    stored->attr.insert(QStringLiteral("Hymns"), QStringLiteral("TRUE"));
+    stored->attr.insert(QStringLiteral("Exts"), QStringLiteral("yesterday"));
+    const HymnResources read = ReadHymnRecord(stored.get());
+    EXPECT_TRUE(read.hymns); // read back ignoring letter case
+    EXPECT_FALSE(read.exts.isValid());
+}
+
+TEST(StoredTimes, LocalClockTimeWithoutConversion)
+{
+    const struct
+    {
+        const char *text;
+        QDateTime want; // invalid: does not read
+    } cases[] = {
+        {"2025-03-30T02:30:15.250Z", QDateTime(QDate(2025, 3, 30), QTime(2, 30, 15, 250))},
+        {"2025-12-01T23:59:59.000Z", QDateTime(QDate(2025, 12, 1), QTime(23, 59, 59))},
+        {"2025-12-01T23:59:59Z", QDateTime(QDate(2025, 12, 1), QTime(23, 59, 59))},
+        {"2025-12-01T23:59:59", QDateTime(QDate(2025, 12, 1), QTime(23, 59, 59))},
+        {"2025-02-30T10:00:00.000Z", QDateTime()},
+        {"12/01/2025 10:00", QDateTime()},
+        {"", QDateTime()},
+    };
+    for (const auto &c : cases) {
+        const QDateTime got = FromIsoText(QString::fromUtf8(c.text));
+        EXPECT_EQ(got.isValid(), c.want.isValid()) << c.text;
+        if (c.want.isValid()) {
+            EXPECT_EQ(got.date(), c.want.date()) << c.text;
+            EXPECT_EQ(got.time(), c.want.time()) << c.text;
+        }
+    }
+    // A UTC value is written with its own clock time, not converted.
+    const QDateTime utc(QDate(2025, 6, 1), QTime(8, 0), Qt::UTC);
+    EXPECT_EQ(IsoText(utc), QStringLiteral("2025-06-01T08:00:00.000Z"));
+}
+
+TEST(StatusRecord, BookDescriptionsFromTheBookList)
+{
+    const QString books = QStringLiteral("123456 KJV.quorvel|KJV:King James Version|NIV:New: International:Version|"
+                                         "0Ref:Reference shelf|x|:empty key|7 books:not a pair|NoColon");
+    const QList<QPair<QString, QString>> want{{"KJV", "King James Version"},
+                                              {"NIV", "New"},
+                                              {"0Ref", "Reference shelf"},
+                                              {"", "empty key"}};
+    EXPECT_EQ(BookDescriptions(books), want);
+    EXPECT_TRUE(BookDescriptions(QString()).isEmpty());
+}
+
+TEST(FontFamilies, EnumeratedOnceSortedWithoutVerticalNames)
+{
+    EXPECT_EQ(InstalledFontFamilies({"Arial", "arial", "ARIAL", "Noto", "Arial"}),
+              (QStringList{"Arial", "Noto", "Arial"}));
+    EXPECT_EQ(FamilyEntries({"noto", "@MS Gothic", "Arial", "DejaVu Sans"}),
+              (QStringList{"Arial", "DejaVu Sans", "noto"}));
+    const struct
+    {
+        const char *label;
+        QStringList entries;
+        const char *want;
+    } cases[] = {
+        {"DejaVu Sans", {"Arial", "DejaVu Sans"}, "DejaVu Sans"},
+        {"Sans Serif", {"Droid Sans", "Times New Roman"}, "Times New Roman"},
+        {"Sans Serif", {"Liberation Sans", "Noto"}, "Liberation Sans"}, // Arial's twin
+        {"Sans Serif", {"Noto", "Cantarell"}, ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(DefaultFamily(QString::fromUtf8(c.label), c.entries), QString::fromUtf8(c.want)) << c.label;
+}
+
+TEST(Arrangement, BestFitTable)
+{
+    const struct
+    {
+        int w, h;
+        DisplayArrangement want;
+    } cases[] = {
+        {600, 800, daOverUnder}, {300, 390, daOnePanel}, {800, 600, daSideBySide}, {380, 300, daOnePanel},
+        {320, 400, daOverUnder}, {320, 399, daOnePanel}, {400, 499, daSideBySide}, {399, 300, daOnePanel},
+        {1000, 1250, daOverUnder},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(BestFit(c.w, c.h), c.want) << c.w << "x" << c.h;
+}
+
+TEST(Arrangement, SplitterPositionsFromStoredFractions)
+{
+    EXPECT_EQ(StoredSplitFraction({"HorzSplit=true,0.5000", "VertSplit=true,0.2500"}, true), 0.25);
+    EXPECT_EQ(StoredSplitFraction({"VertSplit=true", "VertSplit=true,x", "VertSplit=false,0.3"}, true), 0.3);
+    EXPECT_FALSE(StoredSplitFraction({"VertSplit=true,1.5"}, true).has_value());
+    EXPECT_FALSE(StoredSplitFraction({"VertSplit=true,0.5"}, false).has_value());
+    EXPECT_FALSE(StoredSplitFraction({}, true).has_value());
+
+    const struct
+    {
+        int outer;
+        std::optional<double> f;
+        int current, want;
+    } vertical[] = {
+        {1000, 0.25, -1, 246},   // (1000 - 16) x 0.25
+        {1000, 0.01, 500, 394},  // too far left: 40 %, 393.6 rounded
+        {1000, std::nullopt, 300, 300},
+        {1000, std::nullopt, -1, 394},
+        {1000, std::nullopt, 905, 394}, // beyond outer width - 96
+        {1000, std::nullopt, 904, 904},
+        {1017, 0.5, -1, 500},    // 500.5: half to even
+        {1019, 0.5, -1, 502},    // 501.5: half to even
+    };
+    for (const auto &c : vertical)
+        EXPECT_EQ(SideBySideSplit(c.outer, c.f, c.current), c.want) << c.outer << " " << c.current;
+    const struct
+    {
+        int outer;
+        std::optional<double> f;
+        int current, want;
+    } horizontal[] = {
+        {700, 0.5, -1, 330},   // (700 - 39) / 2 = 330.5: half to even
+        {702, 0.5, -1, 332},   // 331.5
+        {700, 0.1, 300, 330},  // 66: too high up
+        {700, std::nullopt, 541, 541},
+        {700, std::nullopt, 542, 330},
+        {700, std::nullopt, 119, 330},
+    };
+    for (const auto &c : horizontal)
+        EXPECT_EQ(OverUnderSplit(c.outer, c.f, c.current), c.want) << c.outer << " " << c.current;
+
+    EXPECT_TRUE(SideBySideStands(true, 920, 1000));
+    EXPECT_FALSE(SideBySideStands(true, 921, 1000));
+    EXPECT_FALSE(SideBySideStands(false, 300, 1000));
+    EXPECT_TRUE(OverUnderStands(true, 620, 700));
+    EXPECT_FALSE(OverUnderStands(false, 300, 700));
+
+    // Resizing keeps max(extent / 4, 120) for the second panel.
+    EXPECT_EQ(KeepSecondPanelRoom(700, 800), 600);
+    EXPECT_EQ(KeepSecondPanelRoom(300, 800), 300);
+    EXPECT_EQ(KeepSecondPanelRoom(300, 400), 280);
+}
+
+TEST(Arrangement, TabMovesKeepTheShowingTab)
+{
+    const TabEntry fixed{true, false, true};
+    const TabEntry hiddenFixed{true, false, false};
+    const TabEntry contents{false, true, true};
+    const TabEntry reading{false, false, true};
+    using S = TabStep;
+    const auto L = Pane::Left;
+    const auto R = Pane::Right;
+    const auto B = Pane::Bottom;
+    struct Case
+    {
+        const char *what;
+        DisplayArrangement to;
+        PaneTabs left, right, bottom;
+        QList<TabStep> want;
+    };
+    const Case cases[] = {
+        {"one panel to side by side: reading tabs go right, the showing one stays showing",
+         daSideBySide,
+         {{fixed, hiddenFixed, contents, reading, reading}, 4, true},
+         {{}, -1, false},
+         {{}, -1, false},
+         {{S::Move, {L, 3}, R}, {S::Activate, {L, 2}, L}, {S::Move, {L, 4}, R}, {S::Activate, {L, 4}, R}}},
+        {"the nearest visible tab before it is selected, past the hidden Play tab",
+         daSideBySide,
+         {{fixed, hiddenFixed, reading}, 2, true},
+         {{}, -1, false},
+         {{}, -1, false},
+         {{S::Activate, {L, 0}, L}, {S::Move, {L, 2}, R}, {S::Activate, {L, 2}, R}}},
+        {"over/under to side by side: the bottom's showing tab is kept",
+         daSideBySide,
+         {{fixed, hiddenFixed, contents}, 2, true},
+         {{}, -1, false},
+         {{reading, reading}, 0, true},
+         {{S::Move, {B, 0}, R}, {S::Move, {B, 1}, R}, {S::Activate, {B, 0}, R}}},
+        {"side by side to over/under: right tabs go to the bottom, the right's showing one kept",
+         daOverUnder,
+         {{fixed, hiddenFixed, contents}, 2, true},
+         {{reading, reading}, 1, true},
+         {{}, -1, false},
+         {{S::Move, {R, 0}, B}, {S::Move, {R, 1}, B}, {S::Activate, {R, 1}, B}}},
+        {"one panel to over/under: the tab just before the showing one is selected",
+         daOverUnder,
+         {{fixed, hiddenFixed, reading}, 2, true},
+         {{}, -1, false},
+         {{}, -1, false},
+         {{S::Activate, {L, 1}, L}, {S::Move, {L, 2}, B}, {S::Activate, {L, 2}, B}}},
+        {"to one panel: all tabs to the left, the right's showing one selected",
+         daOnePanel,
+         {{fixed, hiddenFixed, contents}, 2, true},
+         {{reading, reading}, 0, true},
+         {{}, -1, false},
+         {{S::Move, {R, 0}, L}, {S::Move, {R, 1}, L}, {S::Activate, {R, 0}, L}}},
+        {"to one panel from over/under: the bottom's showing one selected",
+         daOnePanel,
+         {{fixed, hiddenFixed}, 0, true},
+         {{}, -1, false},
+         {{reading, reading}, 1, true},
+         {{S::Move, {B, 0}, L}, {S::Move, {B, 1}, L}, {S::Activate, {B, 1}, L}}},
+        {"contents tabs stay in the left control",
+         daSideBySide,
+         {{fixed, contents, contents}, 1, true},
+         {{}, -1, false},
+         {{}, -1, false},
+         {}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(PlanTabMoves(c.to, c.left, c.right, c.bottom), c.want) << c.what;
+}
+
+TEST(PlayControlBar, VolumeGivesWayWhenNarrow)
+{
+    // lbVol at 200 (40 wide), the volume bar at 244, a clock 80 wide: room = W - 334.
+    const struct
+    {
+        int width;
+        PlayBarPlaces want;
+    } cases[] = {
+        {453, {false, 0, 200, 283, 162}},  // room 119: hidden, the clock takes the label's place
+        {454, {true, 30, 277, 360, 86}},   // room 120
+        {734, {true, 100, 347, 430, 296}}, // room 400
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(PlayBar({c.width, 200, 40, 244, 80}), c.want) << c.width;
+}
+
+TEST(FontRules, BarsStylesAndTrees)
+{
+    EXPECT_DOUBLE_EQ(FontN(12, 1), 11.98);
+    EXPECT_DOUBLE_EQ(FontN(6, 2), 11.98);
+    EXPECT_DOUBLE_EQ(FontN(12, 2), 24);
+    EXPECT_DOUBLE_EQ(TreeTextSize(12, false), 17.4);
+    EXPECT_DOUBLE_EQ(TreeTextSize(11.6, true), 12 * 1.45 * 1.25);
+    EXPECT_DOUBLE_EQ(TreeTextSize(16, false), 16 * 1.45);
+
+    const PanelBar top = PanelBarLayout(400, 300, 24, true, 3, 1);
+    EXPECT_EQ(top.control, QRect(0, 0, 400, 24));
+    EXPECT_EQ(top.data, QRect(0, 24, 400, 276));
+    EXPECT_EQ(top.buttons, (QList<QRect>{QRect(377, 1, 22, 22), QRect(354, 1, 22, 22), QRect(331, 1, 22, 22)}));
+    EXPECT_EQ(top.labelWidth, 329);
+    const PanelBar bottom = PanelBarLayout(400, 300, 32, false, 2, 1);
+    EXPECT_EQ(bottom.control, QRect(0, 268, 400, 32));
+    EXPECT_EQ(bottom.data, QRect(0, 0, 400, 268));
+    EXPECT_EQ(bottom.labelWidth, 400 - 2 * 31 - 1 - 1);
+    EXPECT_EQ(TextFitSize(50.2, 14, 24), QSize(22 + 51, 22));
+    EXPECT_EQ(TextFitSize(50, 30, 24), QSize(80, 30));
+}
+
+TEST(FontRules, StyleSheetsFollowTheConfiguredFont)
+{
+    const RichStyleSheet base = RichStyleSheet::standard(false);
+    auto styleNamed = [](const RichStyleSheet &s, const char *name) {
+        for (const RichTextStyle &t : s.text)
+            if (t.name == QLatin1String(name))
+                return t;
+        ADD_FAILURE() << name;
+        return RichTextStyle{};
+    };
+    auto paraNamed = [](const RichStyleSheet &s, const char *name) {
+        for (const RichParaStyle &p : s.para)
+            if (p.name == QLatin1String(name))
+                return p;
+        ADD_FAILURE() << name;
+        return RichParaStyle{};
+    };
+    const struct
+    {
+        double size;
+        bool enlarge;
+        double plain, small, jump;
+        double hanging, hanging2;
+    } cases[] = {
+        {12, false, 11.98, 9.6, 11.98, 9, 18},
+        {11.6, true, 11.98, 9.6, 15, 9, 17},  // rounded to 12; indents from 11.6: 8.7 -> 9, 17.4 -> 17
+        {16, false, 16, 12.8, 16, 12, 24},
+        {15, true, 15, 11.98, 18.75, 11, 22}, // 11.25 -> 11, 22.5 -> 22 (half to even)
+    };
+    for (const auto &c : cases) {
+        const RichStyleSheet s = SizedStyleSheet(base, QStringLiteral("Noto Serif"), c.size, c.enlarge);
+        EXPECT_DOUBLE_EQ(styleNamed(s, "Normal").size, c.plain) << c.size;
+        EXPECT_EQ(styleNamed(s, "Normal").family, QStringLiteral("Noto Serif"));
+        EXPECT_DOUBLE_EQ(styleNamed(s, "SmallCase").size, c.small) << c.size;
+        EXPECT_DOUBLE_EQ(styleNamed(s, "Jump").size, c.jump) << c.size;
+        EXPECT_EQ(styleNamed(s, "FixedNormal").family, QStringLiteral("Courier New")); // fixed styles keep theirs
+        EXPECT_DOUBLE_EQ(paraNamed(s, "Left_Hanging").leftIndent, c.hanging) << c.size;
+        EXPECT_DOUBLE_EQ(paraNamed(s, "Hanging2_SpaceBefore").leftIndent, c.hanging2) << c.size;
+        EXPECT_DOUBLE_EQ(paraNamed(s, "Normal").leftIndent, 0);
+    }
+    // Below 10 (rounded) the sheets stay as they are.
+    EXPECT_EQ(SizedStyleSheet(base, QStringLiteral("Noto Serif"), 9.4, true), base);
+    EXPECT_EQ(SizedStyleSheet(base, QStringLiteral("Noto Serif"), 101, false), base);
+    EXPECT_NE(SizedStyleSheet(base, QStringLiteral("Noto Serif"), 9.5, false), base); // 9.5 rounds to 10
+}

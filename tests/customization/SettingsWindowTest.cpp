@@ -1,0 +1,599 @@
+// The customization window on the real main window: the settings files read
+// at start-up, Save and restart, Cancel, a failing write, and the layout the
+// settings give the main window.
+#include "tests/customization/ProgramFixture.h"
+
+#include "book/file/Book.h"
+#include "foundation/TextRules.h"
+#include "foundation/ui/TBaseGeometry.h"
+#include "platform/core/RichDocument.h"
+#include "platform/ui/RichView.h"
+#include "platform/ui/TabControl.h"
+#include "tests/support/lib/ScopedFolders.h"
+#include "viewer/contents/ContentsTree.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPlainTextEdit>
+#include <QSlider>
+#include <QSplitter>
+#include <QTreeWidget>
+
+using namespace qv;
+using qvtest::Program;
+
+namespace {
+
+std::shared_ptr<IniString> showRecord(const QString &tags)
+{
+    auto r = std::make_shared<IniString>(QStringLiteral("Show"));
+    r->attr.insert(QStringLiteral("Tags"), tags);
+    r->attr.insert(QStringLiteral("Book"), QStringLiteral("KJV"));
+    return r;
+}
+
+std::unique_ptr<IniString> optionsRecord(std::initializer_list<std::pair<const char *, const char *>> attrs,
+                                         const char *name = "Options")
+{
+    auto r = std::make_unique<IniString>(QString::fromUtf8(name));
+    for (const auto &[k, v] : attrs)
+        r->attr.insert(QString::fromUtf8(k), QString::fromUtf8(v));
+    return r;
+}
+
+class SettingsWindowTest : public ::testing::Test
+{
+protected:
+    void TearDown() override { program.quit(); }
+
+    TAppPanel *reading(const QString &name, const QString &tags)
+    {
+        QPointer<TabItem> first;
+        TAppPanel *p = program.viewer->NewPanel(showRecord(tags), name + QStringLiteral(" label"), name, ptRichView,
+                                                first, nullptr, true);
+        RichDocument doc;
+        doc.addTextNewLine(QStringLiteral("In the beginning was the Word."), 0);
+        p->GetRichView()->setRichDocument(doc);
+        return p;
+    }
+    static TabItem *tabOf(const TAppPanel *p) { return qobject_cast<TabItem *>(p->parentWidget()); }
+    void save()
+    {
+        Program::click(ViewerTestAccess::utility(*program.viewer).btCustomization);
+        ASSERT_TRUE(program.custom->isVisible());
+        Program::click(program.custom->btSave);
+        QApplication::processEvents();
+    }
+    void saveWith(QComboBox *box, const QString &text)
+    {
+        Program::chooseByKeys(box, text);
+        ASSERT_EQ(box->currentText(), text);
+        save();
+    }
+
+    qvtest::ScopedFolders folders;
+    ScopedFakeServices fakes;
+    Program program{fakes};
+};
+
+} // namespace
+
+TEST_F(SettingsWindowTest, FirstRunShowsTheDefaults)
+{
+    program.start();
+    const TCustomization &c = *program.custom;
+    EXPECT_EQ(c.windowTitle(), QStringLiteral("Customization"));
+    EXPECT_EQ(c.lbTitle->text(), QStringLiteral("Quorvellanthine  ") + TBase::GetVersion());
+    EXPECT_EQ(c.cbManageDisplay->currentText(), QStringLiteral("TWO Panels, side by side"));
+    EXPECT_EQ(c.cbManagePanel->currentText(), QStringLiteral("Tabs (Default)"));
+    EXPECT_EQ(c.cbMode->currentText(), QStringLiteral(" DEFAULT"));
+    EXPECT_EQ(c.cbManageFontSize->currentText(), QStringLiteral("12"));
+    EXPECT_EQ(c.cbTVChars->currentText(), QStringLiteral("100"));
+    EXPECT_EQ(c.cbCopyOpts->currentText(), QStringLiteral("6-Unicode|RTF (RECOMMENDED)"));
+    EXPECT_EQ(c.cbVideoOpt->currentText(), QStringLiteral("Ask (start on current)"));
+    EXPECT_TRUE(c.cbStartHelp->isChecked());
+    EXPECT_TRUE(c.cbAskVideos->isChecked());
+    EXPECT_FALSE(c.cbRememberDisplay->isChecked());
+    EXPECT_FALSE(c.cbDebug->isVisibleTo(program.custom));
+    EXPECT_FALSE(c.cbManageFont->currentText().isEmpty());
+    EXPECT_EQ(c.WorkingOn->text(), QStringLiteral("Never"));
+    EXPECT_EQ(c.lbLinks_License->text(), QStringLiteral("Never"));
+    EXPECT_EQ(ViewerTestAccess::play(*program.viewer).tbVolume->value(), 90);
+    EXPECT_FALSE(c.lbImages->isVisibleTo(program.custom)); // no image folder: the row is hidden
+    EXPECT_FALSE(c.edImages->isVisibleTo(program.custom));
+    EXPECT_TRUE(c.btVideoDL->isVisibleTo(program.custom));
+    EXPECT_TRUE(program.viewer->Paths()->toPlainText().isEmpty());
+
+    ASSERT_NE(Configuration, nullptr);
+    EXPECT_EQ(Configuration->DisplayOption, daSideBySide);
+    EXPECT_EQ(Configuration->Font.size, 12);
+    EXPECT_EQ(Configuration->Font.family, c.cbManageFont->currentText());
+    EXPECT_EQ(Configuration->CopyOptions, 6);
+    EXPECT_TRUE(Configuration->ControlTop);
+    EXPECT_TRUE(ViewerTestAccess::startup(*program.viewer).initialloadcfg);
+    // Side by side: the right panel is shown, the bottom one is not.
+    EXPECT_FALSE(ViewerTestAccess::frame(*program.viewer).PanelRight->isHidden());
+    EXPECT_TRUE(ViewerTestAccess::frame(*program.viewer).PanelBottom->isHidden());
+    // Nothing is written before Save.
+    EXPECT_EQ(Program::storedRecord(false, QStringLiteral("Options")), nullptr);
+}
+
+TEST_F(SettingsWindowTest, SaveThenRestartRestoresEveryOption)
+{
+    Program::packStyles();
+    program.start();
+    TCustomization *c = program.custom;
+    Program::click(ViewerTestAccess::utility(*program.viewer).btCustomization);
+    ASSERT_TRUE(c->isVisible());
+    Program::chooseByKeys(c->cbManageDisplay, QStringLiteral("TWO Panels, over/under"));
+    Program::chooseByKeys(c->cbManagePanel, QStringLiteral("Tabs (Top)"));
+    Program::chooseByKeys(c->cbMode, QStringLiteral("Quorvel Light"));
+    Program::chooseByKeys(c->cbManageFontSize, QStringLiteral("16"));
+    Program::chooseByKeys(c->cbTVChars, QStringLiteral("60"));
+    QTest::keyClicks(c->edAddtlPaths, QStringLiteral("/books/extra"));
+    Program::chooseByKeys(c->cbCopyOpts, QStringLiteral("14-Unicode|RTF|RVF"));
+    for (QCheckBox *box : {c->cbStartHelp, c->cbEnlargeLinks, c->cbHideFootnotes, c->cbExtBrowser, c->cbAskVideos,
+                           c->cbUseEDGE, c->cbRememberDisplay, c->cbHymns})
+        Program::clickCheck(box);
+    Program::chooseByKeys(c->cbSearchCount, QStringLiteral("25"));
+    Program::chooseByKeys(c->cbRefCount, QStringLiteral("100"));
+    Program::chooseByKeys(c->cbVideoPlay, QStringLiteral("Full Window"));
+    Program::chooseByKeys(c->cbRefrain, QStringLiteral("Show All Refrain Occurences"));
+    Program::chooseByKeys(c->cbVideoOpt, QStringLiteral("Move to primary, start"));
+    Program::chooseByKeys(c->cbLicense, QStringLiteral("need more than One License"));
+    QTest::keyClicks(c->edAudio, QStringLiteral("/m/audio"));
+    QTest::keyClicks(c->edDigitalLicense, QStringLiteral("Used by permission"));
+    const QString family = c->cbManageFont->currentText();
+    Program::click(c->btSave);
+    EXPECT_FALSE(c->isVisible());
+
+    // The per-user record: exact key names, "true"/"false".
+    const auto options = Program::storedRecord(false, QStringLiteral("Options"));
+    ASSERT_TRUE(options);
+    const QMap<QString, QString> want{
+        {"Display", "TWO Panels, over/under"}, {"Panel", "Tabs (Top)"},
+        {"Mode", "Quorvel Light"},           {"Font", family},
+        {"Size", "16"},                        {"TVChars", "60"},
+        {"AddtlPaths", "/books/extra"},        {"Play", "Full Window"},
+        {"VideoOpt", "Move to primary, start"}, {"FormPos", "true"},
+        {"EnlargeLinks", "true"},              {"AskVideos", "false"},
+        {"CopyOpts", "14"},                    {"HideFootnotes", "true"},
+        {"StartHELP", "false"},                {"ExtBrowser", "true"},
+        {"UseEdge", "true"},                   {"Debug", "false"},
+        {"HistSearch", "25"},                  {"HistRef", "100"},
+        {"Refrain", "Show"},
+    };
+    EXPECT_EQ(options->attr, want);
+    const auto hyx = Program::storedRecord(true, QStringLiteral("HYX"));
+    ASSERT_TRUE(hyx);
+    EXPECT_EQ(hyx->attr, (QMap<QString, QString>{{"Audio", "/m/audio"},
+                                                 {"License", "Used by permission"},
+                                                 {"Hymns", "true"},
+                                                 {"HlLicense", "need more than One License"}}));
+    // Applied at once.
+    EXPECT_EQ(Configuration->DisplayOption, daOverUnder);
+    EXPECT_FALSE(ViewerTestAccess::frame(*program.viewer).PanelBottom->isHidden());
+    EXPECT_EQ(program.viewer->Paths()->toPlainText(), QStringLiteral("HYXAudio:/m/audio\nHYXDTLicense:Used by permission"));
+
+    auto shown = [](const TCustomization *w) {
+        QStringList s;
+        for (QComboBox *b : w->findChildren<QComboBox *>())
+            s << b->objectName() + QLatin1Char('=') + b->currentText();
+        for (QCheckBox *b : w->findChildren<QCheckBox *>())
+            s << b->objectName() + QLatin1Char('=') + (b->isChecked() ? "on" : "off");
+        for (QLineEdit *e : w->findChildren<QLineEdit *>())
+            s << e->objectName() + QLatin1Char('=') + e->text();
+        return s;
+    };
+    const QStringList before = shown(c);
+    program.restart();
+    EXPECT_EQ(shown(program.custom), before);
+    const TConfiguration &m = *Configuration;
+    EXPECT_EQ(m.DisplayOption, daOverUnder);
+    EXPECT_EQ(m.PanelManagement, pmTop);
+    EXPECT_EQ(m.DisplayMode, QStringLiteral("Quorvel Light"));
+    EXPECT_EQ(m.Font.family, family);
+    EXPECT_EQ(m.Font.size, 16);
+    EXPECT_EQ(m.TVChars, 60);
+    EXPECT_EQ(m.AddtlPaths, QStringLiteral("/books/extra"));
+    EXPECT_EQ(m.PlayDisplay, pdFullWin);
+    EXPECT_EQ(m.AskVideos, avoRemMove);
+    EXPECT_TRUE(m.RememberDisplay);
+    EXPECT_TRUE(m.EnlargeLinks);
+    EXPECT_EQ(m.CopyOptions, 14);
+    EXPECT_TRUE(m.HideFootnotes);
+    EXPECT_FALSE(m.StartHelp);
+    EXPECT_TRUE(m.ExtBrowserOverride);
+    EXPECT_TRUE(m.UseEdge);
+    EXPECT_EQ(m.HistorySearch, 25);
+    EXPECT_EQ(m.HistoryReference, 100);
+    EXPECT_EQ(m.HYXRefrain, hyxrShow);
+    EXPECT_TRUE(m.HYXHymnVideo);
+    EXPECT_EQ(m.HYXHlLicense, QStringLiteral("need more than One License"));
+    EXPECT_EQ(program.viewer->Styles().StyleName, QStringLiteral("Quorvel Light"));
+    EXPECT_FALSE(program.custom->cbAskVideos->isChecked());
+}
+
+TEST_F(SettingsWindowTest, StoredFallbacksReachTheControlsAndTheModel)
+{
+    const struct
+    {
+        const char *volume, *display, *copy, *refrain;
+        int wantVolume;
+        const char *wantDisplay, *wantCopy, *wantRefrain;
+        int wantCopyOptions;
+    } cases[] = {
+        {"150", "TWO Panels (left/right)", "14", "true", 90, "TWO Panels, side by side", "14-Unicode|RTF|RVF",
+         "Show All Refrain Occurences", 14},
+        {"x", "one panel", "40", "Hint", 90, "ONE Panel", "6-Unicode|RTF (RECOMMENDED)",
+         "Show First, Indicate Additional", 6},
+        {"40", "TWO Panels, best fit", "0", "First", 40, "TWO Panels, best fit", "0-none", "Show ONLY First Occurence",
+         0},
+    };
+    for (const auto &k : cases) {
+        Program::store(false, *optionsRecord({{"Volume", k.volume}, {"Display", k.display}, {"CopyOpts", k.copy},
+                                             {"Refrain", k.refrain}}));
+        program.start();
+        const TCustomization &c = *program.custom;
+        EXPECT_EQ(ViewerTestAccess::play(*program.viewer).tbVolume->value(), k.wantVolume) << k.volume;
+        EXPECT_EQ(c.cbManageDisplay->currentText(), QString::fromUtf8(k.wantDisplay)) << k.display;
+        EXPECT_EQ(c.cbCopyOpts->currentText(), QString::fromUtf8(k.wantCopy)) << k.copy;
+        EXPECT_EQ(Configuration->CopyOptions, k.wantCopyOptions) << k.copy;
+        EXPECT_EQ(c.cbRefrain->currentText(), QString::fromUtf8(k.wantRefrain)) << k.refrain;
+        program.quit();
+    }
+}
+
+TEST_F(SettingsWindowTest, SavingKeepsTheStoredVolume)
+{
+    Program::store(false, *optionsRecord({{"Volume", "55"}, {"Size", "14"}}));
+    program.start();
+    EXPECT_EQ(ViewerTestAccess::play(*program.viewer).tbVolume->value(), 55);
+    saveWith(program.custom->cbManageFontSize, QStringLiteral("20"));
+    const auto options = Program::storedRecord(false, QStringLiteral("Options"));
+    ASSERT_TRUE(options);
+    EXPECT_EQ(options->attr.value(QStringLiteral("Volume")), QStringLiteral("55"));
+    EXPECT_EQ(options->attr.value(QStringLiteral("Size")), QStringLiteral("20"));
+    EXPECT_EQ(options->attr.value(QStringLiteral("AskVideos")), QStringLiteral("true"));
+    program.restart();
+    EXPECT_EQ(ViewerTestAccess::play(*program.viewer).tbVolume->value(), 55);
+}
+
+TEST_F(SettingsWindowTest, CancelLeavesTheModelAndTheFilesAlone)
+{
+    program.start();
+    TCustomization *c = program.custom;
+    Program::click(ViewerTestAccess::utility(*program.viewer).btCustomization);
+    Program::chooseByKeys(c->cbManageFontSize, QStringLiteral("24"));
+    Program::clickCheck(c->cbEnlargeLinks);
+    Program::click(c->btCancel);
+    EXPECT_FALSE(c->isVisible());
+    EXPECT_EQ(Configuration->Font.size, 12);
+    EXPECT_FALSE(Configuration->EnlargeLinks);
+    EXPECT_EQ(Program::storedRecord(false, QStringLiteral("Options")), nullptr);
+    // The edits stay in the controls; whoever stores the options next stores them.
+    EXPECT_EQ(c->cbManageFontSize->currentText(), QStringLiteral("24"));
+    c->RecordOptions();
+    EXPECT_EQ(Configuration->Font.size, 24);
+    EXPECT_EQ(Program::storedRecord(false, QStringLiteral("Options"))->attr.value(QStringLiteral("EnlargeLinks")),
+              QStringLiteral("true"));
+
+    // Escape cancels, Enter saves.
+    Program::click(ViewerTestAccess::utility(*program.viewer).btCustomization);
+    Program::chooseByKeys(c->cbManageFontSize, QStringLiteral("10"));
+    QTest::keyClick(c->cbManageFontSize, Qt::Key_Escape);
+    EXPECT_FALSE(c->isVisible());
+    EXPECT_EQ(Configuration->Font.size, 24);
+    Program::click(ViewerTestAccess::utility(*program.viewer).btCustomization);
+    QTest::keyClick(c->edAddtlPaths, Qt::Key_Return);
+    EXPECT_FALSE(c->isVisible());
+    EXPECT_EQ(Configuration->Font.size, 10);
+}
+
+TEST_F(SettingsWindowTest, AFailedWriteIsReportedAndNothingDisagrees)
+{
+    program.start();
+    TCustomization *c = program.custom;
+    Program::click(ViewerTestAccess::utility(*program.viewer).btCustomization);
+    Program::chooseByKeys(c->cbManageFontSize, QStringLiteral("20"));
+    // The per-user folder is gone and a file stands in its place: nothing can be written there.
+    const QString userFolder = UserPath;
+    ASSERT_TRUE(QDir(userFolder).removeRecursively());
+    QFile blocker(userFolder);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+
+    Program::click(c->btSave);
+    EXPECT_TRUE(c->isVisible()); // the edits stay for another try
+    ASSERT_TRUE(DisplayMemo->isVisible());
+    EXPECT_TRUE(DisplayMemo->Memo1->toPlainText().startsWith(QStringLiteral("The settings were not saved.\nError: ")))
+        << DisplayMemo->Memo1->toPlainText().toStdString();
+    // The settings object holds what the file holds (nothing), and the model is unchanged.
+    EXPECT_TRUE(UserIni->ReadString(QStringLiteral("Options"), QStringLiteral("Options"), QString()).isEmpty());
+    EXPECT_EQ(Configuration->Font.size, 12);
+    EXPECT_TRUE(HomeIni->ReadString(QStringLiteral("Options"), QStringLiteral("HYX"), QString()).isEmpty());
+
+    // Once the folder is back, Save stores and applies.
+    QFile::remove(userFolder);
+    ASSERT_TRUE(QDir().mkpath(userFolder));
+    DisplayMemo->hide();
+    Program::click(c->btSave);
+    EXPECT_FALSE(c->isVisible());
+    EXPECT_EQ(Configuration->Font.size, 20);
+    EXPECT_EQ(Program::storedRecord(false, QStringLiteral("Options"))->attr.value(QStringLiteral("Size")),
+              QStringLiteral("20"));
+}
+
+TEST_F(SettingsWindowTest, HymnResourcesAndTheStatusRecord)
+{
+    Program::store(true, *optionsRecord({{"Audio", "/m/audio"},
+                                        {"Images", "/m/tif"},
+                                        {"Times", "2025-03-30T02:30:15.250Z"},
+                                        {"Hymns", "TRUE"},
+                                        {"HlLicense", "need some license"}},
+                                       "HYX"));
+    IniString status(QStringLiteral("LastUpdtCk"));
+    status.value = QStringList{QStringLiteral("2026-01-01T00:00:00.000Z")};
+    status.attr.insert(QStringLiteral("Status"), QStringLiteral("New books"));
+    status.attr.insert(QStringLiteral("books"), QStringLiteral("123 KJV.quorvel|KJV:King James:1611|x"));
+    Program::store(true, status);
+    const QString statusText = HomeIni->ReadString(QStringLiteral("Options"), QStringLiteral("LastUpdtCk"), QString());
+    program.start();
+    const TCustomization &c = *program.custom;
+    EXPECT_EQ(c.edAudio->text(), QStringLiteral("/m/audio"));
+    EXPECT_TRUE(c.edImages->isVisibleTo(program.custom));
+    EXPECT_TRUE(c.lbImages->isVisibleTo(program.custom));
+    EXPECT_EQ(program.viewer->Paths()->toPlainText(), QStringLiteral("HYXAudio:/m/audio\nHYXTIF:/m/tif"));
+    const QDateTime times(QDate(2025, 3, 30), QTime(2, 30, 15, 250));
+    EXPECT_EQ(c.WorkingOn->text(), QLocale::system().toString(times, QLocale::ShortFormat));
+    EXPECT_EQ(c.LastPlaytimes, times);
+    EXPECT_EQ(c.lbLinks_License->text(), QStringLiteral("Never"));
+    EXPECT_TRUE(c.cbHymns->isChecked());
+    EXPECT_EQ(c.cbLicense->currentText(), QStringLiteral("need some license"));
+    const QList<QPair<QString, QString>> books{{"KJV", "King James"}};
+    EXPECT_EQ(c.BookDesc, books);
+    EXPECT_EQ(OpenTab::of(program.viewer)->bookDescriptions(), books);
+    EXPECT_EQ(Configuration->LastUpdtCk->attr.value(QStringLiteral("Status")), QStringLiteral("New books"));
+    EXPECT_EQ(Configuration->HYXHlLicense, QStringLiteral("need some license"));
+
+    save();
+    const auto hyx = Program::storedRecord(true, QStringLiteral("HYX"));
+    ASSERT_TRUE(hyx);
+    EXPECT_EQ(hyx->attr.value(QStringLiteral("Times")), QStringLiteral("2025-03-30T02:30:15.250Z"));
+    EXPECT_EQ(hyx->attr.value(QStringLiteral("Hymns")), QStringLiteral("true"));
+    EXPECT_FALSE(hyx->attr.contains(QStringLiteral("Exts")));
+    const TQXMemIniFile file(HomeIni->FileName());
+    EXPECT_EQ(file.ReadString(QStringLiteral("Options"), QStringLiteral("LastUpdtCk"), QString()), statusText);
+}
+
+TEST_F(SettingsWindowTest, ArrangementsMoveTheTabsAndKeepTheShowingOne)
+{
+    program.start();
+    TViewer *v = program.viewer;
+    QPointer<TabItem> first;
+    TAppPanel *contents = v->NewPanel(showRecord(QStringLiteral("0")), QStringLiteral("KJV"), QStringLiteral("KJV"),
+                                      ptTreeView, first, nullptr, true);
+    TAppPanel *a = reading(QStringLiteral("A"), QStringLiteral("1"));
+    TAppPanel *b = reading(QStringLiteral("B"), QStringLiteral("2"));
+    ASSERT_EQ(tabOf(a)->tabControl(), v->TabControlRight());
+    ASSERT_EQ(tabOf(contents)->tabControl(), v->TabControlLeft());
+    v->TabControlRight()->setCurrentItem(tabOf(a));
+
+    struct Step
+    {
+        const char *display;
+        bool right, bottom;
+        TabControl *readingIn;
+    };
+    const Step steps[] = {
+        {"TWO Panels, over/under", false, true, v->TabControlBottom()},
+        {"ONE Panel", false, false, v->TabControlLeft()},
+        {"TWO Panels, side by side", true, false, v->TabControlRight()},
+        {"ONE Panel", false, false, v->TabControlLeft()},
+        {"TWO Panels, over/under", false, true, v->TabControlBottom()},
+        {"TWO Panels, side by side", true, false, v->TabControlRight()},
+    };
+    for (const Step &s : steps) {
+        saveWith(program.custom->cbManageDisplay, QString::fromUtf8(s.display));
+        EXPECT_EQ(!ViewerTestAccess::frame(*v).PanelRight->isHidden(), s.right) << s.display;
+        EXPECT_EQ(!ViewerTestAccess::frame(*v).PanelBottom->isHidden(), s.bottom) << s.display;
+        EXPECT_EQ(tabOf(a)->tabControl(), s.readingIn) << s.display;
+        EXPECT_EQ(tabOf(b)->tabControl(), s.readingIn) << s.display;
+        EXPECT_EQ(s.readingIn->currentItem(), tabOf(a)) << s.display;
+        EXPECT_EQ(tabOf(contents)->tabControl(), v->TabControlLeft()) << s.display;
+        EXPECT_EQ(v->UtilityTab()->tabControl(), v->TabControlLeft());
+    }
+}
+
+TEST_F(SettingsWindowTest, StoredSplitterFractionsPlaceTheSplitters)
+{
+    IniString forms(QStringLiteral("Viewer"));
+    forms.attrs.insert(QStringLiteral("Remember"),
+                       {QStringLiteral("VertSplit=true,0.5200"), QStringLiteral("HorzSplit=true,0.5000")});
+    Program::store(false, forms, QStringLiteral("Forms"));
+    program.start(1400, 800);
+    TViewer *v = program.viewer;
+    // The fractions are of the outer size less the frame allowance of 16 by 39.
+    const QSize outer = v->frameGeometry().size();
+    EXPECT_EQ(ViewerTestAccess::frame(*v).PanelLeft->width(), geometry::roundHalfToEven((outer.width() - 16) * 0.52));
+    EXPECT_EQ(ViewerTestAccess::frame(*v).PanelTop->handleWidth(), MainWindowHost::kSplitterSize);
+    saveWith(program.custom->cbManageDisplay, QStringLiteral("TWO Panels, over/under"));
+    EXPECT_EQ(ViewerTestAccess::frame(*v).PanelTop->height(), geometry::roundHalfToEven((outer.height() - 39) * 0.5));
+}
+
+TEST_F(SettingsWindowTest, ResizingKeepsTheArrangementValid)
+{
+    IniString forms(QStringLiteral("Viewer"));
+    forms.attrs.insert(QStringLiteral("Remember"), {QStringLiteral("VertSplit=true,0.7100")});
+    Program::store(false, forms, QStringLiteral("Forms"));
+    program.start(1400, 800);
+    TViewer *v = program.viewer;
+    ASSERT_EQ(ViewerTestAccess::frame(*v).PanelLeft->width(), geometry::roundHalfToEven((v->frameGeometry().width() - 16) * 0.71));
+    // Narrower: the right panel keeps max(width / 4, 120).
+    v->resize(1100, 800);
+    QApplication::processEvents();
+    EXPECT_EQ(ViewerTestAccess::frame(*v).PanelLeft->width(), 825);
+    EXPECT_EQ(ViewerTestAccess::frame(*v).PanelRight->width(), 1100 - 8 - 825);
+
+    // Best fit follows the window's shape.
+    saveWith(program.custom->cbManageDisplay, QStringLiteral("TWO Panels, best fit"));
+    EXPECT_FALSE(ViewerTestAccess::frame(*v).PanelRight->isHidden());
+    v->resize(900, 1150);
+    QApplication::processEvents();
+    ASSERT_EQ(v->size(), QSize(900, 1150));
+    EXPECT_TRUE(ViewerTestAccess::frame(*v).PanelRight->isHidden());
+    EXPECT_FALSE(ViewerTestAccess::frame(*v).PanelBottom->isHidden());
+    v->resize(1400, 800);
+    QApplication::processEvents();
+    EXPECT_FALSE(ViewerTestAccess::frame(*v).PanelRight->isHidden());
+    EXPECT_TRUE(ViewerTestAccess::frame(*v).PanelBottom->isHidden());
+}
+
+TEST_F(SettingsWindowTest, FontsReachTabsBarsStylesViewsAndTrees)
+{
+    program.start();
+    TViewer *v = program.viewer;
+    TAppPanel *a = reading(QStringLiteral("A"), QStringLiteral("1"));
+    QPointer<TabItem> first;
+    TAppPanel *tree = v->NewPanel(showRecord(QStringLiteral("0")), QStringLiteral("KJV"), QStringLiteral("KJV"),
+                                  ptTreeView, first, nullptr, true);
+    QTreeWidget *tv = tree->GetTreeView();
+    ASSERT_NE(tv, nullptr);
+    new ContentsTree(tv);
+    auto *top = new QTreeWidgetItem(tv, {QStringLiteral("Genesis")});
+    new QTreeWidgetItem(top, {QStringLiteral("Chapter 1")});
+    auto *book = new Book(7);
+    book->HostTab = tabOf(tree);
+    book->SourceFile = QStringLiteral("/books/KJV.quorvel");
+    ViewerTestAccess::books(*v).append(book);
+    auto *retrieve = new QPushButton(QStringLiteral("&Retrieve"), tree->pnControl);
+
+    saveWith(program.custom->cbManageFontSize, QStringLiteral("16"));
+    const QString family = Configuration->Font.family;
+    for (TabControl *tc : {v->TabControlLeft(), v->TabControlRight(), v->TabControlBottom()}) {
+        EXPECT_EQ(tc->tabFont().pixelSize(), 16) << tc->objectName().toStdString();
+        EXPECT_TRUE(tc->tabFont().bold());
+        EXPECT_EQ(tc->configuredTabHeight(), 32);
+    }
+    // The panel bar: F2 high at the top, square buttons of F2 - 2 from the right edge.
+    EXPECT_EQ(a->pnControl->geometry(), QRect(0, 0, a->width(), 32));
+    EXPECT_EQ(a->pnData->geometry(), QRect(0, 32, a->width(), a->height() - 32));
+    EXPECT_EQ(a->btClose->geometry(), QRect(a->width() - 31, 1, 30, 30));
+    EXPECT_EQ(a->btKeep->geometry(), QRect(a->width() - 62, 1, 30, 30));
+    EXPECT_EQ(a->btMenu->geometry(), QRect(a->width() - 93, 1, 30, 30));
+    EXPECT_EQ(a->btLabel->font().pixelSize(), 16);
+    EXPECT_EQ(a->GetRichView()->copyFormats(), 6);
+    // Style sheets and the views' own copies.
+    const auto normal = [](const RichStyleSheet &s) { return s.text.at(0); };
+    EXPECT_EQ(normal(v->Styles().RVStylesLight).size, 16);
+    EXPECT_EQ(normal(v->Styles().RVStylesDark).size, 16);
+    EXPECT_EQ(normal(a->GetRichView()->richStyles()).size, 16);
+    EXPECT_EQ(normal(a->GetRichView()->richStyles()).family, family);
+    // Fixed bars and the contents tree.
+    EXPECT_EQ(ViewerTestAccess::utility(*v).UtilCtrlPanel->height(), 32);
+    EXPECT_EQ(ViewerTestAccess::utility(*v).UtilityLabel->font().pixelSize(), 23); // 16 x 1.45
+    EXPECT_EQ(ViewerTestAccess::play(*v).PlayCtrlPanel->maximumHeight(), 32);
+    EXPECT_EQ(ContentsTree::of(tv)->treeFont().pixelSize(), 23);
+    EXPECT_EQ(top->font(0).pixelSize(), 23);
+    EXPECT_EQ(top->child(0)->font(0).pixelSize(), 23);
+    EXPECT_EQ(top->font(0).family(), ContentsTree::of(tv)->treeFont().family());
+    EXPECT_TRUE(tv->styleSheet().contains(QStringLiteral("height: 25px"))) << tv->styleSheet().toStdString();
+    EXPECT_EQ(retrieve->font().pixelSize(), 23);
+    EXPECT_GE(retrieve->height(), 30);
+
+    // Enlarged links: link styles 1.25 times, trees 1.25 x 1.45 times the size.
+    Program::click(ViewerTestAccess::utility(*v).btCustomization);
+    Program::clickCheck(program.custom->cbEnlargeLinks);
+    Program::click(program.custom->btSave);
+    EXPECT_EQ(ContentsTree::of(tv)->treeFont().pixelSize(), 29); // 16 x 1.45 x 1.25 = 29
+    for (const RichTextStyle &t : v->Styles().RVStylesLight.text) {
+        if (t.name == QLatin1String("Jump")) {
+            EXPECT_EQ(t.size, 20);
+        }
+    }
+}
+
+TEST_F(SettingsWindowTest, TabStripsAndBarsFollowThePanelManagement)
+{
+    program.start();
+    TViewer *v = program.viewer;
+    TAppPanel *a = reading(QStringLiteral("A"), QStringLiteral("1"));
+    saveWith(program.custom->cbManagePanel, QStringLiteral("Tabs (Bottom)"));
+    EXPECT_FALSE(Configuration->ControlTop);
+    for (TabControl *tc : {v->TabControlLeft(), v->TabControlRight(), v->TabControlBottom()})
+        EXPECT_EQ(tc->tabPosition(), TabControl::TabPosition::Bottom);
+    EXPECT_EQ(a->pnControl->geometry(), QRect(0, a->height() - 24, a->width(), 24));
+    EXPECT_EQ(a->pnData->geometry(), QRect(0, 0, a->width(), a->height() - 24));
+    EXPECT_GT(ViewerTestAccess::utility(*v).UtilCtrlPanel->y(), v->UtilityTab()->height() / 2);
+
+    saveWith(program.custom->cbManagePanel, QStringLiteral("Only Popup Menu"));
+    EXPECT_TRUE(Configuration->ControlTop);
+    for (TabControl *tc : {v->TabControlLeft(), v->TabControlRight(), v->TabControlBottom()})
+        EXPECT_EQ(tc->tabPosition(), TabControl::TabPosition::None);
+    EXPECT_EQ(a->pnControl->y(), 0);
+    EXPECT_EQ(ViewerTestAccess::utility(*v).UtilCtrlPanel->y(), 0);
+}
+
+TEST_F(SettingsWindowTest, ShortcutsReachTheirControls)
+{
+    program.start();
+    TCustomization *c = program.custom;
+    Program::click(ViewerTestAccess::utility(*program.viewer).btCustomization);
+    QApplication::setActiveWindow(c);
+    const struct
+    {
+        Qt::Key key;
+        QWidget *target;
+    } cases[] = {
+        {Qt::Key_D, c->cbManageDisplay}, {Qt::Key_P, c->cbManagePanel}, {Qt::Key_Y, c->cbMode},
+        {Qt::Key_F, c->cbManageFont},    {Qt::Key_Z, c->cbManageFontSize}, {Qt::Key_A, c->edAudio},
+        {Qt::Key_V, c->edVideo},         {Qt::Key_T, c->edDigitalText},
+    };
+    for (const auto &k : cases) {
+        QTest::keyClick(c, k.key, Qt::AltModifier);
+        EXPECT_EQ(QApplication::focusWidget(), k.target) << k.target->objectName().toStdString();
+    }
+}
+
+TEST_F(SettingsWindowTest, StyleFontAndWindowSizeSurviveARestart)
+{
+    Program::packStyles();
+    program.start(1000, 700);
+    TCustomization *c = program.custom;
+    EXPECT_EQ(c->DisplayModeOptions,
+              (QStringList{" DEFAULT", "Quorvel Dark", "Quorvel Light"})); // the styles of "Styles_Windows.bin"
+    Program::click(ViewerTestAccess::utility(*program.viewer).btCustomization);
+    Program::chooseByKeys(c->cbMode, QStringLiteral("Quorvel Dark"));
+    Program::chooseByKeys(c->cbManageFontSize, QStringLiteral("16"));
+    Program::clickCheck(c->cbRememberDisplay);
+    Program::click(c->btSave);
+    EXPECT_TRUE(program.viewer->Styles().StyleDark);
+    EXPECT_EQ(QApplication::palette().color(QPalette::Window), QColor(0x2b, 0x2b, 0x2b));
+    program.viewer->resize(1180, 760);
+    QApplication::processEvents();
+    const QSize size = program.viewer->size();
+    ASSERT_EQ(size, QSize(1180, 760));
+
+    program.restart();
+    c = program.custom;
+    EXPECT_EQ(c->cbMode->currentText(), QStringLiteral("Quorvel Dark"));
+    EXPECT_TRUE(program.viewer->Styles().StyleDark);
+    EXPECT_EQ(QApplication::palette().color(QPalette::Window), QColor(0x2b, 0x2b, 0x2b));
+    EXPECT_EQ(c->cbManageFontSize->currentText(), QStringLiteral("16"));
+    EXPECT_EQ(Configuration->Font.size, 16);
+    EXPECT_EQ(program.viewer->TabControlLeft()->configuredTabHeight(), 32);
+    EXPECT_TRUE(c->cbRememberDisplay->isChecked());
+    EXPECT_EQ(program.viewer->size(), size);
+
+    // Back to the light style: the next start is light again.
+    Program::click(ViewerTestAccess::utility(*program.viewer).btCustomization);
+    Program::chooseByKeys(c->cbMode, QStringLiteral("Quorvel Light"));
+    Program::click(c->btSave);
+    EXPECT_FALSE(program.viewer->Styles().StyleDark);
+    program.restart();
+    EXPECT_EQ(program.viewer->Styles().StyleName, QStringLiteral("Quorvel Light"));
+}
