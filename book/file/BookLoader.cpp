@@ -77,9 +77,18 @@ private:
     }
     void setState(const char *s) { setState(QString::fromLatin1(s)); }
 
-    void checkpoint() const
+    // True when the panel was closed; the contents model's checkpoints ask
+    // through its hooks, the others throw.
+    bool closedAtCheckpoint()
     {
-        if (panel_ && panel_->closing())
+        ++checkpoints_;
+        if (r_.checkpointObserver)
+            r_.checkpointObserver(checkpoints_);
+        return panel_ && panel_->closing();
+    }
+    void checkpoint()
+    {
+        if (closedAtCheckpoint())
             throw Aborted();
     }
 
@@ -177,7 +186,7 @@ private:
         BookLoadHooks hooks;
         hooks.state = [this](const QString &s) { setState(s); };
         hooks.progress = [this](int v) { pushProgress(v, true); };
-        hooks.closing = [this] { return panel_->closing(); };
+        hooks.closing = [this] { return closedAtCheckpoint(); };
         std::unique_ptr<QXTreeViewItem> root = BuildContentsModel(book, r_.snapshot, hooks);
 
         // 17. Chapter keys.
@@ -249,6 +258,7 @@ private:
     BookLoadRequest r_;
     QString state_;
     std::shared_ptr<BookLoadPanel> panel_;
+    int checkpoints_ = 0;
 };
 
 } // namespace

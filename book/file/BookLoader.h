@@ -103,6 +103,9 @@ struct BookLoadRequest {
     BookLoadHost *host = nullptr; // lives for the whole run
     // Tests and benchmarks: hears each state text on the worker.
     std::function<void(const QString &state)> stateObserver;
+    // Tests: hears each checkpoint (1 to 8) on the worker, before the
+    // panel's closing flag is read there.
+    std::function<void(int checkpoint)> checkpointObserver;
 };
 
 // The text a failed load shows in its panel.

@@ -18,6 +18,7 @@ namespace qv {
 
 class Book;
 class BookLoadHost;
+struct BookLoadRequest;
 struct BookLoadSnapshot;
 struct TreeFont;
 class TabItem;
@@ -66,6 +67,8 @@ public:
     BookFolderLister listFolder;
     std::function<QList<QPair<QString, QString>>()> bookDescriptions;
     std::function<QStringList(Book *, const QString &)> bookWordOpts;
+    // Tests: sees (and may add observers to) each load's request before it starts.
+    std::function<void(BookLoadRequest &)> adjustLoad;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
