@@ -45,7 +45,8 @@ struct BookPanelRequest {
 };
 
 // The contents panel of one load. Every member but closing() runs on the
-// main thread; closing() is read by the worker and must be safe for that.
+// main thread; the worker reads closing() at each checkpoint, so it must be
+// safe there and must not wait for the main thread.
 class BookLoadPanel
 {
 public:

@@ -241,8 +241,8 @@ TEST_F(LoadClosingTest, MainThreadCallsPerLoad)
         paced += fixed.contains(v) ? 0 : 1;
     EXPECT_EQ(progress.size() - paced, fixed.size());
     // panel, progress bar, 8, 10, 12, 13, 14, 15, 95, fill, Retrieve button,
-    // hiding the bar, the last step; and a call for each of the 8 checkpoints
-    constexpr int kWindowSteps = 13 + 8;
+    // hiding the bar, the last step
+    constexpr int kWindowSteps = 13;
     EXPECT_EQ(counted, kWindowSteps + paced);
     std::printf("main-thread calls per load: %d (%d paced progress pushes)\n", counted, paced);
     EXPECT_TRUE(run.book->LoadResult);

@@ -11,7 +11,6 @@
 #include "foundation/IniStrings.h"
 #include "foundation/ProgramFolders.h"
 #include "foundation/QXIO.h"
-#include "platform/core/Threads.h"
 #include "platform/ui/TabControl.h"
 #include "viewer/contents/ContentsPanelSteps.h"
 #include "viewer/contents/ContentsTree.h"
@@ -55,21 +54,6 @@ public:
     {
     }
 
-    // The panel's flag lives on the main thread; the worker asks there and
-    // remembers a closed panel.
-    bool closing() const override
-    {
-        if (closed_.load())
-            return true;
-        bool closed = false;
-        if (isMainThread())
-            closed = !panel_ || panel_->Closing;
-        else
-            synchronize([&] { closed = !panel_ || panel_->Closing; });
-        if (closed)
-            closed_.store(true);
-        return closed;
-    }
     void showProgress(double treeFontSize) override
     {
         ContentsPanelSteps::showProgress(treeFontSize);
@@ -110,7 +94,6 @@ public:
 private:
     QPointer<TAppPanel> panel_;
     QPointer<TViewer> viewer_;
-    mutable std::atomic_bool closed_{false};
 };
 
 class ViewerLoadHost : public BookLoadHost
@@ -147,6 +130,7 @@ public:
         parts.menuButton = p->btMenu;
         parts.treeView = tv;
         parts.panelName = p->objectName();
+        parts.closing = p->Closing.share(); // the close command sets it
         if (Configuration) {
             parts.fontFamily = Configuration->Font.family;
             parts.fontSize = Configuration->Font.size;
