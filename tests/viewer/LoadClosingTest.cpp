@@ -240,9 +240,9 @@ TEST_F(LoadClosingTest, MainThreadCallsPerLoad)
     for (int v : progress)
         paced += fixed.contains(v) ? 0 : 1;
     EXPECT_EQ(progress.size() - paced, fixed.size());
-    // panel, progress bar, 8, 10, 12, 13, 14, 15, 95, fill, Retrieve button,
-    // hiding the bar, the last step
-    constexpr int kWindowSteps = 13;
+    // panel with its bar, 8 to 13, 14, 15, 95, fill, Retrieve button, and
+    // the end (hiding the bar, the last step)
+    constexpr int kWindowSteps = 8;
     EXPECT_EQ(counted, kWindowSteps + paced);
     std::printf("main-thread calls per load: %d (%d paced progress pushes)\n", counted, paced);
     EXPECT_TRUE(run.book->LoadResult);
