@@ -77,13 +77,32 @@ private:
     }
     void setState(const char *s) { setState(QString::fromLatin1(s)); }
 
-    void checkpoint() const
+    // True when the panel was closed; the contents model's checkpoints ask
+    // through its hooks, the others throw.
+    bool closedAtCheckpoint()
     {
-        if (panel_ && panel_->closing())
+        ++checkpoints_;
+        if (r_.checkpointObserver)
+            r_.checkpointObserver(checkpoints_);
+        return panel_ && panel_->closing();
+    }
+    void checkpoint()
+    {
+        if (closedAtCheckpoint())
             throw Aborted();
     }
 
     void sync(const std::function<void()> &fn) { synchronize(fn); }
+
+    template <class F>
+    static void swallow(F f)
+    {
+        try {
+            f();
+        } catch (...) {
+            // a failed window step must not keep the load from ending
+        }
+    }
 
     void pushProgress(int value, bool pump)
     {
@@ -135,7 +154,8 @@ private:
         // 6. String pool (parsed in full with the other sections below).
         setState("Reading extracted data");
 
-        // 7-8. The panel.
+        // 7-9. The panel and its progress bar, in one main-thread call (the
+        // worker has nothing to do in between).
         BookPanelRequest pr;
         pr.resolvedFile = path;
         pr.fileName = r_.fileName;
@@ -144,24 +164,27 @@ private:
         pr.shortName = abbrev;
         pr.firstTab = r_.firstTab;
         pr.useTab = r_.useTab;
-        std::shared_ptr<BookLoadPanel> panel;
-        sync([&] { panel = r_.host->newPanel(book, pr); });
-        if (!panel)
-            throw BookLoadError(QStringLiteral("The book's panel could not be made"));
-        panel_ = panel;
-
-        // 9. Progress bar.
         sync([&] {
+            panel_ = r_.host->newPanel(book, pr);
+            if (!panel_)
+                return;
             panel_->showProgress(r_.treeFont.size);
             r_.host->processMessages();
         });
+        if (!panel_)
+            throw BookLoadError(QStringLiteral("The book's panel could not be made"));
 
-        // 10. Remaining sections (read with the stream), checked.
+        // 10. Remaining sections (read with the stream), checked; their
+        // progress values in one call, since they are all read by now.
         CheckBookSections(book, read, path);
-        pushProgress(8, false);
-        pushProgress(10, true);
-        pushProgress(12, false);
-        pushProgress(13, true);
+        sync([&] {
+            panel_->setProgress(8);
+            panel_->setProgress(10);
+            r_.host->processMessages();
+            panel_->setProgress(12);
+            panel_->setProgress(13);
+            r_.host->processMessages();
+        });
 
         // 11. Word maps.
         checkpoint();
@@ -177,7 +200,7 @@ private:
         BookLoadHooks hooks;
         hooks.state = [this](const QString &s) { setState(s); };
         hooks.progress = [this](int v) { pushProgress(v, true); };
-        hooks.closing = [this] { return panel_->closing(); };
+        hooks.closing = [this] { return closedAtCheckpoint(); };
         std::unique_ptr<QXTreeViewItem> root = BuildContentsModel(book, r_.snapshot, hooks);
 
         // 17. Chapter keys.
@@ -210,26 +233,21 @@ private:
             outcome.error = haveMessage ? message : QString();
             outcome.state = state_;
             outcome.text = LoadErrorText(state_, haveMessage ? &message : nullptr);
-            if (panel_) {
-                try {
-                    sync([&] { panel_->showError(outcome.text); });
-                } catch (...) {
-                }
-            }
         }
-        if (panel_) {
-            try {
-                sync([&] {
-                    if (panel_->hasProgress())
-                        panel_->removeProgress();
-                });
-            } catch (...) {
-            }
-        }
-        // One step, so the tab close command (which queues the tab itself
-        // only once LoadDone is signalled) and the loader never both queue it.
+        // The error text, the bar's removal and the last step are one
+        // main-thread call. The last step must run whatever the others do:
+        // it signals LoadDone, then queues the closed tab or calls back, and
+        // the tab close command queues the tab itself only once LoadDone is
+        // signalled, so the two never both queue it.
         try {
             sync([&] {
+                if (panel_ && failed)
+                    swallow([&] { panel_->showError(outcome.text); });
+                if (panel_)
+                    swallow([&] {
+                        if (panel_->hasProgress())
+                            panel_->removeProgress();
+                    });
                 book.LoadDone.signal();
                 if (panel_ && panel_->closing()) {
                     panel_->queueClose();
@@ -249,6 +267,7 @@ private:
     BookLoadRequest r_;
     QString state_;
     std::shared_ptr<BookLoadPanel> panel_;
+    int checkpoints_ = 0;
 };
 
 } // namespace

@@ -45,7 +45,8 @@ struct BookPanelRequest {
 };
 
 // The contents panel of one load. Every member but closing() runs on the
-// main thread; closing() is read by the worker and must be safe for that.
+// main thread; the worker reads closing() at each checkpoint, so it must be
+// safe there and must not wait for the main thread.
 class BookLoadPanel
 {
 public:
@@ -103,6 +104,9 @@ struct BookLoadRequest {
     BookLoadHost *host = nullptr; // lives for the whole run
     // Tests and benchmarks: hears each state text on the worker.
     std::function<void(const QString &state)> stateObserver;
+    // Tests: hears each checkpoint (1 to 8) on the worker, before the
+    // panel's closing flag is read there.
+    std::function<void(int checkpoint)> checkpointObserver;
 };
 
 // The text a failed load shows in its panel.

@@ -2,8 +2,10 @@
 // Thread helpers: main-thread calls, events, counting semaphores and the
 // process-wide quitting flag that keeps workers from blocking shut-down.
 
+#include <atomic>
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 
@@ -55,6 +57,28 @@ bool waitForWorkers(int timeoutMs);
 void parallelFor(long long count, int maxThreads, const std::function<void(long long begin, long long end)> &fn);
 
 inline constexpr int kWaitForever = -1;
+
+// A flag set on the main thread and polled by workers without a main-thread
+// call. A worker keeps the flag through share(), so it may go on reading it
+// after the flag's owner is gone.
+class SharedFlag
+{
+public:
+    SharedFlag() : flag_(std::make_shared<std::atomic_bool>(false)) {}
+    SharedFlag(const SharedFlag &) = delete;
+    SharedFlag &operator=(const SharedFlag &) = delete;
+
+    SharedFlag &operator=(bool on)
+    {
+        flag_->store(on);
+        return *this;
+    }
+    explicit operator bool() const { return flag_->load(); }
+    std::shared_ptr<const std::atomic_bool> share() const { return flag_; }
+
+private:
+    std::shared_ptr<std::atomic_bool> flag_;
+};
 
 // An event that stays signalled until reset (all waiters are released).
 class ManualResetEvent

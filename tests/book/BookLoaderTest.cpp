@@ -13,6 +13,7 @@
 #include <QMutexLocker>
 #include <atomic>
 #include <functional>
+#include <stdexcept>
 
 using namespace qv;
 
@@ -32,6 +33,7 @@ struct Recorder {
     BookLoadOutcome outcome;
     std::unique_ptr<QXTreeViewItem> root;
     BookPanelRequest request;
+    bool errorStepFails = false;
 };
 
 class FakeLoadPanel : public BookLoadPanel
@@ -65,6 +67,8 @@ public:
     {
         rec_->errorText = text;
         rec_->steps << QStringLiteral("error");
+        if (rec_->errorStepFails)
+            throw std::runtime_error("no memo");
     }
     bool hasProgress() const override { return bar_; }
     void removeProgress() override
@@ -295,6 +299,22 @@ TEST_F(BookLoaderTest, TierSizeTwelveShowsTheExactTextInThePanel)
     EXPECT_EQ(rec.errorText, QStringLiteral("While performing \"Reading extracted data\" an error occurred:\r\n"
                                             "Invalid .QUORVEL file--") +
                                  path + QStringLiteral("--Tiers invalid"));
+}
+
+// The end of a load shares one main-thread call: a failing error step must
+// not keep the bar's removal or the last step from running.
+TEST_F(BookLoaderTest, FailingErrorStepStillEndsTheLoad)
+{
+    BookRawOptions raw;
+    raw.elementSize[bsTiers] = 12;
+    const QString path = writeBook(qvtest::compileSource(QLatin1String(kSource)), raw);
+    rec.errorStepFails = true;
+    FakeLoadHost host(&rec);
+    load(path, host);
+    EXPECT_EQ(rec.steps.mid(rec.steps.size() - 3), QStringList({"error", "hide-progress", "callback"}));
+    EXPECT_EQ(rec.callbacks, 1);
+    EXPECT_FALSE(book->LoadResult);
+    EXPECT_EQ(book->LoadDone.available(), 1);
 }
 
 // Closing the panel at each of the eight checkpoints: "Aborted" in the state

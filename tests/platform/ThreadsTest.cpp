@@ -13,6 +13,7 @@
 #include <chrono>
 #include <vector>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -185,6 +186,30 @@ TEST(Semaphore, BlockedWaiterIsReleasedBySignal)
     w.join();
     EXPECT_TRUE(got.load());
     EXPECT_EQ(s.available(), 0);
+}
+
+// A worker polling a flag sees it set without asking the main thread, and
+// may go on reading it once the flag's owner is gone.
+TEST(SharedFlag, WorkerSeesItSetAndKeepsItPastItsOwner)
+{
+    auto owner = std::make_unique<SharedFlag>();
+    const std::shared_ptr<const std::atomic_bool> seen = owner->share();
+    Semaphore started(0, 1);
+    std::atomic<bool> sawSet{false};
+    std::thread w([&] {
+        started.release();
+        while (!seen->load())
+            std::this_thread::yield();
+        sawSet = true;
+    });
+    ASSERT_TRUE(started.acquire(20000));
+    EXPECT_FALSE(bool(*owner));
+    *owner = true;
+    EXPECT_TRUE(bool(*owner));
+    w.join();
+    EXPECT_TRUE(sawSet.load());
+    owner.reset();
+    EXPECT_TRUE(seen->load());
 }
 
 TEST(StartWorker, RunsOffTheMainThreadAndReportsWhatItThrows)

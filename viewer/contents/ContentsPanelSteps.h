@@ -37,7 +37,7 @@ struct ContentsPanelParts {
     std::function<Book *()> book;
     QString panelName;
     // Set on the main thread when the tab is closed; read by the worker.
-    std::shared_ptr<std::atomic_bool> closing = std::make_shared<std::atomic_bool>(false);
+    std::shared_ptr<const std::atomic_bool> closing = std::make_shared<std::atomic_bool>(false);
     std::function<void()> queueClose;
     // The settings font (Retrieve button, error text).
     QString fontFamily = QStringLiteral("Arial");

@@ -4,6 +4,7 @@
 // the keyboard actions, start-up after the first paint and shut-down.
 
 #include "foundation/ui/TBaseForm.h"
+#include "platform/core/Threads.h"
 #include "viewer/panels/TabClosingQueue.h"
 #include "viewer/styles/ViewerStyles.h"
 #include "viewer/panels/PanelRules.h"
@@ -112,7 +113,8 @@ public:
     QString Filename;
     bool FnFlag = false;
     Book *bk = nullptr;
-    bool Closing = false;
+    // Set by the close command; a load polls it on its worker thread.
+    SharedFlag Closing;
     // The contents model of a tree panel (taken over from its book's load).
     std::unique_ptr<QXTreeViewItem> Contents;
 

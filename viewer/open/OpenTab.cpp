@@ -75,6 +75,8 @@ void OpenTab::StartLoad(Book *book, const QString &file, const QString &loadId, 
         if (callback)
             callback(b);
     };
+    if (adjustLoad)
+        adjustLoad(r);
     StartBookLoad(book, std::move(r));
 }
 

@@ -19,6 +19,7 @@ class QCheckBox;
 namespace qv {
 
 class Book;
+struct BookLoadRequest;
 class TabItem;
 class TViewer;
 
@@ -57,6 +58,8 @@ public:
     BookFolderLister listFolder;
     std::function<QList<QPair<QString, QString>>()> bookDescriptions;
     std::function<QStringList(Book *, const QString &)> bookWordOpts;
+    // Tests: sees (and may add observers to) each load's request before it starts.
+    std::function<void(BookLoadRequest &)> adjustLoad;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -40,21 +40,6 @@ public:
     {
     }
 
-    // The panel's flag lives on the main thread; the worker asks there and
-    // remembers a closed panel.
-    bool closing() const override
-    {
-        if (closed_.load())
-            return true;
-        bool closed = false;
-        if (isMainThread())
-            closed = !panel_ || panel_->Closing;
-        else
-            synchronize([&] { closed = !panel_ || panel_->Closing; });
-        if (closed)
-            closed_.store(true);
-        return closed;
-    }
     void showProgress(double treeFontSize) override
     {
         ContentsPanelSteps::showProgress(treeFontSize);
@@ -95,7 +80,6 @@ public:
 private:
     QPointer<TAppPanel> panel_;
     QPointer<TViewer> viewer_;
-    mutable std::atomic_bool closed_{false};
 };
 
 } // namespace
@@ -133,6 +117,7 @@ std::shared_ptr<BookLoadPanel> ViewerLoadHost::newPanel(Book &book, const BookPa
     parts.menuButton = p->btMenu;
     parts.treeView = tv;
     parts.panelName = p->objectName();
+    parts.closing = p->Closing.share(); // the close command sets it
     if (Configuration) {
         parts.fontFamily = Configuration->Font.family;
         parts.fontSize = Configuration->Font.size;

@@ -30,7 +30,7 @@ void TViewer::CloseClick(QObject *sender)
         return;
     if (KeptTabsDuty *kept = peer<KeptTabsDuty>(); kept && !p->KeepID.isEmpty())
         kept->keepClick(p); // releases the stored entry and its document
-    p->Closing = true;
+    p->Closing = true; // a load still running sees it at its next checkpoint
 
     const int index = tc->indexOf(ti);
     if (index >= 0) {
