@@ -1,6 +1,7 @@
 // Reference texts, short labels, verse and string lookups, chapter keys and
 // contents-tree texts.
 #include "BookTestUtil.h"
+#include "book/contents/ContentsModel.h"
 #include "book/contents/QXTreeViewItem.h"
 
 using namespace qv;
