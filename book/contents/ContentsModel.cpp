@@ -3,6 +3,7 @@
 #include "book/contents/QXTreeViewItem.h"
 #include "book/file/Book.h"
 #include "book/file/BookLoad.h"
+#include "foundation/TextRules.h"
 #include "platform/core/Threads.h"
 
 #include <QElapsedTimer>
@@ -87,13 +88,6 @@ int PacedProgress(qint64 n, qint64 versenext, qint64 wordnext)
 }
 
 namespace {
-
-QString doubleAmps(QString s)
-{
-    if (s.contains(u'&'))
-        s.replace(u'&', QLatin1String("&&"));
-    return s;
-}
 
 QString trimControls(const QString &s)
 {
@@ -244,7 +238,7 @@ void setTreeText(const Book &book, QXTreeViewItem &node, QString text, int tvCha
     const QString shown = finishTreeText(book, std::move(text), tvChars, &bold);
     if (shown.isEmpty())
         return;
-    node.Text = doubleAmps(shown.contains(u'<') ? book.XLateVTag(shown) : shown);
+    node.Text = DoubleAmpersands(shown.contains(u'<') ? book.XLateVTag(shown) : shown);
     node.Bold = bold;
 }
 
@@ -381,7 +375,7 @@ std::unique_ptr<QXTreeViewItem> BuildContentsModel(Book &book, const BookLoadSna
 
     auto root = std::make_unique<QXTreeViewItem>();
     auto *title = new QXTreeViewItem(root.get());
-    title->Text = doubleAmps(book.name());
+    title->Text = DoubleAmpersands(book.name());
     title->Tag = 0;
     title->Bold = true;
 
@@ -396,7 +390,7 @@ std::unique_ptr<QXTreeViewItem> BuildContentsModel(Book &book, const BookLoadSna
         QString text = book.XLateVTag(book.GetStr(blk.title));
         if (blk.note >= 0)
             text += u' ' + book.GetStr(blk.note);
-        node->Text = doubleAmps(DeHTML(text));
+        node->Text = DoubleAmpersands(DeHTML(text));
         node->Tag = MakeTag(b, ttBook);
         nodes[size_t(b)] = node;
     }
@@ -443,7 +437,7 @@ std::unique_ptr<QXTreeViewItem> BuildContentsModel(Book &book, const BookLoadSna
                 if (book.Words[size_t(w)].idxunit < 0)
                     continue;
                 auto node = std::make_unique<QXTreeViewItem>();
-                node->Text = doubleAmps(book.XLateVTag(book.GetStr(book.Words[size_t(w)].word))) +
+                node->Text = DoubleAmpersands(book.XLateVTag(book.GetStr(book.Words[size_t(w)].word))) +
                              QLatin1String("  ") + QString::number(book.refCount[size_t(w)]);
                 node->Tag = MakeTag(w, ttRef);
                 made[size_t(i)] = std::move(node);

@@ -2,6 +2,7 @@
 
 #include "book/file/BookRecords.h"
 #include "foundation/QXIO.h"
+#include "foundation/TextRules.h"
 
 #include <QFileInfo>
 #include <QMutexLocker>
@@ -391,12 +392,11 @@ QString HymnSideData::findlink(const QString &verse)
                 continue; // a damaged video line gives no entry
             const QString date = f[4].section(QLatin1Char(' '), 0, 0);
             const QString group = f.size() > 5 ? f[5] : QString();
-            QString target = QString::asprintf(" [%d:%.2d] ", secs / 60, secs % 60)
+            const QString target = QString::asprintf(" [%d:%.2d] ", secs / 60, secs % 60)
                 + QLatin1Char('(') + date + QStringLiteral(") ") + f[1] + QLatin1Char('~')
                 + QLatin1String(kVideoWatchPrefix) + QString::fromLatin1(QUrl::toPercentEncoding(f[2]))
                 + QStringLiteral("&src=") + QString::fromLatin1(QUrl::toPercentEncoding(group));
-            target.replace(QLatin1Char('&'), QStringLiteral("&&"));
-            addLink(target);
+            addLink(DoubleAmpersands(target));
             targets.append(f[1]);
         }
     }
