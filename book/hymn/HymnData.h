@@ -127,8 +127,4 @@ public:
 // media or pictures.
 bool IsMediaOrPicture(const QString &path);
 
-// The wildcard test file masks use: "?" one character, "*" any run, ASCII letters
-// without case.
-bool WildMatch(const QString &check, const QString &pattern);
-
 } // namespace qv::hymn
