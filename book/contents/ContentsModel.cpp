@@ -173,6 +173,7 @@ void stripMarkup(const Book &book, QString &text, unsigned tags)
 {
     // Licence placeholders; one without its ">" is left to the tag removal.
     if (tags & tgCr) {
+        const qsizetype limit = text.size() + hymn::kLicenceTextGrowth;
         for (int guard = int(text.count(QLatin1String("<cr="))) + 1; guard > 0; --guard) {
             const qsizetype at = text.indexOf(QLatin1String("<cr="));
             if (at < 0)
@@ -181,7 +182,10 @@ void stripMarkup(const Book &book, QString &text, unsigned tags)
             if (gt < 0)
                 break;
             const QString run = text.mid(at, gt - at + 1);
-            text.replace(run, book.CopyrightLkup(run));
+            const QString value = book.CopyrightLkup(run);
+            if (!hymn::LicenceFillFits(text, run, value, limit))
+                break;
+            text.replace(run, value);
         }
         tags = TreeTagsIn(text);
     }

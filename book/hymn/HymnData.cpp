@@ -319,6 +319,12 @@ QString HymnSideData::findlink(const QString &verse)
     return targets.join(QLatin1Char('\t'));
 }
 
+bool LicenceFillFits(const QString &text, const QString &run, const QString &value, qsizetype limit)
+{
+    const qsizetype growth = value.size() - run.size();
+    return growth <= 0 || text.count(run) <= (limit - text.size()) / growth;
+}
+
 QString HymnSideData::CopyrightLkup(const QString &source) const
 {
     const QString unknown = QStringLiteral("?");

@@ -293,6 +293,21 @@ TEST(BookTreeText, VerseNodes)
     EXPECT_EQ(treeTexts({QStringLiteral("| <HYXDTLicense> here")}, snap), (QStringList{"Licence CC here"}));
 }
 
+// Placeholders whose values name themselves twice would double the verse
+// text once per placeholder in it; the text stops growing at its allowance.
+TEST(BookTreeText, SelfDoublingLicenceValuesStopGrowing)
+{
+    BookLoadSnapshot snap;
+    Book book;
+    book.copyright.insert(12, QStringLiteral("X:a<cr=12:X>b<cr=12:X>"));
+    QString line = QStringLiteral("| ");
+    for (int i = 0; i < 40; ++i)
+        line += QStringLiteral("<cr=12:X>");
+    const QStringList texts = treeTexts({line}, snap, nullptr, nullptr, &book);
+    ASSERT_EQ(texts.size(), 1);
+    EXPECT_TRUE(texts[0].startsWith(QLatin1String("aaaa"))) << texts[0].toStdString();
+}
+
 TEST(BookTreeText, RefrainOptions)
 {
     // Verse 2 refers to verse 3, itself a refrain of verse 1: one level only.

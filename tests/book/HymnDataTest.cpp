@@ -281,6 +281,23 @@ TEST(HymnData, PlayTimeTableLivesWhileAHymnalIsOpen)
     EXPECT_EQ(PlayLen(media, t), S("[?:??]") + kHymnNbsp);
 }
 
+TEST(HymnData, LicenceFillFits)
+{
+    const struct {
+        const char *text, *run, *value;
+        qsizetype limit;
+        bool fits;
+    } cases[] = {
+        {"<cr=1:A> <cr=1:A>", "<cr=1:A>", "?", 0, true},             // shrinking always fits
+        {"<cr=1:A>", "<cr=1:A>", "<cr=1:B>", 8, true},                // same size
+        {"<cr=1:A> <cr=1:A>", "<cr=1:A>", "0123456789", 21, true},   // 17 + 2 x 2
+        {"<cr=1:A> <cr=1:A>", "<cr=1:A>", "0123456789", 20, false},
+        {"x", "<cr=1:A>", "0123456789", 1, true},                     // no run: nothing grows
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(LicenceFillFits(S(c.text), S(c.run), S(c.value), c.limit), c.fits) << c.text << " / " << c.value;
+}
+
 // A link verse's file mask is tested with the search engine's pattern rule.
 TEST(HymnData, WildMatch)
 {
