@@ -1,8 +1,10 @@
 #pragma once
 // The book load as plain code: read and inflate under the book-file mutex,
 // parse and validate the sections, build the word maps, the link-kind table
-// copy, the contents model and the chapter keys. No threads, no widgets; the
-// threaded loader calls these steps and does the panel work around them.
+// copy, the contents model (book/contents/ContentsModel.h) and the chapter
+// keys. No threads, no widgets; the threaded loader calls these steps and
+// does the panel work around them.
+#include "book/contents/ContentsModel.h"
 #include "book/hymn/HymnData.h"
 
 #include <QByteArray>
@@ -102,9 +104,6 @@ void LoadHymnSideData(Book &book, const BookLoadSnapshot &snap, const BookLoadHo
 void BuildWordMaps(Book &book, const QString &path);
 // paths and hyxdtlicense from the snapshot. Throws on a duplicate kind.
 void CopyLinkKinds(Book &book, const BookLoadSnapshot &snap);
-// Contents model: title node, block, verse, link-entry and concordance nodes.
-std::unique_ptr<QXTreeViewItem> BuildContentsModel(Book &book, const BookLoadSnapshot &snap,
-                                                   const BookLoadHooks &hooks = {});
 // Chapter keys (chapters, chap_block).
 void BuildChapterKeys(Book &book);
 
@@ -118,18 +117,5 @@ void LoadBookData(Book &book, QByteArray data, const QString &path, const BookLo
 // to the message and *state to the state text in progress at the time.
 bool LoadBook(Book &book, const QString &path, const QString &loadId, const BookLoadSnapshot &snap,
               const BookLoadHooks &hooks = {}, QString *error = nullptr, QString *state = nullptr);
-
-// ---- pure rules, exposed for the tree and for tests ----
-// Name for a book's tree view: blanks to "_", only "_", word letters and
-// digits kept; "_2", "_3", ... appended while the name is taken.
-QString TreeViewName(const QString &bookName, const QStringList &taken);
-// Cuts a tree text to tvChars, preferring a blank from tvChars down to 61.
-QString ShortenTreeText(const QString &text, int tvChars);
-// Removes tags, leaving one blank where words would otherwise join.
-QString RemoveTreeTags(const QString &text);
-// Removes every complete "<" .. ">" run.
-QString DeHTML(const QString &text);
-// n x 80 / (versenext + wordnext + 1) + 15, halves to even.
-int PacedProgress(qint64 n, qint64 versenext, qint64 wordnext);
 
 } // namespace qv

@@ -15,16 +15,11 @@
 
 namespace qv {
 
-double Avoid12(double size)
-{
-    return (size >= 11.99 && size <= 12.01) ? 11.98 : size;
-}
-
 TreeFont TreeFontFor(bool settingsExist, const QString &family, double size, bool enlargeLinks)
 {
     if (!settingsExist)
         return TreeFont{};
-    return TreeFont{family, Avoid12(size * (enlargeLinks ? 1.81 : 1.45))};
+    return TreeFont{family, FontSizeRule(size * (enlargeLinks ? 1.81 : 1.45))};
 }
 
 QString LoadErrorText(const QString &state, const QString *message)

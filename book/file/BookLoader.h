@@ -5,6 +5,7 @@
 // The worker reads nothing of the main window: what it needs is in the
 // request, taken on the main thread before the load starts.
 #include "book/file/BookLoad.h"
+#include "foundation/TextRules.h"
 
 #include <QObject>
 #include <QPointer>
@@ -23,9 +24,6 @@ struct TreeFont {
     double size = 17.4;
 };
 
-// Sizes that land within [11.99, 12.01] are taken as 11.98 (a twelve-point
-// font is drawn badly by the style the sizes were tuned against).
-double Avoid12(double size);
 
 // The contents tree's font: the settings font enlarged (x 1.81 with enlarged
 // links, else x 1.45) once the settings exist; "Arial" at 17.4 before.

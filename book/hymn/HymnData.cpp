@@ -1,14 +1,16 @@
 #include "book/hymn/HymnData.h"
 
 #include "book/file/BookRecords.h"
+#include "book/search/WordMatch.h"
 #include "foundation/QXIO.h"
+#include "foundation/TextRules.h"
 
 #include <QFileInfo>
 #include <QMutexLocker>
 #include <QRegularExpression>
 #include <QUrl>
 
-#include <vector>
+#include <algorithm>
 
 namespace qv::hymn {
 
@@ -19,86 +21,6 @@ QString fileNameOf(const QString &path)
     const qsizetype cut = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
     return path.mid(cut + 1);
 }
-
-bool isApostrophe(QChar c)
-{
-    return c == QLatin1Char('\'') || c == QChar(0x2018) || c == QChar(0x2019);
-}
-
-bool isDash(QChar c)
-{
-    return c == QLatin1Char('-') || c == QChar(0x2012) || c == QChar(0x2013) || c == QChar(0x2014)
-        || c == QChar(0x2015);
-}
-
-QChar foldAscii(QChar c)
-{
-    return (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ? QChar(c.unicode() + 32) : c;
-}
-
-// The wildcard walk. After a "*" the next pattern character is sought exactly
-// and the rest is tried from each place it occurs; states (check position,
-// pattern position) already known to fail are not tried again, so a mask with
-// many stars cannot take exponential time.
-class WildMatcher
-{
-public:
-    WildMatcher(QStringView check, QStringView pattern)
-        : check_(check), pattern_(pattern),
-          failed_(size_t(check.size() + 1) * size_t(pattern.size() + 1), false)
-    {
-    }
-
-    bool from(qsizetype start, qsizetype k0)
-    {
-        qsizetype p = start;
-        bool star = false;
-        for (qsizetype k = k0; k < pattern_.size(); ++k) {
-            const QChar c = pattern_[k];
-            if (c == QLatin1Char('?')) {
-                ++p;
-                continue;
-            }
-            if (c == QLatin1Char('*')) {
-                if (k + 1 == pattern_.size())
-                    return p <= check_.size();
-                star = true;
-                continue;
-            }
-            if (star) {
-                for (qsizetype at = check_.indexOf(c, std::min(p, check_.size())); at >= 0;
-                     at = check_.indexOf(c, at + 1)) {
-                    const size_t state = size_t(at) * size_t(pattern_.size() + 1) + size_t(k);
-                    if (failed_[state])
-                        continue;
-                    if (from(at, k))
-                        return true;
-                    failed_[state] = true;
-                }
-                return false;
-            }
-            if (p >= check_.size())
-                return false;
-            const QChar have = check_[p];
-            if (isApostrophe(c)) {
-                if (!isApostrophe(have))
-                    return false;
-            } else if (isDash(c)) {
-                if (!isDash(have))
-                    return false;
-            } else if (foldAscii(have) != foldAscii(c)) {
-                return false;
-            }
-            ++p;
-        }
-        return p == check_.size() || (star && p < check_.size());
-    }
-
-private:
-    QStringView check_;
-    QStringView pattern_;
-    std::vector<bool> failed_;
-};
 
 // The pattern has to match a non-empty part of the name.
 bool regexMatchesNonEmpty(const QRegularExpression &re, const QString &name)
@@ -296,11 +218,6 @@ bool IsMediaOrPicture(const QString &path)
     return kinds.contains(LowerWord(QFileInfo(fileNameOf(path)).suffix()));
 }
 
-bool WildMatch(const QString &check, const QString &pattern)
-{
-    return WildMatcher(check, pattern).from(0, 0);
-}
-
 QStringList HymnSideData::GetNames(const QString &dirName, const QString &mask)
 {
     const QRegularExpression re(mask);
@@ -391,16 +308,21 @@ QString HymnSideData::findlink(const QString &verse)
                 continue; // a damaged video line gives no entry
             const QString date = f[4].section(QLatin1Char(' '), 0, 0);
             const QString group = f.size() > 5 ? f[5] : QString();
-            QString target = QString::asprintf(" [%d:%.2d] ", secs / 60, secs % 60)
+            const QString target = QString::asprintf(" [%d:%.2d] ", secs / 60, secs % 60)
                 + QLatin1Char('(') + date + QStringLiteral(") ") + f[1] + QLatin1Char('~')
                 + QLatin1String(kVideoWatchPrefix) + QString::fromLatin1(QUrl::toPercentEncoding(f[2]))
                 + QStringLiteral("&src=") + QString::fromLatin1(QUrl::toPercentEncoding(group));
-            target.replace(QLatin1Char('&'), QStringLiteral("&&"));
-            addLink(target);
+            addLink(DoubleAmpersands(target));
             targets.append(f[1]);
         }
     }
     return targets.join(QLatin1Char('\t'));
+}
+
+bool LicenceFillFits(const QString &text, const QString &run, const QString &value, qsizetype limit)
+{
+    const qsizetype growth = value.size() - run.size();
+    return growth <= 0 || text.count(run) <= (limit - text.size()) / growth;
 }
 
 QString HymnSideData::CopyrightLkup(const QString &source) const

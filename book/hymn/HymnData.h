@@ -85,6 +85,14 @@ QString PlayLen(const QString &path, const PlayTimeTable &table = PlayTimeTable:
 // True when the hymn is to be marked "L" under the licence-highlight setting.
 bool LicenseEval(const LicenseTable &copyright, qint32 hymn, const QString &opts);
 
+// How much licence placeholders may add to one text in all. Values that name
+// other placeholders are looked up in turn, and two that each name the other
+// twice would double the text every round.
+inline constexpr qsizetype kLicenceTextGrowth = 65536;
+
+// Whether replacing every run in text with value keeps the text within limit.
+bool LicenceFillFits(const QString &text, const QString &run, const QString &value, qsizetype limit);
+
 // What the hymn-mark tag needs from the book and the settings.
 struct MarkOptions {
     bool hymnal = false;   // the book is a hymnal
@@ -126,9 +134,5 @@ public:
 // Files under the program's own folders open through the shell only when they are
 // media or pictures.
 bool IsMediaOrPicture(const QString &path);
-
-// The wildcard test file masks use: "?" one character, "*" any run, ASCII letters
-// without case.
-bool WildMatch(const QString &check, const QString &pattern);
 
 } // namespace qv::hymn

@@ -252,7 +252,9 @@ QString BookFormatter::prePass(const QString &input, eVerse &ev, qint32 tag, boo
     text.replace(QLatin1String("<buildinfo>"), settings.buildText);
 
     // Each distinct "<cr=..>" run is looked up once; a lookup that brings the
-    // run back, or a run without ">", stops the loop.
+    // run back, or a run without ">", stops the loop, and so does a text that
+    // would grow past its licence allowance.
+    const qsizetype limit = text.size() + hymn::kLicenceTextGrowth;
     for (int guard = 0; guard < 1000; ++guard) {
         const qsizetype i = text.indexOf(QLatin1String("<cr="));
         if (i < 0)
@@ -264,6 +266,8 @@ QString BookFormatter::prePass(const QString &input, eVerse &ev, qint32 tag, boo
         QString value = bk_ ? bk_->CopyrightLkup(run) : QStringLiteral("?");
         if (value.contains(run))
             value.remove(run);
+        if (!hymn::LicenceFillFits(text, run, value, limit))
+            break;
         text.replace(run, value);
     }
 

@@ -1,6 +1,7 @@
 // Reference texts, short labels, verse and string lookups, chapter keys and
 // contents-tree texts.
 #include "BookTestUtil.h"
+#include "book/contents/ContentsModel.h"
 #include "book/contents/QXTreeViewItem.h"
 
 using namespace qv;
@@ -290,6 +291,21 @@ TEST(BookTreeText, VerseNodes)
     }
     snap.linkKindLines = {QStringLiteral("HYXDTLicense:Licence CC")};
     EXPECT_EQ(treeTexts({QStringLiteral("| <HYXDTLicense> here")}, snap), (QStringList{"Licence CC here"}));
+}
+
+// Placeholders whose values name themselves twice would double the verse
+// text once per placeholder in it; the text stops growing at its allowance.
+TEST(BookTreeText, SelfDoublingLicenceValuesStopGrowing)
+{
+    BookLoadSnapshot snap;
+    Book book;
+    book.copyright.insert(12, QStringLiteral("X:a<cr=12:X>b<cr=12:X>"));
+    QString line = QStringLiteral("| ");
+    for (int i = 0; i < 40; ++i)
+        line += QStringLiteral("<cr=12:X>");
+    const QStringList texts = treeTexts({line}, snap, nullptr, nullptr, &book);
+    ASSERT_EQ(texts.size(), 1);
+    EXPECT_TRUE(texts[0].startsWith(QLatin1String("aaaa"))) << texts[0].toStdString();
 }
 
 TEST(BookTreeText, RefrainOptions)

@@ -1,4 +1,5 @@
 #include "book/hymn/HymnData.h"
+#include "book/search/WordMatch.h"
 #include "foundation/QXIO.h"
 
 #include "tests/support/lib/QtPrinters.h"
@@ -280,6 +281,24 @@ TEST(HymnData, PlayTimeTableLivesWhileAHymnalIsOpen)
     EXPECT_EQ(PlayLen(media, t), S("[?:??]") + kHymnNbsp);
 }
 
+TEST(HymnData, LicenceFillFits)
+{
+    const struct {
+        const char *text, *run, *value;
+        qsizetype limit;
+        bool fits;
+    } cases[] = {
+        {"<cr=1:A> <cr=1:A>", "<cr=1:A>", "?", 0, true},             // shrinking always fits
+        {"<cr=1:A>", "<cr=1:A>", "<cr=1:B>", 8, true},                // same size
+        {"<cr=1:A> <cr=1:A>", "<cr=1:A>", "0123456789", 21, true},   // 17 + 2 x 2
+        {"<cr=1:A> <cr=1:A>", "<cr=1:A>", "0123456789", 20, false},
+        {"x", "<cr=1:A>", "0123456789", 1, true},                     // no run: nothing grows
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(LicenceFillFits(S(c.text), S(c.run), S(c.value), c.limit), c.fits) << c.text << " / " << c.value;
+}
+
+// A link verse's file mask is tested with the search engine's pattern rule.
 TEST(HymnData, WildMatch)
 {
     const struct {
@@ -296,13 +315,13 @@ TEST(HymnData, WildMatch)
         {"012 Holy.mp3", "*?", true},   {"", "*?", false},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(qv::hymn::WildMatch(S(c.check), S(c.pattern)), c.match) << c.check << " ~ " << c.pattern;
+        EXPECT_EQ(qv::WildMatch(S(c.check), S(c.pattern)), c.match) << c.check << " ~ " << c.pattern;
 }
 
 // A mask from a book with many stars must not take exponential time.
 TEST(HymnData, WildMatchWithManyStarsEnds)
 {
     const QString name(200, QLatin1Char('a'));
-    EXPECT_FALSE(qv::hymn::WildMatch(name, S("*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*b")));
-    EXPECT_TRUE(qv::hymn::WildMatch(name + S("b"), S("*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*b")));
+    EXPECT_FALSE(qv::WildMatch(name, S("*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*b")));
+    EXPECT_TRUE(qv::WildMatch(name + S("b"), S("*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*b")));
 }

@@ -329,6 +329,11 @@ TEST(RVMarkup, PrePass)
     EXPECT_EQ(f.fmt.RVMarkup(QStringLiteral("(<cr=2:Y>)"), none, -1, false, RVTarget{}), QStringLiteral("(Holder)"));
     EXPECT_EQ(f.fmt.RVMarkup(QStringLiteral("a<cr=2:X>b"), none, -1, false, RVTarget{}), QStringLiteral("ab"));
     EXPECT_TRUE(f.fmt.RVMarkup(QStringLiteral("<cr=2:Z>"), none, -1, false, RVTarget{}).contains(QLatin1String("<cr=")));
+    // two that each name the other twice stop at the allowance instead of doubling the text each round
+    f.book.copyright.insert(4, QStringLiteral("A:<cr=4:B><cr=4:B>,B:<cr=4:A><cr=4:A>"));
+    const QString grown = f.fmt.RVMarkup(QStringLiteral("<cr=4:A>"), none, -1, false, RVTarget{});
+    EXPECT_GT(grown.size(), hymn::kLicenceTextGrowth / 2);
+    EXPECT_LE(grown.size(), 8 + hymn::kLicenceTextGrowth);
     // without a book nothing of a book is read
     BookFormatter bare(nullptr, nullptr);
     EXPECT_EQ(bare.RVMarkup(QStringLiteral("<p>Hi <version>"), none, 5, false, RVTarget{}), QStringLiteral("<p>Hi "));

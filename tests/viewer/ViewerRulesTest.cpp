@@ -1,4 +1,3 @@
-#include "foundation/TextRules.h"
 #include "viewer/panels/PanelRules.h"
 #include "viewer/styles/StyleRules.h"
 #include "viewer/main/ViewerText.h"
@@ -54,16 +53,6 @@ TEST(ViewerRules, UniqueTabNameCountsUpFromIndexCaseSensitive)
     }
 }
 
-TEST(ViewerRules, FontSizeRule)
-{
-    const struct
-    {
-        double in, out;
-    } cases[] = {{12, 11.98}, {11.99, 11.98}, {12.01, 11.98}, {11.98, 11.98}, {11.989, 11.989}, {12.02, 12.02}, {24, 24}, {6, 6}};
-    for (const auto &c : cases)
-        EXPECT_DOUBLE_EQ(FontSizeRule(c.in), c.out) << c.in;
-}
-
 TEST(ViewerRules, ShortNameRewrite)
 {
     const TextCase cases[] = {
@@ -81,7 +70,6 @@ TEST(ViewerRules, ShortNameRewrite)
 TEST(ViewerRules, CaptionTexts)
 {
     EXPECT_EQ(AsciiAlnum(QStringLiteral("KJV~1:2 é_x")), QStringLiteral("KJV12x"));
-    EXPECT_EQ(DoubleAmpersands(QStringLiteral("A&B&&C")), QStringLiteral("A&&B&&&&C"));
     const TextCase accel[] = {{"&Retrieve", "Retrieve"}, {"A&&B", "A&B"}, {"&&&x", "&x"}, {"x&", "x"}, {"", ""}};
     for (const TextCase &c : accel)
         EXPECT_EQ(AccelDisplayForm(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;

@@ -1,5 +1,7 @@
 #include "viewer/contents/ContentsPanelSteps.h"
 
+#include "foundation/TextRules.h"
+
 #include "book/file/Book.h"
 #include "book/contents/QXTreeViewItem.h"
 #include "platform/ui/Anchors.h"
@@ -80,7 +82,7 @@ void ContentsPanelSteps::addRetrieveButton(Book &)
     const QFont f = ToQFont(p_.fontFamily, p_.fontSize);
     button->setFont(f);
     const double measured = QFontMetricsF(f).horizontalAdvance(QStringLiteral("Retrieve"));
-    const int c = int(std::ceil(Avoid12(2 * p_.fontSize)));
+    const int c = int(std::ceil(FontSizeRule(2 * p_.fontSize)));
     button->setGeometry(1, 1, int(std::ceil(measured)) + c, std::max(1, c - 2));
     button->setEnabled(false);
     setAnchors(button, Anchors(Anchor::Left) | Anchor::Top);
@@ -115,8 +117,8 @@ void ContentsPanelSteps::showError(const QString &text)
     memo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     const QWidget *size = p_.panel ? p_.panel.data() : host;
-    const int top = int(std::lround(Avoid12(2 * p_.fontSize)));
-    const int cut = int(std::lround(Avoid12(4 * p_.fontSize)));
+    const int top = int(std::lround(FontSizeRule(2 * p_.fontSize)));
+    const int cut = int(std::lround(FontSizeRule(4 * p_.fontSize)));
     memo->setGeometry(0, top, size->width(), std::max(0, size->height() - cut));
     setAnchors(memo, kAnchorAll);
     memo->setPlainText(text);

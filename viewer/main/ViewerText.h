@@ -9,6 +9,6 @@ namespace qv {
 // so an entity in the input has its ampersand replaced too).
 QString XMLize(const QString &input);
 
-// DeHTML is the book engine's (book/file/BookLoad.h): one rule for both layers.
+// DeHTML is the book engine's (book/contents/ContentsModel.h): one rule for both layers.
 
 } // namespace qv

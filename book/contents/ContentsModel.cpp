@@ -1,0 +1,462 @@
+#include "book/contents/ContentsModel.h"
+
+#include "book/contents/QXTreeViewItem.h"
+#include "book/file/Book.h"
+#include "book/file/BookLoad.h"
+#include "foundation/TextRules.h"
+#include "platform/core/Threads.h"
+
+#include <QElapsedTimer>
+#include <cmath>
+
+namespace qv {
+
+namespace {
+
+// text without its complete "<" .. ">" runs; onTag(out, tag, after) may add
+// something in a run's place (after: the index just past it).
+template <class OnTag>
+QString WithoutTagRuns(const QString &text, OnTag onTag)
+{
+    QString out;
+    out.reserve(text.size());
+    qsizetype p = 0;
+    while (p < text.size()) {
+        const qsizetype lt = text.indexOf(u'<', p);
+        const qsizetype gt = lt < 0 ? -1 : text.indexOf(u'>', lt + 1);
+        if (gt < 0) {
+            out += QStringView(text).mid(p);
+            break;
+        }
+        out += QStringView(text).mid(p, lt - p);
+        onTag(out, QStringView(text).mid(lt, gt - lt + 1), gt + 1);
+        p = gt + 1;
+    }
+    return out;
+}
+
+} // namespace
+
+QString DeHTML(const QString &text)
+{
+    return WithoutTagRuns(text, [](QString &, QStringView, qsizetype) {});
+}
+
+QString RemoveTreeTags(const QString &text)
+{
+    return WithoutTagRuns(text, [&text](QString &out, QStringView tag, qsizetype after) {
+        const bool quiet = out.endsWith(u' ') ||
+                           (after < text.size() && (text[after] == u' ' || text[after] == u';')) ||
+                           tag == QLatin1String("<sc>") || tag == QLatin1String("</sc>");
+        if (!quiet)
+            out += u' ';
+    });
+}
+
+QString ShortenTreeText(const QString &text, int tvChars)
+{
+    if (tvChars < 1 || text.size() <= tvChars)
+        return text;
+    if (text[tvChars] == u' ')
+        return text.left(tvChars);
+    for (int pos = tvChars; pos >= 61; --pos) { // 1-based positions
+        if (text[pos - 1] == u' ')
+            return text.left(pos - 1);
+    }
+    return text.left(tvChars);
+}
+
+QString TreeViewName(const QString &bookName, const QStringList &taken)
+{
+    QString base;
+    for (QChar c : bookName) {
+        if (c == u' ')
+            c = u'_';
+        if (c == u'_' || IsWordLetter(c) || (c >= u'0' && c <= u'9'))
+            base += c;
+    }
+    QString name = base;
+    for (int n = 2; taken.contains(name); ++n)
+        name = base + u'_' + QString::number(n);
+    return name;
+}
+
+int PacedProgress(qint64 n, qint64 versenext, qint64 wordnext)
+{
+    const double v = double(n) * 80.0 / double(versenext + wordnext + 1) + 15.0;
+    return int(std::nearbyint(v)); // default rounding mode: halves to even
+}
+
+namespace {
+
+QString trimControls(const QString &s)
+{
+    qsizetype a = 0, b = s.size();
+    while (a < b && s[a].unicode() <= 0x20)
+        ++a;
+    while (b > a && s[b - 1].unicode() <= 0x20)
+        --b;
+    return s.mid(a, b - a);
+}
+
+// The tags the tree texts act on, found in one pass over the "<"s of a text
+// (most verses hold none or a few, and looking for each tag on its own costs
+// a full search per tag and verse).
+enum TreeTag : unsigned {
+    tgLicense = 0x1,  // <HYXDTLicense>
+    tgVersion = 0x2,  // <version>
+    tgBuild = 0x4,    // <buildinfo>
+    tgMark = 0x8,     // <v=
+    tgSep = 0x10,     // <sep>
+    tgBold = 0x20,    // <b>
+    tgCr = 0x40,      // <cr=
+    tgCaller = 0x80,  // <f="
+    tgImage = 0x100,  // <image=
+};
+
+unsigned TreeTagsIn(QStringView text)
+{
+    static const struct {
+        QLatin1StringView tag;
+        unsigned bit;
+    } kTags[] = {
+        {QLatin1StringView("<HYXDTLicense>"), tgLicense}, {QLatin1StringView("<version>"), tgVersion},
+        {QLatin1StringView("<buildinfo>"), tgBuild},      {QLatin1StringView("<v="), tgMark},
+        {QLatin1StringView("<sep>"), tgSep},              {QLatin1StringView("<b>"), tgBold},
+        {QLatin1StringView("<cr="), tgCr},                {QLatin1StringView("<f=\""), tgCaller},
+        {QLatin1StringView("<image="), tgImage},
+    };
+    unsigned found = 0;
+    for (qsizetype at = text.indexOf(u'<'); at >= 0; at = text.indexOf(u'<', at + 1)) {
+        const QStringView rest = text.mid(at);
+        for (const auto &t : kTags) {
+            if (rest.startsWith(t.tag))
+                found |= t.bit;
+        }
+    }
+    return found;
+}
+
+bool HasDoubleBlank(QStringView text)
+{
+    for (qsizetype i = 1; i < text.size(); ++i) {
+        if (text[i] == u' ' && text[i - 1] == u' ')
+            return true;
+    }
+    return false;
+}
+
+void stripMarkup(const Book &book, QString &text, unsigned tags);
+
+// Steps shared by a verse's own entry and its extra link entries: placeholders,
+// footnote callers, tags, blanks, length. Sets bold for "<b>" texts.
+QString finishTreeText(const Book &book, QString text, int tvChars, bool *bold)
+{
+    *bold = false;
+    if (text.contains(u'<')) {
+        const unsigned tags = TreeTagsIn(text);
+        *bold = tags & tgBold;
+        stripMarkup(book, text, tags);
+    }
+    text = trimControls(text);
+    if (text.contains(u'&'))
+        text.replace(QLatin1String("&nbsp;"), QLatin1String(" "));
+    if (HasDoubleBlank(text))
+        text.replace(QLatin1String("  "), QLatin1String(" "));
+    if (!(book.ptrs.flags & bfFullTree))
+        text = ShortenTreeText(text, tvChars);
+    return text;
+}
+
+// Placeholders, footnote callers and tags of a tree text.
+void stripMarkup(const Book &book, QString &text, unsigned tags)
+{
+    // Licence placeholders; one without its ">" is left to the tag removal.
+    if (tags & tgCr) {
+        const qsizetype limit = text.size() + hymn::kLicenceTextGrowth;
+        for (int guard = int(text.count(QLatin1String("<cr="))) + 1; guard > 0; --guard) {
+            const qsizetype at = text.indexOf(QLatin1String("<cr="));
+            if (at < 0)
+                break;
+            const qsizetype gt = text.indexOf(u'>', at);
+            if (gt < 0)
+                break;
+            const QString run = text.mid(at, gt - at + 1);
+            const QString value = book.CopyrightLkup(run);
+            if (!hymn::LicenceFillFits(text, run, value, limit))
+                break;
+            text.replace(run, value);
+        }
+        tags = TreeTagsIn(text);
+    }
+    // Footnote callers.
+    while (tags & tgCaller) {
+        const qsizetype at = text.indexOf(QLatin1String("<f=\""));
+        if (at < 0)
+            break;
+        const qsizetype end = text.indexOf(QLatin1String("]</a>"), at);
+        if (end < 0)
+            break;
+        text.remove(at, end + 5 - at);
+    }
+    text = RemoveTreeTags(text);
+}
+
+// The text a refrain verse stands for: the target verse's text with its
+// checkpoint tag removed. Refrains expand one level only: a target that is
+// itself a refrain reference stands for nothing.
+QString refrainTarget(const Book &book, qint32 n)
+{
+    DecodeResult how;
+    qint32 block;
+    QString t = book.GetVerse(n, how, block);
+    if (t.startsWith(QLatin1String("<refrainopt:")))
+        return {};
+    t.remove(QLatin1String("<t>"));
+    return t;
+}
+
+// Threads for the contents model's texts.
+constexpr int kTreeThreads = 4;
+
+// What one verse gives the contents model, worked out without touching the
+// model (or anything but the book's read-only parts). Its node is made here
+// too, unattached, so the memory for the nodes is also found side by side.
+struct VerseTreeEntry {
+    enum Kind : quint8 {
+        Invalid, // no such verse text: no entry, no progress
+        None,    // the verse shows nothing
+        Node,    // one entry: node
+        Link,    // a link line, resolved in verse order (text: the line)
+    };
+    Kind kind = Invalid;
+    std::unique_ptr<QXTreeViewItem> node;
+    QString text;
+};
+
+// A node's shown text and bold mark from its raw entry text; an entry that
+// ends up empty keeps no text.
+void setTreeText(const Book &book, QXTreeViewItem &node, QString text, int tvChars)
+{
+    bool bold = false;
+    const QString shown = finishTreeText(book, std::move(text), tvChars, &bold);
+    if (shown.isEmpty())
+        return;
+    node.Text = DoubleAmpersands(shown.contains(u'<') ? book.XLateVTag(shown) : shown);
+    node.Bold = bold;
+}
+
+VerseTreeEntry VerseEntry(const Book &book, const BookLoadSnapshot &snap, qint32 v)
+{
+    VerseTreeEntry e;
+    DecodeResult how;
+    qint32 blockIdx;
+    QString text = book.GetVerse(v, how, blockIdx);
+    if (how != drPlainBook)
+        return e;
+    e.kind = VerseTreeEntry::None;
+    const bool markup = text.contains(u'<');
+    if (markup) {
+        unsigned tags = TreeTagsIn(text);
+        if (tags & tgImage) {
+            text = text.left(text.indexOf(QLatin1String("<image="))) + QLatin1String("[image content]");
+            tags = TreeTagsIn(text);
+        }
+        if (tags & tgLicense) {
+            if (book.hyxdtlicense.isEmpty())
+                return e;
+            text.replace(QLatin1String("<HYXDTLicense>"), book.hyxdtlicense);
+            tags = TreeTagsIn(text);
+        }
+        // Each replacement may bring in text with tags of its own: look again.
+        if (tags & tgVersion) {
+            text.replace(QLatin1String("<version>"), snap.versionText);
+            tags = TreeTagsIn(text);
+        }
+        if (tags & tgBuild) {
+            text.replace(QLatin1String("<buildinfo>"), snap.buildText);
+            tags = TreeTagsIn(text);
+        }
+        if (tags & tgMark) {
+            text = book.XLateVTag(text);
+            tags = TreeTagsIn(text);
+        }
+        if (tags & tgSep)
+            text.replace(QLatin1String("<sep>"), QLatin1String("; "));
+        if (text.startsWith(QLatin1String("<refrainopt:"))) {
+            if (snap.refrain == HyxRefrain::hyxrFirst)
+                return e;
+            bool ok = false;
+            const qint32 n = text.mid(12, 6).trimmed().toInt(&ok);
+            if (!ok)
+                return e; // a damaged refrain reference only costs its own entry
+            if (n > 0 && n < book.ptrs.versenext) {
+                text = refrainTarget(book, n);
+                if (snap.refrain == HyxRefrain::hyxrHint) {
+                    const qsizetype colon = text.indexOf(u':');
+                    if (colon >= 0)
+                        text.truncate(colon);
+                }
+            }
+        }
+    }
+    if (markup && text.startsWith(QLatin1String("<Link:"))) {
+        e.kind = VerseTreeEntry::Link;
+        e.text = std::move(text);
+        return e;
+    }
+    e.kind = VerseTreeEntry::Node;
+    e.node = std::make_unique<QXTreeViewItem>();
+    e.node->Tag = MakeTag(v, ttVerse);
+    if (!text.isEmpty())
+        setTreeText(book, *e.node, std::move(text), snap.treeTextChars);
+    return e;
+}
+
+// A link line's entries: one per file or video it finds (the first is the
+// verse's own entry), none when it finds nothing.
+void addLinkEntries(Book &book, QXTreeViewItem *blockNode, qint32 v, const QString &text, int tv)
+{
+    const QString targets = book.findlink(text);
+    if (targets.isEmpty())
+        return;
+    QString label = text.mid(6);
+    label.chop(1);
+    const qsizetype eq = label.indexOf(u'=');
+    if (eq >= 0)
+        label.truncate(eq);
+    const QStringList list = targets.split(u'\t');
+    for (qsizetype e = 0; e < list.size(); ++e) {
+        const QString &t = list[e];
+        const qsizetype slash = std::max(t.lastIndexOf(u'/'), t.lastIndexOf(u'\\'));
+        const QString fileName = t.mid(slash + 1);
+        QString folder;
+        if (slash >= 0) {
+            const QString dir = t.left(slash);
+            folder = dir.mid(std::max(dir.lastIndexOf(u'/'), dir.lastIndexOf(u'\\')) + 1);
+        }
+        auto *node = new QXTreeViewItem(blockNode);
+        node->Tag = MakeTag(v, e == 0 ? ttVerse : ttLinkEntry);
+        setTreeText(book, *node, label + QLatin1String(":  ") + folder + QLatin1String(": ") + fileName, tv);
+    }
+}
+
+class Pacer
+{
+public:
+    explicit Pacer(const BookLoadHooks &hooks) : hooks_(hooks) { clock_.start(); }
+    void push(int value, bool paced)
+    {
+        if (!hooks_.progress || value == last_)
+            return;
+        if (paced && clock_.elapsed() < 125)
+            return;
+        hooks_.progress(value);
+        last_ = value;
+        clock_.restart();
+    }
+
+private:
+    const BookLoadHooks &hooks_;
+    QElapsedTimer clock_;
+    int last_ = -1;
+};
+
+} // namespace
+
+std::unique_ptr<QXTreeViewItem> BuildContentsModel(Book &book, const BookLoadSnapshot &snap,
+                                                   const BookLoadHooks &hooks)
+{
+    auto checkpoint = [&hooks] {
+        if (hooks.closing && hooks.closing())
+            throw BookLoadError(QStringLiteral("Aborted"));
+    };
+    auto state = [&hooks](const char *s) {
+        if (hooks.state)
+            hooks.state(QLatin1String(s));
+    };
+    Pacer pacer(hooks);
+
+    auto root = std::make_unique<QXTreeViewItem>();
+    auto *title = new QXTreeViewItem(root.get());
+    title->Text = DoubleAmpersands(book.name());
+    title->Tag = 0;
+    title->Bold = true;
+
+    checkpoint();
+    state("Filling TreeView books list");
+    const qint32 nb = qint32(book.Blocks.size());
+    std::vector<QXTreeViewItem *> nodes(size_t(nb), nullptr);
+    for (qint32 b = 0; b < nb; ++b) {
+        const Block &blk = book.Blocks[size_t(b)];
+        QXTreeViewItem *parent = blk.parent < 0 ? root.get() : nodes[size_t(blk.parent)];
+        auto *node = new QXTreeViewItem(parent);
+        QString text = book.XLateVTag(book.GetStr(blk.title));
+        if (blk.note >= 0)
+            text += u' ' + book.GetStr(blk.note);
+        node->Text = DoubleAmpersands(DeHTML(text));
+        node->Tag = MakeTag(b, ttBook);
+        nodes[size_t(b)] = node;
+    }
+    pacer.push(15, false);
+
+    checkpoint();
+    state("Adding Chapter/Verse to TreeView");
+    const qint64 vn = book.ptrs.versenext, wn = book.ptrs.wordnext;
+    const qint32 nv = qint32(std::min<qint64>(vn, qint64(book.Verses.size())));
+    // The texts are worked out side by side (they only read the book); the
+    // nodes are then made in verse order, links resolved in that order too.
+    std::vector<VerseTreeEntry> entries(static_cast<size_t>(nv));
+    parallelFor(nv, kTreeThreads, [&](long long begin, long long end) {
+        for (long long v = begin; v < end; ++v)
+            entries[size_t(v)] = VerseEntry(book, snap, qint32(v));
+    });
+    const int tv = snap.treeTextChars;
+    for (qint32 v = 0; v < nv; ++v) {
+        VerseTreeEntry &e = entries[size_t(v)];
+        if (e.kind == VerseTreeEntry::Invalid)
+            continue;
+        pacer.push(PacedProgress(v, vn, wn), true);
+        QXTreeViewItem *blockNode = nodes[size_t(book.Verses[size_t(v)].block)];
+        if (e.kind == VerseTreeEntry::Node)
+            blockNode->adopt(e.node.release());
+        else if (e.kind == VerseTreeEntry::Link)
+            addLinkEntries(book, blockNode, v, e.text, tv);
+        e.text = QString();
+    }
+    std::vector<VerseTreeEntry>().swap(entries);
+
+    checkpoint();
+    state("Creating word concordance");
+    if (!book.Words.empty()) {
+        // The sorted chain, then the entries' texts side by side.
+        std::vector<qint32> chain;
+        chain.reserve(book.Words.size());
+        for (qint32 w = book.ptrs.wordfirst; w != book.ptrs.wordlast; w = book.Words[size_t(w)].next)
+            chain.push_back(w);
+        std::vector<std::unique_ptr<QXTreeViewItem>> made(chain.size());
+        parallelFor(qint64(chain.size()), kTreeThreads, [&](long long begin, long long end) {
+            for (long long i = begin; i < end; ++i) {
+                const qint32 w = chain[size_t(i)];
+                if (book.Words[size_t(w)].idxunit < 0)
+                    continue;
+                auto node = std::make_unique<QXTreeViewItem>();
+                node->Text = DoubleAmpersands(book.XLateVTag(book.GetStr(book.Words[size_t(w)].word))) +
+                             QLatin1String("  ") + QString::number(book.refCount[size_t(w)]);
+                node->Tag = MakeTag(w, ttRef);
+                made[size_t(i)] = std::move(node);
+            }
+        });
+        for (size_t i = 0; i < chain.size(); ++i) {
+            if (!made[i])
+                continue;
+            pacer.push(PacedProgress(vn + 1 + qint64(i), vn, wn), true);
+            nodes[size_t(book.Words[size_t(chain[i])].idxunit)]->adopt(made[i].release());
+        }
+    }
+    checkpoint();
+    pacer.push(95, false);
+    return root;
+}
+
+} // namespace qv
