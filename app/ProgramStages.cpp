@@ -95,6 +95,7 @@ void wireViewer(TViewer *v)
         if (Customization)
             Customization->cbMode->setCurrentIndex(Customization->cbMode->findText(mode));
     };
+    v->hooks.offerBooks = [](bool advanced) { OfferSearchBooks(advanced); };
     new OpenTab(v); // book list, book loads and the thesaurus
 }
 

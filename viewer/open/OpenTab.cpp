@@ -4,6 +4,7 @@
 #include "book/file/BookLoad.h"
 #include "book/file/BookLoader.h"
 #include "book/render/BookRender.h"
+#include "book/search/SearchWords.h"
 #include "book/contents/QXTreeViewItem.h"
 #include "book/thesaurus/Synonyms.h"
 #include "foundation/Configuration.h"
@@ -196,6 +197,13 @@ OpenTab::OpenTab(TViewer *viewer) : QObject(viewer), v_(viewer), host_(std::make
     setObjectName(QStringLiteral("OpenTab"));
     listFolder = [](const QString &folder) {
         return IO::GetFileNames(folder, QStringLiteral(".*\\.quorvel"));
+    };
+    bookWordOpts = [](Book *b, const QString &leading) {
+        QStringList words;
+        if (b)
+            for (const WordIndex &w : qv::GetWordOpts(*b, leading))
+                words.append(w.word);
+        return words;
     };
     ViewerHooks &h = v_->hooks;
     h.startLoad = [this](Book *book, const QString &file, const QString &loadId, TabControl *,
