@@ -67,8 +67,9 @@ std::optional<TextState> CompleteTyped(const TextState &in, const QString &typed
         ++i;
     if (i >= data.wrds.size())
         i = 0;
-    const QString &cand = data.wrds[i];
-    return recorded(data, {text.left(w) + cand + text.mid(c), c, qMax(0, int(cand.size() - prefix.size()))});
+    // The letters typed stay as typed; only the rest comes from the book word.
+    const QString rest = data.wrds[i].mid(prefix.size());
+    return recorded(data, {text.left(c) + rest + text.mid(c), c, int(rest.size())});
 }
 
 std::optional<TextState> CycleCandidates(const TextState &in, bool down, bool skip, tagdata &data,
@@ -114,8 +115,8 @@ std::optional<TextState> CycleCandidates(const TextState &in, bool down, bool sk
         for (int steps = 0; steps < count && same(list[k]); ++steps)
             k = down ? (k + 1) % count : (k + count - 1) % count;
     }
-    const QString &cand = list[k];
-    return recorded(data, {t.left(w) + cand + t.mid(s + l), s, qMax(0, int(cand.size()) - (s - w))});
+    const QString rest = list[k].mid(prefix.size());
+    return recorded(data, {t.left(s) + rest + t.mid(s + l), s, int(rest.size())});
 }
 
 std::optional<TextState> AcceptCompletion(const TextState &in, const tagdata &data)

@@ -1,8 +1,8 @@
 #pragma once
 // Word completion in the search windows' word inputs, as rules over the
 // input's text and selection: typing the second or a later letter of a word
-// at its end fills in the first book word that starts with it (the filled-in
-// part selected), Up and Down step through the other candidates, Right
+// at its end fills in the rest of the first book word that starts with it
+// (selected; the letters typed stay as typed), Up and Down step through the other candidates, Right
 // accepts, Left removes the filled-in part, the wheel steps like Up and Down.
 #include <QString>
 #include <QStringList>

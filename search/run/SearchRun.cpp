@@ -24,7 +24,13 @@
 
 namespace qv {
 
-int SearchRun::pumpIntervalMs = 40;
+int SearchRun::pumpIntervalMs = 25;
+
+namespace {
+// Verses rendered in one go: small enough that the program never waits long
+// for the next message pump.
+constexpr int kRenderPiece = 16;
+} // namespace
 
 namespace {
 
@@ -170,6 +176,13 @@ void SearchRun::Run(const QString &request)
         if (results.empty())
             return;
         view->format();
+        // A verse makes eight items or so: room for half as many again now,
+        // rather than moving a large report to a larger block mid-run.
+        qint64 hitVerses = 0;
+        for (const BookResult &r : results)
+            for (const SearchHit &h : r.hits)
+                hitVerses += qMax(0, h.hiverse - h.loverse + 1);
+        view->reserveItems(int(qMin<qint64>(doc.count() + hitVerses * 12 + 64, 4000000)));
 
         const QList<qint32> noShow{-2};
         int done = 0, unformatted = 0;
@@ -185,6 +198,13 @@ void SearchRun::Run(const QString &request)
             RVSetVerseTag(doc, titleItem, bk.abbreviation() + QLatin1String("!BOOK"));
             ++unformatted;
             QList<qint32> tags;
+            // Messages are handled between any two steps once the pause is due.
+            auto breathe = [&] {
+                if (!pumpDue())
+                    return;
+                progress_(30 + done * 70 / qMax(1, total));
+                pump();
+            };
             auto render = [&] {
                 if (tags.isEmpty() || !view)
                     return;
@@ -193,10 +213,14 @@ void SearchRun::Run(const QString &request)
                                false, true, false);
                 unformatted += int(tags.size());
                 tags.clear();
-                if (unformatted > 49) {
+                if (unformatted > 49 && view) {
+                    // Formatting a piece may take a while when the view's
+                    // lists grow: the program gets its turn first.
+                    breathe();
                     view->formatTail();
                     unformatted = 0;
                 }
+                breathe();
             };
             qint32 lastBlock = -1;
             bool first = true;
@@ -216,14 +240,13 @@ void SearchRun::Run(const QString &request)
                         }
                     }
                     tags.append(tag);
+                    if (tags.size() >= kRenderPiece)
+                        render(); // a long chapter goes in pieces
                 }
                 ++done;
-                if (pumpDue()) {
-                    progress_(30 + done * 70 / qMax(1, total));
-                    pump();
-                    if (!stillOpen(r.book))
-                        break;
-                }
+                breathe();
+                if (!stillOpen(r.book))
+                    break;
             }
             if (!stopped() && stillOpen(r.book))
                 render();

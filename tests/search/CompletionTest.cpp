@@ -87,6 +87,8 @@ TEST(Completion, Typing)
         {"backspace to two letters", "lov|", "", true, "lo|ad]"},
         {"backspace at the start", "|lo", "", true, ""},
         {"a second word", "joy lo|", "v", false, "joy lov|e]"},
+        {"the letters typed keep their case", "lo|", "r", false, "lor|d]"},
+        {"a capital typed stays", "L|", "o", false, "Lo|ad]"},
         {"past every candidate: the first (wholly typed)", "lov|zz]", "e", false, "love|]"},
     };
     for (const auto &c : cases) {
