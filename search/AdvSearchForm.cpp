@@ -114,6 +114,7 @@ TAdvancedSearch::TAdvancedSearch(QWidget *parent) : TBaseSearch(parent)
     options->addSpacing(16);
     options->addWidget(pnVerses, 1);
     requestArea()->addLayout(options);
+    setRequestStretch(3, 2); // the memo before the book list
 
     setFocusProxy(mWords);
     mWords->installEventFilter(this);

@@ -106,7 +106,7 @@ TBaseSearch::TBaseSearch(QWidget *parent) : TBase(parent)
     lbRecent = searchLabel(this, "lbRecent", QStringLiteral("&History Searches"), sbHistory);
     lbPastSearchNums = searchLabel(this, "lbPastSearchNums", QStringLiteral("1/1"));
 
-    auto *outer = new QVBoxLayout(this);
+    auto *outer = outer_ = new QVBoxLayout(this);
     outer->setContentsMargins(10, 8, 10, 10);
     outer->setSpacing(6);
     header_ = new QHBoxLayout;
@@ -118,7 +118,7 @@ TBaseSearch::TBaseSearch(QWidget *parent) : TBase(parent)
     outer->addLayout(header_);
     requestArea_ = new QVBoxLayout;
     requestArea_->setSpacing(6);
-    outer->addLayout(requestArea_, 1);
+    outer->addLayout(requestArea_, 0);
 
     auto *books = new QHBoxLayout;
     books->addWidget(lbBooks);
@@ -161,6 +161,12 @@ TBaseSearch::TBaseSearch(QWidget *parent) : TBase(parent)
 }
 
 TBaseSearch::~TBaseSearch() = default;
+
+void TBaseSearch::setRequestStretch(int request, int books)
+{
+    outer_->setStretchFactor(requestArea_, request);
+    outer_->setStretchFactor(lstBooks, books);
+}
 
 void TBaseSearch::FormCreate()
 {

@@ -99,6 +99,8 @@ protected:
     // The window's own controls between the header and the book controls.
     QVBoxLayout *requestArea() const { return requestArea_; }
     QHBoxLayout *headerRow() const { return header_; }
+    // How the window's height is shared between the request area and the book list.
+    void setRequestStretch(int request, int books);
     void showEvent(QShowEvent *event) override;
     void changeEvent(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
@@ -110,6 +112,7 @@ private:
     void showBookControls(bool show);
 
     QList<BookEntry> entries_;
+    QVBoxLayout *outer_ = nullptr;
     QVBoxLayout *requestArea_ = nullptr;
     QHBoxLayout *header_ = nullptr;
     bool listUpdating_ = false;

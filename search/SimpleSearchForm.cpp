@@ -62,7 +62,6 @@ TSimpleSearch::TSimpleSearch(QWidget *parent) : TBaseSearch(parent)
 
     requestArea()->addWidget(edWords);
     requestArea()->addWidget(pnWords);
-    requestArea()->addStretch(1);
 
     setFocusProxy(edWords);
     edWords->installEventFilter(this);
