@@ -117,8 +117,7 @@ TAdvancedSearch::TAdvancedSearch(QWidget *parent) : TBaseSearch(parent)
     setRequestStretch(3, 2); // the memo before the book list
 
     setFocusProxy(mWords);
-    mWords->installEventFilter(this);
-    mWords->viewport()->installEventFilter(this);
+    watchWords(mWords);
     connect(mWords, &QPlainTextEdit::textChanged, this, [this] { SearchEnabled(); });
     connect(btHelp, &QPushButton::clicked, this, [this] { btHelpClick(); });
 }
@@ -134,15 +133,13 @@ AdvancedForm TAdvancedSearch::formState() const
     f.lines = mWords->toPlainText().split(u'\n');
     if (mWords->toPlainText().isEmpty())
         f.lines.clear();
-    f.mode = rbExact->isChecked() ? WordMode::Exact : rbInOrder->isChecked() ? WordMode::InOrder : WordMode::Present;
-    f.range = rbVerse->isChecked()     ? VerseRange::Verse
-              : rb10Verse->isChecked() ? VerseRange::Verse10
-              : rbChapter->isChecked() ? VerseRange::Chapter
-                                       : VerseRange::Verse5;
+    f.mode = rbExact->isChecked() ? Words::Exact : rbInOrder->isChecked() ? Words::InOrder : Words::HasAll;
+    f.range = rbVerse->isChecked()     ? Ranges::Verse1
+              : rb10Verse->isChecked() ? Ranges::Verse10
+              : rbChapter->isChecked() ? Ranges::Chapter
+                                       : Ranges::Verse5;
     f.synonymIndex = cbSynonyms->currentIndex();
-    f.synonymItems.clear();
-    for (int i = 0; i < cbSynonyms->count(); ++i)
-        f.synonymItems << cbSynonyms->itemText(i);
+    f.synonymItems = synonymItems();
     f.books = bookEntries();
     return f;
 }
@@ -164,19 +161,19 @@ QString TAdvancedSearch::FormtoXML()
 void TAdvancedSearch::XMLtoForm(const QString &xml, bool adjust)
 {
     TBaseSearch::XMLtoForm(xml, adjust);
-    const auto loaded = AdvancedFromDocument(xml, formState().synonymItems);
+    const auto loaded = AdvancedFromDocument(xml, synonymItems());
     if (!loaded)
         return;
     switch (loaded->mode) {
-    case WordMode::Exact: rbExact->setChecked(true); break;
-    case WordMode::InOrder: rbInOrder->setChecked(true); break;
-    case WordMode::Present: rbPresent->setChecked(true); break;
+    case Words::Exact: rbExact->setChecked(true); break;
+    case Words::InOrder: rbInOrder->setChecked(true); break;
+    case Words::HasAll: rbPresent->setChecked(true); break;
     }
     switch (loaded->range) {
-    case VerseRange::Verse: rbVerse->setChecked(true); break;
-    case VerseRange::Verse5: rb5Verse->setChecked(true); break;
-    case VerseRange::Verse10: rb10Verse->setChecked(true); break;
-    case VerseRange::Chapter: rbChapter->setChecked(true); break;
+    case Ranges::Verse1: rbVerse->setChecked(true); break;
+    case Ranges::Verse5: rb5Verse->setChecked(true); break;
+    case Ranges::Verse10: rb10Verse->setChecked(true); break;
+    case Ranges::Chapter: rbChapter->setChecked(true); break;
     }
     cbSynonyms->setCurrentIndex(loaded->synonymIndex);
     mWords->clear();
@@ -273,29 +270,6 @@ bool TAdvancedSearch::mWordsKeyDown(QKeyEvent *e)
 void TAdvancedSearch::mWordsKeyUp(QKeyEvent *)
 {
     SearchEnabled(); // Enter adds a line here; it never starts a search
-}
-
-bool TAdvancedSearch::mWordsMouseWheel(QWheelEvent *e)
-{
-    return cbAutoComplete->isChecked() && CompleteWheel(mWords, e);
-}
-
-bool TAdvancedSearch::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == mWords) {
-        if (event->type() == QEvent::KeyPress && mWordsKeyDown(static_cast<QKeyEvent *>(event)))
-            return true;
-        if (event->type() == QEvent::KeyRelease) {
-            mWordsKeyUp(static_cast<QKeyEvent *>(event));
-            return true;
-        }
-        if (event->type() == QEvent::Resize)
-            fitDescriptionLines(); // the layout sizes the memo after the window
-    } else if (watched == mWords->viewport() && event->type() == QEvent::Wheel) {
-        if (mWordsMouseWheel(static_cast<QWheelEvent *>(event)))
-            return true;
-    }
-    return TBaseSearch::eventFilter(watched, event);
 }
 
 } // namespace qv

@@ -8,7 +8,6 @@
 class QKeyEvent;
 class QPlainTextEdit;
 class QRadioButton;
-class QWheelEvent;
 
 namespace qv {
 
@@ -49,12 +48,14 @@ public:
 
     bool mWordsKeyDown(QKeyEvent *e);
     void mWordsKeyUp(QKeyEvent *e);
-    bool mWordsMouseWheel(QWheelEvent *e);
 
     AdvancedForm formState() const;
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
+    bool wordsKeyDown(QKeyEvent *e) override { return mWordsKeyDown(e); }
+    void wordsKeyUp(QKeyEvent *e) override { mWordsKeyUp(e); }
+    // The layout sizes the memo after the window: the description lines follow it.
+    void wordsResized() override { fitDescriptionLines(); }
 
 private:
     void fitDescriptionLines();

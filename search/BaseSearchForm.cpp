@@ -4,6 +4,7 @@
 #include "foundation/ProgramFolders.h"
 #include "foundation/QXINIFiles.h"
 #include "platform/core/Clock.h"
+#include "search/completion/SpellChecker.h"
 #include "search/history/HistoryBar.h"
 #include "search/history/SearchHistory.h"
 #include "search/run/SearchHost.h"
@@ -16,6 +17,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -162,6 +164,37 @@ TBaseSearch::TBaseSearch(QWidget *parent) : TBase(parent)
 
 TBaseSearch::~TBaseSearch() = default;
 
+void TBaseSearch::watchWords(QPlainTextEdit *input)
+{
+    words_ = input;
+    input->installEventFilter(this);
+    input->viewport()->installEventFilter(this);
+}
+
+bool TBaseSearch::wordsMouseWheel(QWheelEvent *e)
+{
+    return words_ && cbAutoComplete->isChecked() && CompleteWheel(words_, e);
+}
+
+bool TBaseSearch::eventFilter(QObject *watched, QEvent *event)
+{
+    if (words_ && watched == words_) {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+            if (wordsKeyDown(static_cast<QKeyEvent *>(event)))
+                return true;
+            break;
+        case QEvent::KeyRelease: wordsKeyUp(static_cast<QKeyEvent *>(event)); break;
+        case QEvent::Resize: wordsResized(); break;
+        default: break;
+        }
+    } else if (words_ && watched == words_->viewport() && event->type() == QEvent::Wheel) {
+        if (wordsMouseWheel(static_cast<QWheelEvent *>(event)))
+            return true;
+    }
+    return TBase::eventFilter(watched, event);
+}
+
 void TBaseSearch::setRequestStretch(int request, int books)
 {
     outer_->setStretchFactor(requestArea_, request);
@@ -267,6 +300,14 @@ void TBaseSearch::setHistoryBar(double min, double max, double value)
 double TBaseSearch::historyValue() const
 {
     return sbHistory->valueF();
+}
+
+QStringList TBaseSearch::synonymItems() const
+{
+    QStringList items;
+    for (int i = 0; i < cbSynonyms->count(); ++i)
+        items << cbSynonyms->itemText(i);
+    return items;
 }
 
 void TBaseSearch::sbHistoryChange()

@@ -15,9 +15,11 @@ class QComboBox;
 class QHBoxLayout;
 class QLabel;
 class QListWidget;
+class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 class QVBoxLayout;
+class QWheelEvent;
 
 namespace qv {
 
@@ -94,6 +96,8 @@ public:
     void setHistoryBar(double min, double max, double value);
     // The bar's value on the entry scale.
     double historyValue() const;
+    // The synonym levels the combo box offers.
+    QStringList synonymItems() const;
 
 protected:
     // The window's own controls between the header and the book controls.
@@ -101,6 +105,15 @@ protected:
     QHBoxLayout *headerRow() const { return header_; }
     // How the window's height is shared between the request area and the book list.
     void setRequestStretch(int request, int books);
+    // The word input: its keys, wheel and size reach the handlers below.
+    void watchWords(QPlainTextEdit *input);
+    // Key down (true: consumed) and key up of the word input.
+    virtual bool wordsKeyDown(QKeyEvent *e) = 0;
+    virtual void wordsKeyUp(QKeyEvent *e) = 0;
+    virtual void wordsResized() {}
+    // The wheel steps through completions while "Complete" is ticked.
+    bool wordsMouseWheel(QWheelEvent *e);
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void changeEvent(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
@@ -112,6 +125,7 @@ private:
     void showBookControls(bool show);
 
     QList<BookEntry> entries_;
+    QPlainTextEdit *words_ = nullptr;
     QVBoxLayout *outer_ = nullptr;
     QVBoxLayout *requestArea_ = nullptr;
     QHBoxLayout *header_ = nullptr;

@@ -64,8 +64,7 @@ TSimpleSearch::TSimpleSearch(QWidget *parent) : TBaseSearch(parent)
     requestArea()->addWidget(pnWords);
 
     setFocusProxy(edWords);
-    edWords->installEventFilter(this);
-    edWords->viewport()->installEventFilter(this);
+    watchWords(edWords);
     connect(edWords, &QPlainTextEdit::textChanged, this, [this] { SearchEnabled(); });
     connect(btHelp, &QPushButton::clicked, this, [this] { btHelpClick(); });
 }
@@ -77,9 +76,7 @@ SimpleForm TSimpleSearch::formState() const
     f.verse = rbVerse->isChecked();
     f.chapter = rbChapter->isChecked();
     f.synonymIndex = cbSynonyms->currentIndex();
-    f.synonymItems.clear();
-    for (int i = 0; i < cbSynonyms->count(); ++i)
-        f.synonymItems << cbSynonyms->itemText(i);
+    f.synonymItems = synonymItems();
     f.books = bookEntries();
     return f;
 }
@@ -92,7 +89,7 @@ QString TSimpleSearch::FormtoXML()
 void TSimpleSearch::XMLtoForm(const QString &xml, bool adjust)
 {
     TBaseSearch::XMLtoForm(xml, adjust);
-    const auto loaded = SimpleFromDocument(xml, formState().synonymItems);
+    const auto loaded = SimpleFromDocument(xml, synonymItems());
     if (!loaded)
         return;
     (loaded->chapter ? rbChapter : rbVerse)->setChecked(true);
@@ -177,27 +174,6 @@ void TSimpleSearch::edWordsKeyUp(QKeyEvent *e)
     SearchEnabled();
     if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && !e->isAutoRepeat() && btSearch->isEnabled())
         btSearchClick();
-}
-
-bool TSimpleSearch::edWordsMouseWheel(QWheelEvent *e)
-{
-    return cbAutoComplete->isChecked() && CompleteWheel(edWords, e);
-}
-
-bool TSimpleSearch::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == edWords) {
-        if (event->type() == QEvent::KeyPress && edWordsKeyDown(static_cast<QKeyEvent *>(event)))
-            return true;
-        if (event->type() == QEvent::KeyRelease) {
-            edWordsKeyUp(static_cast<QKeyEvent *>(event));
-            return false;
-        }
-    } else if (watched == edWords->viewport() && event->type() == QEvent::Wheel) {
-        if (edWordsMouseWheel(static_cast<QWheelEvent *>(event)))
-            return true;
-    }
-    return TBaseSearch::eventFilter(watched, event);
 }
 
 } // namespace qv

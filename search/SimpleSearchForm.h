@@ -7,7 +7,6 @@
 class QKeyEvent;
 class QPlainTextEdit;
 class QRadioButton;
-class QWheelEvent;
 
 namespace qv {
 
@@ -34,15 +33,15 @@ public:
     void SearchEnabled() override;
     void btHelpClick();
 
-    // Key and wheel handlers of the words box; true when the event is consumed.
+    // Key handlers of the words box; true when the key is consumed.
     bool edWordsKeyDown(QKeyEvent *e);
     void edWordsKeyUp(QKeyEvent *e);
-    bool edWordsMouseWheel(QWheelEvent *e);
 
     SimpleForm formState() const;
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
+    bool wordsKeyDown(QKeyEvent *e) override { return edWordsKeyDown(e); }
+    void wordsKeyUp(QKeyEvent *e) override { edWordsKeyUp(e); }
 };
 
 extern TSimpleSearch *SimpleSearch;

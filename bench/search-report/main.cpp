@@ -8,6 +8,7 @@
 //   longest_pause_the 45 ms      the command until a second after the run
 //   cancel_the 12 ms             from a cancel half a second into "the" until the run has ended
 #include "bench/OffscreenDefault.h"
+#include "bench/ThrowAwayInstall.h"
 #include "book/file/Book.h"
 #include "foundation/Configuration.h"
 #include "foundation/Environment.h"
@@ -39,23 +40,6 @@
 using namespace qv;
 
 namespace {
-
-bool waitUntil(const std::function<bool()> &done, qint64 ms)
-{
-    QElapsedTimer clock;
-    clock.start();
-    QEventLoop loop;
-    QTimer tick;
-    tick.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
-        if (done() || clock.elapsed() > ms)
-            loop.quit();
-    });
-    tick.start(1);
-    if (!done())
-        loop.exec();
-    return done();
-}
 
 // Notes when events are handled: a precise 2 ms timer, whose longest gap is
 // the longest the program went without handling events.
@@ -165,33 +149,14 @@ int main(int argc, char **argv)
     }
     const QString book = QFileInfo(app.arguments().at(1)).absoluteFilePath();
 
-    // Folders and settings of a throw-away installation.
-    QTemporaryDir tmp;
-    FixedEnvironment env;
-    env.program = tmp.filePath(QStringLiteral("opt/quorvellanthine"));
-    env.userRoot = tmp.filePath(QStringLiteral("config"));
-    env.sharedRoot = tmp.filePath(QStringLiteral("share"));
-    env.current = tmp.path();
-    env.clock = QDateTime::currentDateTime();
-    ScopedEnvironment guard(&env);
-    QDir().mkpath(tmp.filePath(QStringLiteral("opt")));
-    EnsureConfiguration();
-    Configuration->StartHelp = false;
-    DisplayMemo = TBase::Make<TDisplayMemo>();
+    const ThrowAwayInstall install;
 
     int rc = 0;
     {
         TViewer v;
-        v.resize(1400, 900);
-        v.FormCreate();
-        auto *tab = new OpenTab(&v);
-        tab->listFolder = [&book](const QString &) { return QStringList{book}; };
+        OpenTab *tab = showViewer(v, 1400, 900, {book});
         v.hooks.offerBooks = [](bool advanced) { OfferSearchBooks(advanced); };
         CreateWindows({{QStringLiteral("SimpleSearch"), [] { return SimpleSearch = TBase::Make<TSimpleSearch>(); }}});
-        v.show();
-        QApplication::processEvents();
-        v.initcalled = true;
-        tab->UpdateBooks();
         for (QCheckBox *cb : tab->bookBoxes())
             cb->setChecked(true);
         tab->btOpenClick();
@@ -228,7 +193,5 @@ int main(int argc, char **argv)
         SimpleSearch = nullptr;
         ForgetStartupWindows();
     }
-    delete DisplayMemo;
-    DisplayMemo = nullptr;
     return rc;
 }

@@ -19,31 +19,6 @@ QStringList advValues(const IniString &node, const char *child)
     return n ? n->value : QStringList();
 }
 
-WordMode modeOf(const QString *word)
-{
-    if (!word)
-        return WordMode::Present;
-    const QString first = word->left(1).toUpper();
-    if (first == QLatin1String("E"))
-        return WordMode::Exact;
-    if (first == QLatin1String("O"))
-        return WordMode::InOrder;
-    return WordMode::Present;
-}
-
-VerseRange rangeOf(const QString *verse)
-{
-    if (!verse)
-        return VerseRange::Verse5;
-    if (*verse == QLatin1String("1"))
-        return VerseRange::Verse;
-    if (*verse == QLatin1String("5"))
-        return VerseRange::Verse5;
-    if (*verse == QLatin1String("10"))
-        return VerseRange::Verse10;
-    return VerseRange::Chapter;
-}
-
 const QString *attrOf(const IniString &n, const char *name)
 {
     const auto it = n.attr.constFind(QLatin1String(name));
@@ -58,7 +33,7 @@ bool AdvancedFormMatches(const QString &entry, const AdvancedForm &form)
     const IniString *adv = root ? advancedNode(*root) : nullptr;
     if (!adv || adv->name != QLatin1String("Advanced"))
         return false;
-    if (modeOf(attrOf(*adv, "word")) != form.mode || rangeOf(attrOf(*adv, "verse")) != form.range)
+    if (WordsFromAttr(attrOf(*adv, "word")) != form.mode || AdvancedRangeFromAttr(attrOf(*adv, "verse")) != form.range)
         return false;
     if (const QString *syn = attrOf(*adv, "synonyms")) {
         if (*syn != form.synonymItems.value(form.synonymIndex < 0 ? 0 : form.synonymIndex))
@@ -79,15 +54,15 @@ bool AdvancedFormMatches(const QString &entry, const AdvancedForm &form)
 QString AdvancedFormDocument(const AdvancedForm &form)
 {
     IniString root(QStringLiteral("Advanced"));
-    if (form.mode == WordMode::InOrder)
+    if (form.mode == Words::InOrder)
         root.attr.insert(QStringLiteral("word"), QStringLiteral("O"));
-    else if (form.mode == WordMode::Exact)
+    else if (form.mode == Words::Exact)
         root.attr.insert(QStringLiteral("word"), QStringLiteral("E"));
     switch (form.range) {
-    case VerseRange::Verse: root.attr.insert(QStringLiteral("verse"), QStringLiteral("1")); break;
-    case VerseRange::Verse10: root.attr.insert(QStringLiteral("verse"), QStringLiteral("10")); break;
-    case VerseRange::Chapter: root.attr.insert(QStringLiteral("verse"), QStringLiteral("Chapter")); break;
-    case VerseRange::Verse5: break;
+    case Ranges::Verse1: root.attr.insert(QStringLiteral("verse"), QStringLiteral("1")); break;
+    case Ranges::Verse10: root.attr.insert(QStringLiteral("verse"), QStringLiteral("10")); break;
+    case Ranges::Chapter: root.attr.insert(QStringLiteral("verse"), QStringLiteral("Chapter")); break;
+    case Ranges::Verse5: break;
     }
     if (form.synonymIndex > 0)
         root.attr.insert(QStringLiteral("synonyms"), form.synonymItems.value(form.synonymIndex));
@@ -118,8 +93,8 @@ std::optional<AdvancedLoaded> AdvancedFromDocument(const QString &xml, const QSt
     if (!adv)
         return std::nullopt;
     AdvancedLoaded out;
-    out.mode = modeOf(attrOf(*adv, "word"));
-    out.range = rangeOf(attrOf(*adv, "verse"));
+    out.mode = WordsFromAttr(attrOf(*adv, "word"));
+    out.range = AdvancedRangeFromAttr(attrOf(*adv, "verse"));
     const QString *syn = attrOf(*adv, "synonyms");
     out.synonymIndex = syn ? qMax(0, int(synonymItems.indexOf(*syn))) : 0;
     out.lines = advValues(*adv, "target");

@@ -2,6 +2,7 @@
 // The advanced search window's request document: whether the form still
 // shows a history entry, the document built from the form, the form loaded
 // from a document, and when the window's description lines show.
+#include "book/search/SearchRequest.h"
 #include "search/books/BookChoice.h"
 
 #include <QString>
@@ -10,15 +11,12 @@
 
 namespace qv {
 
-enum class WordMode { Present, InOrder, Exact };
-enum class VerseRange { Verse, Verse5, Verse10, Chapter };
-
 // What the advanced window's controls hold.
 struct AdvancedForm
 {
     QStringList lines; // the memo's lines as typed
-    WordMode mode = WordMode::Present;
-    VerseRange range = VerseRange::Verse5;
+    Words mode = Words::HasAll;
+    Ranges range = Ranges::Verse5;
     int synonymIndex = 0;
     QStringList synonymItems = {QStringLiteral("None"), QStringLiteral("Close"), QStringLiteral("Normal"),
                                 QStringLiteral("Broad")};
@@ -27,8 +25,8 @@ struct AdvancedForm
 
 struct AdvancedLoaded
 {
-    WordMode mode = WordMode::Present;
-    VerseRange range = VerseRange::Verse5;
+    Words mode = Words::HasAll;
+    Ranges range = Ranges::Verse5;
     int synonymIndex = 0;
     QStringList lines;
     QStringList books;

@@ -297,16 +297,16 @@ TEST(SimpleRequest, BuildingReusingAndLoading)
 TEST(AdvancedRequest, DocumentsBothWays)
 {
     const struct {
-        WordMode mode;
-        VerseRange range;
+        Words mode;
+        Ranges range;
         int syn;
         const char *word;
         const char *verse;
     } cases[] = {
-        {WordMode::Present, VerseRange::Verse5, 0, nullptr, nullptr},
-        {WordMode::InOrder, VerseRange::Verse, 1, "O", "1"},
-        {WordMode::Exact, VerseRange::Verse10, 2, "E", "10"},
-        {WordMode::Present, VerseRange::Chapter, 3, nullptr, "Chapter"},
+        {Words::HasAll, Ranges::Verse5, 0, nullptr, nullptr},
+        {Words::InOrder, Ranges::Verse1, 1, "O", "1"},
+        {Words::Exact, Ranges::Verse10, 2, "E", "10"},
+        {Words::HasAll, Ranges::Chapter, 3, nullptr, "Chapter"},
     };
     for (const auto &c : cases) {
         AdvancedForm f;
@@ -347,7 +347,7 @@ TEST(AdvancedRequest, FormAgainstAHistoryEntry)
 {
     AdvancedForm f;
     f.lines = {QStringLiteral("love"), QStringLiteral("joy")};
-    f.range = VerseRange::Verse;
+    f.range = Ranges::Verse1;
     f.books = entries({{"KJV", "_1_", true, false}});
     const QString entry = AdvancedFormDocument(f);
     EXPECT_TRUE(AdvancedFormMatches(entry, f));
@@ -362,8 +362,8 @@ TEST(AdvancedRequest, FormAgainstAHistoryEntry)
         {"a line of words after the last", [](AdvancedForm &a) { a.lines << QStringLiteral("peace"); }, false},
         {"a line less", [](AdvancedForm &a) { a.lines.removeLast(); }, false},
         {"a blank more on a line", [](AdvancedForm &a) { a.lines[0] += u' '; }, false},
-        {"word mode", [](AdvancedForm &a) { a.mode = WordMode::Exact; }, false},
-        {"range", [](AdvancedForm &a) { a.range = VerseRange::Verse5; }, false},
+        {"word mode", [](AdvancedForm &a) { a.mode = Words::Exact; }, false},
+        {"range", [](AdvancedForm &a) { a.range = Ranges::Verse5; }, false},
         {"synonyms", [](AdvancedForm &a) { a.synonymIndex = 1; }, false},
         {"the closed book unchecked", [](AdvancedForm &a) { a.books[0].checked = false; }, false},
     };

@@ -15,6 +15,7 @@
 #include "search/completion/SpellChecker.h"
 #include "search/run/SearchRun.h"
 #include "tests/book/BookTestUtil.h"
+#include "tests/support/lib/SampleBooks.h"
 #include "tests/support/lib/ScopedFolders.h"
 #include "tests/support/lib/TempDir.h"
 #include "tests/viewer/ViewerFixture.h"
@@ -29,28 +30,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
 namespace qvtest {
-
-// The sample Bibles made by scripts/make-sample-books.sh; empty when absent.
-inline QString samplePath(const QString &name)
-{
-    QStringList dirs;
-    const QString env = qEnvironmentVariable("QV_SAMPLES_DIR");
-    if (!env.isEmpty())
-        dirs.append(env);
-    dirs.append(QCoreApplication::applicationDirPath() + QStringLiteral("/../samples"));
-    dirs.append(QStringLiteral(QV_SOURCE_DIR "/build/samples"));
-    for (const QString &d : dirs) {
-        const QString p = d + u'/' + name + QStringLiteral(".quorvel");
-        if (QFileInfo::exists(p))
-            return p;
-    }
-    return {};
-}
 
 // A small Bible: two books of two chapters, words for every search kind.
 inline QString smallBibleSource(const QString &name, const QString &abbrev)
@@ -120,21 +106,6 @@ protected:
         return true;
     }
 
-    template <class F>
-    static bool waitFor(F cond, int ms = 60000)
-    {
-        const QDeadlineTimer guard(ms);
-        while (!cond() && !guard.hasExpired())
-            QApplication::processEvents(QEventLoop::AllEvents, 10);
-        QApplication::processEvents();
-        return cond();
-    }
-    static void settle()
-    {
-        for (int i = 0; i < 5; ++i)
-            QApplication::processEvents();
-    }
-
     // Ticks the books (by file name) on the Open tab and presses Open.
     QList<qv::Book *> openBooks(const QStringList &names)
     {
@@ -174,6 +145,13 @@ protected:
     }
     // Types into the simple window's words box and presses Enter there.
     void typeAndSearch(const QString &words);
+    // The main window's Search command, then words typed into the simple window.
+    void showAndType(const QString &words)
+    {
+        viewer->btSearch->click();
+        settle();
+        QTest::keyClicks(qv::SimpleSearch->edWords, words);
+    }
 
     qvtest::ScopedFolders folders;
     qv::ScopedFakeServices fakes;

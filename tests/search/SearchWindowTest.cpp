@@ -84,27 +84,6 @@ void clickArrow(QScrollBar *bar, bool left)
     QTest::mouseClick(bar, Qt::LeftButton, {}, r.center());
 }
 
-// Clicks item `item` of the view where it shows, as a person does.
-bool clickItem(RichView *view, int item)
-{
-    RichPos at;
-    at.item = item;
-    view->setCaret(at);
-    view->ensureCursorVisible();
-    QApplication::processEvents();
-    QWidget *vp = view->viewport();
-    for (int y = 1; y < vp->height(); y += 2) {
-        for (int x = 1; x < vp->width(); x += 2) {
-            const RichPos p = view->posAt(QPoint(x, y));
-            if (!p.isValid() || p.item != item || !p.cells.isEmpty())
-                continue;
-            QTest::mouseClick(vp, Qt::LeftButton, Qt::NoModifier, QPoint(x, y));
-            QApplication::processEvents();
-            return true;
-        }
-    }
-    return false;
-}
 
 } // namespace
 
@@ -173,7 +152,7 @@ TEST_F(SearchWindowTest, ThePhraseTypedOverTwoBiblesGivesItsVersesAndAHitOpensIt
             link = i;
     ASSERT_GE(link, 0);
     const int before = int(panels(ptRichView).size());
-    ASSERT_TRUE(clickItem(report->GetRichView(), link));
+    ASSERT_TRUE(clickRichItem(report->GetRichView(), link));
     settle();
     const QList<TAppPanel *> reading = panels(ptRichView);
     ASSERT_EQ(reading.size(), before + 1);
@@ -229,9 +208,7 @@ TEST_F(SearchWindowTest, EscapeCancelsARunningSearch)
         GTEST_SKIP() << "sample Bibles not made";
     openBooks({QStringLiteral("King James Version")});
     SearchRun::pumpIntervalMs = 10;
-    viewer->btSearch->click();
-    settle();
-    QTest::keyClicks(SimpleSearch->edWords, QStringLiteral("the ")); // the blank drops the completion
+    showAndType(QStringLiteral("the ")); // the blank drops the completion
     EXPECT_EQ(SimpleSearch->edWords->toPlainText(), QStringLiteral("the "));
 
     bool progressShown = false, controlsHidden = false;
@@ -270,9 +247,7 @@ TEST_F(SearchWindowTest, ClosingTheReportDuringRenderingStopsTheRunAndFreesTheTa
         GTEST_SKIP() << "sample Bibles not made";
     openBooks({QStringLiteral("King James Version")});
     SearchRun::pumpIntervalMs = 10;
-    viewer->btSearch->click();
-    settle();
-    QTest::keyClicks(SimpleSearch->edWords, QStringLiteral("the "));
+    showAndType(QStringLiteral("the "));
 
     QPointer<TAppPanel> report;
     QPointer<RichView> view;
@@ -307,9 +282,7 @@ TEST_F(SearchWindowTest, ABookClosedDuringARunIsNotUsedAfterItIsFreed)
     QPointer<TAppPanel> webTab = panelOf(qobject_cast<TabItem *>(web->HostTab));
     ASSERT_TRUE(webTab);
     SearchRun::pumpIntervalMs = 10;
-    viewer->btSearch->click();
-    settle();
-    QTest::keyClicks(SimpleSearch->edWords, QStringLiteral("love "));
+    showAndType(QStringLiteral("love "));
     EXPECT_EQ(SimpleSearch->edWords->toPlainText(), QStringLiteral("love "));
 
     bool keptDuringRun = false;
