@@ -215,6 +215,11 @@ TEST_F(SearchWindowTest, EscapeCancelsARunningSearch)
     DuringRendering cancel(this, [this] { return panels(ptSearch); }, 400, [&](TAppPanel *) {
         progressShown = !SimpleSearch->progress->isHidden();
         controlsHidden = SimpleSearch->lbBooks->isHidden() && SimpleSearch->cbSynonyms->isHidden();
+        // No second run starts meanwhile, from this window or the other one.
+        QTest::keyClick(SimpleSearch->edWords, Qt::Key_Return);
+        AdvancedSearch->show();
+        AdvancedSearch->mWords->setPlainText(QStringLiteral("love"));
+        QTest::mouseClick(AdvancedSearch->btSearch, Qt::LeftButton);
         QTest::keyClick(SimpleSearch->edWords, Qt::Key_Escape);
     });
     QTest::keyClick(SimpleSearch->edWords, Qt::Key_Return);
@@ -225,6 +230,7 @@ TEST_F(SearchWindowTest, EscapeCancelsARunningSearch)
 
     const QList<TAppPanel *> reports = panels(ptSearch);
     ASSERT_EQ(reports.size(), 1);
+    EXPECT_TRUE(AdvancedSearch->Searches.isEmpty());
     const RichDocument &doc = reports.first()->GetRichView()->richDocument();
     EXPECT_EQ(doc.itemText(doc.count() - 1), QStringLiteral("Cancelled"));
     EXPECT_EQ(doc.itemStyle(doc.count() - 1), 10);
