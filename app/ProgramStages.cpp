@@ -68,6 +68,7 @@ void wireViewer(TViewer *v)
 {
     static CustomizationAsSettings settings;
     v->attach<SettingsWindow>(&settings);
+    AttachSearchWindows(v);
     new OpenTab(v); // book list, book loads, the thesaurus and (for now) help
 }
 

@@ -5,6 +5,7 @@
 // them open:
 //   open KJV 180 ms / open all 320 ms / rss 150 MB
 #include "bench/OffscreenDefault.h"
+#include "bench/ThrowAwayInstall.h"
 #include "book/file/Book.h"
 #include "foundation/Configuration.h"
 #include "foundation/Environment.h"
@@ -42,26 +43,6 @@ long rssMB()
             return line.mid(6).trimmed().split(' ').value(0).toLong() / 1024;
     }
     return -1;
-}
-
-// Runs the event loop until done() holds or ms pass; checks every
-// millisecond without spinning, so the loaders get the machine as they would
-// in the program, whose main thread sleeps while books load.
-bool waitUntil(const std::function<bool()> &done, qint64 ms)
-{
-    QElapsedTimer clock;
-    clock.start();
-    QEventLoop loop;
-    QTimer tick;
-    tick.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
-        if (done() || clock.elapsed() > ms)
-            loop.quit();
-    });
-    tick.start(1);
-    if (!done())
-        loop.exec();
-    return done();
 }
 
 // Closes every book tab (the books go with them) and waits until they are gone.
@@ -110,31 +91,12 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: quorvel-bench-open BOOK...\n");
         return 2;
     }
-    // Folders and settings of a throw-away installation.
-    QTemporaryDir tmp;
-    FixedEnvironment env;
-    env.program = tmp.filePath(QStringLiteral("opt/quorvellanthine"));
-    env.userRoot = tmp.filePath(QStringLiteral("config"));
-    env.sharedRoot = tmp.filePath(QStringLiteral("share"));
-    env.current = tmp.path();
-    env.clock = QDateTime::currentDateTime();
-    ScopedEnvironment guard(&env);
-    QDir().mkpath(tmp.filePath(QStringLiteral("opt")));
-    EnsureConfiguration();
-    Configuration->StartHelp = false;
-    DisplayMemo = TBase::Make<TDisplayMemo>();
+    const ThrowAwayInstall install;
 
     int rc = 0;
     {
         TViewer v;
-        v.resize(1000, 800);
-        v.FormCreate();
-        auto *tab = new OpenTab(&v);
-        tab->listFolder = [&files](const QString &) { return files; };
-        v.show();
-        QApplication::processEvents();
-        ViewerTestAccess::startup(v).initcalled = true;
-        tab->UpdateBooks();
+        OpenTab *tab = showViewer(v, 1000, 800, files);
 
         for (const QString &f : files) {
             QString abbrev;
@@ -155,7 +117,5 @@ int main(int argc, char **argv)
             std::printf("rss %ld MB\n", rssMB());
         }
     }
-    delete DisplayMemo;
-    DisplayMemo = nullptr;
     return rc;
 }

@@ -105,6 +105,9 @@ public:
     const QMap<int, RichTextStyle> &extraStyles() const { return extraStyles_; }
 
     void clear();
+    // Room for n items in all, so that a long run of additions never waits
+    // for the item list to be moved to a larger block.
+    void reserve(int n) { items_.reserve(size_t(qMax(0, n))); }
     // Removes items [from, count); used when a view drops its tail.
     void truncate(int from);
 

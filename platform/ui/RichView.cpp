@@ -519,6 +519,12 @@ void RichView::formatTail()
     index_.reset();
 }
 
+void RichView::reserveItems(int n)
+{
+    model_.reserve(n);
+    extras_.reserve(size_t(qMax(0, n)) + 1);
+}
+
 void RichView::beginUpdate()
 {
     if (updateDepth_++ == 0)

@@ -78,6 +78,9 @@ public:
     // Lays out the whole document again / only the root items added since.
     void format();
     void formatTail();
+    // Room for a document of n items, made before a long run of additions
+    // and tail formats (so none of them waits for its lists to grow).
+    void reserveItems(int n);
     // Nested pause and resume of repainting.
     void beginUpdate();
     void endUpdate();

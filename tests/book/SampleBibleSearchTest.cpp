@@ -7,6 +7,7 @@
 #include "book/search/SearchRequest.h"
 #include "book/search/WordMatch.h"
 #include "foundation/IniStrings.h"
+#include "tests/support/lib/SampleBooks.h"
 
 #include <gtest/gtest.h>
 
@@ -18,21 +19,7 @@ using namespace qv;
 
 namespace {
 
-QString samplePath(const QString &name)
-{
-    QStringList dirs;
-    const QString env = qEnvironmentVariable("QV_SAMPLES_DIR");
-    if (!env.isEmpty())
-        dirs.append(env);
-    dirs.append(QCoreApplication::applicationDirPath() + QStringLiteral("/../samples"));
-    dirs.append(QStringLiteral(QV_SOURCE_DIR "/build/samples"));
-    for (const QString &d : dirs) {
-        const QString p = d + QLatin1Char('/') + name + QStringLiteral(".quorvel");
-        if (QFileInfo::exists(p))
-            return p;
-    }
-    return {};
-}
+using qvtest::samplePath;
 
 Book *sampleBook(const QString &name)
 {

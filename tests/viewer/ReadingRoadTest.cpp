@@ -75,21 +75,12 @@ protected:
         qvtest::dropViewer(viewer);
     }
 
-    // Pumps until cond holds (a guard against a hang, not a timing).
     template <class F>
-    bool waitFor(F cond)
+    static bool waitFor(F cond)
     {
-        const QDeadlineTimer guard(60000);
-        while (!cond() && !guard.hasExpired())
-            QApplication::processEvents(QEventLoop::AllEvents, 10);
-        QApplication::processEvents();
-        return cond();
+        return qvtest::waitFor(cond);
     }
-    static void settle()
-    {
-        for (int i = 0; i < 5; ++i)
-            QApplication::processEvents();
-    }
+    static void settle() { qvtest::settle(); }
 
     // Opens the books by ticking their boxes on the Open tab and pressing Open.
     QList<Book *> openBooks(const QStringList &captions)
@@ -165,28 +156,6 @@ protected:
             QApplication::sendEvent(vp, &e);
         }
         settle();
-    }
-    // Clicks the link item of the view at a point that shows it.
-    static bool clickItem(RichView *view, int item)
-    {
-        QWidget *vp = view->viewport();
-        for (int y = 1; y < vp->height(); y += 2) {
-            for (int x = 1; x < vp->width(); x += 2) {
-                const RichPos p = view->posAt(QPoint(x, y));
-                if (!p.isValid() || p.item != item || !p.cells.isEmpty())
-                    continue;
-                const QPointF local(x, y), global(vp->mapToGlobal(QPoint(x, y)));
-                QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton,
-                                  Qt::NoModifier);
-                QApplication::sendEvent(vp, &press);
-                QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton,
-                                    Qt::NoModifier);
-                QApplication::sendEvent(vp, &release);
-                settle();
-                return true;
-            }
-        }
-        return false;
     }
     static int itemWithText(const RichDocument &d, const QString &t)
     {
@@ -266,7 +235,7 @@ TEST_F(ReadingRoadTest, ChapterFromTheTreeReadsInATabAndItsLinkOpensThePassage)
     // Clicking the cross-reference opens chapter 2 in a tab of its own.
     const int link = itemWithText(view->richDocument(), QStringLiteral("see the next chapter"));
     ASSERT_GE(link, 0);
-    ASSERT_TRUE(clickItem(view, link));
+    ASSERT_TRUE(qvtest::clickRichItem(view, link));
     ASSERT_EQ(richPanels().size(), 2);
     TAppPanel *linked = richPanels().last();
     ASSERT_NE(linked, reading);

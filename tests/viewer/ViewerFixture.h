@@ -4,9 +4,12 @@
 #include "foundation/ui/DisplayMemoForm.h"
 #include "platform/core/Clock.h"
 #include "platform/ui/FakeServices.h"
+#include "platform/ui/RichView.h"
 #include "viewer/main/QuorvRV.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
+#include <QMouseEvent>
 #include <memory>
 
 namespace qvtest {
@@ -40,6 +43,51 @@ inline void dropViewer(std::unique_ptr<qv::TViewer> &viewer)
     qv::ResetConfigurationForTests();
     qv::TBase::SetMainWindow(nullptr);
     qv::setCurrentClock(nullptr);
+}
+
+// Pumps until cond holds (a guard against a hang, not a timing).
+template <class F>
+bool waitFor(F cond, int ms = 60000)
+{
+    const QDeadlineTimer guard(ms);
+    while (!cond() && !guard.hasExpired())
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    QApplication::processEvents();
+    return cond();
+}
+
+inline void settle()
+{
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+}
+
+// Clicks item `item` of the view where it shows (scrolled into sight
+// first), as a person does; false when it shows nowhere.
+inline bool clickRichItem(qv::RichView *view, int item)
+{
+    qv::RichPos at;
+    at.item = item;
+    view->setCaret(at);
+    view->ensureCursorVisible();
+    QApplication::processEvents();
+    QWidget *vp = view->viewport();
+    for (int y = 1; y < vp->height(); y += 2) {
+        for (int x = 1; x < vp->width(); x += 2) {
+            const qv::RichPos p = view->posAt(QPoint(x, y));
+            if (!p.isValid() || p.item != item || !p.cells.isEmpty())
+                continue;
+            const QPointF local(x, y), global(vp->mapToGlobal(QPoint(x, y)));
+            QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(vp, &press);
+            QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton,
+                                Qt::NoModifier);
+            QApplication::sendEvent(vp, &release);
+            settle();
+            return true;
+        }
+    }
+    return false;
 }
 
 } // namespace qvtest

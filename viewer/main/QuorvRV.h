@@ -201,6 +201,9 @@ public:
     ViewerStyles &Styles() { return styles_; }
     // The rich views that follow style changes.
     const QList<QPointer<RichView>> &StyledViews() const { return panels_.rvs; }
+    // Whether the Search command shows the advanced search window.
+    bool SearchAdvanced() const { return commands_.SearchAdvanced; }
+    void SetSearchAdvanced(bool advanced) { commands_.SearchAdvanced = advanced; }
     // The play bar's size at its last resize.
     void SetPlayBarSize(float width, float height)
     {

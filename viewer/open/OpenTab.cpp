@@ -3,6 +3,9 @@
 #include "book/file/Book.h"
 #include "book/file/BookLoad.h"
 #include "book/file/BookLoader.h"
+#include "book/render/BookRender.h"
+#include "book/search/SearchWords.h"
+#include "book/contents/QXTreeViewItem.h"
 #include "book/thesaurus/Synonyms.h"
 #include "foundation/Configuration.h"
 #include "foundation/ErrorLog.h"
@@ -29,6 +32,13 @@ OpenTab::OpenTab(TViewer *owner) : ViewerDuty(owner)
     setObjectName(QStringLiteral("OpenTab"));
     listFolder = [](const QString &folder) {
         return IO::GetFileNames(folder, QStringLiteral(".*\\.quorvel"));
+    };
+    bookWordOpts = [](Book *b, const QString &leading) {
+        QStringList words;
+        if (b)
+            for (const WordIndex &w : qv::GetWordOpts(*b, leading))
+                words.append(w.word);
+        return words;
     };
     viewer()->attach<BookOpeningDuty>(this);
     if (!viewer()->peer<HelpDuty>())

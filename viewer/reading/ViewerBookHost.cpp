@@ -11,8 +11,10 @@
 #include "platform/ui/TabControl.h"
 #include "viewer/main/QuorvRV.h"
 #include "viewer/main/ViewerServices.h"
+#include "viewer/main/Startup.h"
 #include "viewer/reading/RichViewBookPanel.h"
 
+#include <QAbstractButton>
 #include <QKeyEvent>
 #include <QUrl>
 
@@ -27,6 +29,22 @@ TAppPanel *panelOf(QObject *obj)
                                                                                   : nullptr;
 }
 
+// After the Search command, "S" asks for the simple window and "A" for the
+// advanced one: the shown window's switch button is pressed.
+void switchSearchWindow(QChar extra)
+{
+    QWidget *simple = StartupWidget(QStringLiteral("SimpleSearch"));
+    QWidget *advanced = StartupWidget(QStringLiteral("AdvancedSearch"));
+    auto pressOther = [](QWidget *w) {
+        if (auto *b = w ? w->findChild<QAbstractButton *>(QStringLiteral("btOther")) : nullptr)
+            b->click();
+    };
+    if (extra == u'S' && simple && !simple->isVisible())
+        pressOther(advanced);
+    else if (extra == u'A' && advanced && !advanced->isVisible())
+        pressOther(simple);
+}
+
 } // namespace
 
 ViewerBookHost::ViewerBookHost(TViewer &owner) : ViewerDuty(&owner)
@@ -38,11 +56,14 @@ ViewerBookHost::ViewerBookHost(TViewer &owner) : ViewerDuty(&owner)
     };
     hooks_.host = [this]() -> BookHost * { return this; };
     hooks_.openUrl = [this](const QString &url, links::OpenType force) { OpenURL(url, force); };
-    hooks_.command = [this](QChar letter, QChar) {
+    hooks_.command = [this](QChar letter, QChar extra) {
         switch (letter.unicode()) {
         case u'O': viewer()->btOpenPanel(); break;
         case u'R': viewer()->btByRefClick(); break;
-        case u'S': viewer()->btSearchClick(); break;
+        case u'S':
+            viewer()->btSearchClick();
+            switchSearchWindow(extra);
+            break;
         case u'U': viewer()->btCustomizationClick(); break;
         case u'I': viewer()->btInspectFileClick(); break;
         default: break; // the video-download and directory-picker commands live with their windows

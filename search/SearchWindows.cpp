@@ -1,0 +1,66 @@
+// What concerns both search windows at once: switching between them and the
+// main window's offer of its books.
+#include "foundation/ProgramFolders.h"
+#include "foundation/QXINIFiles.h"
+#include "search/AdvSearchForm.h"
+#include "search/SimpleSearchForm.h"
+#include "search/run/SearchHost.h"
+#include "viewer/main/QuorvRV.h"
+#include "viewer/main/ViewerPeers.h"
+
+#include <QAbstractButton>
+
+#include <exception>
+
+namespace qv {
+
+void TBaseSearch::btOtherClick(QObject *sender)
+{
+    auto *button = qobject_cast<QAbstractButton *>(sender);
+    const QWidget *from = button ? button->window() : nullptr;
+    const bool toSimple = from && from->windowTitle().contains(QLatin1String("Advanced"));
+    TBaseSearch *hide = toSimple ? static_cast<TBaseSearch *>(AdvancedSearch) : SimpleSearch;
+    TBaseSearch *show = toSimple ? static_cast<TBaseSearch *>(SimpleSearch) : AdvancedSearch;
+    if (hide)
+        hide->hide();
+    searchhost::SetSearchAdvanced(!toSimple);
+    if (show) {
+        show->show();
+        show->raise();
+        show->activateWindow();
+    }
+    if (UserIni) {
+        UserIni->WriteString(QStringLiteral("Options"), QStringLiteral("Search"),
+                             toSimple ? QStringLiteral("Simple") : QStringLiteral("Advanced"));
+        try {
+            UserIni->UpdateFile();
+        } catch (const std::exception &) {
+            // the choice holds for this run
+        }
+    }
+}
+
+void OfferSearchBooks(bool advanced)
+{
+    TBaseSearch *w = advanced ? static_cast<TBaseSearch *>(AdvancedSearch) : SimpleSearch;
+    if (w)
+        w->OfferBooks(searchhost::OpenBooks());
+}
+
+namespace {
+// The search windows as the main window sees them.
+class SearchWindowsPeer final : public SearchWindows
+{
+public:
+    void offerBooks(bool advanced) override { OfferSearchBooks(advanced); }
+};
+} // namespace
+
+void AttachSearchWindows(TViewer *viewer)
+{
+    static SearchWindowsPeer peer;
+    if (viewer)
+        viewer->attach<SearchWindows>(&peer);
+}
+
+} // namespace qv

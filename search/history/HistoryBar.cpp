@@ -1,0 +1,13 @@
+#include "search/history/HistoryBar.h"
+
+namespace qv {
+
+HistoryBar::HistoryBar(QWidget *parent) : QScrollBar(Qt::Horizontal, parent)
+{
+    setRange(kScale, kScale);
+    setValue(kScale);
+    setSingleStep(kScale / 10);
+    setPageStep(kScale / 2);
+}
+
+} // namespace qv

@@ -1,0 +1,163 @@
+#pragma once
+// The search windows with a real main window: books opened from the Open
+// tab (small ones written from source, or the sample Bibles), the windows
+// made the way start-up makes them, and the report tabs they write.
+#include "book/file/Book.h"
+#include "viewer/main/ViewerTestAccess.h"
+#include "book/writer/BookWriter.h"
+#include "foundation/ProgramFolders.h"
+#include "foundation/QXIO.h"
+#include "platform/core/RichDocument.h"
+#include "platform/ui/FakeServices.h"
+#include "platform/ui/RichView.h"
+#include "platform/ui/TabControl.h"
+#include "search/AdvSearchForm.h"
+#include "search/SimpleSearchForm.h"
+#include "search/completion/SpellChecker.h"
+#include "search/run/SearchRun.h"
+#include "tests/book/BookTestUtil.h"
+#include "tests/support/lib/SampleBooks.h"
+#include "tests/support/lib/ScopedFolders.h"
+#include "tests/support/lib/TempDir.h"
+#include "tests/viewer/ViewerFixture.h"
+#include "viewer/main/Startup.h"
+#include "viewer/open/BookList.h"
+#include "viewer/open/OpenTab.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace qvtest {
+
+// A small Bible: two books of two chapters, words for every search kind.
+inline QString smallBibleSource(const QString &name, const QString &abbrev)
+{
+    return QStringLiteral("@name %1\n@abbrev %2\n@tiers Books; Chapters\n"
+                          "= Genesis | abbr=Gen\n"
+                          "== Genesis 1 | abbr=1\n"
+                          "[1] <p>In the beginning God created the heaven and the earth.\n"
+                          "[2] <p>And the love of God was upon the waters.\n"
+                          "[3] <p>And God said, Let there be light: and there was light.\n"
+                          "== Genesis 2 | abbr=2\n"
+                          "[1] <p>Thus the heavens and the earth were finished, with joy and love.\n"
+                          "[2] <p>A lovely garden, and a river to water it.\n"
+                          "= Exodus | abbr=Exod\n"
+                          "== Exodus 1 | abbr=1\n"
+                          "[1] <p>Now these are the names of the children of Israel.\n"
+                          "[2] <p>And joy was found in the land, and peace.\n")
+        .arg(name, abbrev);
+}
+
+class SearchWindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        viewer = makeViewer(fakes, 1500, 950);
+        open = new qv::OpenTab(viewer.get());
+        qv::AttachSearchWindows(viewer.get());
+        qv::CreateWindows({
+            {QStringLiteral("SimpleSearch"), [] { return qv::SimpleSearch = qv::TBase::Make<qv::TSimpleSearch>(); }},
+            {QStringLiteral("AdvancedSearch"),
+             [] { return qv::AdvancedSearch = qv::TBase::Make<qv::TAdvancedSearch>(); }},
+        });
+        showViewer(*viewer);
+        QDir().mkpath(qv::HomePath);
+        viewer->ClosingTabs()->setDelays(100, 5);
+    }
+    void TearDown() override
+    {
+        qv::SetCompletionWords({});
+        qv::SearchRun::pumpIntervalMs = 40;
+        delete qv::AdvancedSearch;
+        qv::AdvancedSearch = nullptr;
+        delete qv::SimpleSearch;
+        qv::SimpleSearch = nullptr;
+        qv::ForgetStartupWindows();
+        qv::SearchTabCounter = 1;
+        dropViewer(viewer);
+    }
+
+    void writeBook(const QString &name, const QString &abbrev)
+    {
+        ASSERT_TRUE(writeFile(qv::HomePath + u'/' + name + QStringLiteral(".quorvel"),
+                              qv::WriteBookBytes(compileSource(smallBibleSource(name, abbrev)))));
+        qv::IO::InitMaps();
+    }
+    // Copies a sample Bible into the home folder; false when it was not made.
+    bool addSample(const QString &name)
+    {
+        const QString from = samplePath(name);
+        if (from.isEmpty())
+            return false;
+        const QString to = qv::HomePath + u'/' + name + QStringLiteral(".quorvel");
+        if (!QFileInfo::exists(to) && !QFile::copy(from, to))
+            return false;
+        qv::IO::InitMaps();
+        return true;
+    }
+
+    // Ticks the books (by file name) on the Open tab and presses Open.
+    QList<qv::Book *> openBooks(const QStringList &names)
+    {
+        qv::ViewerTestAccess::startup(*viewer).initcalled = true;
+        open->UpdateBooks();
+        const qsizetype before = viewer->Books().size();
+        int ticked = 0;
+        for (QCheckBox *cb : open->bookBoxes()) {
+            cb->setChecked(false);
+            for (const QString &n : names)
+                if (cb->text() == qv::BookCaption(n + QStringLiteral(".quorvel"))) {
+                    cb->setChecked(true);
+                    ++ticked;
+                }
+        }
+        EXPECT_EQ(ticked, names.size()) << "not every book is listed";
+        viewer->btOpen()->click();
+        EXPECT_TRUE(waitFor([&] { return viewer->Books().size() == before + names.size() && qv::ViewerTestAccess::loading(*viewer).OpeningBooks == 0; }))
+            << "the books did not load";
+        return viewer->Books();
+    }
+
+    static qv::TAppPanel *panelOf(qv::TabItem *ti) { return ti ? qobject_cast<qv::TAppPanel *>(ti->tagObject()) : nullptr; }
+    QList<qv::TAppPanel *> panels(qv::PanelType kind) const
+    {
+        QList<qv::TAppPanel *> out;
+        for (qv::TabControl *tc : {viewer->TabControlLeft(), viewer->TabControlRight(), viewer->TabControlBottom()})
+            for (int i = 0; i < tc->count(); ++i)
+                if (qv::TAppPanel *p = panelOf(tc->item(i)))
+                    if (p->PanelKind == kind && !p->Closing)
+                        out << p;
+        return out;
+    }
+    static QString reportText(qv::TAppPanel *p)
+    {
+        return p && p->GetRichView() ? p->GetRichView()->toPlainTextExport(QStringLiteral("\n")) : QString();
+    }
+    // Types into the simple window's words box and presses Enter there.
+    void typeAndSearch(const QString &words);
+    // The main window's Search command, then words typed into the simple window.
+    void showAndType(const QString &words)
+    {
+        qv::ViewerTestAccess::utility(*viewer).btSearch->click();
+        settle();
+        QTest::keyClicks(qv::SimpleSearch->edWords, words);
+    }
+
+    qvtest::ScopedFolders folders;
+    qv::ScopedFakeServices fakes;
+    std::unique_ptr<qv::TViewer> viewer;
+    qv::OpenTab *open = nullptr;
+};
+
+} // namespace qvtest
