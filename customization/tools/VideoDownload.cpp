@@ -12,7 +12,6 @@
 #include <QEvent>
 #include <QFile>
 #include <QGridLayout>
-#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -64,6 +63,8 @@ TVideoDL::TVideoDL(QWidget *parent) : TBase(parent)
     setMinimumSize(500, 440);
 
     auto *top = new QVBoxLayout(this);
+    top->setContentsMargins(6, 4, 6, 4);
+    top->setSpacing(3);
     auto *title = new QLabel(QStringLiteral("Create YT-DLP Video Download Scripts"), this);
     QFont bold = title->font();
     bold.setBold(true);
@@ -71,23 +72,19 @@ TVideoDL::TVideoDL(QWidget *parent) : TBase(parent)
     top->addWidget(title);
 
     auto *grid = new QGridLayout;
+    grid->setVerticalSpacing(1);
     top->addLayout(grid);
     int row = 0;
-    auto addEdit = [&](QLineEdit *&ed, const char *name, const QString &label, QWidget *extra = nullptr) {
+    auto addEdit = [&](QLineEdit *&ed, const char *name, const QString &label) {
         ed = new QLineEdit(this);
         ed->setObjectName(QLatin1String(name));
         auto *l = new QLabel(label, this);
         l->setBuddy(ed);
         grid->addWidget(l, row++, 0, 1, 2);
-        grid->addWidget(ed, row, 0, 1, extra ? 1 : 2);
-        if (extra)
-            grid->addWidget(extra, row, 1);
+        grid->addWidget(ed, row, 0, 1, 2);
         ++row;
     };
-    btVideo = new QPushButton(QStringLiteral("+"), this);
-    btVideo->setObjectName(QStringLiteral("btVideo"));
-    btVideo->setFixedWidth(28);
-    addEdit(edParent, "edParent", QStringLiteral("Video Parent + Scripts &Folder"), btVideo);
+    addEdit(edParent, "edParent", QStringLiteral("Video Parent + Scripts &Folder"));
     addEdit(edPath, "edPath", QStringLiteral("&YT-DLP Path/Executable [if needed]"));
     addEdit(edForeign, "edForeign", QStringLiteral("If for another system, that parent f&older"));
     addEdit(edParams, "edParams", QStringLiteral("YT-DLP &Parameters  (-f bv+ba)"));
@@ -103,6 +100,7 @@ TVideoDL::TVideoDL(QWidget *parent) : TBase(parent)
         m = new QPlainTextEdit(this);
         m->setObjectName(QLatin1String(name));
         m->setLineWrapMode(QPlainTextEdit::NoWrap);
+        m->setMinimumHeight(50);
         auto *l = new QLabel(label, this);
         l->setBuddy(m);
         col->addWidget(l);
@@ -113,6 +111,7 @@ TVideoDL::TVideoDL(QWidget *parent) : TBase(parent)
     addMemo(mRemove, "mRemove", QStringLiteral("Strings to &Remove or |Replace"));
 
     auto *opts = new QGridLayout;
+    opts->setVerticalSpacing(0);
     top->addLayout(opts);
     auto check = [this](QCheckBox *&c, const char *name, const QString &caption, bool on) {
         c = new QCheckBox(caption, this);
@@ -130,19 +129,20 @@ TVideoDL::TVideoDL(QWidget *parent) : TBase(parent)
     opts->addWidget(cbSkipIfHave, 0, 0);
     opts->addWidget(cbMoveNum, 1, 0);
     opts->addWidget(cbIncID, 2, 0);
-    opts->addWidget(cbIncGroup, 3, 0);
-    opts->addWidget(cbAddDate, 4, 0);
-    auto *out = new QGroupBox(QStringLiteral("Output options"), this);
-    auto *outRow = new QHBoxLayout(out);
-    outRow->addWidget(cbMP4);
-    outRow->addWidget(cbMKV);
-    opts->addWidget(out, 0, 1, 2, 1);
+    opts->addWidget(cbIncGroup, 0, 1);
+    opts->addWidget(cbAddDate, 1, 1);
+    auto *out = new QHBoxLayout;
+    out->addWidget(new QLabel(QStringLiteral("Output options"), this));
+    out->addWidget(cbMP4);
+    out->addWidget(cbMKV);
+    out->addStretch(1);
+    opts->addLayout(out, 2, 1);
     rbBAT = new QRadioButton(QStringLiteral("BAT script for &Windows"), this);
     rbBAT->setObjectName(QStringLiteral("rbBAT"));
     rbBASH = new QRadioButton(QStringLiteral("Bash script for &Mac/linux"), this);
     rbBASH->setObjectName(QStringLiteral("rbBASH"));
     rbBAT->setChecked(true);
-    opts->addWidget(rbBAT, 2, 1);
+    opts->addWidget(rbBAT, 3, 0);
     opts->addWidget(rbBASH, 3, 1);
     connect(rbBAT, &QRadioButton::toggled, this, [this] { OnChange(); });
 
@@ -156,6 +156,7 @@ TVideoDL::TVideoDL(QWidget *parent) : TBase(parent)
         l = new QLabel(text, this);
         l->setObjectName(QLatin1String(name));
         l->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        l->setWordWrap(true);
         l->hide();
     };
     label(lbSuccess, "lbSuccess", QStringLiteral("Scripts written"));
@@ -175,10 +176,6 @@ TVideoDL::TVideoDL(QWidget *parent) : TBase(parent)
         connect(m, &QPlainTextEdit::textChanged, this, [this] { OnChange(); });
     connect(btCreate, &QPushButton::clicked, this, [this] { btCreateClick(); });
     connect(btHelp, &QPushButton::clicked, this, [this] { bHelpClick(); });
-    connect(btVideo, &QPushButton::clicked, this, [this] {
-        if (pickFolder)
-            pickFolder(edParent);
-    });
 }
 
 void TVideoDL::FormCreate()

@@ -2,7 +2,6 @@
 #include "customization/tools/VideoRules.h"
 #include "foundation/ui/TBaseForm.h"
 
-#include <functional>
 
 class QCheckBox;
 class QLabel;
@@ -28,13 +27,10 @@ public:
     void OnChange();
     void btCreateClick();
     void bHelpClick();
-    // Opens a folder chooser on the parent folder (set by the layer that owns one).
-    std::function<void(QLineEdit *)> pickFolder;
 
     video::Predef predef;
 
     QLineEdit *edParent = nullptr;
-    QPushButton *btVideo = nullptr;
     QLineEdit *edPath = nullptr;
     QLineEdit *edForeign = nullptr;
     QLineEdit *edParams = nullptr;

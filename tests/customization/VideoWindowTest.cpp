@@ -139,4 +139,20 @@ TEST_F(VideoWindowTest, SkipsVideosAlreadyPresentAndReportsAWriteFailure)
     EXPECT_TRUE(w.lbFailed->text().startsWith(QStringLiteral("Error writing scripts--")));
 }
 
+// A picture of the window after a run, for looking at by eye; only when
+// QV_SHOTS_DIR names a folder.
+TEST_F(VideoWindowTest, Screenshot)
+{
+    if (qEnvironmentVariableIsEmpty("QV_SHOTS_DIR"))
+        GTEST_SKIP() << "QV_SHOTS_DIR not set";
+    open();
+    TVideoDL &w = *VideoDL;
+    w.edParent->setText(out.path());
+    w.mRemove->setPlainText(QStringLiteral("official video\nLyric|Lyrics"));
+    Program::clickCheck(w.cbMP4);
+    Program::click(w.btCreate);
+    QApplication::processEvents();
+    w.grab().save(QDir(qEnvironmentVariable("QV_SHOTS_DIR")).filePath(QStringLiteral("video-download.png")));
+}
+
 } // namespace
