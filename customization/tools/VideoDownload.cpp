@@ -10,7 +10,6 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QEvent>
-#include <QFile>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -221,6 +220,14 @@ void TVideoDL::showEvent(QShowEvent *event)
     FormActivate();
 }
 
+void TVideoDL::changeEvent(QEvent *event)
+{
+    TBase::changeEvent(event);
+    // The links file may have changed while another window was in front.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        FormActivate();
+}
+
 void TVideoDL::FormActivate()
 {
     const QStringList links = IO::GetLines(linksFile());
@@ -341,8 +348,6 @@ void TVideoDL::btCreateClick()
         for (const video::ScriptFile &f : res.files) {
             const QString path = IO::Combine(parent, f.name);
             writeWhole(path, f.bytes);
-            if (!rbBAT->isChecked())
-                QFile::setPermissions(path, QFile::permissions(path) | QFile::ExeUser);
             IO::FileAdd(path);
         }
     } catch (const std::exception &e) {
