@@ -1,0 +1,158 @@
+// The video-download window reached from the customization window: the links
+// file's groups, the options record and the scripts written by a click.
+#include "ProgramFixture.h"
+
+#include "customization/tools/VideoDownload.h"
+#include "tests/support/lib/ScopedFolders.h"
+#include "tests/support/lib/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+
+using namespace qv;
+using qvtest::Program;
+
+namespace {
+
+class VideoWindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(qvtest::writeFile(IO::Combine(HomePathForTest(), QStringLiteral("HYX_Links.txt")),
+                                      "Easter: choir -- 2\n"
+                                      "12;Hymn 12 Amazing Grace;abcDEF123;180;1/5/2024 3:04:05 PM;Easter\n"
+                                      "40;Joy;Xy_-9;200;2/5/2024 3:04:05 PM;Easter\n"));
+    }
+    void TearDown() override
+    {
+        program.quit();
+        delete VideoDL;
+        VideoDL = nullptr;
+    }
+    QString HomePathForTest() { return GetHomePath(); }
+    void open()
+    {
+        program.start();
+        VideoDL = TBase::Make<TVideoDL>();
+        program.custom->show();
+        Program::click(program.custom->btVideoDL);
+        ASSERT_TRUE(VideoDL->isVisible());
+    }
+
+    qvtest::ScopedFolders folders;
+    ScopedFakeServices fakes;
+    Program program{fakes};
+    qvtest::TempDir out;
+};
+
+TEST_F(VideoWindowTest, VideoDLButtonOpensTheWindowWithTheLinksGroups)
+{
+    open();
+    TVideoDL &w = *VideoDL;
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Video Download"));
+    EXPECT_EQ(w.mGroups->toPlainText(), QStringLiteral("Easter (2):Easter"));
+    EXPECT_EQ(w.edParent->text(), IO::Combine(HomePath, QStringLiteral("HYXvideo")));
+    EXPECT_EQ(w.edParams->text(), QStringLiteral("-f bv+ba"));
+    // No container chosen yet: nothing to do.
+    EXPECT_FALSE(w.btCreate->isEnabled());
+    EXPECT_TRUE(w.lbNeed->isVisibleTo(&w));
+    Program::clickCheck(w.cbMP4);
+    EXPECT_TRUE(w.btCreate->isEnabled());
+    EXPECT_FALSE(w.lbNeed->isVisibleTo(&w));
+}
+
+TEST_F(VideoWindowTest, CreateScriptsWritesShellScriptsAndRemembersTheOptions)
+{
+    open();
+    TVideoDL &w = *VideoDL;
+    w.edParent->selectAll();
+    QTest::keyClicks(w.edParent, out.path());
+    w.mGroups->setFocus();
+    QTest::keyClick(w.mGroups, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(w.mGroups, QStringLiteral(":EA"));
+    Program::clickCheck(w.cbMKV);
+    QTest::mouseClick(w.rbBASH, Qt::LeftButton, {}, QPoint(6, w.rbBASH->height() / 2));
+    ASSERT_TRUE(w.rbBASH->isChecked());
+    Program::click(w.btCreate);
+
+    EXPECT_TRUE(w.lbSuccess->isVisibleTo(&w));
+    EXPECT_EQ(w.lbSuccess->text(), QStringLiteral("Scripts written -- run ") + out.path() + QStringLiteral("/GetVideos"));
+    const QByteArray script = qvtest::readFile(out.file(QStringLiteral("GetEaster")));
+    EXPECT_TRUE(script.startsWith("#!/bin/bash\n[ -d '"));
+    EXPECT_TRUE(script.contains("-o '" + out.path().toUtf8() + "/Easter/HYX 12 - Hymn Amazing Grace-abcDEF123-EA.%(ext)s' "
+                                "'https://www.youtube.com/watch?v=abcDEF123'\n"));
+    EXPECT_FALSE(script.contains('\r'));
+    EXPECT_TRUE(qvtest::readFile(out.file(QStringLiteral("GetVideos"))).contains("'./GetEaster'"));
+
+    // The options are in the shared settings file, and a new window reads them back.
+    const QString stored = HomeIni->ReadString(QStringLiteral("Options"), QStringLiteral("VideoDownload"), QString());
+    EXPECT_TRUE(stored.contains(QStringLiteral("Mode=BASH"))) << stored.toStdString();
+    std::unique_ptr<TVideoDL> again(TBase::Make<TVideoDL>());
+    EXPECT_EQ(again->edParent->text(), out.path());
+    EXPECT_TRUE(again->rbBASH->isChecked());
+    EXPECT_FALSE(again->cbMP4->isChecked());
+    EXPECT_TRUE(again->cbMKV->isChecked());
+    again->FormActivate();
+    EXPECT_EQ(again->mGroups->toPlainText(), QStringLiteral("Easter (2):Easter:EA"));
+}
+
+TEST_F(VideoWindowTest, DuplicateGroupsAreReportedAndNothingIsWritten)
+{
+    open();
+    TVideoDL &w = *VideoDL;
+    w.edParent->setText(out.path());
+    w.mGroups->setFocus();
+    QTest::keyClick(w.mGroups, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(w.mGroups, Qt::Key_Return);
+    QTest::keyClicks(w.mGroups, QStringLiteral("EASTER (1):x"));
+    Program::clickCheck(w.cbMP4);
+    Program::click(w.btCreate);
+    EXPECT_TRUE(w.lbFailed->isVisibleTo(&w));
+    EXPECT_TRUE(w.lbFailed->text().startsWith(QStringLiteral("Error writing scripts--")));
+    EXPECT_TRUE(w.lbFailed->text().contains(QStringLiteral("EASTER")));
+    EXPECT_FALSE(QFile::exists(out.file(QStringLiteral("GetVideos.bat"))));
+    EXPECT_TRUE(HomeIni->ReadString(QStringLiteral("Options"), QStringLiteral("VideoDownload"), QString()).isEmpty());
+}
+
+TEST_F(VideoWindowTest, SkipsVideosAlreadyPresentAndReportsAWriteFailure)
+{
+    open();
+    TVideoDL &w = *VideoDL;
+    ASSERT_TRUE(qvtest::writeFile(out.file(QStringLiteral("Easter/HYX 40 - Joy.mp4")), "v"));
+    w.edParent->setText(out.path());
+    Program::clickCheck(w.cbMP4);
+    Program::click(w.btCreate);
+    const QByteArray script = qvtest::readFile(out.file(QStringLiteral("GetEaster.bat")));
+    EXPECT_TRUE(script.contains("watch?v=abcDEF123\"\r\n"));
+    EXPECT_FALSE(script.contains("Xy_-9"));
+
+    // A folder where a script should go makes the write fail with its reason.
+    ASSERT_TRUE(QFile::remove(out.file(QStringLiteral("GetVideos.bat"))));
+    ASSERT_TRUE(QDir().mkpath(out.file(QStringLiteral("GetVideos.bat"))));
+    Program::click(w.btCreate);
+    EXPECT_TRUE(w.lbFailed->isVisibleTo(&w));
+    EXPECT_TRUE(w.lbFailed->text().startsWith(QStringLiteral("Error writing scripts--")));
+}
+
+// A picture of the window after a run, for looking at by eye; only when
+// QV_SHOTS_DIR names a folder.
+TEST_F(VideoWindowTest, Screenshot)
+{
+    if (qEnvironmentVariableIsEmpty("QV_SHOTS_DIR"))
+        GTEST_SKIP() << "QV_SHOTS_DIR not set";
+    open();
+    TVideoDL &w = *VideoDL;
+    w.edParent->setText(out.path());
+    w.mRemove->setPlainText(QStringLiteral("official video\nLyric|Lyrics"));
+    Program::clickCheck(w.cbMP4);
+    Program::click(w.btCreate);
+    QApplication::processEvents();
+    w.grab().save(QDir(qEnvironmentVariable("QV_SHOTS_DIR")).filePath(QStringLiteral("video-download.png")));
+}
+
+} // namespace
