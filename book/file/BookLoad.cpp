@@ -291,6 +291,7 @@ void CheckBookSections(Book &book, const StreamedBook &read, const QString &path
 
     const qint32 nt = qint32(book.Tiers.size()), nb = qint32(book.Blocks.size()), nv = qint32(book.Verses.size()),
                  nw = qint32(book.Words.size()), nr = qint32(book.Refs.size());
+    std::vector<quint8> depth(size_t(nb), 0);
     for (qint32 i = 0; i < nb; ++i) {
         const Block &b = book.Blocks[size_t(i)];
         // Parents, first children and next siblings come later in block order,
@@ -299,6 +300,12 @@ void CheckBookSections(Book &book, const StreamedBook &read, const QString &path
             !(b.next == -1 || inRange(b.next, i + 1, nb)) || !(b.child == -1 || inRange(b.child, i + 1, nb)) ||
             !inRange(b.verse, -1, nv) || !inRange(b.tier, 0, nt))
             rd.fail("Blocks");
+        // The contents tree and the walks over it go as deep as the blocks.
+        if (b.parent >= 0) {
+            depth[size_t(i)] = quint8(depth[size_t(b.parent)] + 1);
+            if (depth[size_t(i)] >= kMaxBlockDepth)
+                rd.fail("Blocks");
+        }
     }
     for (const Verse &v : book.Verses) {
         if (!inRange(v.block, 0, nb) || !inRange(v.next, -1, nv))

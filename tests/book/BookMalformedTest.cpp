@@ -1,6 +1,7 @@
 // Every malformed variant of a book fails with its section's text, and
 // never crashes or loops.
 #include "BookTestUtil.h"
+#include "book/contents/QXTreeViewItem.h"
 #include "tests/support/lib/TempDir.h"
 
 #include <functional>
@@ -168,4 +169,59 @@ TEST(BookMalformed, AbortAtCheckpoint)
     EXPECT_FALSE(LoadBook(book, path, QStringLiteral("_1_"), {}, hooks, &error, &state));
     EXPECT_EQ(error, QStringLiteral("Aborted"));
     EXPECT_EQ(state, QStringLiteral("Adding Chapter/Verse to TreeView"));
+}
+
+namespace {
+
+// baseImage with a chain of extra blocks, each the only child of the one
+// before, hanging under the first block.
+BookImage deepImage(qint32 extra)
+{
+    BookImage image = baseImage();
+    const qint32 first = qint32(image.blocks.size());
+    for (qint32 k = 0; k < extra; ++k) {
+        Block b;
+        b.parent = k == 0 ? 0 : first + k - 1;
+        b.child = k + 1 < extra ? first + k + 1 : -1;
+        b.title = image.blocks[0].title;
+        b.tier = image.blocks[0].tier;
+        image.blocks.push_back(b);
+    }
+    image.ptrs.unitnext = qint32(image.blocks.size());
+    return image;
+}
+
+} // namespace
+
+TEST(BookMalformed, ImplausibleNestingIsRefused)
+{
+    struct Case { qint32 extra; bool loads; };
+    const Case cases[] = {{kMaxBlockDepth - 1, true}, {kMaxBlockDepth, false}, {300000, false}};
+    for (const Case &c : cases) {
+        Book book;
+        EXPECT_EQ(qvtest::loadImage(book, deepImage(c.extra)), c.loads ? QString() : qvtest::invalid("Blocks"))
+            << c.extra;
+    }
+}
+
+TEST(BookMalformed, WriterRefusesNestingTheLoaderRefuses)
+{
+    BookBuilder b(QStringLiteral("Deep"), QStringLiteral("D"));
+    QString error;
+    for (int d = 0; d < kMaxBlockDepth; ++d)
+        ASSERT_GE(b.addBlock(d, QStringLiteral("x"), {}, 0, &error), 0) << error.toStdString();
+    EXPECT_LT(b.addBlock(kMaxBlockDepth, QStringLiteral("x"), {}, 0, &error), 0);
+    EXPECT_TRUE(error.contains(QString::number(kMaxBlockDepth))) << error.toStdString();
+}
+
+TEST(BookMalformed, DeepContentsTreeIsFreedWithoutRecursion)
+{
+    // Far deeper than any call stack holds one frame per level.
+    auto root = std::make_unique<QXTreeViewItem>();
+    QXTreeViewItem *tip = root.get();
+    for (int k = 0; k < 2000000; ++k)
+        tip = new QXTreeViewItem(tip);
+    new QXTreeViewItem(root.get()); // a sibling branch too
+    root.reset();
+    SUCCEED();
 }
