@@ -27,9 +27,7 @@ namespace qv {
 OpenTab::OpenTab(TViewer *owner) : ViewerDuty(owner)
 {
     setObjectName(QStringLiteral("OpenTab"));
-    listFolder = [](const QString &folder) {
-        return IO::GetFileNames(folder, QStringLiteral(".*\\.quorvel"));
-    };
+    listFolder = ListBookFolder;
     viewer()->attach<BookOpeningDuty>(this);
     if (!viewer()->peer<HelpDuty>())
         viewer()->attach<HelpDuty>(new HelpBook(*this));
