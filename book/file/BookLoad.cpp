@@ -7,6 +7,7 @@
 #include "foundation/ZlibStream.h"
 
 #include <QDateTime>
+#include <algorithm>
 #include <QFile>
 #include <QMutexLocker>
 #include <QSysInfo>
@@ -227,6 +228,31 @@ void CountOccurrences(Book &book)
     }
 }
 
+// Verse texts are read whole, one per verse, while the book loads: each must
+// be within the writer's limit, and all of them together within a small
+// multiple of the pool, or verses sharing one long string would make the
+// work grow with verses times length.
+void checkVerseTexts(const Book &book, const SectionFail &rd)
+{
+    std::vector<qint32> nuls;
+    const QChar *chars = book.Chars.constData();
+    const qint32 nc = qint32(book.Chars.size());
+    for (qint32 i = 0; i < nc; ++i)
+        if (chars[i].isNull())
+            nuls.push_back(i);
+    qint64 total = 0;
+    const qint64 budget = 2 * qint64(nc) + (1 << 20);
+    for (const Verse &v : book.Verses) {
+        if (v.text < 0 || v.text >= nc)
+            continue; // shown as an invalid verse
+        const auto end = std::lower_bound(nuls.begin(), nuls.end(), v.text);
+        const qint64 len = (end == nuls.end() ? nc : *end) - v.text;
+        total += len;
+        if (len > kMaxVerseChars || total > budget)
+            rd.fail("Verses");
+    }
+}
+
 } // namespace
 
 StreamedBook ReadBookStream(Book &book, const QString &path, qint64 *fileSize, QDateTime *fileDate,
@@ -311,6 +337,7 @@ void CheckBookSections(Book &book, const StreamedBook &read, const QString &path
         if (!inRange(v.block, 0, nb) || !inRange(v.next, -1, nv))
             rd.fail("Verses");
     }
+    checkVerseTexts(book, rd);
     // Each verse is the first of one block or the next of one verse at most;
     // then every chain from a block is a simple path that ends.
     requireOnePredecessor(nv, book.Blocks, &Block::verse, book.Verses, &Verse::next, [&] { rd.fail("Verses"); });

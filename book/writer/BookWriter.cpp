@@ -289,6 +289,10 @@ bool BookBuilder::build(BookImage *out, QString *error)
         texts[v] = expand(verses_[v].text);
         tokens.clear();
         TokenizeVerse(texts[v], tokens);
+        if (texts[v].size() > kMaxVerseChars) {
+            failedVerse_ = qint32(v);
+            return fail(QStringLiteral("verse is too long for the word index"));
+        }
         if (tokens.size() > qsizetype(kMaxRefPosition) + 1) {
             failedVerse_ = qint32(v);
             return fail(QStringLiteral("verse has too many words for the word index"));

@@ -225,3 +225,33 @@ TEST(BookMalformed, DeepContentsTreeIsFreedWithoutRecursion)
     root.reset();
     SUCCEED();
 }
+
+TEST(BookMalformed, VerseTextsBoundedByThePool)
+{
+    QString src = QStringLiteral("@name Shared\n= Book | abbr=B\n");
+    for (int v = 1; v <= 20; ++v)
+        src += QStringLiteral("[%1] text\n").arg(v);
+    const BookImage base = qvtest::compileSource(src);
+    // Every verse pointing at one string of len characters.
+    auto shared = [&base](qint64 len, int verses) {
+        BookImage image = base;
+        const qint32 at = qint32(image.chars.size());
+        image.chars += QString(qsizetype(len), u'x') + QChar(0);
+        image.ptrs.charnext = qint32(image.chars.size());
+        for (int v = 0; v < verses; ++v)
+            image.verses[size_t(v)].text = at;
+        return image;
+    };
+    struct Case { const char *name; qint64 len; int verses; bool loads; };
+    const Case cases[] = {
+        {"one verse at the limit", kMaxVerseChars, 1, true},
+        {"one verse beyond the limit", kMaxVerseChars + 1, 1, false},
+        {"a few verses share a string", 200000, 3, true},
+        {"twenty verses share a long string", 200000, 20, false},
+    };
+    for (const Case &c : cases) {
+        Book book;
+        EXPECT_EQ(qvtest::loadImage(book, shared(c.len, c.verses)), c.loads ? QString() : qvtest::invalid("Verses"))
+            << c.name;
+    }
+}
