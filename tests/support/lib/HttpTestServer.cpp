@@ -49,6 +49,12 @@ struct HttpTestServer::Impl : QObject
     QThread thread;
     QTcpServer *server = nullptr;
 
+    void add(const QByteArray &path, const Route &r)
+    {
+        QMutexLocker lk(&mutex);
+        routes.insert(path, r);
+    }
+
     quint16 listen()
     {
         server = new QTcpServer(this);
@@ -217,8 +223,7 @@ void HttpTestServer::addFixture(const QByteArray &path, const QByteArray &body, 
     r.body = body;
     r.status = status;
     r.contentType = contentType;
-    QMutexLocker lk(&d_->mutex);
-    d_->routes.insert(path, r);
+    d_->add(path, r);
 }
 
 void HttpTestServer::addSlow(const QByteArray &path, const QByteArray &body, int delayMs)
@@ -227,16 +232,14 @@ void HttpTestServer::addSlow(const QByteArray &path, const QByteArray &body, int
     r.kind = Route::Kind::Slow;
     r.body = body;
     r.delayMs = delayMs;
-    QMutexLocker lk(&d_->mutex);
-    d_->routes.insert(path, r);
+    d_->add(path, r);
 }
 
 void HttpTestServer::addEcho(const QByteArray &path)
 {
     Route r;
     r.kind = Route::Kind::Echo;
-    QMutexLocker lk(&d_->mutex);
-    d_->routes.insert(path, r);
+    d_->add(path, r);
 }
 
 void HttpTestServer::addUnsized(const QByteArray &path, const QByteArray &body)
@@ -244,8 +247,7 @@ void HttpTestServer::addUnsized(const QByteArray &path, const QByteArray &body)
     Route r;
     r.kind = Route::Kind::Unsized;
     r.body = body;
-    QMutexLocker lk(&d_->mutex);
-    d_->routes.insert(path, r);
+    d_->add(path, r);
 }
 
 void HttpTestServer::addStalled(const QByteArray &path, const QByteArray &body)
@@ -253,8 +255,7 @@ void HttpTestServer::addStalled(const QByteArray &path, const QByteArray &body)
     Route r;
     r.kind = Route::Kind::Stalled;
     r.body = body;
-    QMutexLocker lk(&d_->mutex);
-    d_->routes.insert(path, r);
+    d_->add(path, r);
 }
 
 void HttpTestServer::addEndless(const QByteArray &path, const QByteArray &chunk)
@@ -262,8 +263,7 @@ void HttpTestServer::addEndless(const QByteArray &path, const QByteArray &chunk)
     Route r;
     r.kind = Route::Kind::Endless;
     r.body = chunk;
-    QMutexLocker lk(&d_->mutex);
-    d_->routes.insert(path, r);
+    d_->add(path, r);
 }
 
 void HttpTestServer::addTrickle(const QByteArray &path, const QByteArray &body, int intervalMs)
@@ -272,8 +272,7 @@ void HttpTestServer::addTrickle(const QByteArray &path, const QByteArray &body, 
     r.kind = Route::Kind::Trickle;
     r.body = body;
     r.delayMs = intervalMs;
-    QMutexLocker lk(&d_->mutex);
-    d_->routes.insert(path, r);
+    d_->add(path, r);
 }
 
 void HttpTestServer::addOverlong(const QByteArray &path, const QByteArray &body, qint64 claimed)
@@ -282,8 +281,7 @@ void HttpTestServer::addOverlong(const QByteArray &path, const QByteArray &body,
     r.kind = Route::Kind::Overlong;
     r.body = body;
     r.claimed = claimed;
-    QMutexLocker lk(&d_->mutex);
-    d_->routes.insert(path, r);
+    d_->add(path, r);
 }
 
 qint64 HttpTestServer::bytesStreamed() const
