@@ -7,6 +7,9 @@
 #include "viewer/main/QuorvRV.h"
 #include "viewer/styles/ViewerStyles.h"
 
+#include <QApplication>
+#include <QWidget>
+
 int main(int argc, char **argv)
 {
     qv::Application app(argc, argv);
@@ -27,7 +30,13 @@ int main(int argc, char **argv)
                 return app.exec();
             }
             // Without a main window there is nothing to close: the loop
-            // runs until the windows that exist are gone.
+            // runs until the windows that exist are gone, and not at all
+            // when none is shown (the failure is in the error log).
+            bool shown = false;
+            for (const QWidget *w : QApplication::topLevelWidgets())
+                shown = shown || w->isVisible();
+            if (!shown)
+                return 1;
             app.setQuitOnLastWindowClosed(true);
             return app.exec();
         });

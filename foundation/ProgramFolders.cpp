@@ -217,7 +217,8 @@ ProgramFolders FindProgramFolders(const Environment &env)
     r.homeIni = std::make_shared<TQXMemIniFile>(homeFile);
     if (!SameFolder(r.homePath, r.userPath)) {
         const QString userFile = IO::Combine(r.userPath, settingsName);
-        if (!IO::FileExists(userFile) && IO::FileExists(homeFile)) {
+        // Only a regular file is copied: reading a FIFO or a device would not end.
+        if (!IO::FileExists(userFile) && QFileInfo(homeFile).isFile()) {
             if (QFile::copy(homeFile, userFile))
                 IO::FileAdd(userFile);
             else

@@ -1,9 +1,11 @@
 #include "foundation/QXINIFiles.h"
 
 #include "foundation/CodePage1252.h"
+#include "foundation/ErrorLog.h"
 #include "foundation/IniStrings.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QStringDecoder>
 
@@ -70,17 +72,60 @@ QString decodeIniText(QByteArrayView bytes)
     QString text = utf8.decode(bytes);
     if (!utf8.hasError())
         return text;
-    return decodeCodePage1252(bytes);
+    // One stray byte must not turn every accented value of the file into
+    // code page 1252: only the lines that are no valid UTF-8 are.
+    text.clear();
+    qsizetype start = 0;
+    while (start <= bytes.size()) {
+        qsizetype end = bytes.indexOf('\n', start);
+        if (end < 0)
+            end = bytes.size();
+        const QByteArrayView line = bytes.sliced(start, end - start);
+        QStringDecoder lineUtf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString decoded = lineUtf8.decode(line);
+        text += lineUtf8.hasError() ? decodeCodePage1252(line) : decoded;
+        if (end < bytes.size())
+            text += u'\n';
+        start = end + 1;
+    }
+    return text;
+}
+
+QByteArray readIniBytes(const QString &fn, QString *error)
+{
+    const QFileInfo info(fn);
+    if (!info.exists() || info.isDir())
+        return {};
+    // A FIFO or a device would block the read or never end it.
+    if (!info.isFile()) {
+        *error = QStringLiteral("Settings file %1 is not a regular file; not read").arg(fn);
+        return {};
+    }
+    if (info.size() > kIniFileCap) {
+        *error = QStringLiteral("Settings file %1 is larger than %2 bytes; not read").arg(fn).arg(kIniFileCap);
+        return {};
+    }
+    QFile f(fn);
+    if (!f.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("Cannot read settings file %1: %2").arg(fn, f.errorString());
+        return {};
+    }
+    // The file may have grown since it was looked at.
+    QByteArray bytes = f.read(kIniFileCap + 1);
+    if (f.error() != QFileDevice::NoError || bytes.size() > kIniFileCap) {
+        *error = QStringLiteral("Cannot read settings file %1: %2")
+                     .arg(fn, f.error() != QFileDevice::NoError ? f.errorString() : QStringLiteral("too large"));
+        return {};
+    }
+    return bytes;
 }
 
 TQXMemIniFile::TQXMemIniFile(const QString &filename) : fn(filename)
 {
-    QFile f(fn);
-    if (!f.exists() || !f.open(QIODevice::ReadOnly))
-        return;
-    const QByteArray bytes = f.readAll();
-    if (f.error() != QFileDevice::NoError)
-        return;
+    QString error;
+    const QByteArray bytes = readIniBytes(fn, &error);
+    if (!error.isEmpty())
+        ShowErr(error);
     parse(decodeIniText(bytes));
 }
 

@@ -24,9 +24,16 @@ private:
 // Removes every character at or below U+0020 from both ends (not what QString::trimmed removes).
 QString iniTrim(QStringView s);
 
-// The text of a settings file: UTF-8 (byte-order mark skipped), or code page 1252
-// when the bytes are no valid UTF-8.
+// The text of a settings file: UTF-8 (byte-order mark skipped); a line that is
+// no valid UTF-8 is read as code page 1252.
 QString decodeIniText(QByteArrayView bytes);
+
+// Largest settings file read.
+inline constexpr qint64 kIniFileCap = 16LL * 1024 * 1024;
+// The bytes of a settings file: empty for a missing file; empty with *error
+// set for one that is not a regular file, is larger than kIniFileCap or
+// cannot be read.
+QByteArray readIniBytes(const QString &fn, QString *error);
 
 // A settings file of [sections] and key=value lines, read whole on construction,
 // changed in memory, and written whole by UpdateFile. Sections that share a name
@@ -41,7 +48,8 @@ public:
         QList<std::pair<QString, QString>> List;
     };
 
-    // A missing or unreadable file gives an object with no sections.
+    // A missing or unreadable file gives an object with no sections; an
+    // unreadable one is logged.
     explicit TQXMemIniFile(const QString &filename);
 
     const QString &FileName() const { return fn; }

@@ -18,8 +18,14 @@ QXTreeViewItem::~QXTreeViewItem()
 {
     if (Parent)
         Parent->Children.removeOne(this);
-    while (!Children.isEmpty()) {
-        QXTreeViewItem *c = Children.takeLast();
+    // A book may nest its blocks very deep: free the subtree with a list of
+    // its own, not the call stack.
+    QList<QXTreeViewItem *> pending;
+    pending.swap(Children);
+    while (!pending.isEmpty()) {
+        QXTreeViewItem *c = pending.takeLast();
+        pending.append(c->Children);
+        c->Children.clear();
         c->Parent = nullptr;
         delete c;
     }

@@ -15,7 +15,7 @@ public:
 
     // Appends the node to parent's children when a parent is given.
     explicit QXTreeViewItem(QXTreeViewItem *parent = nullptr);
-    // Unhooks from the parent, then destroys the children, last first.
+    // Unhooks from the parent, then destroys the subtree without recursion.
     ~QXTreeViewItem();
     // Appends a node made without a parent (its owner from now on).
     void adopt(QXTreeViewItem *child);

@@ -7,6 +7,7 @@
 #include "foundation/ZlibStream.h"
 
 #include <QDateTime>
+#include <algorithm>
 #include <QFile>
 #include <QMutexLocker>
 #include <QSysInfo>
@@ -227,6 +228,31 @@ void CountOccurrences(Book &book)
     }
 }
 
+// Verse texts are read whole, one per verse, while the book loads: each must
+// be within the writer's limit, and all of them together within a small
+// multiple of the pool, or verses sharing one long string would make the
+// work grow with verses times length.
+void checkVerseTexts(const Book &book, const SectionFail &rd)
+{
+    std::vector<qint32> nuls;
+    const QChar *chars = book.Chars.constData();
+    const qint32 nc = qint32(book.Chars.size());
+    for (qint32 i = 0; i < nc; ++i)
+        if (chars[i].isNull())
+            nuls.push_back(i);
+    qint64 total = 0;
+    const qint64 budget = 2 * qint64(nc) + (1 << 20);
+    for (const Verse &v : book.Verses) {
+        if (v.text < 0 || v.text >= nc)
+            continue; // shown as an invalid verse
+        const auto end = std::lower_bound(nuls.begin(), nuls.end(), v.text);
+        const qint64 len = (end == nuls.end() ? nc : *end) - v.text;
+        total += len;
+        if (len > kMaxVerseChars || total > budget)
+            rd.fail("Verses");
+    }
+}
+
 } // namespace
 
 StreamedBook ReadBookStream(Book &book, const QString &path, qint64 *fileSize, QDateTime *fileDate,
@@ -291,6 +317,7 @@ void CheckBookSections(Book &book, const StreamedBook &read, const QString &path
 
     const qint32 nt = qint32(book.Tiers.size()), nb = qint32(book.Blocks.size()), nv = qint32(book.Verses.size()),
                  nw = qint32(book.Words.size()), nr = qint32(book.Refs.size());
+    std::vector<quint8> depth(size_t(nb), 0);
     for (qint32 i = 0; i < nb; ++i) {
         const Block &b = book.Blocks[size_t(i)];
         // Parents, first children and next siblings come later in block order,
@@ -299,11 +326,18 @@ void CheckBookSections(Book &book, const StreamedBook &read, const QString &path
             !(b.next == -1 || inRange(b.next, i + 1, nb)) || !(b.child == -1 || inRange(b.child, i + 1, nb)) ||
             !inRange(b.verse, -1, nv) || !inRange(b.tier, 0, nt))
             rd.fail("Blocks");
+        // The contents tree and the walks over it go as deep as the blocks.
+        if (b.parent >= 0) {
+            depth[size_t(i)] = quint8(depth[size_t(b.parent)] + 1);
+            if (depth[size_t(i)] >= kMaxBlockDepth)
+                rd.fail("Blocks");
+        }
     }
     for (const Verse &v : book.Verses) {
         if (!inRange(v.block, 0, nb) || !inRange(v.next, -1, nv))
             rd.fail("Verses");
     }
+    checkVerseTexts(book, rd);
     // Each verse is the first of one block or the next of one verse at most;
     // then every chain from a block is a simple path that ends.
     requireOnePredecessor(nv, book.Blocks, &Block::verse, book.Verses, &Verse::next, [&] { rd.fail("Verses"); });

@@ -113,6 +113,12 @@ static_assert(alignof(Ptrs) == 4 && alignof(Tier) == 4 && alignof(Block) == 4 &&
               "records are packed 32-bit fields");
 inline constexpr quint32 kMaxRefOffset = 0x3FFFFu;
 inline constexpr quint32 kMaxRefPosition = 0x3FFFu;
+// Longest verse text (markup included) a book may hold: the word index
+// cannot point further into a verse.
+inline constexpr qint64 kMaxVerseChars = qint64(kMaxRefOffset) + 1;
+// Deepest block nesting a book may have (a top-level block is at depth 0);
+// real books use a handful of levels.
+inline constexpr int kMaxBlockDepth = 64;
 
 // Inflated size cap for one book file.
 inline constexpr qint64 kBookInflateCap = 256LL * 1024 * 1024;

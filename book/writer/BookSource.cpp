@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
+#include <QStringDecoder>
 
 namespace qv {
 
@@ -38,6 +39,32 @@ bool BlockFlagByName(const QString &word, qint32 *flag)
 
 namespace {
 
+// Reads a regular file whole: a FIFO or a device would block the writer or
+// never end.
+bool readSourceFile(const QString &path, QByteArray *bytes, QString *why)
+{
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        *why = QStringLiteral("no such file");
+        return false;
+    }
+    if (!info.isFile()) {
+        *why = QStringLiteral("not a regular file");
+        return false;
+    }
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        *why = f.errorString();
+        return false;
+    }
+    *bytes = f.readAll();
+    if (f.error() != QFileDevice::NoError) {
+        *why = f.errorString();
+        return false;
+    }
+    return true;
+}
+
 struct Pending {
     qint32 verse;
     QString file;
@@ -51,11 +78,11 @@ public:
 
     bool compileText(const QString &text, const QString &file, const QString &baseDir, int depth)
     {
-        const QStringList lines = text.split(u'\n');
+        // CR LF, LF and CR alone all end a line.
+        static const QRegularExpression lineEnd(QStringLiteral("\r\n|\n|\r"));
+        const QStringList lines = text.split(lineEnd);
         for (qsizetype i = 0; i < lines.size(); ++i) {
             QString line = lines[i];
-            if (line.endsWith(u'\r'))
-                line.chop(1);
             if (i == 0 && line.startsWith(QChar(0xFEFF)))
                 line.remove(0, 1);
             if (!compileLine(line, file, int(i) + 1, baseDir, depth))
@@ -80,6 +107,9 @@ public:
         }
         QString err;
         if (!builder_.build(out, &err)) {
+            const qint32 v = builder_.failedVerse();
+            if (v >= 0 && v < origins_.size())
+                return fail(origins_[v].file, origins_[v].line, err);
             error_ = fileName + QLatin1String(": ") + err;
             return false;
         }
@@ -99,6 +129,14 @@ private:
 
     bool compileLine(const QString &raw, const QString &file, int ln, const QString &baseDir, int depth)
     {
+        // A NUL would end a string of the book early, and the placeholder
+        // characters would be taken for the writer's own.
+        for (const QChar c : raw) {
+            if (c == QChar(0))
+                return fail(file, ln, QStringLiteral("NUL character"));
+            if (IsBookPlaceholder(c))
+                return fail(file, ln, QStringLiteral("reserved character U+%1").arg(QString::number(c.unicode(), 16).toUpper()));
+        }
         const QString line = raw.trimmed();
         if (line.isEmpty() || line.startsWith(u'#'))
             return true;
@@ -153,12 +191,13 @@ private:
             builder_.setBlockNote(builder_.lastBlock(), value);
         } else if (key == QLatin1String("@include")) {
             const QString path = QDir(baseDir).filePath(value);
-            QFile f(path);
-            if (value.isEmpty() || !f.open(QIODevice::ReadOnly))
-                return fail(file, ln, QStringLiteral("cannot read include \"%1\"").arg(value));
+            QByteArray bytes;
+            QString why;
+            if (value.isEmpty() || !readSourceFile(path, &bytes, &why))
+                return fail(file, ln, QStringLiteral("cannot read include \"%1\": %2").arg(value, why));
             if (depth >= 16)
                 return fail(file, ln, QStringLiteral("includes nested too deeply"));
-            return compileText(QString::fromUtf8(f.readAll()), value, QFileInfo(path).absolutePath(), depth + 1);
+            return compileText(DecodeBookSource(bytes), value, QFileInfo(path).absolutePath(), depth + 1);
         } else {
             return fail(file, ln, QStringLiteral("unknown directive %1").arg(key));
         }
@@ -268,6 +307,7 @@ private:
         const qint32 v = builder_.addVerse(label, labelled, QString(), &err);
         if (v < 0)
             return fail(file, ln, err);
+        origins_.append(Pending{v, file, ln});
         bool late = false;
         if (!resolveEarly(text, v, file, ln, baseDir, &late))
             return false;
@@ -323,10 +363,11 @@ private:
                 repl = QLatin1String("<f=\"") + builder_.stringRef(body.mid(bar + 1)) + QLatin1String("\">[") +
                        body.left(bar) + QLatin1String("]</a>");
             } else if (kind == QLatin1String("img")) {
-                QFile f(QDir(baseDir).filePath(body.trimmed()));
-                if (body.trimmed().isEmpty() || !f.open(QIODevice::ReadOnly))
-                    return fail(file, ln, QStringLiteral("cannot read picture \"%1\"").arg(body.trimmed()));
-                repl = QLatin1String("<image=") + builder_.pictureRef(f.readAll()) + u'>';
+                QByteArray bytes;
+                QString why;
+                if (body.trimmed().isEmpty() || !readSourceFile(QDir(baseDir).filePath(body.trimmed()), &bytes, &why))
+                    return fail(file, ln, QStringLiteral("cannot read picture \"%1\": %2").arg(body.trimmed(), why));
+                repl = QLatin1String("<image=") + builder_.pictureRef(bytes) + u'>';
             } else if (kind == QLatin1String("cmd")) {
                 const qsizetype bar = body.indexOf(u'|');
                 if (bar < 1)
@@ -383,9 +424,44 @@ private:
     bool nameSet_ = false;
     QHash<QString, qint32> ids_;
     QList<Pending> pending_;
+    QList<Pending> origins_; // where each verse was written
 };
 
 } // namespace
+
+QString EscapeForTerminal(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u == u'\\')
+            out += QLatin1String("\\\\");
+        else if (u == u'\n')
+            out += QLatin1String("\\n");
+        else if (u == u'\r')
+            out += QLatin1String("\\r");
+        else if (u == u'\t')
+            out += QLatin1String("\\t");
+        else if (u < 0x20 || (u >= 0x7F && u < 0xA0))
+            out += QStringLiteral("\\x%1").arg(int(u), 2, 16, QLatin1Char('0'));
+        else if (c.category() == QChar::Other_Format || c.category() == QChar::Separator_Line ||
+                 c.category() == QChar::Separator_Paragraph)
+            out += QStringLiteral("\\u%1").arg(int(u), 4, 16, QLatin1Char('0'));
+        else
+            out += c;
+    }
+    return out;
+}
+
+QString DecodeBookSource(const QByteArray &bytes)
+{
+    if (bytes.startsWith("\xFF\xFE"))
+        return QStringDecoder(QStringDecoder::Utf16LE).decode(QByteArrayView(bytes).sliced(2));
+    if (bytes.startsWith("\xFE\xFF"))
+        return QStringDecoder(QStringDecoder::Utf16BE).decode(QByteArrayView(bytes).sliced(2));
+    return QString::fromUtf8(bytes);
+}
 
 bool CompileBookSourceText(const QString &text, const QString &fileName, const QString &baseDir, BookImage *out,
                            QString *error)
@@ -400,13 +476,14 @@ bool CompileBookSourceText(const QString &text, const QString &fileName, const Q
 
 bool CompileBookSourceFile(const QString &path, BookImage *out, QString *error)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
+    QByteArray bytes;
+    QString why;
+    if (!readSourceFile(path, &bytes, &why)) {
         if (error)
-            *error = QStringLiteral("%1: cannot read").arg(path);
+            *error = QStringLiteral("%1: cannot read: %2").arg(path, why);
         return false;
     }
-    return CompileBookSourceText(QString::fromUtf8(f.readAll()), path, QFileInfo(path).absolutePath(), out, error);
+    return CompileBookSourceText(DecodeBookSource(bytes), path, QFileInfo(path).absolutePath(), out, error);
 }
 
 } // namespace qv

@@ -22,6 +22,11 @@ namespace qv {
 bool BookFlagByName(const QString &word, qint32 *flag);
 bool BlockFlagByName(const QString &word, qint32 *flag);
 
+// Text safe to print on a terminal on one line: backslash, line breaks and
+// every other control or direction character written as an escape.
+QString EscapeForTerminal(const QString &text);
+// The text of a source file: UTF-16 after its byte-order mark, else UTF-8.
+QString DecodeBookSource(const QByteArray &bytes);
 // Compiles a source file (includes and pictures relative to its folder).
 bool CompileBookSourceFile(const QString &path, BookImage *out, QString *error);
 // Compiles source text; fileName names it in errors, baseDir resolves

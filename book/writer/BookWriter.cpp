@@ -2,6 +2,8 @@
 
 #include "foundation/ZlibStream.h"
 
+#include <QSaveFile>
+
 #include <algorithm>
 #include <initializer_list>
 
@@ -100,6 +102,44 @@ constexpr char16_t kRefOpen = 0xE000;  // placeholder: U+E000, kind, number, U+E
 constexpr char16_t kRefClose = 0xE001;
 } // namespace
 
+bool IsBookPlaceholder(QChar c)
+{
+    return c == QChar(kRefOpen) || c == QChar(kRefClose);
+}
+
+bool WriteWhole(QIODevice &dev, const QByteArray &bytes, QString *error)
+{
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        const qint64 n = dev.write(bytes.constData() + done, bytes.size() - done);
+        if (n <= 0) {
+            if (error)
+                *error = dev.errorString().isEmpty() || n == 0 ? QStringLiteral("short write") : dev.errorString();
+            return false;
+        }
+        done += n;
+    }
+    return true;
+}
+
+bool SaveBookFile(const QString &path, const QByteArray &bytes, QString *error)
+{
+    QSaveFile out(path);
+    QString reason;
+    // Unbuffered, so a full disk shows in the write's own count.
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        reason = out.errorString();
+    else if (!WriteWhole(out, bytes, &reason))
+        out.cancelWriting();
+    else if (!out.commit())
+        reason = out.errorString();
+    if (reason.isEmpty())
+        return true;
+    if (error)
+        *error = QStringLiteral("%1: cannot write: %2").arg(path, reason);
+    return false;
+}
+
 BookBuilder::BookBuilder(const QString &name, const QString &abbrev) : name_(name), abbrev_(abbrev) {}
 
 qint32 BookBuilder::addBlock(int depth, const QString &title, const QString &abbrev, qint32 flags, QString *error)
@@ -108,6 +148,11 @@ qint32 BookBuilder::addBlock(int depth, const QString &title, const QString &abb
         if (error)
             *error = depth < 0 ? QStringLiteral("bad block depth")
                                : QStringLiteral("block is %1 levels deeper than its parent").arg(depth - int(depthStack_.size()) + 1);
+        return -1;
+    }
+    if (depth >= kMaxBlockDepth) {
+        if (error)
+            *error = QStringLiteral("blocks nest more than %1 levels deep").arg(kMaxBlockDepth);
         return -1;
     }
     depthStack_.resize(size_t(depth));
@@ -154,6 +199,7 @@ QString BookBuilder::pictureRef(const QByteArray &bytes)
 
 bool BookBuilder::build(BookImage *out, QString *error)
 {
+    failedVerse_ = -1;
     auto fail = [error](const QString &msg) {
         if (error)
             *error = msg;
@@ -243,12 +289,20 @@ bool BookBuilder::build(BookImage *out, QString *error)
         texts[v] = expand(verses_[v].text);
         tokens.clear();
         TokenizeVerse(texts[v], tokens);
-        if (tokens.size() > qsizetype(kMaxRefPosition) + 1)
-            return fail(QStringLiteral("verse %1 has too many words for the word index").arg(v));
+        if (texts[v].size() > kMaxVerseChars) {
+            failedVerse_ = qint32(v);
+            return fail(QStringLiteral("verse is too long for the word index"));
+        }
+        if (tokens.size() > qsizetype(kMaxRefPosition) + 1) {
+            failedVerse_ = qint32(v);
+            return fail(QStringLiteral("verse has too many words for the word index"));
+        }
         for (qsizetype pos = 0; pos < tokens.size(); ++pos) {
             const WordToken &t = tokens[pos];
-            if (quint32(t.offset) > kMaxRefOffset)
-                return fail(QStringLiteral("verse %1 is too long for the word index").arg(v));
+            if (quint32(t.offset) > kMaxRefOffset) {
+                failedVerse_ = qint32(v);
+                return fail(QStringLiteral("verse is too long for the word index"));
+            }
             const QString word = texts[v].mid(t.offset, t.length);
             const QString key = LowerWord(word);
             auto it = wordOf.constFind(key);

@@ -5,6 +5,7 @@
 #include "book/file/BookRecords.h"
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -47,6 +48,13 @@ QByteArray SerializeBook(const BookImage &image, const BookRawOptions &raw = {})
 // The file bytes: the zlib stream of SerializeBook, bent as raw says.
 QByteArray WriteBookBytes(const BookImage &image, const BookRawOptions &raw = {});
 
+// Writes all of bytes to dev. False with *error set to the device's reason
+// when a write fails or comes up short (a full disk).
+bool WriteWhole(QIODevice &dev, const QByteArray &bytes, QString *error);
+// Writes a book file through a temporary file renamed over path once all of
+// it is on disk; on failure the old file stays and *error says why.
+bool SaveBookFile(const QString &path, const QByteArray &bytes, QString *error);
+
 // Builds a book from blocks and verses in reading order. Blocks are given
 // in pre-order (depth 0 for top level, at most one deeper than the block
 // before); verses belong to the block added last.
@@ -83,8 +91,10 @@ public:
     QString pictureRef(const QByteArray &bytes);
 
     // Words, occurrences, concordance blocks and the header. False with
-    // *error set when a verse is too long for the occurrence records.
+    // *error set when a verse is too long for the occurrence records;
+    // failedVerse() then names it.
     bool build(BookImage *out, QString *error = nullptr);
+    qint32 failedVerse() const { return failedVerse_; }
 
 private:
     struct WBlock {
@@ -109,6 +119,10 @@ private:
     QStringList refStrings_;
     QList<QByteArray> pictures_;
     std::vector<qint32> depthStack_;
+    qint32 failedVerse_ = -1;
 };
+
+// Characters the writer keeps for its own placeholders in verse text.
+bool IsBookPlaceholder(QChar c);
 
 } // namespace qv

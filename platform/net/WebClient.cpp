@@ -14,6 +14,8 @@ namespace qv {
 
 namespace {
 
+constexpr qint64 kReadBufferBytes = 1024 * 1024;
+
 char foldByte(unsigned char b)
 {
     switch (b) {
@@ -135,11 +137,16 @@ bool WebClient::run(const QString &address, const QByteArray *postBody, QByteArr
         req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
 
     QNetworkReply *reply = postBody ? nam.post(req, *postBody) : nam.get(req);
+    // The reply holds no more than this before it is read, so the size
+    // cap is checked as the bytes arrive, not after they piled up.
+    reply->setReadBufferSize(kReadBufferBytes);
     QEventLoop loop;
     QTimer connectTimer;
     QTimer responseTimer;
+    QTimer totalTimer;
     connectTimer.setSingleShot(true);
     responseTimer.setSingleShot(true);
+    totalTimer.setSingleShot(true);
     QByteArray data;
     QString failure;
 
@@ -148,6 +155,7 @@ bool WebClient::run(const QString &address, const QByteArray *postBody, QByteArr
             failure = why;
         connectTimer.stop();
         responseTimer.stop();
+        totalTimer.stop();
         if (reply->isRunning())
             reply->abort();
     };
@@ -176,14 +184,22 @@ bool WebClient::run(const QString &address, const QByteArray *postBody, QByteArr
         if (data.size() > opts_.maxBytes)
             fail(QStringLiteral("Answer too large"));
     });
+    QObject::connect(reply, &QNetworkReply::downloadProgress, &loop, [&](qint64 received, qint64) {
+        if (received > opts_.maxBytes)
+            fail(QStringLiteral("Answer too large"));
+    });
+    QObject::connect(&totalTimer, &QTimer::timeout, &loop, [&] { fail(QStringLiteral("Timed out")); });
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     if (opts_.connectTimeoutMs > 0)
         connectTimer.start(opts_.connectTimeoutMs);
+    if (opts_.totalTimeoutMs > 0)
+        totalTimer.start(opts_.totalTimeoutMs);
 
     if (!reply->isFinished())
         loop.exec(isMainThread() ? QEventLoop::ExcludeUserInputEvents : QEventLoop::AllEvents);
     connectTimer.stop();
     responseTimer.stop();
+    totalTimer.stop();
 
     if (failure.isEmpty()) {
         data += reply->readAll();

@@ -17,6 +17,7 @@ struct WebOptions
     int connectTimeoutMs = 15000;  // until the request is on its way
     int responseTimeoutMs = 60000; // from sending the request to the answer's head
     int transferTimeoutMs = 60000; // longest pause while the body arrives
+    int totalTimeoutMs = 300000;   // the whole call, however slowly the bytes come
     qint64 maxBytes = 256LL * 1024 * 1024;
     QList<QPair<QByteArray, QByteArray>> headers; // extra request headers
 };

@@ -1,6 +1,7 @@
 // Every malformed variant of a book fails with its section's text, and
 // never crashes or loops.
 #include "BookTestUtil.h"
+#include "book/contents/QXTreeViewItem.h"
 #include "tests/support/lib/TempDir.h"
 
 #include <functional>
@@ -168,4 +169,89 @@ TEST(BookMalformed, AbortAtCheckpoint)
     EXPECT_FALSE(LoadBook(book, path, QStringLiteral("_1_"), {}, hooks, &error, &state));
     EXPECT_EQ(error, QStringLiteral("Aborted"));
     EXPECT_EQ(state, QStringLiteral("Adding Chapter/Verse to TreeView"));
+}
+
+namespace {
+
+// baseImage with a chain of extra blocks, each the only child of the one
+// before, hanging under the first block.
+BookImage deepImage(qint32 extra)
+{
+    BookImage image = baseImage();
+    const qint32 first = qint32(image.blocks.size());
+    for (qint32 k = 0; k < extra; ++k) {
+        Block b;
+        b.parent = k == 0 ? 0 : first + k - 1;
+        b.child = k + 1 < extra ? first + k + 1 : -1;
+        b.title = image.blocks[0].title;
+        b.tier = image.blocks[0].tier;
+        image.blocks.push_back(b);
+    }
+    image.ptrs.unitnext = qint32(image.blocks.size());
+    return image;
+}
+
+} // namespace
+
+TEST(BookMalformed, ImplausibleNestingIsRefused)
+{
+    struct Case { qint32 extra; bool loads; };
+    const Case cases[] = {{kMaxBlockDepth - 1, true}, {kMaxBlockDepth, false}, {300000, false}};
+    for (const Case &c : cases) {
+        Book book;
+        EXPECT_EQ(qvtest::loadImage(book, deepImage(c.extra)), c.loads ? QString() : qvtest::invalid("Blocks"))
+            << c.extra;
+    }
+}
+
+TEST(BookMalformed, WriterRefusesNestingTheLoaderRefuses)
+{
+    BookBuilder b(QStringLiteral("Deep"), QStringLiteral("D"));
+    QString error;
+    for (int d = 0; d < kMaxBlockDepth; ++d)
+        ASSERT_GE(b.addBlock(d, QStringLiteral("x"), {}, 0, &error), 0) << error.toStdString();
+    EXPECT_LT(b.addBlock(kMaxBlockDepth, QStringLiteral("x"), {}, 0, &error), 0);
+    EXPECT_TRUE(error.contains(QString::number(kMaxBlockDepth))) << error.toStdString();
+}
+
+TEST(BookMalformed, DeepContentsTreeIsFreedWithoutRecursion)
+{
+    // Far deeper than any call stack holds one frame per level.
+    auto root = std::make_unique<QXTreeViewItem>();
+    QXTreeViewItem *tip = root.get();
+    for (int k = 0; k < 2000000; ++k)
+        tip = new QXTreeViewItem(tip);
+    new QXTreeViewItem(root.get()); // a sibling branch too
+    root.reset();
+    SUCCEED();
+}
+
+TEST(BookMalformed, VerseTextsBoundedByThePool)
+{
+    QString src = QStringLiteral("@name Shared\n= Book | abbr=B\n");
+    for (int v = 1; v <= 20; ++v)
+        src += QStringLiteral("[%1] text\n").arg(v);
+    const BookImage base = qvtest::compileSource(src);
+    // Every verse pointing at one string of len characters.
+    auto shared = [&base](qint64 len, int verses) {
+        BookImage image = base;
+        const qint32 at = qint32(image.chars.size());
+        image.chars += QString(qsizetype(len), u'x') + QChar(0);
+        image.ptrs.charnext = qint32(image.chars.size());
+        for (int v = 0; v < verses; ++v)
+            image.verses[size_t(v)].text = at;
+        return image;
+    };
+    struct Case { const char *name; qint64 len; int verses; bool loads; };
+    const Case cases[] = {
+        {"one verse at the limit", kMaxVerseChars, 1, true},
+        {"one verse beyond the limit", kMaxVerseChars + 1, 1, false},
+        {"a few verses share a string", 200000, 3, true},
+        {"twenty verses share a long string", 200000, 20, false},
+    };
+    for (const Case &c : cases) {
+        Book book;
+        EXPECT_EQ(qvtest::loadImage(book, shared(c.len, c.verses)), c.loads ? QString() : qvtest::invalid("Verses"))
+            << c.name;
+    }
 }

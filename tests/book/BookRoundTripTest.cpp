@@ -4,6 +4,9 @@
 #include "book/contents/QXTreeViewItem.h"
 #include "tests/support/lib/TempDir.h"
 
+#include <string_view>
+#include <sys/stat.h>
+
 using namespace qv;
 
 namespace {
@@ -204,7 +207,8 @@ TEST(BookRoundTrip, EveryFeatureReadsBack)
 
 TEST(BookRoundTrip, SourceErrorsNameFileAndLine)
 {
-    struct Case { const char *source; const char *error; };
+    struct Case { std::string_view source; const char *error; };
+    using namespace std::string_view_literals;
     const Case cases[] = {
         {"@name X\n= A\n[1] x {link:@nowhere|y}\n", "test.qvs:3: unknown id \"@nowhere\""},
         {"@name X\n[1] x\n", "test.qvs:2: verse before the first block"},
@@ -213,16 +217,21 @@ TEST(BookRoundTrip, SourceErrorsNameFileAndLine)
         {"@name X\n= A | flags=para,odd\n", "test.qvs:2: unknown block flag \"odd\""},
         {"@name X\n= A | id=a\n= B | id=a\n", "test.qvs:3: id \"a\" defined twice"},
         {"@name X\n= A\nstray text\n", "test.qvs:3: unrecognized line"},
-        {"@name X\n= A\n[1] {img:missing.png}\n", "test.qvs:3: cannot read picture \"missing.png\""},
+        {"@name X\n= A\n[1] {img:missing.png}\n", "test.qvs:3: cannot read picture \"missing.png\": no such file"},
         {"@name X\n= A | id=a\n[1] {refrain:@a}\n", "test.qvs:3: refrain target \"@a\" is not a verse"},
-        {"@name X\n@include nothere.qvs\n", "test.qvs:2: cannot read include \"nothere.qvs\""},
+        {"@name X\n@include nothere.qvs\n", "test.qvs:2: cannot read include \"nothere.qvs\": no such file"},
         {"= A\n[1] x\n", "test.qvs: no @name line"},
         {"@name X\n= A\n", "test.qvs: a book needs at least one block and one verse"},
+        // what the writer would otherwise rewrite silently
+        {"@name X\n= A | abbr=A\n[1] one\n[2] two\0 words\n"sv, "test.qvs:4: NUL character"},
+        {"@name X\0Y\n"sv, "test.qvs:1: NUL character"},
+        {"@name X\n= A\n[1] x \xEE\x80\x80P0\xEE\x80\x81\n", "test.qvs:3: reserved character U+E000"},
+        {"@name X\n= A\n[1] x \xEE\x80\x81\n", "test.qvs:3: reserved character U+E001"},
     };
     for (const Case &c : cases) {
         BookImage image;
         QString error;
-        EXPECT_FALSE(CompileBookSourceText(QString::fromUtf8(c.source), QStringLiteral("test.qvs"),
+        EXPECT_FALSE(CompileBookSourceText(QString::fromUtf8(c.source.data(), qsizetype(c.source.size())), QStringLiteral("test.qvs"),
                                            QStringLiteral("/nonexistent"), &image, &error));
         EXPECT_EQ(error, QString::fromUtf8(c.error)) << c.source;
     }
@@ -237,4 +246,82 @@ TEST(BookRoundTrip, IncludeCycleStops)
     QString error;
     EXPECT_FALSE(CompileBookSourceFile(dir.file("a.qvs"), &image, &error));
     EXPECT_TRUE(error.contains(QStringLiteral("nested too deeply"))) << error.toStdString();
+}
+
+TEST(BookRoundTrip, LineEndsAndUtf16SourcesRead)
+{
+    const QString text = QStringLiteral("@name Zoë\n= A | abbr=A\n[1] alpha beta\n[2] gamma\n");
+    QString crlf = text, cr = text;
+    crlf.replace(u'\n', QStringLiteral("\r\n"));
+    cr.replace(u'\n', u'\r');
+    QByteArray le("\xFF\xFE"), be("\xFE\xFF");
+    for (QChar c : crlf) {
+        le.append(char(c.unicode() & 0xFF)).append(char(c.unicode() >> 8));
+        be.append(char(c.unicode() >> 8)).append(char(c.unicode() & 0xFF));
+    }
+    struct Case { const char *name; QByteArray bytes; };
+    const Case cases[] = {
+        {"LF", text.toUtf8()}, {"CR LF", crlf.toUtf8()}, {"CR", cr.toUtf8()}, {"UTF-16LE", le}, {"UTF-16BE", be},
+    };
+    qvtest::TempDir dir;
+    for (const Case &c : cases) {
+        const QString path = dir.file(QStringLiteral("src.qvs"));
+        ASSERT_TRUE(qvtest::writeFile(path, c.bytes));
+        BookImage image;
+        QString error;
+        ASSERT_TRUE(CompileBookSourceFile(path, &image, &error)) << c.name << ": " << error.toStdString();
+        EXPECT_EQ(image.verses.size(), 2u) << c.name;
+        Book book;
+        ASSERT_EQ(qvtest::loadImage(book, image), QString()) << c.name;
+        EXPECT_EQ(book.name(), QStringLiteral("Zoë")) << c.name;
+        EXPECT_TRUE(book.wordidx.contains(QStringLiteral("gamma"))) << c.name;
+    }
+}
+
+TEST(BookRoundTrip, OnlyRegularFilesAreIncludedOrCompiled)
+{
+    qvtest::TempDir dir;
+    const QString fifo = dir.file(QStringLiteral("pipe.qvs"));
+    ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+    ASSERT_TRUE(qvtest::writeFile(dir.file(QStringLiteral("a.qvs")), "@name X\n= A\n[1] x\n@include pipe.qvs\n"));
+    BookImage image;
+    QString error;
+    EXPECT_FALSE(CompileBookSourceFile(dir.file(QStringLiteral("a.qvs")), &image, &error));
+    EXPECT_EQ(error, dir.file(QStringLiteral("a.qvs")) + QStringLiteral(":4: cannot read include \"pipe.qvs\": not a regular file"));
+    EXPECT_FALSE(CompileBookSourceFile(fifo, &image, &error));
+    EXPECT_EQ(error, fifo + QStringLiteral(": cannot read: not a regular file"));
+}
+
+TEST(BookRoundTrip, VerseLimitsNameTheVerseLine)
+{
+    QString many;
+    for (int i = 0; i <= int(kMaxRefPosition) + 1; ++i)
+        many += QStringLiteral(" w");
+    const QString longRun(int(kMaxRefOffset) + 10, u'x');
+    struct Case { QString source; const char *error; };
+    const Case cases[] = {
+        {QStringLiteral("@name X\n= A\n[1] a\n\n[2]") + many + u'\n', "test.qvs:5: verse has too many words for the word index"},
+        {QStringLiteral("@name X\n= A\n[1] a\n[2] ") + longRun + QStringLiteral(" tail\n"),
+         "test.qvs:4: verse is too long for the word index"},
+    };
+    for (const Case &c : cases) {
+        BookImage image;
+        QString error;
+        EXPECT_FALSE(CompileBookSourceText(c.source, QStringLiteral("test.qvs"), QString(), &image, &error));
+        EXPECT_EQ(error, QString::fromUtf8(c.error));
+    }
+}
+
+TEST(BookRoundTrip, TerminalTextEscapesControls)
+{
+    struct Case { QString in, out; };
+    const Case cases[] = {
+        {QStringLiteral("plain Zoë"), QStringLiteral("plain Zoë")},
+        {QStringLiteral("a\nb\r\tc\\"), QStringLiteral("a\\nb\\r\\tc\\\\")},
+        {QStringLiteral("\x1b]0;title\x07"), QStringLiteral("\\x1b]0;title\\x07")},
+        {QString(QChar(0x9B)) + QChar(0x7F), QStringLiteral("\\x9b\\x7f")},
+        {QString(QChar(0x202E)) + u'x' + QChar(0x2028), QStringLiteral("\\u202ex\\u2028")},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(EscapeForTerminal(c.in), c.out);
 }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+using qv::SynonymData;
 using qv::SynonymTable;
 
 

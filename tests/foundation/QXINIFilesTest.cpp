@@ -1,5 +1,8 @@
 #include "foundation/QXINIFiles.h"
 
+#include "foundation/ErrorLog.h"
+#include "foundation/ProgramFolders.h"
+
 #include "foundation/IniStrings.h"
 #include "tests/support/lib/TempDir.h"
 
@@ -10,6 +13,7 @@
 #include <csignal>
 #include <random>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 using qv::TQXMemIniFile;
 
@@ -346,4 +350,35 @@ TEST_F(IniFileTest, WriteThroughLinkKeepsTheLink)
     ini.UpdateFile();
     EXPECT_TRUE(QFileInfo(path).isSymLink());
     EXPECT_EQ(qvtest::readFile(target), bom() + "[S]\r\nk=2\r\n");
+}
+
+TEST_F(IniFileTest, OnlyRegularFilesOfBoundedSizeAreRead)
+{
+    const QString saved = qv::UserPath;
+    qv::UserPath = dir.path();
+    const QString fifo = dir.file(u"fifo.ini"_qs), zero = dir.file(u"zero.ini"_qs), big = dir.file(u"big.ini"_qs);
+    ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(u"/dev/zero"_qs, zero));
+    {
+        QFile f(big);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.write("[S]\nk=v\n") > 0 && f.resize(qv::kIniFileCap + 1)); // sparse
+    }
+    struct Case { QString file; const char *logged; } cases[] = {
+        {fifo, "is not a regular file"},
+        {zero, "is not a regular file"},
+        {big, "is larger than"},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(describe(TQXMemIniFile(c.file)), u""_qs) << c.file.toStdString();
+        const QString log = QString::fromUtf8(qvtest::readFile(qv::ErrorLogPath()));
+        EXPECT_TRUE(log.contains(c.file + u' ' + QLatin1String(c.logged))) << log.toStdString();
+    }
+    qv::UserPath = saved;
+}
+
+TEST_F(IniFileTest, OneStrayByteSpoilsOnlyItsLine)
+{
+    EXPECT_EQ(describe(load("[Options]\r\nName=Zo\xC3\xAB\r\nStray=a\xE9z\r\nQuote=\xE2\x80\x9Cx\xE2\x80\x9D\r\n")),
+              u"[Options]Name=Zoë|Stray=aéz|Quote=“x”"_qs);
 }

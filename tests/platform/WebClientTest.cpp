@@ -2,6 +2,7 @@
 
 #include "tests/support/lib/HttpTestServer.h"
 
+#include <QElapsedTimer>
 #include <QTimer>
 #include <QUrlQuery>
 
@@ -236,4 +237,34 @@ TEST_F(WebClientTest, BlockingCallOnMainThreadKeepsServingTimers)
     ASSERT_TRUE(c.getText(server.url("/wait"), text));
     EXPECT_EQ(text, QStringLiteral("done"));
     EXPECT_TRUE(timerRan); // the window stays alive while the call waits
+}
+
+TEST_F(WebClientTest, HostileAnswersAreCutOffEarly)
+{
+    server.addEndless("/endless", QByteArray(64 * 1024, 'e'));
+    server.addTrickle("/trickle", QByteArray(100, 't'), 200);
+    server.addOverlong("/overlong", "short body", 100000);
+    struct Case { const char *path; qint64 maxBytes; int totalMs; const char *error; };
+    const Case cases[] = {
+        {"/endless", 2 * 1024 * 1024, 60000, "Answer too large"},
+        {"/trickle", 1024, 1000, "Timed out"},
+        {"/overlong", 1024 * 1024, 60000, nullptr},
+    };
+    for (const Case &c : cases) {
+        WebOptions o;
+        o.maxBytes = c.maxBytes;
+        o.totalTimeoutMs = c.totalMs;
+        WebClient client(o);
+        QElapsedTimer clock;
+        clock.start();
+        QByteArray bytes = "unchanged";
+        EXPECT_FALSE(client.getBytes(server.url(QString::fromLatin1(c.path)), bytes)) << c.path;
+        EXPECT_LT(clock.elapsed(), 5000) << c.path;
+        EXPECT_EQ(bytes, QByteArray("unchanged")) << c.path;
+        if (c.error) {
+            EXPECT_EQ(client.lastError(), QLatin1String(c.error)) << c.path;
+        }
+    }
+    // The endless answer stopped near the cap, not long after it.
+    EXPECT_LT(server.bytesStreamed(), 64LL * 1024 * 1024);
 }

@@ -1,11 +1,14 @@
 // The book list's rules: which copy of a book is listed, captions, hints,
 // sizes, bold state, the utility buttons and merged completions.
 #include "viewer/open/BookList.h"
+#include "tests/support/lib/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <QHash>
+#include <QDir>
 #include <stdexcept>
+#include <sys/stat.h>
 
 using namespace qv;
 
@@ -187,4 +190,18 @@ TEST(BookList, WordOptsMergeExactlyAndSortWithoutCase)
               QStringList({"lamb", "Lamb", "LAMP", "land"}));
     EXPECT_EQ(MergeWordOpts({}), QStringList());
     EXPECT_EQ(MergeWordOpts({{"b"}}), QStringList({"b"}));
+}
+
+TEST(BookList, FolderListsOnlyRegularBookFiles)
+{
+    qvtest::TempDir dir;
+    for (const char *name : {"A.quorvel", "B.QUORVEL", "C.quorvel.bak", "D.quorvelx", "notes.txt"})
+        ASSERT_TRUE(qvtest::writeFile(dir.file(QString::fromUtf8(name)), "x"));
+    ASSERT_EQ(::mkfifo(dir.file(QStringLiteral("E.quorvel")).toLocal8Bit().constData(), 0600), 0);
+    ASSERT_TRUE(QDir().mkpath(dir.file(QStringLiteral("F.quorvel"))));
+    QStringList names;
+    for (const QString &p : ListBookFolder(dir.path()))
+        names.append(p.mid(p.lastIndexOf(u'/') + 1));
+    names.sort();
+    EXPECT_EQ(names, QStringList({QStringLiteral("A.quorvel"), QStringLiteral("B.QUORVEL")}));
 }

@@ -3,17 +3,17 @@
 // Exits 1 with the loader's message when the book does not load.
 #include "book/file/Book.h"
 #include "book/file/BookLoad.h"
+#include "book/writer/BookSource.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
 #include <cstdio>
 
 namespace {
-QString oneLine(QString s)
+// Book text is outside input: nothing in it may drive the terminal.
+QString oneLine(const QString &s)
 {
-    s.replace(u'\n', QLatin1String("\\n"));
-    s.replace(u'\r', QLatin1String("\\r"));
-    return s;
+    return qv::EscapeForTerminal(s);
 }
 } // namespace
 
@@ -51,8 +51,8 @@ int main(int argc, char **argv)
         {"vrefnext", p.vrefnext}, {"wordnext", p.wordnext}, {"refnext", p.refnext}, {"vreffirst", p.vreffirst},
         {"vreflast", p.vreflast}, {"wordfirst", p.wordfirst}, {"wordlast", p.wordlast},
         {"words_indexed", p.words_indexed}, {"flags", p.flags}};
-    out << "name " << book.name() << "\n";
-    out << "abbrev " << book.abbreviation() << "\n";
+    out << "name " << oneLine(book.name()) << "\n";
+    out << "abbrev " << oneLine(book.abbreviation()) << "\n";
     for (const auto &f : fields)
         out << "header " << f.first << ' ' << f.second << "\n";
     std::vector<int> perTier(book.Tiers.size(), 0);
@@ -62,7 +62,7 @@ int main(int argc, char **argv)
         QString name = book.GetStr(book.Tiers[t].desc);
         if (name.isEmpty())
             name = QStringLiteral("tier%1").arg(t);
-        out << "tier " << name << ' ' << perTier[t] << "\n";
+        out << "tier " << oneLine(name) << ' ' << perTier[t] << "\n";
     }
     int labelled = 0;
     for (const qv::Verse &v : book.Verses)
@@ -73,11 +73,11 @@ int main(int argc, char **argv)
     for (int b = 0; b < maxBlocks && size_t(b) < book.Blocks.size(); ++b) {
         const qv::Block &blk = book.Blocks[size_t(b)];
         out << "block " << b << " tier=" << blk.tier << " parent=" << blk.parent << " abbrev="
-            << book.GetStr(blk.abbrev) << " title=" << oneLine(book.GetStr(blk.title)) << "\n";
+            << oneLine(book.GetStr(blk.abbrev)) << " title=" << oneLine(book.GetStr(blk.title)) << "\n";
     }
     for (int v = 0; v < maxVerses && size_t(v) < book.Verses.size(); ++v) {
         const qv::Verse &vr = book.Verses[size_t(v)];
-        out << "verse " << v << " block=" << vr.block << " label=" << (vr.ref >= 0 ? book.GetStr(vr.ref) : QString())
+        out << "verse " << v << " block=" << vr.block << " label=" << oneLine(vr.ref >= 0 ? book.GetStr(vr.ref) : QString())
             << " text=" << oneLine(book.GetStr(vr.text)) << "\n";
     }
     return 0;

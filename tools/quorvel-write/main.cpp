@@ -2,8 +2,6 @@
 #include "book/writer/BookSource.h"
 
 #include <QCoreApplication>
-#include <QFile>
-#include <QSaveFile>
 #include <cstdio>
 
 int main(int argc, char **argv)
@@ -20,9 +18,8 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 1;
     }
-    QSaveFile out(args[2]);
-    if (!out.open(QIODevice::WriteOnly) || out.write(qv::WriteBookBytes(image)) < 0 || !out.commit()) {
-        std::fprintf(stderr, "%s: cannot write\n", qPrintable(args[2]));
+    if (!qv::SaveBookFile(args[2], qv::WriteBookBytes(image), &error)) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
         return 1;
     }
     return 0;

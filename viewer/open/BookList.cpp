@@ -1,5 +1,7 @@
 #include "viewer/open/BookList.h"
 
+#include "foundation/QXIO.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
@@ -81,6 +83,15 @@ const QStringList &KnownBookTitles()
         QStringLiteral("RV1909-Reina-Valera 1909"),
     };
     return rows;
+}
+
+QStringList ListBookFolder(const QString &folder)
+{
+    QStringList out;
+    for (const QString &p : IO::GetFileNames(folder, QStringLiteral("(?i)\\.quorvel$")))
+        if (QFileInfo(p).isFile())
+            out.append(p);
+    return out;
 }
 
 QString BookCaption(const QString &fileName)

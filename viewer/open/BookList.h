@@ -22,6 +22,9 @@ struct BookFileEntry {
 
 // Lists the book files of one folder (full paths).
 using BookFolderLister = std::function<QStringList(const QString &folder)>;
+// The Open tab's lister: regular files whose name ends in ".quorvel" (any
+// case), so no backup copy, FIFO or device is offered as a book.
+QStringList ListBookFolder(const QString &folder);
 
 // The book files of the program folder (unless it is the home folder), the
 // home folder and the additional folders (comma-separated), in that order.

@@ -30,9 +30,7 @@ namespace qv {
 OpenTab::OpenTab(TViewer *owner) : ViewerDuty(owner)
 {
     setObjectName(QStringLiteral("OpenTab"));
-    listFolder = [](const QString &folder) {
-        return IO::GetFileNames(folder, QStringLiteral(".*\\.quorvel"));
-    };
+    listFolder = ListBookFolder;
     bookWordOpts = [](Book *b, const QString &leading) {
         QStringList words;
         if (b)

@@ -9,17 +9,20 @@
 #include <QThread>
 #include <QTimer>
 
+#include <memory>
+
 namespace qvtest {
 
 namespace {
 
 struct Route
 {
-    enum class Kind { Fixture, Slow, Echo, Unsized, Stalled } kind = Kind::Fixture;
+    enum class Kind { Fixture, Slow, Echo, Unsized, Stalled, Endless, Trickle, Overlong } kind = Kind::Fixture;
     QByteArray body;
     int status = 200;
     QByteArray contentType = "text/plain; charset=utf-8";
     int delayMs = 0;
+    qint64 claimed = 0;
 };
 
 QByteArray reason(int status)
@@ -42,8 +45,15 @@ struct HttpTestServer::Impl : QObject
     mutable QMutex mutex;
     QMap<QByteArray, Route> routes;
     QList<Request> log;
+    qint64 streamed = 0;
     QThread thread;
     QTcpServer *server = nullptr;
+
+    void add(const QByteArray &path, const Route &r)
+    {
+        QMutexLocker lk(&mutex);
+        routes.insert(path, r);
+    }
 
     quint16 listen()
     {
@@ -120,6 +130,47 @@ struct HttpTestServer::Impl : QObject
             s->write(head + route.body.left(route.body.size() / 2));
             break;
         }
+        case Route::Kind::Endless: {
+            s->write("HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nTransfer-Encoding: chunked\r\n\r\n");
+            const QByteArray piece = QByteArray::number(route.body.size(), 16) + "\r\n" + route.body + "\r\n";
+            auto *timer = new QTimer(s);
+            connect(timer, &QTimer::timeout, s, [this, s, piece, timer] {
+                QMutexLocker lk(&mutex);
+                if (streamed >= (1LL << 30) || s->state() != QAbstractSocket::ConnectedState) {
+                    timer->stop();
+                    return;
+                }
+                // Only as fast as the client takes it.
+                if (s->bytesToWrite() < 256 * 1024) {
+                    s->write(piece);
+                    streamed += piece.size();
+                }
+            });
+            timer->start(0);
+            break;
+        }
+        case Route::Kind::Trickle: {
+            s->write("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: " + QByteArray::number(route.body.size())
+                     + "\r\n\r\n");
+            auto *timer = new QTimer(s);
+            auto next = std::make_shared<qsizetype>(0);
+            connect(timer, &QTimer::timeout, s, [this, s, route, timer, next] {
+                if (*next >= route.body.size() || s->state() != QAbstractSocket::ConnectedState) {
+                    timer->stop();
+                    return;
+                }
+                s->write(route.body.mid((*next)++, 1));
+                QMutexLocker lk(&mutex);
+                ++streamed;
+            });
+            timer->start(route.delayMs);
+            break;
+        }
+        case Route::Kind::Overlong:
+            s->write("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: " + QByteArray::number(route.claimed)
+                     + "\r\nConnection: close\r\n\r\n" + route.body);
+            s->disconnectFromHost();
+            break;
         case Route::Kind::Slow:
             QTimer::singleShot(route.delayMs, s, [this, s, route] {
                 write(s, route.status, route.contentType, route.body, true);
@@ -172,8 +223,7 @@ void HttpTestServer::addFixture(const QByteArray &path, const QByteArray &body, 
     r.body = body;
     r.status = status;
     r.contentType = contentType;
-    QMutexLocker lk(&d_->mutex);
-    d_->routes.insert(path, r);
+    d_->add(path, r);
 }
 
 void HttpTestServer::addSlow(const QByteArray &path, const QByteArray &body, int delayMs)
@@ -182,16 +232,14 @@ void HttpTestServer::addSlow(const QByteArray &path, const QByteArray &body, int
     r.kind = Route::Kind::Slow;
     r.body = body;
     r.delayMs = delayMs;
-    QMutexLocker lk(&d_->mutex);
-    d_->routes.insert(path, r);
+    d_->add(path, r);
 }
 
 void HttpTestServer::addEcho(const QByteArray &path)
 {
     Route r;
     r.kind = Route::Kind::Echo;
-    QMutexLocker lk(&d_->mutex);
-    d_->routes.insert(path, r);
+    d_->add(path, r);
 }
 
 void HttpTestServer::addUnsized(const QByteArray &path, const QByteArray &body)
@@ -199,8 +247,7 @@ void HttpTestServer::addUnsized(const QByteArray &path, const QByteArray &body)
     Route r;
     r.kind = Route::Kind::Unsized;
     r.body = body;
-    QMutexLocker lk(&d_->mutex);
-    d_->routes.insert(path, r);
+    d_->add(path, r);
 }
 
 void HttpTestServer::addStalled(const QByteArray &path, const QByteArray &body)
@@ -208,8 +255,39 @@ void HttpTestServer::addStalled(const QByteArray &path, const QByteArray &body)
     Route r;
     r.kind = Route::Kind::Stalled;
     r.body = body;
+    d_->add(path, r);
+}
+
+void HttpTestServer::addEndless(const QByteArray &path, const QByteArray &chunk)
+{
+    Route r;
+    r.kind = Route::Kind::Endless;
+    r.body = chunk;
+    d_->add(path, r);
+}
+
+void HttpTestServer::addTrickle(const QByteArray &path, const QByteArray &body, int intervalMs)
+{
+    Route r;
+    r.kind = Route::Kind::Trickle;
+    r.body = body;
+    r.delayMs = intervalMs;
+    d_->add(path, r);
+}
+
+void HttpTestServer::addOverlong(const QByteArray &path, const QByteArray &body, qint64 claimed)
+{
+    Route r;
+    r.kind = Route::Kind::Overlong;
+    r.body = body;
+    r.claimed = claimed;
+    d_->add(path, r);
+}
+
+qint64 HttpTestServer::bytesStreamed() const
+{
     QMutexLocker lk(&d_->mutex);
-    d_->routes.insert(path, r);
+    return d_->streamed;
 }
 
 QList<HttpTestServer::Request> HttpTestServer::requests() const

@@ -47,6 +47,17 @@ public:
     // connection stays open.
     void addStalled(const QByteArray &path, const QByteArray &body);
 
+    // Sends a chunked answer of chunk after chunk, without end, until the
+    // client goes away (or 1 GB is sent).
+    void addEndless(const QByteArray &path, const QByteArray &chunk);
+    // Sends the head (Content-Length: body's size), then one byte of body
+    // every intervalMs.
+    void addTrickle(const QByteArray &path, const QByteArray &body, int intervalMs);
+    // Claims a Content-Length of claimed, sends body (shorter) and closes.
+    void addOverlong(const QByteArray &path, const QByteArray &body, qint64 claimed);
+    // Body bytes written by the endless and trickling answers so far.
+    qint64 bytesStreamed() const;
+
     // Requests received so far, oldest first.
     QList<Request> requests() const;
 
