@@ -6,9 +6,15 @@
 #include "platform/ui/Application.h"
 #include "viewer/main/QuorvRV.h"
 #include "viewer/styles/ViewerStyles.h"
+#ifdef QV_HAVE_WEBENGINE
+#include "platform/webengine/WebEngineView.h"
+#endif
 
 int main(int argc, char **argv)
 {
+#ifdef QV_HAVE_WEBENGINE
+    qv::InstallWebEngine();
+#endif
     qv::Application app(argc, argv);
     int rc = 0;
     {

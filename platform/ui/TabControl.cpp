@@ -68,6 +68,7 @@ TabControl::TabControl(QWidget *parent)
     bar_->setDrawBase(true);
     bar_->setExpanding(false);
     bar_->setUsesScrollButtons(true);
+    bar_->setElideMode(Qt::ElideNone);
     stack_->addWidget(empty_);
     connect(bar_, &QTabBar::currentChanged, this, [this](int i) {
         if (!syncing_ && i >= 0)

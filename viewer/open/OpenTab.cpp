@@ -3,6 +3,7 @@
 #include "book/file/Book.h"
 #include "book/file/BookLoad.h"
 #include "book/file/BookLoader.h"
+#include "book/search/SearchWords.h"
 #include "book/thesaurus/Synonyms.h"
 #include "foundation/Configuration.h"
 #include "foundation/ErrorLog.h"
@@ -29,6 +30,14 @@ OpenTab::OpenTab(TViewer *owner) : ViewerDuty(owner)
     setObjectName(QStringLiteral("OpenTab"));
     listFolder = [](const QString &folder) {
         return IO::GetFileNames(folder, QStringLiteral(".*\\.quorvel"));
+    };
+    bookWordOpts = [](Book *b, const QString &leading) {
+        QStringList words;
+        if (b && b->LoadResult) {
+            for (const WordIndex &w : qv::GetWordOpts(*b, leading))
+                words << w.word;
+        }
+        return words;
     };
     viewer()->attach<BookOpeningDuty>(this);
     if (!viewer()->peer<HelpDuty>())
@@ -204,11 +213,24 @@ void OpenTab::UtilityPanelResize()
 {
     if (!viewer()->UtilityTab())
         return;
-    const UtilityButtons b = UtilityButtonLayout(viewer()->UtilityTab()->width());
-    if (viewer()->btOpen())
-        viewer()->btOpen()->setText(b.openCaption);
-    if (viewer()->btByRef())
-        viewer()->btByRef()->setText(b.byRefCaption);
+    QWidget *tab = viewer()->UtilityTab();
+    const UtilityButtons b = UtilityButtonLayout(tab->width());
+    QPushButton *open = viewer()->btOpen();
+    QPushButton *byRef = viewer()->btByRef();
+    QPushButton *search = tab->findChild<QPushButton *>(QStringLiteral("btSearch"));
+    QPushButton *help = tab->findChild<QPushButton *>(QStringLiteral("btHelp"));
+    if (open)
+        open->setText(b.openCaption);
+    if (byRef)
+        byRef->setText(b.byRefCaption);
+    // Two by two: Open and Help above Search and By Reference.
+    const int w = std::max(0, b.width);
+    const int h = open ? open->sizeHint().height() : 0;
+    const struct { QPushButton *button; int x, y; } places[] = {
+        {open, b.leftX, 4}, {help, b.rightX, 4}, {search, b.leftX, 8 + h}, {byRef, b.rightX, 8 + h}};
+    for (const auto &p : places)
+        if (p.button)
+            p.button->setGeometry(p.x, p.y, w, h);
 }
 
 QStringList OpenTab::GetWordOpts(const QString &leading) const
