@@ -298,8 +298,10 @@ int TabControl::tabHeight() const
 
 void TabControl::beginUpdate()
 {
+    // Only the pages hold still: the strip keeps painting, so a window shown
+    // during a long hold still has its tabs.
     if (updating_++ == 0)
-        setUpdatesEnabled(false);
+        stack_->setUpdatesEnabled(false);
 }
 
 void TabControl::endUpdate()
@@ -308,7 +310,7 @@ void TabControl::endUpdate()
         return;
     if (--updating_ == 0) {
         syncView();
-        setUpdatesEnabled(true);
+        stack_->setUpdatesEnabled(true);
         update();
     }
 }

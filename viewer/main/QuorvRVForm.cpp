@@ -219,6 +219,7 @@ void TViewer::buildControls()
 
     TabControlLeft()->setCurrentItem(utility_.UtilityTab);
     utility_.UtilCtrlPanel->installEventFilter(this);
+    loading_.LoadRect->installEventFilter(this);
     play_.PlayCtrlPanel->installEventFilter(this);
     layoutBars();
 
