@@ -94,7 +94,15 @@ TEST(ReadingLayout, BothBiblesOpenAndTheReadingSideKeepsItsRoom)
     EXPECT_LE(parts.PanelLeft->minimumSizeHint().width(), TViewer::kLeftPanelMinWidth);
     EXPECT_GE(parts.PanelRight->width(), parts.PanelLeft->width());
     if (!qEnvironmentVariableIsEmpty("QV_SHOTS_DIR"))
+    {
         v->grab().save(QDir(qEnvironmentVariable("QV_SHOTS_DIR")).filePath(QStringLiteral("both-bibles.png")));
+        TabItem *reading = left->currentItem();
+        left->setCurrentItem(v->UtilityTab());
+        QApplication::processEvents();
+        v->grab().save(QDir(qEnvironmentVariable("QV_SHOTS_DIR")).filePath(QStringLiteral("open-tab.png")));
+        left->setCurrentItem(reading);
+        QApplication::processEvents();
+    }
 
     // Dragged as far left as it goes, the left panel stops at its minimum.
     QSplitterHandle *handle = parts.PanelTop->handle(1);

@@ -384,6 +384,7 @@ TEST_F(OpenTabTest, ContentsTabsTakeTheOrderTheBooksWereAskedForWhateverComesFir
             order << tc->item(i)->text();
     EXPECT_EQ(order, (QStringList{QStringLiteral("One"), QStringLiteral("Two"), QStringLiteral("Three")}));
     EXPECT_TRUE(first->data() == books.first()->HostTab);
+    EXPECT_TRUE(tc->currentItem() == books.first()->HostTab);
     panels.clear();
     qvtest::dropViewer(viewer);
     qDeleteAll(books);

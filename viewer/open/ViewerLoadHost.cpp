@@ -54,13 +54,13 @@ void placeInOpeningOrder(TabItem *ti, const Book &book, QPointer<TabItem> &first
         firstti = ti;
     for (int i = 0; i < tc->indexOf(ti); ++i) {
         if (laterBook(tc->item(i))) {
-            const bool current = tc->currentItem() == ti;
             tc->insertItem(i, tc->takeItem(tc->indexOf(ti)));
-            if (current)
-                tc->setCurrentItem(ti);
-            return;
+            break;
         }
     }
+    // The open's first tab stays the active one, whichever load gets here last.
+    if (firstti && firstti->tabControl() == tc)
+        tc->setCurrentItem(firstti);
 }
 
 // The load's steps in a main-window panel, keeping the panel's own fields
