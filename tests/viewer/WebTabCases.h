@@ -9,6 +9,7 @@
 #include "tests/support/lib/HttpTestServer.h"
 #include "tests/viewer/ViewerFixture.h"
 #include "viewer/main/QuorvRV.h"
+#include "viewer/open/OpenTab.h"
 #include "viewer/reading/ViewerBookHost.h"
 
 #include <QApplication>
@@ -26,6 +27,7 @@ protected:
     {
         viewer = makeViewer(fakes, 1200, 800);
         qv::Configuration->UseEdge = engine;
+        new qv::OpenTab(viewer.get());
         showViewer(*viewer);
         server.addFixture("/page.html",
                           "<html><head><title>Local</title></head><body><h1>Local Test Page</h1>"
