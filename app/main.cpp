@@ -6,12 +6,18 @@
 #include "platform/ui/Application.h"
 #include "viewer/main/QuorvRV.h"
 #include "viewer/styles/ViewerStyles.h"
+#ifdef QV_HAVE_WEBENGINE
+#include "platform/webengine/WebEngineView.h"
+#endif
 
 #include <QApplication>
 #include <QWidget>
 
 int main(int argc, char **argv)
 {
+#ifdef QV_HAVE_WEBENGINE
+    qv::InstallWebEngine();
+#endif
     qv::Application app(argc, argv);
     int rc = 0;
     {

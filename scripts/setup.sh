@@ -11,6 +11,7 @@ PACKAGES=(
   # good, libav) and the sound outputs (PulseAudio, ALSA).
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
   gstreamer1.0-pulseaudio gstreamer1.0-alsa
+  qt6-webengine-dev
   xvfb xauth
 )
 # Extra packages named by the caller (for example the sample-book sources).

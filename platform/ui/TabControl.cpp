@@ -68,6 +68,7 @@ TabControl::TabControl(QWidget *parent)
     bar_->setDrawBase(true);
     bar_->setExpanding(false);
     bar_->setUsesScrollButtons(true);
+    bar_->setElideMode(Qt::ElideNone);
     stack_->addWidget(empty_);
     connect(bar_, &QTabBar::currentChanged, this, [this](int i) {
         if (!syncing_ && i >= 0)
@@ -297,8 +298,10 @@ int TabControl::tabHeight() const
 
 void TabControl::beginUpdate()
 {
+    // Only the pages hold still: the strip keeps painting, so a window shown
+    // during a long hold still has its tabs.
     if (updating_++ == 0)
-        setUpdatesEnabled(false);
+        stack_->setUpdatesEnabled(false);
 }
 
 void TabControl::endUpdate()
@@ -307,7 +310,7 @@ void TabControl::endUpdate()
         return;
     if (--updating_ == 0) {
         syncView();
-        setUpdatesEnabled(true);
+        stack_->setUpdatesEnabled(true);
         update();
     }
 }

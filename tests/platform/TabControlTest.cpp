@@ -269,11 +269,16 @@ TEST(TabControl, BeginEndUpdateNest)
     tc->beginUpdate();
     tc->item(0)->setItemVisible(false);
     tc->endUpdate();
+    // The pages hold still; the strip keeps painting its tabs.
+    auto *pages = tc->findChild<QStackedWidget *>();
+    auto *strip = tc->findChild<QTabBar *>();
+    ASSERT_TRUE(pages && strip);
     EXPECT_TRUE(tc->isUpdating());
-    EXPECT_FALSE(tc->updatesEnabled());
+    EXPECT_FALSE(pages->updatesEnabled());
+    EXPECT_TRUE(strip->updatesEnabled());
     tc->endUpdate();
     EXPECT_FALSE(tc->isUpdating());
-    EXPECT_TRUE(tc->updatesEnabled());
+    EXPECT_TRUE(pages->updatesEnabled());
     tc->endUpdate(); // unbalanced: ignored
     EXPECT_FALSE(tc->isUpdating());
 }

@@ -2,6 +2,8 @@
 // opening ticked or double-clicked books into contents tabs.
 #include "tests/book/BookTestUtil.h"
 #include "book/contents/QXTreeViewItem.h"
+#include "book/file/Book.h"
+#include "book/file/BookLoader.h"
 #include "foundation/Configuration.h"
 #include "foundation/ProgramFolders.h"
 #include "foundation/QXIO.h"
@@ -12,6 +14,7 @@
 #include "tests/support/lib/ScopedFolders.h"
 #include "viewer/contents/ContentsTree.h"
 #include "viewer/open/OpenTab.h"
+#include "viewer/open/ViewerLoadHost.h"
 #include "viewer/main/QuorvRV.h"
 #include "viewer/main/ViewerTestAccess.h"
 #include "tests/viewer/ViewerFixture.h"
@@ -23,6 +26,8 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSplitter>
+#include <QTest>
 #include <QTreeWidget>
 
 using namespace qv;
@@ -306,4 +311,81 @@ TEST_F(OpenTabTest, TheSameBookOpenedTwiceGetsTwoTreeNames)
     EXPECT_EQ(viewer->Books()[0]->TreeView->objectName(), QStringLiteral("Alpha_Book"));
     EXPECT_EQ(viewer->Books()[1]->TreeView->objectName(), QStringLiteral("Alpha_Book_2"));
     EXPECT_NE(viewer->Books()[0]->LinkID, viewer->Books()[1]->LinkID);
+}
+
+TEST_F(OpenTabTest, CommandsSitTwoByTwoAndTheSplitterNarrowsTheLeftPanelToItsMinimum)
+{
+    qvtest::showViewer(*viewer);
+    const TViewer::LayoutParts parts = viewer->Layout();
+    QSplitter *split = parts.PanelTop;
+    split->setChildrenCollapsible(false);
+    split->setSizes({400, 600});
+    QApplication::processEvents();
+
+    // Open and Help above Search and By Reference, each half the tab wide.
+    auto button = [&](const char *name) {
+        return viewer->UtilityTab()->findChild<QPushButton *>(QLatin1String(name));
+    };
+    const int w = viewer->UtilityTab()->width();
+    const int a = (w - 24) / 2;
+    QPushButton *open = button("btOpen"), *help = button("btHelp"), *search = button("btSearch"),
+                *byRef = button("btByRef");
+    ASSERT_TRUE(open && help && search && byRef);
+    EXPECT_EQ(open->geometry(), QRect(8, open->y(), a, open->height()));
+    EXPECT_EQ(help->geometry(), QRect(w / 2 + 4, open->y(), a, open->height()));
+    EXPECT_EQ(search->geometry(), QRect(8, open->y() + open->height() + 4, a, open->height()));
+    EXPECT_EQ(byRef->geometry(), QRect(w / 2 + 4, search->y(), a, open->height()));
+    EXPECT_EQ(open->text().toStdString(), "&Open Scripture(s)");
+
+    // Dragging the handle: the left panel follows down to 140 px, never collapses.
+    QSplitterHandle *handle = split->handle(1);
+    ASSERT_TRUE(handle);
+    auto drag = [&](int toX) {
+        const QPoint grip(handle->width() / 2, handle->height() / 2);
+        QTest::mousePress(handle, Qt::LeftButton, Qt::NoModifier, grip);
+        QTest::mouseMove(handle, grip + QPoint(toX - handle->x(), 0));
+        QTest::mouseRelease(handle, Qt::LeftButton, Qt::NoModifier, grip + QPoint(toX - handle->x(), 0));
+        QApplication::processEvents();
+    };
+    const int total = split->width() - split->handleWidth();
+    drag(250);
+    EXPECT_EQ(parts.PanelLeft->width(), 250);
+    EXPECT_EQ(parts.PanelRight->width(), total - 250);
+    drag(60);
+    EXPECT_EQ(parts.PanelLeft->width(), TViewer::kLeftPanelMinWidth);
+    EXPECT_TRUE(parts.PanelLeft->isVisible());
+    EXPECT_EQ(parts.PanelRight->width(), total - TViewer::kLeftPanelMinWidth);
+    EXPECT_EQ(open->text().toStdString(), "&Open"); // narrow captions
+}
+
+TEST_F(OpenTabTest, ContentsTabsTakeTheOrderTheBooksWereAskedForWhateverComesFirst)
+{
+    // Three books asked for as 1, 2, 3 whose loads reach the window as 3, 1, 2.
+    auto first = std::make_shared<QPointer<TabItem>>();
+    QList<Book *> books;
+    QList<std::shared_ptr<BookLoadPanel>> panels;
+    const char *names[] = {"One", "Two", "Three"};
+    for (int n = 1; n <= 3; ++n) {
+        books << new Book(n);
+        books.last()->id = u'_' + QString::number(n) + u'_';
+    }
+    for (int n : {3, 1, 2}) {
+        BookPanelRequest r;
+        r.name = r.shortName = QLatin1String(names[n - 1]);
+        r.resolvedFile = r.fileName = QStringLiteral("/books/") + r.name + QStringLiteral(".quorvel");
+        r.firstTab = first;
+        panels << LoadHostOf(*viewer).newPanel(*books.at(n - 1), r);
+        ASSERT_TRUE(panels.last());
+    }
+    QStringList order;
+    TabControl *tc = viewer->TabControlLeft();
+    for (int i = 0; i < tc->count(); ++i)
+        if (qobject_cast<TAppPanel *>(tc->item(i)->tagObject()))
+            order << tc->item(i)->text();
+    EXPECT_EQ(order, (QStringList{QStringLiteral("One"), QStringLiteral("Two"), QStringLiteral("Three")}));
+    EXPECT_TRUE(first->data() == books.first()->HostTab);
+    EXPECT_TRUE(tc->currentItem() == books.first()->HostTab);
+    panels.clear();
+    qvtest::dropViewer(viewer);
+    qDeleteAll(books);
 }

@@ -30,6 +30,9 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QTabBar>
+#include <QTest>
+#include <QTextCursor>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
@@ -309,4 +312,101 @@ TEST_F(ReadingRoadTest, TheSameChapterOfAnotherBibleOpensItsOwnTab)
         tabs << tabOf(p)->text();
     tabs.sort();
     EXPECT_EQ(tabs, (QStringList{QStringLiteral("OB~Gen 1"), QStringLiteral("RB~Gen 1")}));
+}
+
+TEST_F(ReadingRoadTest, CompletionWordsComeFromTheOpenBooks)
+{
+    ASSERT_TRUE(openBook());
+    const QStringList words = open->GetWordOpts(QStringLiteral("th"));
+    EXPECT_TRUE(words.contains(QStringLiteral("the"))) << words.join(u',').toStdString();
+    EXPECT_TRUE(words.contains(QStringLiteral("there"))) << words.join(u',').toStdString();
+    for (const QString &w : words)
+        EXPECT_TRUE(w.startsWith(QLatin1String("th"), Qt::CaseInsensitive)) << w.toStdString();
+    EXPECT_TRUE(open->GetWordOpts(QStringLiteral("zz")).isEmpty());
+}
+
+TEST_F(ReadingRoadTest, KeysReadAnEntryGoToBothEndsAndFollowTheSelectedLink)
+{
+    Book *bk = openBook();
+    ASSERT_TRUE(bk);
+    QTreeWidget *tv = treeOf(bk);
+    ASSERT_TRUE(tv);
+    QTreeWidgetItem *chapter = treeItem(tv, QStringLiteral("Genesis 1"));
+    ASSERT_TRUE(chapter);
+
+    // Enter on the selected entry reads it, as a double click does.
+    tv->setCurrentItem(chapter);
+    chapter->setSelected(true);
+    tv->setFocus();
+    QTest::keyClick(tv, Qt::Key_Return);
+    settle();
+    ASSERT_EQ(richPanels().size(), 1);
+    TAppPanel *reading = richPanels().first();
+    RichView *view = reading->GetRichView();
+    ASSERT_TRUE(view);
+
+    // Ctrl+End and Ctrl+Home: the end and the start of the reading.
+    QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+    EXPECT_TRUE(view->textCursor().atEnd());
+    QTest::keyClick(view, Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_TRUE(view->textCursor().atStart());
+
+    // Ctrl+L follows the selected link of the active reading tab.
+    const int link = itemWithText(view->richDocument(), QStringLiteral("see the next chapter"));
+    ASSERT_GE(link, 0);
+    RichPos at;
+    at.item = link;
+    view->selectItem(at);
+    QApplication::setActiveWindow(viewer.get());
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_L, Qt::ControlModifier);
+    settle();
+    ASSERT_EQ(richPanels().size(), 2);
+    TAppPanel *linked = richPanels().last();
+    EXPECT_TRUE(linked->GetRichView()->toPlainTextExport(QStringLiteral("\n")).contains(QLatin1String("Thus the heavens")));
+
+    // The panel's follow button does the same for its own view.
+    TabItem *first = tabOf(reading);
+    first->tabControl()->setCurrentItem(first);
+    view->selectItem(at);
+    ASSERT_TRUE(reading->btFollow);
+    reading->btFollow->click();
+    settle();
+    ASSERT_EQ(richPanels().size(), 3);
+    TAppPanel *again = richPanels().last();
+    EXPECT_TRUE(first->tabControl()->currentItem() == tabOf(again));
+    EXPECT_TRUE(again->GetRichView()->toPlainTextExport(QStringLiteral("\n")).contains(QLatin1String("Thus the heavens")));
+}
+
+TEST_F(ReadingRoadTest, OpenExternallyGivesTheWebTabsAddressToTheDesktopBrowser)
+{
+    const QString url = QStringLiteral("http://127.0.0.1:9/notes/page.html");
+    EXPECT_FALSE(BookHostOf(*viewer).OpenURL(url, links::OpenType::otInternal));
+    settle();
+    EXPECT_TRUE(fakes.shell.opened.isEmpty());
+
+    QApplication::setActiveWindow(viewer.get());
+    QTest::keyClick(viewer.get(), Qt::Key_E, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(fakes.shell.opened, QStringList{url});
+
+    fakes.shell.opened.clear();
+    QPushButton *button = viewer->findChild<QPushButton *>(QStringLiteral("btOpenExternally"));
+    ASSERT_TRUE(button);
+    button->click();
+    EXPECT_EQ(fakes.shell.opened, QStringList{url});
+}
+
+TEST_F(ReadingRoadTest, TabTextsUseTheSettingsFontBoldWithoutEliding)
+{
+    Configuration->Font.family = QStringLiteral("DejaVu Serif");
+    Configuration->Font.size = 15;
+    ASSERT_TRUE(openBook());
+    const QFont f = viewer->TabControlLeft()->tabFont();
+    EXPECT_EQ(f.family().toStdString(), "DejaVu Serif");
+    EXPECT_TRUE(f.bold());
+    EXPECT_EQ(f.pixelSize(), 15);
+    const QTabBar *bar = viewer->TabControlLeft()->findChild<QTabBar *>();
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(bar->elideMode(), Qt::ElideNone);
 }

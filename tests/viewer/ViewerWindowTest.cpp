@@ -107,6 +107,7 @@ protected:
     // The window's private state, group by group.
     auto &frame() { return ViewerTestAccess::frame(*viewer); }
     auto &loading() { return ViewerTestAccess::loading(*viewer); }
+    auto &utility() { return ViewerTestAccess::utility(*viewer); }
     auto &commands() { return ViewerTestAccess::commands(*viewer); }
     auto &panels() { return ViewerTestAccess::panels(*viewer); }
     auto &shutdown() { return ViewerTestAccess::shutdown(*viewer); }
@@ -504,6 +505,11 @@ TEST_F(ViewerTest, InitialLoadOfTwoBooksShowsTheIndicatorUntilBothReport)
     EXPECT_EQ(loading().OpeningBooks, 2);
     EXPECT_TRUE(viewer->TabControlLeft()->isUpdating());
     EXPECT_EQ(peers.helps, 1); // StartHelp and no help book named
+    // The indicator takes the caption's place; the tab strip still paints.
+    EXPECT_TRUE(utility().UtilityLabel->isHidden());
+    const QTabBar *strip = viewer->TabControlLeft()->findChild<QTabBar *>();
+    ASSERT_TRUE(strip);
+    EXPECT_TRUE(strip->updatesEnabled());
 
     started[0].book->LoadResult = true;
     started[0].callback(started[0].book);
@@ -519,6 +525,7 @@ TEST_F(ViewerTest, InitialLoadOfTwoBooksShowsTheIndicatorUntilBothReport)
     // The next tick of the timer takes the finished indicator away.
     viewer->Timer1Timer();
     EXPECT_TRUE(loading().LoadRect->isHidden());
+    EXPECT_FALSE(utility().UtilityLabel->isHidden());
     EXPECT_EQ(loading().Label3->text(), QStringLiteral("Loading Books"));
 }
 

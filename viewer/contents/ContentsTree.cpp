@@ -5,6 +5,7 @@
 #include "book/contents/QXTreeViewItem.h"
 
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QTimer>
@@ -159,6 +160,17 @@ bool ContentsTree::eventFilter(QObject *watched, QEvent *event)
         // After the view's own handling of the click.
         if (watched == view_->viewport() && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
             QTimer::singleShot(0, this, [this] { OnTVDblClick(); });
+        break;
+    case QEvent::KeyPress:
+        // Enter on the selected entry reads it, as a double click does.
+        if (watched == view_) {
+            auto *ke = static_cast<QKeyEvent *>(event);
+            if ((ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter) &&
+                (ke->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+                OnTVDblClick();
+                return true;
+            }
+        }
         break;
     default:
         break;

@@ -38,6 +38,7 @@ class RichView;
 class TabControl;
 class TabItem;
 class TAppPanel;
+class WebView;
 
 // A small picture inside a panel button: its picture index into the image module.
 class PanelGlyph : public QLabel
@@ -72,13 +73,21 @@ protected:
     void leaveEvent(QEvent *e) override;
 };
 
-// Stand-in for the embedded web browser of web panels.
+// The browser of a web panel: the web engine when the settings choose it and
+// it can start, else the light viewer (platform/ui/WebView.h).
 class WebBrowserHost : public QWidget
 {
     Q_OBJECT
 public:
-    explicit WebBrowserHost(QWidget *parent = nullptr) : QWidget(parent) {}
-    QString address;
+    explicit WebBrowserHost(QWidget *parent = nullptr);
+    // Shows the page at address.
+    void setAddress(const QString &address);
+    QString address() const { return address_; }
+    WebView *view() const { return view_; }
+
+private:
+    QString address_;
+    WebView *view_ = nullptr;
 };
 
 // The content of one tab.
@@ -295,6 +304,8 @@ public:
     void MyMouseLeave(QObject *sender);
 
     static constexpr const char *kUtilityTabText = "Open/Utils";
+    // The left panel's narrowest width.
+    static constexpr int kLeftPanelMinWidth = 140;
     static constexpr const char *kPlayTabText = "Play";
 
 protected:

@@ -15,6 +15,7 @@
 #include "viewer/main/ViewerClock.h"
 #include "viewer/main/ViewerServices.h"
 #include "viewer/main/Startup.h"
+#include "viewer/reading/ViewerBookHost.h"
 
 #include <QAction>
 #include <QApplication>
@@ -98,6 +99,7 @@ void TViewer::buildControls()
     };
     frame_.PanelLeft = makePanel(frame_.PanelTop, "PanelLeft", frame_.TabControlLeft, "TabControlLeft");
     frame_.PanelRight = makePanel(frame_.PanelTop, "PanelRight", frame_.TabControlRight, "TabControlRight");
+    frame_.PanelLeft->setMinimumWidth(kLeftPanelMinWidth);
     frame_.PanelTop->addWidget(frame_.PanelLeft);
     frame_.PanelTop->addWidget(frame_.PanelRight);
     frame_.PanelBottom = makePanel(frame_.Splitter2, "PanelBottom", frame_.TabControlBottom, "TabControlBottom");
@@ -140,19 +142,27 @@ void TViewer::buildControls()
     auto *body = new QWidget(utility_.UtilityTab);
     ul->addWidget(body, 1);
     auto *bl = new QVBoxLayout(body);
+    bl->setContentsMargins(0, 0, 0, 0);
+    // The four main commands two by two, placed by the Open tab as its width
+    // changes; they never widen the left panel.
+    auto *mainCommands = new QWidget(body);
+    mainCommands->setObjectName(QStringLiteral("UtilButtons"));
+    bl->addWidget(mainCommands);
+    utility_.btOpen = makeButton(mainCommands, "btOpen", QStringLiteral("Open"), true);
+    utility_.btSearch = makeButton(mainCommands, "btSearch", QStringLiteral("Search"), true);
+    utility_.btHelp = makeButton(mainCommands, "btHelp", QStringLiteral("Help"), true);
+    utility_.btByRef = makeButton(mainCommands, "btByRef", QStringLiteral("By Reference"), true);
+    mainCommands->setFixedHeight(2 * utility_.btOpen->sizeHint().height() + 12);
     auto *commands = new QHBoxLayout;
+    commands->setContentsMargins(8, 0, 8, 0);
     bl->addLayout(commands);
-    utility_.btOpen = makeButton(body, "btOpen", QStringLiteral("Open"), true);
-    utility_.btSearch = makeButton(body, "btSearch", QStringLiteral("Search"), true);
-    utility_.btByRef = makeButton(body, "btByRef", QStringLiteral("By Reference"), true);
     utility_.btCustomization = makeButton(body, "btCustomization", QStringLiteral("Customize"), true);
-    utility_.btHelp = makeButton(body, "btHelp", QStringLiteral("Help"), true);
     utility_.btCopySelection = makeButton(body, "btCopySelection", QStringLiteral("Copy"), true);
     utility_.btExit = makeButton(body, "btExit", QStringLiteral("Exit"), true);
-    for (QPushButton *b : {utility_.btOpen, utility_.btSearch, utility_.btByRef, utility_.btCustomization,
-                           utility_.btHelp, utility_.btCopySelection, utility_.btExit})
+    for (QPushButton *b : {utility_.btCustomization, utility_.btCopySelection, utility_.btExit}) {
+        b->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
         commands->addWidget(b);
-    commands->addStretch();
+    }
     auto *scroll = new QScrollArea(body);
     scroll->setObjectName(QStringLiteral("VertScrollBox1"));
     scroll->setWidgetResizable(true);
@@ -209,6 +219,7 @@ void TViewer::buildControls()
 
     TabControlLeft()->setCurrentItem(utility_.UtilityTab);
     utility_.UtilCtrlPanel->installEventFilter(this);
+    loading_.LoadRect->installEventFilter(this);
     play_.PlayCtrlPanel->installEventFilter(this);
     layoutBars();
 
@@ -224,6 +235,7 @@ void TViewer::buildControls()
     connect(utility_.btCustomization, &QPushButton::clicked, this, [this] { btCustomizationClick(); });
     connect(utility_.btInspectFile, &QPushButton::clicked, this, [this] { btInspectFileClick(); });
     connect(utility_.btToggleBrowser, &QPushButton::clicked, this, [this] { btToggleBrowserClick(); });
+    connect(utility_.btOpenExternally, &QPushButton::clicked, this, [this] { BookHostOf(*this).OpenExternally(); });
     connect(utility_.btHelp, &QPushButton::clicked, this, [this] {
         if (HelpDuty *help = peer<HelpDuty>())
             help->showHelp(utility_.btHelp);
@@ -283,7 +295,8 @@ void TViewer::buildActions()
          [this] { btToggleBrowserClick(); }},
         {&commands_.ActionOpenExt, "ActionOpenExt", "ActionOpenExt", QKeySequence(Qt::CTRL | Qt::Key_E),
          [this] { utility_.btOpenExternally->click(); }},
-        {&commands_.ActionFollow, "ActionFollow", "ActionFollow", QKeySequence(Qt::CTRL | Qt::Key_L), nullptr},
+        {&commands_.ActionFollow, "ActionFollow", "ActionFollow", QKeySequence(Qt::CTRL | Qt::Key_L),
+         [this] { BookHostOf(*this).RichViewFollowLink(commands_.ActionFollow); }},
     };
     for (const A &a : actions) {
         auto *act = new QAction(QString::fromLatin1(a.text), this);
@@ -293,7 +306,7 @@ void TViewer::buildActions()
         *a.slot = act;
         if (!a.run) {
             // Without a handler the shortcut stays off the window, so Ctrl+C
-            // (and Ctrl+L until links are followed) reach the focused view.
+            // reaches the focused view.
             continue;
         }
         connect(act, &QAction::triggered, this, a.run);

@@ -33,9 +33,10 @@ OpenTab::OpenTab(TViewer *owner) : ViewerDuty(owner)
     listFolder = ListBookFolder;
     bookWordOpts = [](Book *b, const QString &leading) {
         QStringList words;
-        if (b)
+        if (b && b->LoadResult) {
             for (const WordIndex &w : qv::GetWordOpts(*b, leading))
-                words.append(w.word);
+                words << w.word;
+        }
         return words;
     };
     viewer()->attach<BookOpeningDuty>(this);
@@ -212,11 +213,24 @@ void OpenTab::UtilityPanelResize()
 {
     if (!viewer()->UtilityTab())
         return;
-    const UtilityButtons b = UtilityButtonLayout(viewer()->UtilityTab()->width());
-    if (viewer()->btOpen())
-        viewer()->btOpen()->setText(b.openCaption);
-    if (viewer()->btByRef())
-        viewer()->btByRef()->setText(b.byRefCaption);
+    QWidget *tab = viewer()->UtilityTab();
+    const UtilityButtons b = UtilityButtonLayout(tab->width());
+    QPushButton *open = viewer()->btOpen();
+    QPushButton *byRef = viewer()->btByRef();
+    QPushButton *search = tab->findChild<QPushButton *>(QStringLiteral("btSearch"));
+    QPushButton *help = tab->findChild<QPushButton *>(QStringLiteral("btHelp"));
+    if (open)
+        open->setText(b.openCaption);
+    if (byRef)
+        byRef->setText(b.byRefCaption);
+    // Two by two: Open and Help above Search and By Reference.
+    const int w = std::max(0, b.width);
+    const int h = open ? open->sizeHint().height() : 0;
+    const struct { QPushButton *button; int x, y; } places[] = {
+        {open, b.leftX, 4}, {help, b.rightX, 4}, {search, b.leftX, 8 + h}, {byRef, b.rightX, 8 + h}};
+    for (const auto &p : places)
+        if (p.button)
+            p.button->setGeometry(p.x, p.y, w, h);
 }
 
 QStringList OpenTab::GetWordOpts(const QString &leading) const

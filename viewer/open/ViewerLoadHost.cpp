@@ -30,6 +30,39 @@ TabItem *tabOf(const QWidget *panel)
     return panel ? qobject_cast<TabItem *>(panel->parentWidget()) : nullptr;
 }
 
+// The number in a book's load id "_N_" (0 when it has none).
+int loadNumber(const Book *book)
+{
+    const QString &id = book ? book->id : QString();
+    return id.size() > 2 ? QStringView(id).mid(1, id.size() - 2).toInt() : 0;
+}
+
+// Loads make their tabs in whatever order they get there: a new contents tab
+// goes before the contents tabs of books asked for after its own, and the
+// first tab of an open is that of its first book.
+void placeInOpeningOrder(TabItem *ti, const Book &book, QPointer<TabItem> &firstti)
+{
+    TabControl *tc = ti ? ti->tabControl() : nullptr;
+    const int mine = loadNumber(&book);
+    if (!tc || mine <= 0)
+        return;
+    auto laterBook = [mine](const TabItem *other) {
+        auto *p = other ? qobject_cast<TAppPanel *>(other->tagObject()) : nullptr;
+        return p && p->PanelKind == ptTreeView && loadNumber(p->bk) > mine;
+    };
+    if (firstti != ti && laterBook(firstti))
+        firstti = ti;
+    for (int i = 0; i < tc->indexOf(ti); ++i) {
+        if (laterBook(tc->item(i))) {
+            tc->insertItem(i, tc->takeItem(tc->indexOf(ti)));
+            break;
+        }
+    }
+    // The open's first tab stays the active one, whichever load gets here last.
+    if (firstti && firstti->tabControl() == tc)
+        tc->setCurrentItem(firstti);
+}
+
 // The load's steps in a main-window panel, keeping the panel's own fields
 // (progress, Retrieve button) in step.
 class ViewerPanelSteps : public ContentsPanelSteps
@@ -103,6 +136,8 @@ std::shared_ptr<BookLoadPanel> ViewerLoadHost::newPanel(Book &book, const BookPa
     book.HostTab = tabOf(p);
     book.TreeView = tv;
     p->bk = &book;
+    if (!req.useTab)
+        placeInOpeningOrder(tabOf(p), book, firstti);
     p->Filename = req.fileName;
     p->KeepID = req.keepId;
     if (tv) {

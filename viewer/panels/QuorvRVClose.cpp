@@ -191,6 +191,9 @@ bool TViewer::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::Resize && (watched == utility_.UtilCtrlPanel || watched == play_.PlayCtrlPanel))
         layoutBars();
+    // The load indicator takes the bar's caption place while it shows.
+    if (watched == loading_.LoadRect && (event->type() == QEvent::Show || event->type() == QEvent::Hide))
+        utility_.UtilityLabel->setVisible(event->type() == QEvent::Hide);
     if (event->type() == QEvent::KeyPress && qobject_cast<QTreeWidget *>(watched)) {
         auto *k = static_cast<QKeyEvent *>(event);
         if (k->key() == Qt::Key_F4 && (k->modifiers() & (Qt::ControlModifier | Qt::MetaModifier))) {

@@ -1,6 +1,7 @@
 // Panels and tabs: NewPanel, the finders, the panel buttons, fitting of the
 // Retrieve buttons, footnotes, styles of the views.
 #include "viewer/main/QuorvRV.h"
+#include "viewer/contents/ContentsPanelSteps.h"
 #include "viewer/panels/PanelRules.h"
 #include "foundation/TextRules.h"
 
@@ -12,7 +13,9 @@
 #include "foundation/ui/ImageUnit.h"
 #include "platform/ui/Anchors.h"
 #include "platform/ui/RichView.h"
+#include "platform/net/WebClient.h"
 #include "platform/ui/TabControl.h"
+#include "platform/ui/WebView.h"
 #include "viewer/main/ViewerClock.h"
 #include "viewer/main/ViewerServices.h"
 #include "viewer/reading/ViewerBookHost.h"
@@ -25,6 +28,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTreeWidget>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -121,6 +125,35 @@ RichView *TAppPanel::GetRichView() const
     return childTwoLevels<RichView>(this);
 }
 
+WebBrowserHost::WebBrowserHost(QWidget *parent) : QWidget(parent)
+{
+    auto *l = new QVBoxLayout(this);
+    l->setContentsMargins(0, 0, 0, 0);
+    // The light viewer fetches the page alone, through our web client.
+    WebPageFetch fetch = [](const QUrl &url, QString &html, QString &error) {
+        if (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")) {
+            error = QStringLiteral("Only web addresses are shown.");
+            return false;
+        }
+        WebOptions o;
+        o.maxBytes = 16LL * 1024 * 1024;
+        WebClient client(o);
+        if (client.getText(url.toString(), html))
+            return true;
+        error = client.lastError();
+        return false;
+    };
+    view_ = makeWebView(Configuration && Configuration->UseEdge, std::move(fetch), this);
+    view_->setObjectName(QStringLiteral("WebView"));
+    l->addWidget(view_);
+}
+
+void WebBrowserHost::setAddress(const QString &address)
+{
+    address_ = address;
+    view_->load(QUrl(address));
+}
+
 WebBrowserHost *TAppPanel::GetBrowser() const
 {
     return PanelKind == ptWeb ? findChild<WebBrowserHost *>() : nullptr;
@@ -200,6 +233,12 @@ TAppPanel *TViewer::NewPanel(std::shared_ptr<IniString> creation, const QString 
         enter(3);
         ti->setGeometry(0, tc->tabHeight(), tc->width(), qMax(0, tc->height() - tc->tabHeight()));
         ti->show();
+        {
+            // Tab texts: the settings font, bold, never elided or wrapped.
+            QFont tabFont = ToQFont(ConfiguredFont().family(), fontsize(1));
+            tabFont.setBold(true);
+            tc->setTabFont(tabFont);
+        }
         ti->setText(DoubleAmpersands(shortname)); // the tab strip takes "&" as an accelerator mark
         if (firstti.isNull())
             firstti = ti;
@@ -334,6 +373,8 @@ TAppPanel *TViewer::NewPanel(std::shared_ptr<IniString> creation, const QString 
         p->btFollow = new QPushButton(p->pnControl);
         p->btFollow->setObjectName(QStringLiteral("btFollow"));
         p->btFollow->hide();
+        connect(p->btFollow, &QPushButton::clicked, this,
+                [this, b = p->btFollow] { BookHostOf(*this).RichViewFollowLink(b); });
 
         enter(16);
         const QRect data = QRect(QPoint(0, 0), p->pnData->size());

@@ -5,6 +5,8 @@
 #include "platform/core/RichDocument.h"
 #include "platform/ui/RichView.h"
 
+#include <QTextCursor>
+
 namespace qv {
 
 namespace {
@@ -107,6 +109,14 @@ bool RichViewKey(RichView *view, int key, Qt::KeyboardModifiers mods, const QStr
         if (key == Qt::Key_A) {
             view->selectAll();
             view->viewport()->update();
+            return true;
+        }
+        if ((key == Qt::Key_Home || key == Qt::Key_End) && (mods & ~Qt::KeypadModifier) == Qt::ControlModifier) {
+            // A read-only view has no caret keys of its own: go to the start or end.
+            QTextCursor c = view->textCursor();
+            c.movePosition(key == Qt::Key_Home ? QTextCursor::Start : QTextCursor::End);
+            view->setTextCursor(c);
+            view->ensureCursorVisible();
             return true;
         }
         if (key == Qt::Key_C && view->hasRichSelection()) {

@@ -15,6 +15,7 @@
 #include "viewer/reading/RichViewBookPanel.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QKeyEvent>
 #include <QUrl>
 
@@ -176,9 +177,48 @@ bool ViewerBookHost::OpenURL(const QString &url, links::OpenType force)
     TAppPanel *p = viewer()->NewPanel(rec, QLatin1String("Web~") + shortName, shortName, ptWeb, first, nullptr, true);
     if (p) {
         if (WebBrowserHost *b = p->GetBrowser())
-            b->address = checked.toString();
+            b->setAddress(checked.toString());
     }
     return false;
+}
+
+void ViewerBookHost::RichViewFollowLink(QObject *sender)
+{
+    RichView *view = nullptr;
+    if (qobject_cast<QAbstractButton *>(sender)) {
+        if (TAppPanel *p = panelOf(sender))
+            view = p->GetRichView();
+    } else if (QWidget *active = QApplication::activeWindow(); active && active != viewer()) {
+        view = active->findChild<RichView *>();
+    } else {
+        const TViewer::LayoutParts parts = viewer()->Layout();
+        TabControl *tc = !parts.PanelRight->isHidden()    ? viewer()->TabControlRight()
+                         : !parts.PanelBottom->isHidden() ? viewer()->TabControlBottom()
+                                                          : viewer()->TabControlLeft();
+        if (TabItem *ti = tc->currentItem())
+            if (auto *p = qobject_cast<TAppPanel *>(ti->tagObject()))
+                view = p->GetRichView();
+    }
+    if (view)
+        FollowSelection(view, hooks_);
+}
+
+void ViewerBookHost::OpenExternally()
+{
+    const TViewer::LayoutParts parts = viewer()->Layout();
+    const std::pair<TabControl *, QWidget *> order[] = {{viewer()->TabControlRight(), parts.PanelRight},
+                                                        {viewer()->TabControlBottom(), parts.PanelBottom},
+                                                        {viewer()->TabControlLeft(), parts.PanelLeft}};
+    for (const auto &[tc, side] : order) {
+        if (side->isHidden())
+            continue;
+        TabItem *ti = tc->currentItem();
+        auto *p = ti ? qobject_cast<TAppPanel *>(ti->tagObject()) : nullptr;
+        if (p && p->PanelKind == ptWeb && p->Creation && p->Creation->attr.contains(QStringLiteral("url"))) {
+            OpenURL(p->Creation->attr.value(QStringLiteral("url")), links::OpenType::otExternal);
+            return;
+        }
+    }
 }
 
 void ViewerBookHost::InstallLinkHandlers(RichView *view)

@@ -43,6 +43,13 @@ public:
     // true when the shell was asked.
     bool OpenURL(const QString &url, links::OpenType force);
 
+    // Follow Link (Ctrl+L, a panel's follow button): the first link of the
+    // selection of the sender's view, or of the view of the active tab.
+    void RichViewFollowLink(QObject *sender);
+    // Open Externally (Ctrl+E): the address of the first visible web tab
+    // (right, bottom, left) in the desktop browser.
+    void OpenExternally();
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 

@@ -1,0 +1,78 @@
+// Web tabs with the full web engine. The engine needs a real display: these
+// run under Xvfb (QT_QPA_PLATFORM=xcb) and skip elsewhere.
+#include "platform/webengine/WebEngineView.h"
+#include "tests/viewer/WebTabCases.h"
+
+#include <QDir>
+#include <QGuiApplication>
+
+#include <unistd.h>
+
+using namespace qv;
+
+namespace {
+
+class EngineWebTabTest : public qvtest::WebTabFixture
+{
+protected:
+    void SetUp() override
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            GTEST_SKIP() << "the web engine needs a display: run under xvfb-run with QT_QPA_PLATFORM=xcb";
+        // Chromium refuses its sandbox to root.
+        if (geteuid() == 0)
+            qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+        InstallWebEngine();
+        start(true);
+    }
+    void TearDown() override
+    {
+        if (viewer)
+            qvtest::WebTabFixture::TearDown();
+        setWebEngineFactory(nullptr);
+    }
+};
+
+TEST_F(EngineWebTabTest, TheEngineShowsThePageRunsItsScriptAndOpensEachLinkInItsTab)
+{
+    WebBrowserHost *b = openLink(QStringLiteral("/page.html"));
+    ASSERT_TRUE(b);
+    ASSERT_TRUE(b->view()->isEngine());
+    const QString text = textOnceItHas(b->view(), QStringLiteral("SCRIPT RAN"));
+    EXPECT_TRUE(text.contains(QLatin1String("Grace and peace be multiplied."))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QLatin1String("SCRIPT RAN"))) << text.toStdString();
+
+    // A person sees it: the shot of the window with the tab.
+    const QByteArray shots = qgetenv("QV_SHOTS_DIR");
+    if (!shots.isEmpty()) {
+        QDir().mkpath(QString::fromLocal8Bit(shots));
+        viewer->grab().save(QString::fromLocal8Bit(shots) + QStringLiteral("/web-tab-engine.png"));
+    }
+
+    WebBrowserHost *second = openLink(QStringLiteral("/second.html"));
+    ASSERT_TRUE(second);
+    EXPECT_NE(second, b);
+    EXPECT_TRUE(textOnceItHas(second->view(), QStringLiteral("second")).contains(QLatin1String("The second page.")));
+}
+
+TEST_F(EngineWebTabTest, APageThatCannotLoadShowsTheFailure)
+{
+    // Nothing listens on the discard port of 127.0.0.1.
+    EXPECT_FALSE(BookHostOf(*viewer).OpenURL(QStringLiteral("http://127.0.0.1:9/none.html"),
+                                             links::OpenType::otInternal));
+    const QList<TAppPanel *> panels = webPanels();
+    ASSERT_EQ(panels.size(), 1);
+    WebView *view = panels.first()->GetBrowser()->view();
+    bool finished = false, ok = true;
+    QObject::connect(view, &WebView::loadFinished, view, [&](bool success) {
+        finished = true;
+        ok = success;
+    });
+    const QDeadlineTimer guard(30000);
+    while (!finished && !guard.hasExpired())
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_TRUE(finished);
+    EXPECT_FALSE(ok);
+}
+
+} // namespace
