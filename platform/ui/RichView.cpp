@@ -497,6 +497,79 @@ void RichView::format()
     index_.reset();
 }
 
+namespace {
+
+// The pictures of doc in the order the view lays them out.
+void livePictures(const RichDocument &doc, std::vector<const RichPicture *> &out)
+{
+    for (const RichItem &it : doc.items()) {
+        if (it.kind == RichItemKind::Picture && it.picture) {
+            out.push_back(it.picture.get());
+        } else if (it.kind == RichItemKind::Table && it.table) {
+            const RichTable &t = *it.table;
+            for (int r = 0; r < t.rows(); ++r)
+                for (int c = 0; c < t.columns(); ++c)
+                    livePictures(t.cell(r, c), out);
+        }
+    }
+}
+
+} // namespace
+
+void RichView::refitPictures()
+{
+    syncFromView();
+    std::vector<const RichPicture *> live;
+    livePictures(model_, live);
+    bool same = live.size() == pictures_.size();
+    for (size_t i = 0; same && i < live.size(); ++i)
+        same = live[i]->bytes.constData() == pictures_[i].bytes.constData() || live[i]->bytes == pictures_[i].bytes;
+    if (!same) {
+        format(); // laid out from another document than the model's
+        return;
+    }
+    QTextDocument *d = QTextEdit::document();
+    const bool edited = viewEdited_;
+    rendering_ = true;
+    d->setUndoRedoEnabled(false);
+    QTextCursor cur(d);
+    cur.beginEditBlock();
+    for (QTextBlock b = d->begin(); b.isValid(); b = b.next()) {
+        for (QTextBlock::iterator f = b.begin(); !f.atEnd(); ++f) {
+            const QTextFragment frag = f.fragment();
+            const QTextCharFormat cf = frag.charFormat();
+            if (!cf.isImageFormat() || !cf.hasProperty(PPicture))
+                continue;
+            const int id = cf.intProperty(PPicture);
+            if (id < 0 || id >= int(live.size()))
+                continue;
+            RichPicture &kept = pictures_[size_t(id)];
+            const RichPicture &want = *live[size_t(id)];
+            if (kept.width == want.width && kept.height == want.height)
+                continue;
+            QTextImageFormat img = cf.toImageFormat();
+            if (want.width > 0)
+                img.setWidth(want.width);
+            else
+                img.clearProperty(QTextFormat::ImageWidth);
+            if (want.height > 0)
+                img.setHeight(want.height);
+            else
+                img.clearProperty(QTextFormat::ImageHeight);
+            cur.setPosition(frag.position());
+            cur.setPosition(frag.position() + frag.length(), QTextCursor::KeepAnchor);
+            cur.setCharFormat(img);
+            kept.width = want.width;
+            kept.height = want.height;
+        }
+    }
+    cur.endEditBlock();
+    d->setUndoRedoEnabled(true);
+    rendering_ = false;
+    viewEdited_ = edited;
+    index_.reset();
+}
+
 void RichView::formatTail()
 {
     if (renderedCount_ == 0 || renderedCount_ > model_.count()) {

@@ -78,6 +78,9 @@ public:
     // Lays out the whole document again / only the root items added since.
     void format();
     void formatTail();
+    // The pictures of the document got other explicit sizes: the laid-out
+    // pictures take them without the document being built again.
+    void refitPictures();
     // Nested pause and resume of repainting.
     void beginUpdate();
     void endUpdate();

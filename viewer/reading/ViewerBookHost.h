@@ -43,6 +43,9 @@ public:
     // true when the shell was asked.
     bool OpenURL(const QString &url, links::OpenType force);
 
+    // Refits the view's pictures to its panel's width (after a resize).
+    void RVResize(RichView *view);
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
