@@ -71,6 +71,23 @@ QImage decodePicture(const QByteArray &bytes)
     return reader.read();
 }
 
+// The size a picture's header gives; invalid when it has none we can read.
+QSize headerSize(const QByteArray &bytes)
+{
+    QBuffer buf;
+    buf.setData(bytes);
+    buf.open(QIODevice::ReadOnly);
+    QImageReader reader(&buf);
+    return reader.canRead() ? reader.size() : QSize();
+}
+
+QImage placeholderPicture()
+{
+    QImage image(16, 16, QImage::Format_ARGB32);
+    image.fill(Qt::lightGray);
+    return image;
+}
+
 QString stripSeparators(QString s)
 {
     s.removeIf([](QChar c) { return c.unicode() >= 3 && c.unicode() <= 6; });
@@ -408,16 +425,25 @@ void RichView::render(QTextCursor &cur, const RichDocument &doc, int from, bool 
             const QString name = QStringLiteral("qvpic:%1").arg(id);
             img.setName(name);
             img.setProperty(PPicture, id);
-            QImage image = decodePicture(it.picture->bytes);
-            if (image.isNull()) {
-                image = QImage(16, 16, QImage::Format_ARGB32);
-                image.fill(Qt::lightGray);
-            }
-            cur.document()->addResource(QTextDocument::ImageResource, QUrl(name), image);
             if (it.picture->width > 0)
                 img.setWidth(it.picture->width);
             if (it.picture->height > 0)
                 img.setHeight(it.picture->height);
+            if (it.picture->width <= 0 && it.picture->height <= 0) {
+                // With both sizes given the layout needs no pixels: the
+                // picture is decoded when it is first painted.
+                const QSize natural = it.picture->naturalWidth > 0
+                                          ? QSize(it.picture->naturalWidth, it.picture->naturalHeight)
+                                          : headerSize(it.picture->bytes);
+                if (natural.isValid() && !natural.isEmpty()) {
+                    img.setWidth(natural.width());
+                    img.setHeight(natural.height());
+                } else {
+                    QImage image = decodePicture(it.picture->bytes);
+                    cur.document()->addResource(QTextDocument::ImageResource, QUrl(name),
+                                                image.isNull() ? placeholderPicture() : image);
+                }
+            }
             img.setVerticalAlignment(it.picture->align == RichVAlign::Middle ? QTextCharFormat::AlignMiddle
                                      : it.picture->align == RichVAlign::Top  ? QTextCharFormat::AlignTop
                                                                              : QTextCharFormat::AlignBaseline);
@@ -548,12 +574,15 @@ void RichView::refitPictures()
             if (kept.width == want.width && kept.height == want.height)
                 continue;
             QTextImageFormat img = cf.toImageFormat();
-            if (want.width > 0)
-                img.setWidth(want.width);
+            const bool natural = want.width <= 0 && want.height <= 0 && want.naturalWidth > 0;
+            const int w = natural ? want.naturalWidth : want.width;
+            const int h = natural ? want.naturalHeight : want.height;
+            if (w > 0)
+                img.setWidth(w);
             else
                 img.clearProperty(QTextFormat::ImageWidth);
-            if (want.height > 0)
-                img.setHeight(want.height);
+            if (h > 0)
+                img.setHeight(h);
             else
                 img.clearProperty(QTextFormat::ImageHeight);
             cur.setPosition(frag.position());
@@ -1228,6 +1257,20 @@ QSize RichView::pictureSize(const RichPos &pos) const
 }
 
 // ---- events
+
+QVariant RichView::loadResource(int type, const QUrl &name)
+{
+    static const QString kScheme = QStringLiteral("qvpic");
+    if (type == QTextDocument::ImageResource && name.scheme() == kScheme) {
+        bool ok = false;
+        const int id = name.path().toInt(&ok);
+        if (ok && id >= 0 && id < int(pictures_.size())) {
+            const QImage image = decodePicture(pictures_[size_t(id)].bytes);
+            return image.isNull() ? placeholderPicture() : image; // the document keeps it
+        }
+    }
+    return QTextEdit::loadResource(type, name);
+}
 
 bool RichView::viewportEvent(QEvent *e)
 {

@@ -146,6 +146,8 @@ Q_SIGNALS:
 
 protected:
     bool viewportEvent(QEvent *e) override;
+    // Pictures are decoded when first painted, not while the document is built.
+    QVariant loadResource(int type, const QUrl &name) override;
     void mousePressEvent(QMouseEvent *e) override;
     void mouseReleaseEvent(QMouseEvent *e) override;
     void mouseMoveEvent(QMouseEvent *e) override;
