@@ -554,12 +554,8 @@ void RichView::refitPictures()
         format(); // laid out from another document than the model's
         return;
     }
+    editInPlace([&](QTextCursor &cur) {
     QTextDocument *d = QTextEdit::document();
-    const bool edited = viewEdited_;
-    rendering_ = true;
-    d->setUndoRedoEnabled(false);
-    QTextCursor cur(d);
-    cur.beginEditBlock();
     for (QTextBlock b = d->begin(); b.isValid(); b = b.next()) {
         for (QTextBlock::iterator f = b.begin(); !f.atEnd(); ++f) {
             const QTextFragment frag = f.fragment();
@@ -592,10 +588,22 @@ void RichView::refitPictures()
             kept.height = want.height;
         }
     }
+    });
+}
+
+void RichView::editInPlace(const std::function<void(QTextCursor &)> &edit)
+{
+    QTextDocument *d = QTextEdit::document();
+    const bool edited = viewEdited_;
+    rendering_ = true;
+    d->setUndoRedoEnabled(false);
+    QTextCursor cur(d);
+    cur.beginEditBlock();
+    edit(cur);
     cur.endEditBlock();
     d->setUndoRedoEnabled(true);
     rendering_ = false;
-    viewEdited_ = edited;
+    viewEdited_ = edited; // our own edits are no user's
     index_.reset();
 }
 
@@ -605,20 +613,11 @@ void RichView::formatTail()
         format();
         return;
     }
-    QTextDocument *d = QTextEdit::document();
-    const bool edited = viewEdited_;
-    rendering_ = true;
-    d->setUndoRedoEnabled(false);
-    QTextCursor cur(d);
-    cur.movePosition(QTextCursor::End);
-    cur.beginEditBlock();
-    render(cur, model_, renderedCount_, true);
-    cur.endEditBlock();
-    d->setUndoRedoEnabled(true);
-    rendering_ = false;
-    viewEdited_ = edited;
+    editInPlace([this](QTextCursor &cur) {
+        cur.movePosition(QTextCursor::End);
+        render(cur, model_, renderedCount_, true);
+    });
     renderedCount_ = model_.count();
-    index_.reset();
 }
 
 void RichView::beginUpdate()

@@ -157,6 +157,8 @@ protected:
     void insertFromMimeData(const QMimeData *source) override;
 
 private:
+    // Changes the laid-out document in place (no undo step, no user edit).
+    void editInPlace(const std::function<void(QTextCursor &)> &edit);
     struct Item;
     struct Container;
     struct Index;

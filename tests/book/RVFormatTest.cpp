@@ -46,6 +46,19 @@ struct FormatFixture {
         return fmt.RVFormatVerse(rv, s, notes, tag, show, from, minpara, nullptr, footnote);
     }
     const RichItem &last() const { return panel.doc.item(panel.doc.count() - 1); }
+    // Pool offset of a picture record (big-endian length, then the bytes).
+    qint32 addPicture(const QByteArray &bytes)
+    {
+        QByteArray raw;
+        raw.append(char(0)).append(char(0)).append(char(0)).append(char(bytes.size()));
+        raw += bytes;
+        if (raw.size() % 2)
+            raw.append(char(0));
+        QString s;
+        for (qsizetype i = 0; i < raw.size(); i += 2)
+            s += QChar(char16_t(quint8(raw[i]) | (quint8(raw[i + 1]) << 8)));
+        return addPool(s);
+    }
     // Pool offset of a text appended to the string pool.
     qint32 addPool(const QString &s)
     {
@@ -262,17 +275,7 @@ TEST(RVFormat, PicturesAndFitting)
 {
     FormatFixture f;
     f.primeDoc();
-    auto addPic = [&](const QByteArray &bytes) {
-        QByteArray raw;
-        raw.append(char(0)).append(char(0)).append(char(0)).append(char(bytes.size()));
-        raw += bytes;
-        if (raw.size() % 2)
-            raw.append(char(0));
-        QString s;
-        for (qsizetype i = 0; i < raw.size(); i += 2)
-            s += QChar(char16_t(quint8(raw[i]) | (quint8(raw[i + 1]) << 8)));
-        return f.addPool(s);
-    };
+    auto addPic = [&](const QByteArray &bytes) { return f.addPicture(bytes); };
     f.panel.width = 450; // room for 400
     const qint32 narrow = addPic(qvtest::fakePicture(300, 100));
     const qint32 wide = addPic(qvtest::fakePicture(4000, 1000));
@@ -301,15 +304,7 @@ TEST(RVFormat, EachPictureDecodesOnceAndRefitsFromItsKeptSize)
     FormatFixture f;
     f.primeDoc();
     const QByteArray bytes = qvtest::fakePicture(1200, 800);
-    QByteArray raw;
-    raw.append(char(0)).append(char(0)).append(char(0)).append(char(bytes.size()));
-    raw += bytes;
-    if (raw.size() % 2)
-        raw.append(char(0));
-    QString s;
-    for (qsizetype i = 0; i < raw.size(); i += 2)
-        s += QChar(char16_t(quint8(raw[i]) | (quint8(raw[i + 1]) << 8)));
-    const qint32 pic = f.addPool(s);
+    const qint32 pic = f.addPicture(bytes);
     f.panel.width = 650; // 600 of room: half size
 
     constexpr int kPictures = 40;
