@@ -5,20 +5,33 @@
 //   render psalm119 N ms
 //   render isaiah N ms
 //   concordance WORD N ms   (listing of a frequent word)
-// each followed by an "engine ..." line: the part before the view's layout.
+// each followed by an "engine ..." line: the part before the view's layout;
+// then a chapter of 80 pictures of 1200x800 made here:
+//   render pictures80 N ms  (and its "engine" line)
+//   resize pictures80 N ms  (the view widened: pictures refitted and laid out)
 #include "bench/OffscreenDefault.h"
 #include "book/file/Book.h"
 #include "book/render/BookHost.h"
 #include "book/file/BookLoad.h"
+#include "book/render/BookFormat.h"
 #include "book/render/BookRender.h"
+#include "book/writer/BookSource.h"
+#include "book/writer/BookWriter.h"
 #include "foundation/IniStrings.h"
 #include "platform/core/RichDocument.h"
 #include "platform/core/RichStyles.h"
 #include "platform/ui/RichView.h"
 #include "viewer/reading/RichViewBookPanel.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
+#include <QBuffer>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QTextDocument>
 
 #include <cstdio>
 #include <memory>
@@ -91,6 +104,47 @@ void timeRender(BookRenderer &r, const char *what, const QList<qint32> &tags)
     std::fflush(stdout);
 }
 
+// A chapter of 80 pictures of 1200x800 rendered into a 900 px tab, then the
+// tab widened to 1300 px (the pictures go back to their natural size).
+void timePictures(Host &host)
+{
+    constexpr int kPictures = 80;
+    QTemporaryDir dir;
+    QString src = QStringLiteral("@name Pictures\n@abbrev PX\n= Pictures\n");
+    for (int i = 0; i < kPictures; ++i) {
+        QImage img(1200, 800, QImage::Format_RGB32);
+        img.fill(QColor::fromHsv(i * 4, 120, 230));
+        QPainter(&img).drawText(QRect(0, 0, 1200, 800), Qt::AlignCenter, QString::number(i));
+        const QString name = QStringLiteral("p%1.png").arg(i);
+        img.save(dir.filePath(name), "PNG");
+        src += QStringLiteral("[%1] {img:%2}\n").arg(i + 1).arg(name);
+    }
+    BookImage image;
+    QString error;
+    Book book;
+    if (!CompileBookSourceText(src, QStringLiteral("pictures.qvs"), dir.path(), &image, &error)) {
+        std::printf("render pictures80 missing\n");
+        return;
+    }
+    LoadBookData(book, SerializeBook(image), dir.filePath(QStringLiteral("pictures.quorvel")), BookLoadSnapshot());
+    BookRenderer r(book, &host);
+    QList<qint32> tags;
+    collect(book, 0, tags);
+    timeRender(r, "pictures80", tags);
+
+    RichView *view = host.panels.back()->view();
+    view->document()->documentLayout()->documentSize(); // laid out at 900 px
+    QElapsedTimer t;
+    t.start();
+    view->resize(1300, 700);
+    if (BookFormatter::RVAdjustImages(view->richDocument(), view->width(),
+                                      [](const QByteArray &b) { return DecodedPictureSize(b); }))
+        view->refitPictures();
+    view->document()->documentLayout()->documentSize();
+    std::printf("resize pictures80 %lld ms\n", t.elapsed());
+    std::fflush(stdout);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -139,5 +193,6 @@ int main(int argc, char **argv)
         std::printf("concordance %s %lld ms\n", qPrintable(word), all);
         std::printf("engine concordance %s %lld ms\n", qPrintable(word), all - g_layoutMs);
     }
+    timePictures(host);
     return 0;
 }

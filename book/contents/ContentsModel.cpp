@@ -3,6 +3,8 @@
 #include "book/contents/QXTreeViewItem.h"
 #include "book/file/Book.h"
 #include "book/file/BookLoad.h"
+#include "book/render/BookFormat.h"
+#include "book/render/BookHost.h"
 #include "foundation/TextRules.h"
 #include "platform/core/Threads.h"
 
@@ -202,18 +204,30 @@ void stripMarkup(const Book &book, QString &text, unsigned tags)
     text = RemoveTreeTags(text);
 }
 
-// The text a refrain verse stands for: the target verse's text with its
-// checkpoint tag removed. Refrains expand one level only: a target that is
-// itself a refrain reference stands for nothing.
-QString refrainTarget(const Book &book, qint32 n)
+// The settings the pre-pass reads, from the load's snapshot; the contents
+// model makes no tabs and probes no pictures.
+class SnapshotRenderHost : public BookHost
 {
-    DecodeResult how;
-    qint32 block;
-    QString t = book.GetVerse(n, how, block);
-    if (t.startsWith(QLatin1String("<refrainopt:")))
-        return {};
-    t.remove(QLatin1String("<t>"));
-    return t;
+public:
+    explicit SnapshotRenderHost(const BookLoadSnapshot &snap) : snap_(snap) {}
+    BookPanel *FindPanel(const IniString &, const QString &, const QString &) override { return nullptr; }
+    BookPanel *NewPanel(const IniString &, const QString &, const QString &) override { return nullptr; }
+    void RVSetName(BookPanel *, const QString &) override {}
+    BookRenderSettings RenderSettings() const override { return {snap_.refrain, snap_.versionText, snap_.buildText}; }
+    QSize PictureSize(const QByteArray &) const override { return {}; }
+
+private:
+    const BookLoadSnapshot &snap_;
+};
+
+// The text a refrain verse stands for: the pre-pass text of its target, as a
+// reading tab shows it (placeholders filled, a link verse empty).
+QString refrainTarget(const Book &book, const BookLoadSnapshot &snap, qint32 n)
+{
+    SnapshotRenderHost host(snap);
+    // Without a document the pre-pass only reads the book.
+    BookFormatter fmt(const_cast<Book *>(&book), &host);
+    return fmt.RefrainTarget(n, RVTarget{});
 }
 
 // Threads for the contents model's texts.
@@ -291,7 +305,7 @@ VerseTreeEntry VerseEntry(const Book &book, const BookLoadSnapshot &snap, qint32
             if (!ok)
                 return e; // a damaged refrain reference only costs its own entry
             if (n > 0 && n < book.ptrs.versenext) {
-                text = refrainTarget(book, n);
+                text = refrainTarget(book, snap, n);
                 if (snap.refrain == HyxRefrain::hyxrHint) {
                     const qsizetype colon = text.indexOf(u':');
                     if (colon >= 0)

@@ -233,6 +233,22 @@ QString BookFormatter::RVMarkup(const QString &input, eVerse &ev, qint32 tag, bo
     return prePass(input, ev, tag, dup, rv, 0);
 }
 
+QString BookFormatter::RefrainTarget(qint32 n, const RVTarget &rv)
+{
+    if (!bk_ || n < 0 || n >= bk_->ptrs.versenext || size_t(n) >= bk_->Verses.size())
+        return {};
+    return refrainTarget(n, rv, 1);
+}
+
+QString BookFormatter::refrainTarget(qint32 n, const RVTarget &rv, int depth)
+{
+    eVerse inner = GetEVerse(bk_->Verses[size_t(n)]);
+    DecodeResult how;
+    qint32 block = -1;
+    const QString src = bk_->GetVerse(n, how, block);
+    return prePass(src, inner, MakeTag(n, ttVerse), false, rv, depth);
+}
+
 QString BookFormatter::prePass(const QString &input, eVerse &ev, qint32 tag, bool dup, const RVTarget &rv,
                                int depth)
 {
@@ -278,13 +294,8 @@ QString BookFormatter::prePass(const QString &input, eVerse &ev, qint32 tag, boo
             // One level only: a refrain inside a refrain shows nothing.
             if (depth > 0)
                 return {};
-            if (ok && bk_ && n > 0 && n < bk_->ptrs.versenext && size_t(n) < bk_->Verses.size()) {
-                eVerse inner = GetEVerse(bk_->Verses[size_t(n)]);
-                DecodeResult how;
-                qint32 block = -1;
-                const QString src = bk_->GetVerse(n, how, block);
-                text = prePass(src, inner, MakeTag(n, ttVerse), false, rv, depth + 1);
-            }
+            if (ok && bk_ && n > 0 && n < bk_->ptrs.versenext && size_t(n) < bk_->Verses.size())
+                text = refrainTarget(n, rv, depth + 1);
             if (settings.refrain == HyxRefrain::hyxrHint) {
                 const qsizetype colon = text.indexOf(u':');
                 if (colon >= 0)
@@ -296,7 +307,8 @@ QString BookFormatter::prePass(const QString &input, eVerse &ev, qint32 tag, boo
     }
 
     if (text.startsWith(QLatin1String("<Link:")) && text.contains(u'=')) {
-        if (dup || !bk_ || !bk_->links.contains(text))
+        // Without a document the link items go nowhere: no file is probed.
+        if (dup || !bk_ || !rv.doc || !bk_->links.contains(text))
             return {};
         QString label = text.mid(6);
         label.truncate(label.indexOf(u'='));
@@ -476,13 +488,18 @@ void BookFormatter::addPicture(const RVTarget &rv, qint32 offset, int para)
     QByteArray bytes;
     if (!bk_->GetPicture(offset, &bytes) || bytes.isEmpty())
         return;
-    if (host_ && !host_->PictureSize(bytes).isValid())
+    const QSize natural = host_ ? host_->PictureSize(bytes) : QSize();
+    if (host_ && !natural.isValid())
         return; // a picture that does not decode is left out
-    rv.doc->addPicture(bytes, 0, 0, para >= 0 ? para : -1, RichVAlign::Baseline);
-    if (rv.panel && host_) {
-        BookHost *h = host_;
-        RVAdjustImages(*rv.doc, rv.panel->Width(), [h](const QByteArray &b) { return h->PictureSize(b); });
-    }
+    const int item = rv.doc->addPicture(bytes, 0, 0, para >= 0 ? para : -1, RichVAlign::Baseline);
+    RichPicture *pic = rv.doc->picture(item);
+    if (!pic || !natural.isValid())
+        return;
+    // Decoded once here; the pictures added before are fitted already.
+    pic->naturalWidth = natural.width();
+    pic->naturalHeight = natural.height();
+    if (rv.panel)
+        FitPicture(*pic, rv.panel->Width());
 }
 
 void BookFormatter::RVLink(const RVTarget &rv, const TextAttr &text, int para, const QString &link, bool hilite,
@@ -540,28 +557,54 @@ QString BookFormatter::RVNote(const RVTarget &rv, const QString &text, const QSt
     return entry;
 }
 
-void BookFormatter::RVAdjustImages(RichDocument &doc, int panelWidth,
+bool BookFormatter::FitPicture(RichPicture &pic, int panelWidth)
+{
+    if (pic.naturalWidth <= 0)
+        return false;
+    const int w = panelWidth - 50;
+    int width = 0, height = 0;
+    if (pic.naturalWidth > w) {
+        // Scale w / natural width, not below a quarter, rounded down; in
+        // integers, so a fit to w is exactly w wide.
+        if (qint64(w) * 4 < pic.naturalWidth) {
+            width = pic.naturalWidth / 4;
+            height = pic.naturalHeight / 4;
+        } else {
+            width = w;
+            height = int(qint64(pic.naturalHeight) * w / pic.naturalWidth);
+        }
+    }
+    if (pic.width == width && pic.height == height)
+        return false;
+    pic.width = width;
+    pic.height = height;
+    return true;
+}
+
+bool BookFormatter::RVAdjustImages(RichDocument &doc, int panelWidth,
                                    const std::function<QSize(const QByteArray &)> &naturalSize)
 {
-    const int w = panelWidth - 50;
+    bool changed = false;
     for (int i = 0; i < doc.count(); ++i) {
+        if (RichTable *t = doc.table(i)) {
+            for (int r = 0; r < t->rows(); ++r)
+                for (int c = 0; c < t->columns(); ++c)
+                    changed |= RVAdjustImages(t->cell(r, c), panelWidth, naturalSize);
+            continue;
+        }
         RichPicture *pic = doc.picture(i);
         if (!pic)
             continue;
-        const QSize nat = naturalSize ? naturalSize(pic->bytes) : QSize();
-        if (!nat.isValid() || nat.width() <= 0)
-            continue;
-        if (nat.width() <= w) {
-            pic->width = 0;
-            pic->height = 0;
-        } else {
-            double s = double(w) / nat.width();
-            if (s < 0.25)
-                s = 0.25;
-            pic->width = int(nat.width() * s);
-            pic->height = int(nat.height() * s);
+        if (pic->naturalWidth <= 0 && naturalSize) {
+            const QSize nat = naturalSize(pic->bytes);
+            if (!nat.isValid() || nat.width() <= 0)
+                continue;
+            pic->naturalWidth = nat.width();
+            pic->naturalHeight = nat.height();
         }
+        changed |= FitPicture(*pic, panelWidth);
     }
+    return changed;
 }
 
 } // namespace qv

@@ -18,6 +18,7 @@ class Book;
 class BookHost;
 class BookPanel;
 class RichDocument;
+struct RichPicture;
 struct Verse;
 
 // A copy of a verse record handed to the pre-pass.
@@ -61,6 +62,11 @@ public:
     // Pre-pass of a given text.
     QString RVMarkup(const QString &input, eVerse &ev, qint32 tag, bool dup, const RVTarget &rv);
 
+    // What a refrain reference to verse n stands for: the pre-pass of that
+    // verse one level down (a refrain inside it shows nothing); empty when n
+    // is no verse of the book.
+    QString RefrainTarget(qint32 n, const RVTarget &rv);
+
     // Parses str into items of rv; returns the text left unparsed.
     QString RVFormatVerse(const RVTarget &rv, const QString &str, QStringList *notes, qint32 tag,
                           const QList<qint32> *show, qint32 from, int minpara, QStringList *hilight,
@@ -77,15 +83,21 @@ public:
     // "vellik" + LinkID + ":FromJS("R")"; without a book "vellik:FromJS("R")".
     QString BookLink(const QString &request) const;
 
-    // Fits every picture of doc to panelWidth - 50 (scale not below 0.25).
-    static void RVAdjustImages(RichDocument &doc, int panelWidth,
+    // Fits every picture of doc, table cells included, to panelWidth - 50
+    // (scale not below 0.25). A picture's natural size is asked of
+    // naturalSize only when the picture does not know it yet. True when an
+    // explicit size changed.
+    static bool RVAdjustImages(RichDocument &doc, int panelWidth,
                                const std::function<QSize(const QByteArray &)> &naturalSize);
+    // Fits one picture of known natural size; true when its size changed.
+    static bool FitPicture(RichPicture &pic, int panelWidth);
 
     Book *book() const { return bk_; }
     BookHost *host() const { return host_; }
 
 private:
     QString prePass(const QString &input, eVerse &ev, qint32 tag, bool dup, const RVTarget &rv, int depth);
+    QString refrainTarget(qint32 n, const RVTarget &rv, int depth);
     void addPicture(const RVTarget &rv, qint32 offset, int para);
 
     Book *bk_;

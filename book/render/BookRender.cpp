@@ -376,9 +376,11 @@ int BookRenderer::concordance(const RVTarget &rv, bool &cancel, qint32 w, const 
             flushNotes(rv, notes, QStringLiteral("F"));
             notes.clear();
             const int first = doc.count();
+            // The chapter link opens at the first verse listed under it.
             const qint32 btag = MakeTag(bk_.Verses[size_t(v)].block, ttBook);
             fmt_.RVFormatVerse(rv,
-                               QLatin1String("<L><b><a=\"") + QString::number(btag) + QLatin1String("\">") + key +
+                               QLatin1String("<L><b><a=\"") + QString::number(btag) + u'#' + QString::number(vtag) +
+                                   QLatin1String("\">") + key +
                                    QLatin1String("</a></b></p>"),
                                nullptr, vtag, nullptr, -1, 8, nullptr, false);
             if (doc.count() > first)
@@ -546,7 +548,7 @@ BookPanel *BookRenderer::RVize(const RVTarget &target, bool &cancel, const QList
     const bool onlyMinus2 = show && show->size() == 1 && show->first() == -2;
     BookPanel *panel = rv.panel;
     const bool editor = panel && panel->HasEditor();
-    if (!onlyMinus2) {
+    if (!onlyMinus2 && !inCell_) {
         if (editor)
             panel->FormatAndHome();
         if (show && !show->isEmpty()) {
@@ -567,6 +569,9 @@ void BookRenderer::RVizeColumn(RichTable &table, BookPanel *panel, int col, bool
         return;
     int row = 0;
     QList<qint32> pending;
+    // A cell has no editor of its own: format the view once, after the last row.
+    const bool wasInCell = inCell_;
+    inCell_ = true;
     auto flush = [&] {
         ++row;
         if (row >= table.rows())
@@ -584,6 +589,19 @@ void BookRenderer::RVizeColumn(RichTable &table, BookPanel *panel, int col, bool
     }
     if (!pending.isEmpty())
         flush();
+    inCell_ = wasInCell;
+    const bool onlyMinus2 = show && show->size() == 1 && show->first() == -2;
+    if (wasInCell || onlyMinus2 || !panel || !panel->HasEditor())
+        return;
+    panel->FormatAndHome();
+    if (show && !show->isEmpty()) {
+        const QString name = QLatin1Char('T') + QString::number(show->first());
+        for (int r = 1; r < table.rows(); ++r)
+            if (table.cell(r, col).findCheckpoint(name) >= 0) {
+                panel->ScrollToCheckpoint(name);
+                break;
+            }
+    }
 }
 
 BookPanel *BookRenderer::FromJS(const QString &request, BookPanel *rv)

@@ -85,6 +85,7 @@ private:
     Book &bk_;
     BookHost *host_;
     BookFormatter fmt_;
+    bool inCell_ = false; // rendering a table cell: the caller formats the view once
 };
 
 } // namespace qv

@@ -38,6 +38,10 @@ struct RichPicture
     int width = 0;    // explicit size; 0 = natural size
     int height = 0;
     RichVAlign align = RichVAlign::Baseline;
+    // Decoded size, kept so fitting to a new width decodes nothing; 0 = not
+    // known yet. Follows from the bytes, so it is neither saved nor compared.
+    int naturalWidth = 0;
+    int naturalHeight = 0;
 };
 
 struct RichItem

@@ -71,6 +71,23 @@ QImage decodePicture(const QByteArray &bytes)
     return reader.read();
 }
 
+// The size a picture's header gives; invalid when it has none we can read.
+QSize headerSize(const QByteArray &bytes)
+{
+    QBuffer buf;
+    buf.setData(bytes);
+    buf.open(QIODevice::ReadOnly);
+    QImageReader reader(&buf);
+    return reader.canRead() ? reader.size() : QSize();
+}
+
+QImage placeholderPicture()
+{
+    QImage image(16, 16, QImage::Format_ARGB32);
+    image.fill(Qt::lightGray);
+    return image;
+}
+
 QString stripSeparators(QString s)
 {
     s.removeIf([](QChar c) { return c.unicode() >= 3 && c.unicode() <= 6; });
@@ -408,16 +425,25 @@ void RichView::render(QTextCursor &cur, const RichDocument &doc, int from, bool 
             const QString name = QStringLiteral("qvpic:%1").arg(id);
             img.setName(name);
             img.setProperty(PPicture, id);
-            QImage image = decodePicture(it.picture->bytes);
-            if (image.isNull()) {
-                image = QImage(16, 16, QImage::Format_ARGB32);
-                image.fill(Qt::lightGray);
-            }
-            cur.document()->addResource(QTextDocument::ImageResource, QUrl(name), image);
             if (it.picture->width > 0)
                 img.setWidth(it.picture->width);
             if (it.picture->height > 0)
                 img.setHeight(it.picture->height);
+            if (it.picture->width <= 0 && it.picture->height <= 0) {
+                // With both sizes given the layout needs no pixels: the
+                // picture is decoded when it is first painted.
+                const QSize natural = it.picture->naturalWidth > 0
+                                          ? QSize(it.picture->naturalWidth, it.picture->naturalHeight)
+                                          : headerSize(it.picture->bytes);
+                if (natural.isValid() && !natural.isEmpty()) {
+                    img.setWidth(natural.width());
+                    img.setHeight(natural.height());
+                } else {
+                    QImage image = decodePicture(it.picture->bytes);
+                    cur.document()->addResource(QTextDocument::ImageResource, QUrl(name),
+                                                image.isNull() ? placeholderPicture() : image);
+                }
+            }
             img.setVerticalAlignment(it.picture->align == RichVAlign::Middle ? QTextCharFormat::AlignMiddle
                                      : it.picture->align == RichVAlign::Top  ? QTextCharFormat::AlignTop
                                                                              : QTextCharFormat::AlignBaseline);
@@ -497,26 +523,101 @@ void RichView::format()
     index_.reset();
 }
 
+namespace {
+
+// The pictures of doc in the order the view lays them out.
+void livePictures(const RichDocument &doc, std::vector<const RichPicture *> &out)
+{
+    for (const RichItem &it : doc.items()) {
+        if (it.kind == RichItemKind::Picture && it.picture) {
+            out.push_back(it.picture.get());
+        } else if (it.kind == RichItemKind::Table && it.table) {
+            const RichTable &t = *it.table;
+            for (int r = 0; r < t.rows(); ++r)
+                for (int c = 0; c < t.columns(); ++c)
+                    livePictures(t.cell(r, c), out);
+        }
+    }
+}
+
+} // namespace
+
+void RichView::refitPictures()
+{
+    syncFromView();
+    std::vector<const RichPicture *> live;
+    livePictures(model_, live);
+    bool same = live.size() == pictures_.size();
+    for (size_t i = 0; same && i < live.size(); ++i)
+        same = live[i]->bytes.constData() == pictures_[i].bytes.constData() || live[i]->bytes == pictures_[i].bytes;
+    if (!same) {
+        format(); // laid out from another document than the model's
+        return;
+    }
+    editInPlace([&](QTextCursor &cur) {
+    QTextDocument *d = QTextEdit::document();
+    for (QTextBlock b = d->begin(); b.isValid(); b = b.next()) {
+        for (QTextBlock::iterator f = b.begin(); !f.atEnd(); ++f) {
+            const QTextFragment frag = f.fragment();
+            const QTextCharFormat cf = frag.charFormat();
+            if (!cf.isImageFormat() || !cf.hasProperty(PPicture))
+                continue;
+            const int id = cf.intProperty(PPicture);
+            if (id < 0 || id >= int(live.size()))
+                continue;
+            RichPicture &kept = pictures_[size_t(id)];
+            const RichPicture &want = *live[size_t(id)];
+            if (kept.width == want.width && kept.height == want.height)
+                continue;
+            QTextImageFormat img = cf.toImageFormat();
+            const bool natural = want.width <= 0 && want.height <= 0 && want.naturalWidth > 0;
+            const int w = natural ? want.naturalWidth : want.width;
+            const int h = natural ? want.naturalHeight : want.height;
+            if (w > 0)
+                img.setWidth(w);
+            else
+                img.clearProperty(QTextFormat::ImageWidth);
+            if (h > 0)
+                img.setHeight(h);
+            else
+                img.clearProperty(QTextFormat::ImageHeight);
+            cur.setPosition(frag.position());
+            cur.setPosition(frag.position() + frag.length(), QTextCursor::KeepAnchor);
+            cur.setCharFormat(img);
+            kept.width = want.width;
+            kept.height = want.height;
+        }
+    }
+    });
+}
+
+void RichView::editInPlace(const std::function<void(QTextCursor &)> &edit)
+{
+    QTextDocument *d = QTextEdit::document();
+    const bool edited = viewEdited_;
+    rendering_ = true;
+    d->setUndoRedoEnabled(false);
+    QTextCursor cur(d);
+    cur.beginEditBlock();
+    edit(cur);
+    cur.endEditBlock();
+    d->setUndoRedoEnabled(true);
+    rendering_ = false;
+    viewEdited_ = edited; // our own edits are no user's
+    index_.reset();
+}
+
 void RichView::formatTail()
 {
     if (renderedCount_ == 0 || renderedCount_ > model_.count()) {
         format();
         return;
     }
-    QTextDocument *d = QTextEdit::document();
-    const bool edited = viewEdited_;
-    rendering_ = true;
-    d->setUndoRedoEnabled(false);
-    QTextCursor cur(d);
-    cur.movePosition(QTextCursor::End);
-    cur.beginEditBlock();
-    render(cur, model_, renderedCount_, true);
-    cur.endEditBlock();
-    d->setUndoRedoEnabled(true);
-    rendering_ = false;
-    viewEdited_ = edited;
+    editInPlace([this](QTextCursor &cur) {
+        cur.movePosition(QTextCursor::End);
+        render(cur, model_, renderedCount_, true);
+    });
     renderedCount_ = model_.count();
-    index_.reset();
 }
 
 void RichView::reserveItems(int n)
@@ -1161,6 +1262,20 @@ QSize RichView::pictureSize(const RichPos &pos) const
 }
 
 // ---- events
+
+QVariant RichView::loadResource(int type, const QUrl &name)
+{
+    static const QString kScheme = QStringLiteral("qvpic");
+    if (type == QTextDocument::ImageResource && name.scheme() == kScheme) {
+        bool ok = false;
+        const int id = name.path().toInt(&ok);
+        if (ok && id >= 0 && id < int(pictures_.size())) {
+            const QImage image = decodePicture(pictures_[size_t(id)].bytes);
+            return image.isNull() ? placeholderPicture() : image; // the document keeps it
+        }
+    }
+    return QTextEdit::loadResource(type, name);
+}
 
 bool RichView::viewportEvent(QEvent *e)
 {

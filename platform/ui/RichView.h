@@ -81,6 +81,9 @@ public:
     // Room for a document of n items, made before a long run of additions
     // and tail formats (so none of them waits for its lists to grow).
     void reserveItems(int n);
+    // The pictures of the document got other explicit sizes: the laid-out
+    // pictures take them without the document being built again.
+    void refitPictures();
     // Nested pause and resume of repainting.
     void beginUpdate();
     void endUpdate();
@@ -146,6 +149,8 @@ Q_SIGNALS:
 
 protected:
     bool viewportEvent(QEvent *e) override;
+    // Pictures are decoded when first painted, not while the document is built.
+    QVariant loadResource(int type, const QUrl &name) override;
     void mousePressEvent(QMouseEvent *e) override;
     void mouseReleaseEvent(QMouseEvent *e) override;
     void mouseMoveEvent(QMouseEvent *e) override;
@@ -155,6 +160,8 @@ protected:
     void insertFromMimeData(const QMimeData *source) override;
 
 private:
+    // Changes the laid-out document in place (no undo step, no user edit).
+    void editInPlace(const std::function<void(QTextCursor &)> &edit);
     struct Item;
     struct Container;
     struct Index;

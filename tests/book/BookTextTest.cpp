@@ -4,6 +4,8 @@
 #include "book/contents/ContentsModel.h"
 #include "book/contents/QXTreeViewItem.h"
 
+#include <QMap>
+
 using namespace qv;
 
 namespace {
@@ -306,6 +308,28 @@ TEST(BookTreeText, SelfDoublingLicenceValuesStopGrowing)
     const QStringList texts = treeTexts({line}, snap, nullptr, nullptr, &book);
     ASSERT_EQ(texts.size(), 1);
     EXPECT_TRUE(texts[0].startsWith(QLatin1String("aaaa"))) << texts[0].toStdString();
+}
+
+TEST(BookTreeText, RefrainShowsThePrePassTextOfItsTarget)
+{
+    BookLoadSnapshot snap;
+    snap.refrain = HyxRefrain::hyxrShow;
+    snap.versionText = QStringLiteral("1.2.3");
+    snap.treeTextChars = 100;
+    QList<qint32> tags;
+    const QStringList texts = treeTexts({QStringLiteral("| <hl>Copyright Holder(s) Hymn <version> <cr=12:X>{id:c}"),
+                                         QStringLiteral("| {refrain:@c}"),
+                                         QStringLiteral("| <Link:Watch=urls:12>{id:l}"),
+                                         QStringLiteral("| {refrain:@l}")},
+                                        snap, nullptr, &tags);
+    QMap<qint32, QString> byVerse;
+    for (qsizetype i = 0; i < texts.size(); ++i)
+        if (TagTypeOf(tags[i]) == ttVerse)
+            byVerse.insert(TagIndexOf(tags[i]), texts[i]);
+    EXPECT_EQ(byVerse.value(4), QStringLiteral("Copyright Holder(s) Hymn 1.2.3 ?"));
+    EXPECT_EQ(byVerse.value(5), QStringLiteral("Hymn 1.2.3 ?"));
+    ASSERT_TRUE(byVerse.contains(7)); // a refrain of a link verse keeps an empty entry
+    EXPECT_EQ(byVerse.value(7), QString());
 }
 
 TEST(BookTreeText, RefrainOptions)

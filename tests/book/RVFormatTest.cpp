@@ -46,6 +46,19 @@ struct FormatFixture {
         return fmt.RVFormatVerse(rv, s, notes, tag, show, from, minpara, nullptr, footnote);
     }
     const RichItem &last() const { return panel.doc.item(panel.doc.count() - 1); }
+    // Pool offset of a picture record (big-endian length, then the bytes).
+    qint32 addPicture(const QByteArray &bytes)
+    {
+        QByteArray raw;
+        raw.append(char(0)).append(char(0)).append(char(0)).append(char(bytes.size()));
+        raw += bytes;
+        if (raw.size() % 2)
+            raw.append(char(0));
+        QString s;
+        for (qsizetype i = 0; i < raw.size(); i += 2)
+            s += QChar(char16_t(quint8(raw[i]) | (quint8(raw[i + 1]) << 8)));
+        return addPool(s);
+    }
     // Pool offset of a text appended to the string pool.
     qint32 addPool(const QString &s)
     {
@@ -262,17 +275,7 @@ TEST(RVFormat, PicturesAndFitting)
 {
     FormatFixture f;
     f.primeDoc();
-    auto addPic = [&](const QByteArray &bytes) {
-        QByteArray raw;
-        raw.append(char(0)).append(char(0)).append(char(0)).append(char(bytes.size()));
-        raw += bytes;
-        if (raw.size() % 2)
-            raw.append(char(0));
-        QString s;
-        for (qsizetype i = 0; i < raw.size(); i += 2)
-            s += QChar(char16_t(quint8(raw[i]) | (quint8(raw[i + 1]) << 8)));
-        return f.addPool(s);
-    };
+    auto addPic = [&](const QByteArray &bytes) { return f.addPicture(bytes); };
     f.panel.width = 450; // room for 400
     const qint32 narrow = addPic(qvtest::fakePicture(300, 100));
     const qint32 wide = addPic(qvtest::fakePicture(4000, 1000));
@@ -294,6 +297,54 @@ TEST(RVFormat, PicturesAndFitting)
     EXPECT_EQ(f.last().picture->height, 287);
     BookFormatter::RVAdjustImages(f.panel.doc, 5000, [&](const QByteArray &b) { return f.host.PictureSize(b); });
     EXPECT_EQ(f.last().picture->width, 0);
+}
+
+TEST(RVFormat, EachPictureDecodesOnceAndRefitsFromItsKeptSize)
+{
+    FormatFixture f;
+    f.primeDoc();
+    const QByteArray bytes = qvtest::fakePicture(1200, 800);
+    const qint32 pic = f.addPicture(bytes);
+    f.panel.width = 650; // 600 of room: half size
+
+    constexpr int kPictures = 40;
+    for (int i = 0; i < kPictures; ++i)
+        f.format(QStringLiteral("<p><image=%1>").arg(pic));
+    EXPECT_EQ(f.host.decodes, kPictures);
+    std::vector<RichPicture *> pics;
+    for (int i = 0; i < f.panel.doc.count(); ++i)
+        if (RichPicture *p = f.panel.doc.picture(i))
+            pics.push_back(p);
+    ASSERT_EQ(int(pics.size()), kPictures);
+    for (RichPicture *p : pics) {
+        EXPECT_EQ(QSize(p->naturalWidth, p->naturalHeight), QSize(1200, 800));
+        EXPECT_EQ(QSize(p->width, p->height), QSize(600, 400));
+    }
+
+    // A wider panel: every picture refits, nothing is decoded again; a width
+    // already fitted changes nothing.
+    int asked = 0;
+    const auto probe = [&](const QByteArray &b) { ++asked; return f.host.PictureSize(b); };
+    EXPECT_TRUE(BookFormatter::RVAdjustImages(f.panel.doc, 1050, probe));
+    EXPECT_EQ(asked, 0);
+    for (RichPicture *p : pics)
+        EXPECT_EQ(QSize(p->width, p->height), QSize(1000, 666));
+    EXPECT_FALSE(BookFormatter::RVAdjustImages(f.panel.doc, 1050, probe));
+    EXPECT_TRUE(BookFormatter::RVAdjustImages(f.panel.doc, 1300, probe));
+    EXPECT_EQ(QSize(pics[0]->width, pics[0]->height), QSize(0, 0)); // natural size
+
+    // A picture that came without its natural size (a kept tab) is decoded once,
+    // and so is one in a table cell.
+    RichDocument kept;
+    kept.addPicture(bytes);
+    const int t = kept.addTable(1, 1);
+    kept.table(t)->cell(0, 0).addPicture(bytes);
+    EXPECT_TRUE(BookFormatter::RVAdjustImages(kept, 650, probe));
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(kept.picture(0)->width, 600);
+    EXPECT_EQ(kept.table(t)->cell(0, 0).picture(0)->width, 600);
+    BookFormatter::RVAdjustImages(kept, 1050, probe);
+    EXPECT_EQ(asked, 2);
 }
 
 TEST(RVMarkup, PrePass)

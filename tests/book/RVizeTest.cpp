@@ -358,6 +358,33 @@ TEST(RVize, ConcordanceHeadingPerChapterAndNotesPerChapter)
     EXPECT_GE(RVizeFixture::find(panel.doc, QStringLiteral(" -- 4 References available")), 0);
 }
 
+TEST(RVize, ConcordanceChapterLinkOpensAtTheVerseOfTheHit)
+{
+    // "god" stands only in Gen 1:3 (verse 2).
+    RVizeFixture f;
+    const qint32 w = f.book.wordidx.value(QStringLiteral("god"), -1);
+    ASSERT_GE(w, 0);
+    bool cancel = false;
+    FakePanel panel;
+    f.r.RVize(RVTarget{&panel.doc, &panel}, cancel, {MakeTag(w, ttRef)}, -1, nullptr, -1, nullptr, false, false,
+              false);
+    QString request;
+    static const QRegularExpression js(QStringLiteral("FromJS\\(\"([^\"]*)\"\\)"));
+    for (int i = 0; i < panel.doc.count() && request.isEmpty(); ++i) {
+        const auto m = js.match(itemtag::Link(panel.doc.itemTag(i)));
+        if (m.hasMatch())
+            request = m.captured(1);
+    }
+    ASSERT_FALSE(request.isEmpty());
+    BookPanel *opened = f.r.FromJS(request);
+    ASSERT_NE(opened, nullptr);
+    FakePanel &tab = f.lastPanel();
+    const int at = tab.doc.findCheckpoint(QStringLiteral("T%1").arg(VerseTag(2)));
+    ASSERT_GE(at, 0) << request.toStdString();
+    EXPECT_EQ(tab.scrolledTo, at) << request.toStdString();
+    EXPECT_GE(tab.doc.findCheckpoint(QStringLiteral("T%1").arg(VerseTag(0))), 0); // the whole chapter
+}
+
 TEST(RVize, CancelStillFormats)
 {
     RVizeFixture f;
@@ -418,4 +445,31 @@ TEST(RVize, TableColumnRowPerLabelledVerse)
     EXPECT_GE(table.cell(2, 1).findCheckpoint(QStringLiteral("T18")), 0);
     EXPECT_GE(table.cell(3, 1).findCheckpoint(QStringLiteral("T34")), 0);
     EXPECT_TRUE(table.cell(2, 0).isEmpty());
+}
+
+TEST(RVize, TableColumnFormatsTheViewOnceWithTheSameRows)
+{
+    RVizeFixture f;
+    const QList<qint32> show{VerseTag(1)};
+    RichTable table(1, 2);
+    FakePanel panel;
+    bool cancel = false;
+    f.r.RVizeColumn(table, &panel, 1, cancel, {BookTag(1), VerseTag(0), VerseTag(1), VerseTag(2)}, -1, &show, -1,
+                    nullptr, false, false);
+    EXPECT_EQ(panel.formats, 1);
+
+    // Each row as a rendering of its own gives the same cells.
+    const QList<QList<qint32>> rows{{BookTag(1), VerseTag(0)}, {VerseTag(1)}, {VerseTag(2)}};
+    ASSERT_EQ(table.rows(), 4);
+    for (int r = 0; r < rows.size(); ++r) {
+        FakePanel alone;
+        f.r.RVize(RVTarget{&alone.doc, &alone}, cancel, rows[r], -1, &show, -1, nullptr, false, false, false);
+        EXPECT_EQ(table.cell(r + 1, 1), alone.doc) << "row " << r + 1;
+    }
+
+    FakePanel none;
+    none.editor = false;
+    RichTable other(1, 1);
+    f.r.RVizeColumn(other, &none, 0, cancel, {BookTag(1), VerseTag(0)}, -1, nullptr, -1, nullptr, false, false);
+    EXPECT_EQ(none.formats, 0);
 }

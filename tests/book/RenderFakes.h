@@ -62,8 +62,10 @@ struct FakeHost : qv::BookHost {
     }
     void RVSetName(qv::BookPanel *panel, const QString &name) override { static_cast<FakePanel *>(panel)->name = name; }
     qv::BookRenderSettings RenderSettings() const override { return settings; }
+    mutable int decodes = 0; // pictures decoded so far
     QSize PictureSize(const QByteArray &b) const override
     {
+        ++decodes;
         if (!b.startsWith("PIC"))
             return {};
         const QList<QByteArray> wh = b.mid(3).split('x');

@@ -299,6 +299,41 @@ TEST_F(ViewFixture, PicturesRenderAndRoundTrip)
     EXPECT_EQ(copied.itemTag(0), QStringLiteral("pictag"));
 }
 
+TEST_F(ViewFixture, PicturesDecodeWhenPaintedAndRefitInPlace)
+{
+    QByteArray broken = pngBytes(30, 10);
+    broken.truncate(broken.indexOf("IDAT") + 8); // header intact, pixels gone
+    RichDocument d;
+    d.addPicture(pngBytes(120, 60));
+    d.addPicture(broken);
+    d.addText(QStringLiteral("after"), 0, -1);
+    view.setRichDocument(d);
+    auto laidOut = [this](int n) {
+        for (QTextBlock b = view.document()->begin(); b.isValid(); b = b.next())
+            for (QTextBlock::iterator f = b.begin(); !f.atEnd(); ++f) {
+                const QTextCharFormat cf = f.fragment().charFormat();
+                if (cf.isImageFormat() && n-- == 0)
+                    return QSize(int(cf.toImageFormat().width()), int(cf.toImageFormat().height()));
+            }
+        return QSize();
+    };
+    // Laid out from the headers; painting decodes, a broken body shows a box.
+    EXPECT_EQ(laidOut(0), QSize(120, 60));
+    EXPECT_EQ(laidOut(1), QSize(30, 10));
+    view.resize(300, 200);
+    EXPECT_FALSE(view.grab().isNull());
+
+    // New explicit sizes reach the laid-out pictures without a new document.
+    const QTextDocument *before = view.document();
+    view.richDocument().picture(0)->width = 60;
+    view.richDocument().picture(0)->height = 30;
+    view.refitPictures();
+    EXPECT_EQ(view.document(), before);
+    EXPECT_EQ(laidOut(0), QSize(60, 30));
+    EXPECT_EQ(laidOut(1), QSize(30, 10));
+    EXPECT_EQ(shown(), view.richDocument());
+}
+
 TEST_F(ViewFixture, TablesRenderMapAndRoundTrip)
 {
     RichDocument d;

@@ -90,6 +90,10 @@ TEST(ContentsPanelSteps, GoodLoadLeavesAFilledTreeAndADisabledRetrieveButton)
     for (int i = 1; i < host.view->topLevelItemCount(); ++i)
         EXPECT_EQ(host.view->topLevelItem(i)->childCount(), 1) << i;
     EXPECT_FALSE(host.steps->hasProgress());
+    // Rows are the tree font's size and a quarter (17.4 -> 22).
+    host.panel->show();
+    QApplication::processEvents();
+    EXPECT_EQ(host.view->visualItemRect(host.view->topLevelItem(1)).height(), std::lround(TreeFont{}.size * 1.25));
     QPushButton *retrieve = host.steps->retrieveButton();
     ASSERT_TRUE(retrieve);
     EXPECT_EQ(retrieve->text(), QStringLiteral("&Retrieve"));

@@ -33,6 +33,8 @@
 #include <QTabBar>
 #include <QTest>
 #include <QTextCursor>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
@@ -293,6 +295,58 @@ TEST_F(ReadingRoadTest, EveryRichViewOfTheWindowFollowsBookLinks)
     ASSERT_EQ(richPanels().size(), 1); // exactly one tab: the link is followed once
     const QString text = richPanels().first()->GetRichView()->toPlainTextExport(QStringLiteral("\n"));
     EXPECT_TRUE(text.contains(QLatin1String("Thus the heavens"))) << text.toStdString();
+}
+
+TEST_F(ReadingRoadTest, PicturesRefitWhenTheReadingPaneWidens)
+{
+    QImage wide(1500, 200, QImage::Format_RGB32);
+    wide.fill(Qt::darkGreen);
+    ASSERT_TRUE(wide.save(HomePath + QStringLiteral("/wide.png"), "PNG"));
+    ASSERT_TRUE(qvtest::writeFile(
+        HomePath + QStringLiteral("/Picture Book.quorvel"),
+        WriteBookBytes(qvtest::compileSource(
+            QStringLiteral("@name Picture Book\n@abbrev PB\n= Pictures\n[1] {img:wide.png}\n[2] words\n"),
+            HomePath))));
+    IO::InitMaps();
+    const QList<Book *> books = openBooks({QStringLiteral("PB-Picture Book")});
+    ASSERT_EQ(books.size(), 1);
+    BookRenderer r(*books.first(), &BookHostOf(*viewer));
+    bool cancel = false;
+    QList<qint32> tags;
+    WalkTreeTag(*books.first(), MakeTag(0, ttBook), tags);
+    r.RVize({}, cancel, tags, -1, nullptr, -1, nullptr, true, true, false);
+    settle();
+    ASSERT_EQ(richPanels().size(), 1);
+    TAppPanel *reading = richPanels().first();
+    RichView *view = reading->GetRichView();
+    ASSERT_TRUE(view && reading->pnData);
+    // The picture as the engine keeps it and as the view lays it out.
+    auto kept = [view]() -> int {
+        const RichDocument &d = view->richDocument();
+        for (int i = 0; i < d.count(); ++i)
+            if (const RichPicture *p = d.picture(i))
+                return p->width;
+        return -1;
+    };
+    auto shown = [view]() -> int {
+        QTextDocument *d = static_cast<QTextEdit *>(view)->document();
+        for (QTextBlock b = d->begin(); b.isValid(); b = b.next())
+            for (QTextBlock::iterator f = b.begin(); !f.atEnd(); ++f)
+                if (f.fragment().charFormat().isImageFormat())
+                    return int(f.fragment().charFormat().toImageFormat().width());
+        return -1;
+    };
+    const int before = reading->pnData->width();
+    EXPECT_EQ(kept(), before - 50);
+    EXPECT_EQ(shown(), before - 50);
+
+    viewer->resize(viewer->width() + 500, viewer->height());
+    settle();
+    const int after = reading->pnData->width();
+    ASSERT_GT(after, before);
+    EXPECT_EQ(kept(), after - 50);
+    EXPECT_EQ(shown(), after - 50);
+    EXPECT_TRUE(view->toPlainTextExport(QStringLiteral("\n")).contains(QLatin1String("words")));
 }
 
 TEST_F(ReadingRoadTest, TheSameChapterOfAnotherBibleOpensItsOwnTab)

@@ -81,12 +81,15 @@ QSize DecodedPictureSize(const QByteArray &bytes, int allocationLimitMiB)
         return {};
     QImageReader reader(&buf);
     reader.setAllocationLimit(allocationLimitMiB);
-    const QSize size = reader.size();
-    if (!size.isValid() || qint64(size.width()) * size.height() * 4 > qint64(allocationLimitMiB) * 1024 * 1024)
+    if (!reader.canRead())
         return {};
-    // The header can lie: decode once to know the picture really loads.
-    const QImage image = reader.read();
-    return image.isNull() ? QSize() : image.size();
+    const QSize size = reader.size();
+    if (!size.isValid() || size.isEmpty()
+        || qint64(size.width()) * size.height() * 4 > qint64(allocationLimitMiB) * 1024 * 1024)
+        return {};
+    // The header is enough here: the view decodes a picture when it first
+    // paints it and shows a grey box for one whose body does not decode.
+    return size;
 }
 
 } // namespace qv

@@ -44,8 +44,8 @@ private:
     bool fnFlag_ = false;
 };
 
-// Natural size of a picture's bytes; invalid when it does not decode within
-// the allocation limit (MiB).
+// Natural size of a picture's bytes from its header; invalid when it is no
+// picture or would not decode within the allocation limit (MiB).
 QSize DecodedPictureSize(const QByteArray &bytes, int allocationLimitMiB = 128);
 
 } // namespace qv

@@ -2,6 +2,7 @@
 
 #include "book/file/Book.h"
 #include "book/file/BookLoad.h"
+#include "book/render/BookFormat.h"
 #include "book/render/LinkRules.h"
 #include "foundation/Configuration.h"
 #include "foundation/IniStrings.h"
@@ -17,6 +18,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QResizeEvent>
 #include <QUrl>
 
 namespace qv {
@@ -115,6 +117,10 @@ BookPanel *ViewerBookHost::PanelFor(TAppPanel *panel)
         }
     };
     connect(panel, &QObject::destroyed, this, [this, panel] { panels_.erase(panel); });
+    // Pictures fit the data area: follow its width even when the view's own
+    // width does not change with it.
+    if (panel->pnData)
+        panel->pnData->installEventFilter(this);
     BookPanel *result = adapter.get();
     panels_.emplace(panel, std::move(adapter));
     return result;
@@ -236,8 +242,31 @@ void ViewerBookHost::InstallLinkHandlers(RichView *view)
     view->installEventFilter(this);
 }
 
+void ViewerBookHost::RVResize(RichView *view)
+{
+    if (!view)
+        return;
+    // Pictures fit the panel's data area, as when they were added.
+    TAppPanel *p = panelOf(view);
+    const QWidget *room = p && p->pnData ? static_cast<QWidget *>(p->pnData) : view;
+    if (BookFormatter::RVAdjustImages(view->richDocument(), room->width(),
+                                      [](const QByteArray &b) { return DecodedPictureSize(b); }))
+        view->refitPictures();
+}
+
 bool ViewerBookHost::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::Resize) {
+        auto *re = static_cast<QResizeEvent *>(event);
+        if (re->size().width() != re->oldSize().width()) {
+            auto *view = qobject_cast<RichView *>(watched);
+            if (!view) {
+                TAppPanel *p = panelOf(watched);
+                view = p && p->pnData == watched ? p->GetRichView() : nullptr;
+            }
+            RVResize(view);
+        }
+    }
     if (event->type() == QEvent::KeyPress) {
         if (auto *view = qobject_cast<RichView *>(watched)) {
             auto *ke = static_cast<QKeyEvent *>(event);

@@ -49,6 +49,8 @@ public:
     // Open Externally (Ctrl+E): the address of the first visible web tab
     // (right, bottom, left) in the desktop browser.
     void OpenExternally();
+    // Refits the view's pictures to its panel's width (after a resize).
+    void RVResize(RichView *view);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
