@@ -1,5 +1,7 @@
 #include "customization/settings/CustomizationForm.h"
 
+#include "customization/tools/codec/CodecDownloadForm.h"
+
 #include "foundation/ErrorLog.h"
 #include "foundation/ui/DisplayMemoForm.h"
 #include "platform/ui/Anchors.h"
@@ -8,7 +10,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 
 #include <exception>
 #include <stdexcept>
@@ -120,6 +124,15 @@ TCustomization::TCustomization(QWidget *parent) : TBase(parent)
     cbRefrain = combo(this, "cbRefrain", config::refrainItems(), 0);
     cbHymns = check(this, "cbHymns", false);
     cbLicense = combo(this, "cbLicense", config::licenseItems(), 0);
+    mWinCodec = new QLabel(QStringLiteral("Quorvellanthine needs video codecs to play .mp4 | .mov | .mkv | .avi video.  "
+                                          "Quorvellanthine recommends either K-Lite Codec-Pack Basic or Shark007."),
+                           this);
+    mWinCodec->setObjectName(QStringLiteral("mWinCodec"));
+    mWinCodec->setWordWrap(true);
+    btWinCodec = new QPushButton(QStringLiteral("More Info"), this);
+    btWinCodec->setObjectName(QStringLiteral("btWinCodec"));
+    btWinCodec->setToolTip(QStringLiteral("Move toward download of K-Lite codecs."));
+    connect(btWinCodec, &QPushButton::clicked, this, [this] { btWinCodecClick(); });
 
     auto *form = new QFormLayout(this);
     for (QWidget *w : findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
@@ -131,6 +144,15 @@ TCustomization::~TCustomization()
 {
     if (Customization == this)
         Customization = nullptr;
+}
+
+void TCustomization::btWinCodecClick()
+{
+    if (!CodecDownload)
+        return;
+    CodecDownload->show();
+    CodecDownload->raise();
+    CodecDownload->activateWindow();
 }
 
 void TCustomization::ManageDisplayChange(quint8 type, bool flag)

@@ -6,7 +6,9 @@
 
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QLineEdit;
+class QPushButton;
 
 namespace qv {
 
@@ -59,6 +61,8 @@ public:
     virtual void ManagePanelChange();
     virtual void ManageModeChange();
     virtual void ManageFontChange();
+    // "More Info": shows the codec advice window.
+    void btWinCodecClick();
 
     QComboBox *cbManageDisplay = nullptr;
     QComboBox *cbManagePanel = nullptr;
@@ -87,6 +91,8 @@ public:
     QComboBox *cbRefrain = nullptr;
     QCheckBox *cbHymns = nullptr;
     QComboBox *cbLicense = nullptr;
+    QLabel *mWinCodec = nullptr;
+    QPushButton *btWinCodec = nullptr;
 
     QDateTime LastPlaytimes;
     QDateTime LastExternals;

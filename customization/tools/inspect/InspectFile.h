@@ -1,14 +1,106 @@
 #pragma once
+// The file inspector: pick one of the program's folders and a file in it,
+// and show the file as text or as a hexadecimal dump, unpacked when it is a
+// book, the display-style container or the thesaurus. Text files we write can
+// be edited and written back; book files, kept tabs and ".aux" files can be
+// deleted. Formatting runs on one thread of its own (inspect/InspectThread.h).
+
 #include "foundation/ui/TBaseForm.h"
+
+#include <QString>
+
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QKeyEvent;
+class QPushButton;
+class QRadioButton;
 
 namespace qv {
 
-// The file inspector.
+class InspectFileHost;
+class RichView;
+
+namespace inspect {
+class FormatThread;
+struct JobOutcome;
+struct JobRequest;
+} // namespace inspect
+
 class TInspectFileForm : public TBase
 {
     Q_OBJECT
 public:
-    explicit TInspectFileForm(QWidget *parent = nullptr);
+    // Without a host the main window is the host.
+    explicit TInspectFileForm(InspectFileHost *host = nullptr, QWidget *parent = nullptr);
+    ~TInspectFileForm() override;
+
+    void FormCreate() override;
+    void FormResize() override;
+    // Drops the file layer's folder cache; fills the folder list when empty.
+    void FormActivate();
+    // Stops the formatting thread and empties the folder list.
+    void FormHide();
+    void cbDirectoryChange();
+    void cbFileListChange();
+    void cbUnzipChange();
+    void rbTextClick();
+    void rbBinaryClick();
+    void rbDeleteChange();
+    void btActClick();
+    void Memo1Change();
+    // Ctrl+A, Ctrl+C and the heading keys; true when the key was used.
+    bool Memo1KeyDown(QKeyEvent *event);
+    // "Prev" and "Next": the previous or next heading's name; false when none.
+    bool btPrevNextClick(bool next);
+    // The view holds an editable text file, read whole.
+    bool UpdateEnabled();
+    void btCloseClick();
+    void btHelpClick();
+
+    QComboBox *cbDirectory = nullptr;
+    QComboBox *cbFileList = nullptr;
+    QWidget *Panel1 = nullptr;
+    QButtonGroup *DisplayOpts = nullptr;
+    QRadioButton *rbText = nullptr;
+    QRadioButton *rbBin16 = nullptr;
+    QRadioButton *rbBinary = nullptr;
+    QRadioButton *rbDelete = nullptr;
+    QCheckBox *cbUnzip = nullptr;
+    QPushButton *btAct = nullptr;
+    QPushButton *btPrev = nullptr;
+    QPushButton *btNext = nullptr;
+    RichView *Memo1 = nullptr;
+    QPushButton *btClose = nullptr;
+    QPushButton *btHelp = nullptr;
+
+    // The formatting thread (at most one job runs).
+    inspect::FormatThread *fmtthrd = nullptr;
+    // The chosen folder, without a trailing separator.
+    QString path;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QString chosenFile() const;
+    void uncheckChoices();
+    void hideChoices();
+    void resetView();
+    void setAct(const QString &text, bool enabled);
+    void showSpecialCharacters(bool on);
+    void centreAct();
+    // The header lines of a view of the file at location.
+    void writeHeader(const QString &location, int emptyLineStyle);
+    void startView(const inspect::JobRequest &request);
+    void viewDone(const inspect::JobOutcome &outcome, bool text);
+
+    InspectFileHost *host_;
+    QWidget *actBar_ = nullptr;
+    bool fileText_ = false; // the text view holds the file's own text
 };
 
 extern TInspectFileForm *InspectFileForm;
