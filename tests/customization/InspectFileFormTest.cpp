@@ -2,6 +2,7 @@
 // the real window, in temporary program folders.
 #include "customization/tools/inspect/InspectFile.h"
 
+#include "customization/tools/inspect/InspectDumpView.h"
 #include "customization/tools/inspect/InspectHost.h"
 #include "customization/tools/inspect/InspectRules.h"
 #include "customization/tools/inspect/InspectThread.h"
@@ -20,6 +21,7 @@
 
 #include <QApplication>
 #include <QButtonGroup>
+#include <QClipboard>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDeadlineTimer>
@@ -27,6 +29,7 @@
 #include <QFile>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTest>
 
 using namespace qv;
@@ -81,6 +84,14 @@ QStringList itemsOf(const QComboBox *box)
 QStringList viewLines(TInspectFileForm &w)
 {
     return inspect::GetRVLines(w.Memo1->richDocument(), -1);
+}
+
+QStringList dumpLines(TInspectFileForm &w)
+{
+    QStringList lines;
+    for (int i = 0; i < w.Dump->lineCount(); ++i)
+        lines << w.Dump->lineText(i);
+    return lines;
 }
 
 class InspectFormTest : public ::testing::Test
@@ -173,17 +184,35 @@ TEST_F(InspectFormTest, DumpOfALargeFileWarnsAndComesInFull)
 
     click(w->rbBinary);
     waitForView(*w);
-    const QStringList lines = viewLines(*w);
+    EXPECT_TRUE(w->Dump->isVisible());
+    const QStringList lines = dumpLines(*w);
     ASSERT_EQ(lines.size(), 4 + 200000 / 32);
+    EXPECT_EQ(lines[0], home("big.dat"));
     EXPECT_EQ(lines[3], ""); // the header's empty line
     EXPECT_EQ(lines[4], inspect::DumpLine(0, bytes.left(32), 32));
-    EXPECT_EQ(lines.last(), inspect::DumpLine(200000 - 32, bytes.right(32), 32).trimmed());
+    EXPECT_EQ(lines.last(), inspect::DumpLine(200000 - 32, bytes.right(32), 32));
     EXPECT_FALSE(w->btNext->isVisible()); // no headings in a plain dump
     EXPECT_FALSE(w->btAct->isEnabled());
 
+    // Lines are selected with the mouse and copied with Ctrl+C.
+    const int top = w->Dump->firstVisibleLine();
+    const int lineHeight = w->Dump->viewport()->height() / w->Dump->verticalScrollBar()->pageStep();
+    QTest::mousePress(w->Dump->viewport(), Qt::LeftButton, {}, QPoint(20, 4 + 4 * lineHeight + 2));
+    QTest::mouseMove(w->Dump->viewport(), QPoint(20, 4 + 5 * lineHeight + 2));
+    QTest::mouseRelease(w->Dump->viewport(), Qt::LeftButton, {}, QPoint(20, 4 + 5 * lineHeight + 2));
+    EXPECT_EQ(w->Dump->selectedText(), lines[top + 4] + "\n" + lines[top + 5]);
+    QTest::keyClick(w->Dump, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), lines[top + 4] + "\n" + lines[top + 5]);
+    QTest::keyClick(w->Dump, Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(w->Dump->firstVisibleLine(), w->Dump->verticalScrollBar()->maximum());
+
     click(w->rbBin16);
     waitForView(*w);
-    EXPECT_EQ(viewLines(*w).size(), 4 + 200000 / 16);
+    EXPECT_EQ(dumpLines(*w).size(), 4 + 200000 / 16);
+    // Another file: its header in the rich view again.
+    openFile(HelpBookName);
+    EXPECT_TRUE(w->Memo1->isVisible());
+    EXPECT_EQ(w->Dump->lineCount(), 0);
 }
 
 TEST_F(InspectFormTest, UnpackedStylesWithHeadingsAndNavigation)
@@ -225,11 +254,22 @@ TEST_F(InspectFormTest, UnpackedStylesWithHeadingsAndNavigation)
     QTest::keyClick(w->Memo1, Qt::Key_A, Qt::ControlModifier);
     EXPECT_TRUE(selected().startsWith(home("Styles_Windows.bin")));
 
-    // The dump of the same members, under the same headings.
+    // The dump of the same members, under the same headings, with the same keys.
     click(w->rbBin16);
     waitForView(*w);
-    EXPECT_TRUE(viewLines(*w).contains(inspect::DumpLine(0, "@style Fusion\nLi", 16)));
+    EXPECT_TRUE(dumpLines(*w).contains(inspect::DumpLine(0, "@style Fusion\nLi", 16)));
+    EXPECT_TRUE(dumpLines(*w).contains("****** Dark (Graphite)"));
     EXPECT_TRUE(w->btNext->isVisible());
+    const auto picked = [this] { return w->Dump->selectedText(); };
+    w->Dump->setFocus();
+    QTest::keyClick(w->Dump, Qt::Key_N);
+    EXPECT_EQ(picked(), "Light");
+    QTest::keyClick(w->Dump, Qt::Key_P);
+    EXPECT_EQ(picked(), "Windows 10 Blue");
+    click(w->btNext);
+    EXPECT_EQ(picked(), "Light");
+    QTest::keyClick(w->Dump, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(picked(), dumpLines(*w).join("\n"));
 }
 
 TEST_F(InspectFormTest, EditAnIniFileAndLaterSettingsReadsSeeIt)
@@ -352,14 +392,14 @@ TEST_F(InspectFormTest, FormattingThreadIsJoinedOnHideAndOnClose)
     openFile("huge.dat");
     click(w->rbBin16);
     const QDeadlineTimer guard(60000);
-    while (w->Memo1->richDocument().count() < 8 && !guard.hasExpired())
+    while (w->Dump->document().count() < 8 && !guard.hasExpired())
         QApplication::processEvents(QEventLoop::AllEvents, 5);
     ASSERT_TRUE(w->fmtthrd->running()) << "the dump ended before it could be stopped";
     w->hide();
     EXPECT_FALSE(w->fmtthrd->running());
-    const int items = w->Memo1->richDocument().count();
+    const int items = w->Dump->document().count();
     QTest::qWait(50);
-    EXPECT_EQ(w->Memo1->richDocument().count(), items); // nothing lands after the join
+    EXPECT_EQ(w->Dump->document().count(), items); // nothing lands after the join
 
     // Choosing another view stops the running one first; closing the window mid-dump joins too.
     w->show();

@@ -17,13 +17,18 @@ using namespace qv::inspect;
 
 namespace {
 
+// Keeps what the job hands over; dump bytes as the lines they show.
 class Collect : public PieceSink
 {
 public:
-    bool put(RichDocument piece) override
+    bool put(Piece piece) override
     {
         ++pieces;
-        for (const RichItem &it : piece.items())
+        if (piece.isDump()) {
+            doc.addText(FormatBytes(piece.offset, piece.bytes(), piece.width), kStyleFixed, kParaLeft);
+            dumpBytes += piece.length;
+        }
+        for (const RichItem &it : piece.items.items())
             doc.addItem(it);
         return stopAfter < 0 || pieces < stopAfter;
     }
@@ -37,6 +42,7 @@ public:
     RichDocument doc;
     int pieces = 0;
     int stopAfter = -1;
+    qint64 dumpBytes = 0;
 };
 
 JobOutcome run(const QString &location, bool text, bool unpack, Collect &sink, int width = 16)
@@ -53,7 +59,7 @@ TEST(InspectJob, DumpComesInPiecesOf128Lines)
     in.open(QIODevice::ReadOnly);
     in.seek(100); // the dump starts from the stream's start whatever its position
     Collect sink;
-    ASSERT_TRUE(FormatBytes(in, 16, sink));
+    ASSERT_TRUE(DumpBytes(in, 16, sink));
     ASSERT_EQ(sink.pieces, 3); // 128 + 128 + 45 lines
     const QStringList first = sink.doc.item(0).text.split('\n');
     const QStringList last = sink.doc.item(2).text.split('\n');
@@ -68,14 +74,14 @@ TEST(InspectJob, DumpComesInPiecesOf128Lines)
     // A sink that stops the job ends it at once.
     Collect stopping;
     stopping.stopAfter = 1;
-    EXPECT_FALSE(FormatBytes(in, 32, stopping));
+    EXPECT_FALSE(DumpBytes(in, 32, stopping));
     EXPECT_EQ(stopping.pieces, 1);
 
     QByteArray none;
     QBuffer empty(&none);
     empty.open(QIODevice::ReadOnly);
     Collect nothing;
-    EXPECT_TRUE(FormatBytes(empty, 16, nothing));
+    EXPECT_TRUE(DumpBytes(empty, 16, nothing));
     EXPECT_EQ(nothing.pieces, 0);
 }
 

@@ -3,6 +3,7 @@
 #include "customization/tools/inspect/InspectRules.h"
 #include "foundation/QXIO.h"
 
+#include <QFileInfo>
 #include <QSaveFile>
 
 namespace qv::inspect {
@@ -22,9 +23,18 @@ bool WriteLinesCrLf(const QString &path, const QStringList &lines, QString *erro
     return false;
 }
 
+bool ListedFileExists(const QString &path)
+{
+    const QFileInfo at(path);
+    return at.exists() || at.isSymLink();
+}
+
 bool DeleteListedFile(const QString &path)
 {
-    return IsDeletableName(path) && IO::FileDelete(path);
+    if (!IsDeletableName(path))
+        return false;
+    // The file layer says "done" for what it does not find: judge by the path itself.
+    return IO::FileDelete(path) && !ListedFileExists(path);
 }
 
 } // namespace qv::inspect

@@ -10,8 +10,11 @@ namespace qv::inspect {
 // failed write leaves the old file as it was. False with *error.
 bool WriteLinesCrLf(const QString &path, const QStringList &lines, QString *error);
 
+// Something (a file, or a link even when it leads nowhere) is at exactly path.
+bool ListedFileExists(const QString &path);
 // Deletes exactly path when it names a file that may be deleted (book file,
-// kept tab, ".aux"). True when it is gone (or was not there).
+// kept tab, ".aux"); a link goes, not what it leads to. True when nothing is
+// left at path.
 bool DeleteListedFile(const QString &path);
 
 } // namespace qv::inspect

@@ -1,5 +1,6 @@
 #include "customization/tools/inspect/InspectFile.h"
 
+#include "customization/tools/inspect/InspectDumpView.h"
 #include "customization/tools/inspect/InspectEdit.h"
 #include "customization/tools/inspect/InspectHost.h"
 #include "customization/tools/inspect/InspectRules.h"
@@ -20,6 +21,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
+#include <QStackedWidget>
 #include <QTextDocument>
 #include <QVBoxLayout>
 
@@ -102,11 +104,17 @@ TInspectFileForm::TInspectFileForm(InspectFileHost *host, QWidget *parent)
     actBar_->setMinimumHeight(btAct->sizeHint().height());
     actBar_->installEventFilter(this);
 
-    Memo1 = new RichView(this);
+    views_ = new QStackedWidget(this);
+    Memo1 = new RichView(views_);
     Memo1->setObjectName(QStringLiteral("Memo1"));
     Memo1->setLineWrapMode(QTextEdit::NoWrap);
     Memo1->setReadOnly(true);
     Memo1->installEventFilter(this);
+    Dump = new inspect::DumpView(views_);
+    Dump->setObjectName(QStringLiteral("Dump"));
+    Dump->installEventFilter(this);
+    views_->addWidget(Memo1);
+    views_->addWidget(Dump);
 
     btHelp = inspectButton(this, "btHelp", QStringLiteral("Help"));
     btClose = inspectButton(this, "btClose", QStringLiteral("CLOSE"));
@@ -129,7 +137,7 @@ TInspectFileForm::TInspectFileForm(InspectFileHost *host, QWidget *parent)
     all->addLayout(top);
     all->addLayout(views);
     all->addWidget(actBar_);
-    all->addWidget(Memo1, 1);
+    all->addWidget(views_, 1);
     all->addLayout(bottom);
 
     fmtthrd = new inspect::FormatThread(this);
@@ -213,7 +221,8 @@ bool TInspectFileForm::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == actBar_ && event->type() == QEvent::Resize)
         centreAct();
-    if (watched == Memo1 && event->type() == QEvent::KeyPress && Memo1KeyDown(static_cast<QKeyEvent *>(event)))
+    if ((watched == Memo1 || watched == Dump) && event->type() == QEvent::KeyPress
+        && Memo1KeyDown(static_cast<QKeyEvent *>(event)))
         return true;
     return TBase::eventFilter(watched, event);
 }
@@ -311,9 +320,16 @@ void TInspectFileForm::showSpecialCharacters(bool on)
     doc->setDefaultTextOption(option);
 }
 
+bool TInspectFileForm::dumpShown() const
+{
+    return views_->currentWidget() == Dump;
+}
+
 void TInspectFileForm::resetView()
 {
     fmtthrd->stop();
+    views_->setCurrentWidget(Memo1);
+    Dump->clear();
     Memo1->clearDocument();
     Memo1->setReadOnly(true);
     showSpecialCharacters(false);
@@ -392,14 +408,14 @@ void TInspectFileForm::cbUnzipChange()
 
 // ---- views ----
 
-void TInspectFileForm::writeHeader(const QString &location, int emptyLineStyle)
+RichDocument TInspectFileForm::header(const QString &location, int emptyLineStyle) const
 {
     RichDocument doc;
     doc.addText(location, inspect::kStyleBold, inspect::kParaLeft);
     doc.addText(inspect::ModifiedLine(IO::GetLastWriteTime(location)), inspect::kStyleBold, inspect::kParaLeft);
     doc.addText(inspect::SizeLine(IO::GetSize(location)), inspect::kStyleBold, inspect::kParaLeft);
     doc.addText(QString(), emptyLineStyle, inspect::kParaLeft);
-    Memo1->setRichDocument(std::move(doc));
+    return doc;
 }
 
 void TInspectFileForm::startView(const inspect::JobRequest &request)
@@ -407,10 +423,14 @@ void TInspectFileForm::startView(const inspect::JobRequest &request)
     const bool text = request.text;
     fmtthrd->start(
         request,
-        [this](std::vector<RichDocument> &pieces) {
+        [this, text](std::vector<inspect::Piece> &pieces) {
+            if (!text) {
+                Dump->append(pieces);
+                return;
+            }
             RichDocument &doc = Memo1->richDocument();
-            for (RichDocument &piece : pieces)
-                for (const RichItem &item : piece.items())
+            for (const inspect::Piece &piece : pieces)
+                for (const RichItem &item : piece.items.items())
                     doc.addItem(item);
             Memo1->formatTail();
         },
@@ -419,6 +439,7 @@ void TInspectFileForm::startView(const inspect::JobRequest &request)
 
 void TInspectFileForm::viewDone(const inspect::JobOutcome &outcome, bool text)
 {
+    Dump->scrollToLine(0);
     Memo1->moveCursor(QTextCursor::Start);
     Memo1->ensureCursorVisible();
     if (text) {
@@ -442,7 +463,7 @@ void TInspectFileForm::rbTextClick()
     QStringList found;
     if (!IO::FileExists(chosenFile(), &found))
         return;
-    writeHeader(found.first(), inspect::kStyleNormal);
+    Memo1->setRichDocument(header(found.first(), inspect::kStyleNormal));
     startView({found.first(), true, 16, cbUnzip->isChecked()});
 }
 
@@ -456,7 +477,11 @@ void TInspectFileForm::rbBinaryClick()
     QStringList found;
     if (!IO::FileExists(chosenFile(), &found))
         return;
-    writeHeader(found.first(), inspect::kStyleBold);
+    Dump->setStyles(Memo1->richStyles());
+    inspect::Piece head;
+    head.items = header(found.first(), inspect::kStyleBold);
+    Dump->append(head);
+    views_->setCurrentWidget(Dump);
     startView({found.first(), false, width, cbUnzip->isChecked()});
 }
 
@@ -477,7 +502,7 @@ void TInspectFileForm::btActClick()
 {
     if (rbDelete->isVisible() && rbDelete->isChecked() && btAct->text() == kYesDelete) {
         const QString file = chosenFile();
-        if (!IO::FileExists(file))
+        if (!inspect::ListedFileExists(file))
             return; // gone already
         fmtthrd->stop();
         const bool deleted = inspect::DeleteListedFile(file);
@@ -524,21 +549,34 @@ bool TInspectFileForm::Memo1KeyDown(QKeyEvent *event)
 {
     const bool ctrl = event->modifiers() & Qt::ControlModifier;
     const int key = event->key();
+    const bool dump = dumpShown();
     if (ctrl && key == Qt::Key_A) {
-        Memo1->selectAll();
+        if (dump)
+            Dump->selectAll();
+        else
+            Memo1->selectAll();
         return true;
     }
-    if (ctrl && key == Qt::Key_C && Memo1->textCursor().hasSelection()) {
-        Memo1->copy();
+    if (ctrl && key == Qt::Key_C && (dump ? Dump->hasSelection() : Memo1->textCursor().hasSelection())) {
+        if (dump)
+            Dump->copy();
+        else
+            Memo1->copy();
         return true;
     }
-    if ((key == Qt::Key_N || key == Qt::Key_P) && (Memo1->isReadOnly() || ctrl))
+    if ((key == Qt::Key_N || key == Qt::Key_P) && (dump || Memo1->isReadOnly() || ctrl))
         return btPrevNextClick(key == Qt::Key_N);
     return false;
 }
 
 bool TInspectFileForm::btPrevNextClick(bool next)
 {
+    if (dumpShown()) {
+        const int target = inspect::NextHeading(Dump->document(), Dump->caretItem(), next);
+        if (target >= 0)
+            Dump->selectItem(target);
+        return target >= 0;
+    }
     const int target = inspect::NextHeading(Memo1->richDocument(), Memo1->caretPos().item, next);
     if (target < 0)
         return false;

@@ -15,13 +15,16 @@ class QComboBox;
 class QKeyEvent;
 class QPushButton;
 class QRadioButton;
+class QStackedWidget;
 
 namespace qv {
 
 class InspectFileHost;
+class RichDocument;
 class RichView;
 
 namespace inspect {
+class DumpView;
 class FormatThread;
 struct JobOutcome;
 struct JobRequest;
@@ -49,7 +52,7 @@ public:
     void rbDeleteChange();
     void btActClick();
     void Memo1Change();
-    // Ctrl+A, Ctrl+C and the heading keys; true when the key was used.
+    // Ctrl+A, Ctrl+C and the heading keys in the view shown; true when the key was used.
     bool Memo1KeyDown(QKeyEvent *event);
     // "Prev" and "Next": the previous or next heading's name; false when none.
     bool btPrevNextClick(bool next);
@@ -70,7 +73,10 @@ public:
     QPushButton *btAct = nullptr;
     QPushButton *btPrev = nullptr;
     QPushButton *btNext = nullptr;
+    // The text views (and the chosen file's header) ...
     RichView *Memo1 = nullptr;
+    // ... and the hexadecimal views, in the same place.
+    inspect::DumpView *Dump = nullptr;
     QPushButton *btClose = nullptr;
     QPushButton *btHelp = nullptr;
 
@@ -93,13 +99,15 @@ private:
     void setAct(const QString &text, bool enabled);
     void showSpecialCharacters(bool on);
     void centreAct();
+    bool dumpShown() const;
     // The header lines of a view of the file at location.
-    void writeHeader(const QString &location, int emptyLineStyle);
+    RichDocument header(const QString &location, int emptyLineStyle) const;
     void startView(const inspect::JobRequest &request);
     void viewDone(const inspect::JobOutcome &outcome, bool text);
 
     InspectFileHost *host_;
     QWidget *actBar_ = nullptr;
+    QStackedWidget *views_ = nullptr;
     bool fileText_ = false; // the text view holds the file's own text
 };
 

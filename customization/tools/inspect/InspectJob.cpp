@@ -30,18 +30,25 @@ qint64 readFully(QIODevice &in, char *buffer, qint64 size)
     return have;
 }
 
+bool putItems(PieceSink &sink, RichDocument items)
+{
+    Piece piece;
+    piece.items = std::move(items);
+    return sink.put(std::move(piece));
+}
+
 bool putOne(PieceSink &sink, const QString &text, int style, int para)
 {
-    RichDocument piece;
-    piece.addText(text, style, para);
-    return sink.put(std::move(piece));
+    RichDocument items;
+    items.addText(text, style, para);
+    return putItems(sink, std::move(items));
 }
 
 bool putError(PieceSink &sink, const QString &message)
 {
-    RichDocument piece;
-    AddError(piece, message);
-    return sink.put(std::move(piece));
+    RichDocument items;
+    AddError(items, message);
+    return putItems(sink, std::move(items));
 }
 
 QString capMessage()
@@ -62,7 +69,7 @@ bool runMembers(const JobRequest &r, PieceSink &sink, JobOutcome &o)
         RichDocument head;
         AddHeading(head, name);
         o.headings = true;
-        if (!sink.put(std::move(head)))
+        if (!putItems(sink, std::move(head)))
             return true;
         QString why;
         const std::unique_ptr<QBuffer> member = rdr.GetStream(name, &why);
@@ -76,7 +83,7 @@ bool runMembers(const JobRequest &r, PieceSink &sink, JobOutcome &o)
             QString text;
             more = DecodeUtf8(member->data(), text, &why) ? PutText(text, sink) : putError(sink, why);
         } else {
-            more = FormatBytes(*member, r.width, sink);
+            more = DumpBytes(*member, r.width, sink);
         }
         if (!more || !putOne(sink, QString(), emptyStyle, kParaLeft))
             return true;
@@ -97,7 +104,7 @@ void runInflated(const JobRequest &r, PieceSink &sink, JobOutcome &o)
     if (!r.text) {
         QBuffer in(&bytes);
         in.open(QIODevice::ReadOnly);
-        FormatBytes(in, r.width, sink);
+        DumpBytes(in, r.width, sink);
         return;
     }
     QString text;
@@ -111,31 +118,32 @@ void runInflated(const JobRequest &r, PieceSink &sink, JobOutcome &o)
 
 } // namespace
 
-bool FormatBytes(QIODevice &in, int width, PieceSink &sink)
+bool DumpBytes(QIODevice &in, int width, PieceSink &sink)
 {
     if (!in.isSequential())
         in.seek(0);
     const int n = DumpWidth(width);
     const qint64 pieceBytes = qint64(n) * kLinesPerPiece;
-    const qsizetype lineLength = n == 16 ? 60 : 114;
-    QByteArray block(pieceBytes, Qt::Uninitialized);
+    const qint64 blockBytes = pieceBytes * 512; // 1 or 2 MiB
     qint64 position = 0;
     for (;;) {
-        const qint64 got = readFully(in, block.data(), pieceBytes);
+        auto block = std::make_shared<QByteArray>(blockBytes, Qt::Uninitialized);
+        const qint64 got = readFully(in, block->data(), blockBytes);
         if (got <= 0)
             return true;
-        QString lines;
-        lines.reserve(lineLength * ((got + n - 1) / n));
-        for (qint64 off = 0; off < got; off += n) {
-            if (off > 0)
-                lines += QLatin1Char('\n');
-            AppendDumpLine(lines, position + off, QByteArrayView(block.constData() + off, std::min<qint64>(n, got - off)),
-                           n);
+        block->resize(got);
+        for (qint64 at = 0; at < got; at += pieceBytes) {
+            Piece piece;
+            piece.block = block;
+            piece.from = at;
+            piece.length = std::min(pieceBytes, got - at);
+            piece.offset = position + at;
+            piece.width = n;
+            if (!sink.put(std::move(piece)))
+                return false;
         }
         position += got;
-        if (!putOne(sink, lines, kStyleFixed, kParaLeft))
-            return false;
-        if (got < pieceBytes)
+        if (got < blockBytes)
             return true;
     }
 }
@@ -190,7 +198,7 @@ bool PutThesaurus(const QString &text, PieceSink &sink, bool *headings)
         h.addText(line.mid(3) + QLatin1String(" ******"), kStyleBoldHL);
         if (headings)
             *headings = true;
-        if (!sink.put(std::move(h)))
+        if (!putItems(sink, std::move(h)))
             return false;
     }
     return flush();
@@ -238,7 +246,7 @@ JobOutcome RunJob(const JobRequest &r, PieceSink &sink)
     }
     QStringList found;
     if (const std::unique_ptr<QFile> f = IO::GetStream(r.location, &found))
-        FormatBytes(*f, r.width, sink);
+        DumpBytes(*f, r.width, sink);
     return o;
 }
 

@@ -1,10 +1,16 @@
 #pragma once
 // The file inspector's formatting work, plain code for any thread: a file (or
 // its unpacked content) made into items of the view, handed over in pieces.
+// The dump goes over as its bytes, 128 lines at a time: its lines are made
+// when they are shown (FormatBytes), so a dump of any length costs the view
+// no more than its bytes.
 
 #include "platform/core/RichDocument.h"
 
+#include <QByteArray>
 #include <QString>
+
+#include <memory>
 
 class QIODevice;
 
@@ -29,21 +35,35 @@ struct JobOutcome
     bool fileText = false;
 };
 
+// One piece of a view: text items, or the bytes of dump lines (a part of a
+// larger block read at once, which the pieces share).
+struct Piece
+{
+    RichDocument items;
+    std::shared_ptr<const QByteArray> block;
+    qint64 from = 0;   // the piece's bytes within block
+    qint64 length = 0;
+    qint64 offset = 0; // the offset the dump shows for its first byte
+    int width = 16;    // bytes a line
+    bool isDump() const { return items.isEmpty(); }
+    QByteArrayView bytes() const { return block ? QByteArrayView(*block).sliced(from, length) : QByteArrayView(); }
+};
+
 // Where the pieces go, on the job's thread.
 class PieceSink
 {
 public:
     virtual ~PieceSink();
-    // Items to append to the view; false stops the job at once.
-    virtual bool put(RichDocument piece) = 0;
+    // A piece to append to the view; false stops the job at once.
+    virtual bool put(Piece piece) = 0;
     // Asked between long steps that hand nothing over (inflating).
     virtual bool stopped() const { return false; }
 };
 
 // The dump of `in` from its start: lines of 16 bytes (32 when width > 16),
-// handed over every 128 lines as one item of fixed-pitch text. False when the
+// read in blocks of 1 MiB and handed over every 128 lines. False when the
 // sink stopped the job.
-bool FormatBytes(QIODevice &in, int width, PieceSink &sink);
+bool DumpBytes(QIODevice &in, int width, PieceSink &sink);
 
 // Text in pieces of 128 lines, each piece a paragraph of normal text.
 bool PutText(const QString &text, PieceSink &sink);

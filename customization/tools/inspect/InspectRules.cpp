@@ -158,6 +158,25 @@ QString DumpLine(qint64 offset, QByteArrayView bytes, int width)
     return s;
 }
 
+QString FormatBytes(qint64 offset, QByteArrayView bytes, int width)
+{
+    const int n = DumpWidth(width);
+    QString lines;
+    lines.reserve(qsizetype(DumpLineCount(bytes.size(), n)) * (n == 16 ? 60 : 114));
+    for (qsizetype at = 0; at < bytes.size(); at += n) {
+        if (at > 0)
+            lines += QLatin1Char('\n');
+        AppendDumpLine(lines, offset + at, bytes.sliced(at, std::min<qsizetype>(n, bytes.size() - at)), n);
+    }
+    return lines;
+}
+
+qint64 DumpLineCount(qint64 size, int width)
+{
+    const int n = DumpWidth(width);
+    return (std::max<qint64>(0, size) + n - 1) / n;
+}
+
 bool IsEditableName(const QString &path)
 {
     return endsWithAny(path, {".txt", ".ini", ".csv"});

@@ -47,6 +47,10 @@ int DumpWidth(int width);
 // A short line is padded to the full width.
 void AppendDumpLine(QString &out, qint64 offset, QByteArrayView bytes, int width);
 QString DumpLine(qint64 offset, QByteArrayView bytes, int width);
+// The dump of a run of bytes that starts at offset: its lines joined by LF.
+QString FormatBytes(qint64 offset, QByteArrayView bytes, int width);
+// Lines the dump of size bytes takes.
+qint64 DumpLineCount(qint64 size, int width);
 
 // ---- views offered for a file ----
 

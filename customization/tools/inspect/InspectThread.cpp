@@ -52,7 +52,7 @@ void FormatThread::stop()
     posted_ = false;
 }
 
-bool FormatThread::put(RichDocument piece)
+bool FormatThread::put(Piece piece)
 {
     std::unique_lock lock(mutex_);
     roomFreed_.wait(lock, [this] { return cancel_ || queue_.size() < kQueueLimit; });
@@ -84,13 +84,15 @@ void FormatThread::drain(quint64 generation)
     QElapsedTimer slice;
     slice.start();
     for (;;) {
-        std::vector<RichDocument> batch;
+        std::vector<Piece> batch;
         bool finished = false;
         {
             std::lock_guard lock(mutex_);
             if (generation != generation_)
                 return;
-            while (!queue_.empty() && batch.size() < 4) {
+            // Text pieces are laid out one at a time; dump bytes are only kept.
+            while (!queue_.empty()
+                   && (batch.empty() || (queue_.front().isDump() && batch.back().isDump()))) {
                 batch.push_back(std::move(queue_.front()));
                 queue_.pop_front();
             }

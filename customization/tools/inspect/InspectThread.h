@@ -22,8 +22,8 @@ class FormatThread : public QObject, private PieceSink
 {
     Q_OBJECT
 public:
-    // Appends pieces to the view (main thread); the batch is then laid out.
-    using Append = std::function<void(std::vector<RichDocument> &pieces)>;
+    // Appends pieces to the view (main thread).
+    using Append = std::function<void(std::vector<Piece> &pieces)>;
     // The job ended by itself (main thread, after its last piece).
     using Done = std::function<void(const JobOutcome &outcome)>;
 
@@ -37,12 +37,12 @@ public:
     bool running() const { return thread_.joinable(); }
 
     // Pieces waiting before the job waits for the main thread to catch up.
-    static constexpr size_t kQueueLimit = 16;
+    static constexpr size_t kQueueLimit = 512;
     // Time the main thread spends appending before it lets other events run.
-    static constexpr int kSliceMs = 12;
+    static constexpr int kSliceMs = 8;
 
 private:
-    bool put(RichDocument piece) override;
+    bool put(Piece piece) override;
     bool stopped() const override;
     void post();
     void drain(quint64 generation);
@@ -50,7 +50,7 @@ private:
     std::thread thread_;
     mutable std::mutex mutex_;
     std::condition_variable roomFreed_;
-    std::deque<RichDocument> queue_;
+    std::deque<Piece> queue_;
     bool cancel_ = false;
     bool finished_ = false;
     bool posted_ = false;
