@@ -6,11 +6,11 @@
 //   switch_view            the longest a view choice took before the event loop ran again (dropping the last view), ms
 //   peak_memory            the process's peak resident size after both views, MB
 #include "bench/OffscreenDefault.h"
+#include "bench/TempEnvironment.h"
 #include "customization/tools/inspect/InspectDumpView.h"
 #include "customization/tools/inspect/InspectFile.h"
 #include "customization/tools/inspect/InspectRules.h"
 #include "customization/tools/inspect/InspectThread.h"
-#include "foundation/Environment.h"
 #include "foundation/ProgramFolders.h"
 #include "foundation/QXIO.h"
 
@@ -20,7 +20,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRadioButton>
-#include <QTemporaryDir>
 #include <QTimer>
 
 #include <algorithm>
@@ -76,14 +75,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     // The file's size in MB: 20 unless given.
     const qint64 kFileBytes = (argc > 1 ? QByteArray(argv[1]).toLongLong() : 20) * 1024 * 1024;
-    QTemporaryDir tmp;
-    qv::FixedEnvironment env;
-    env.program = tmp.path() + QStringLiteral("/bin/quorvellanthine");
-    env.userRoot = tmp.path() + QStringLiteral("/config");
-    env.sharedRoot = tmp.path() + QStringLiteral("/share");
-    env.current = tmp.path();
-    env.clock = QDateTime::currentDateTime();
-    qv::ScopedEnvironment guard(&env);
+    const BenchEnvironment folders;
     qv::GetHomePath();
     QDir().mkpath(qv::HomePath);
 

@@ -454,17 +454,23 @@ void TInspectFileForm::viewDone(const inspect::JobOutcome &outcome, bool text)
     btNext->setVisible(outcome.headings);
 }
 
+QString TInspectFileForm::beginView()
+{
+    resetView();
+    setAct(kDash, false);
+    QStringList found;
+    return IO::FileExists(chosenFile(), &found) ? found.first() : QString();
+}
+
 void TInspectFileForm::rbTextClick()
 {
     if (!rbText->isChecked())
         return;
-    resetView();
-    setAct(kDash, false);
-    QStringList found;
-    if (!IO::FileExists(chosenFile(), &found))
+    const QString at = beginView();
+    if (at.isEmpty())
         return;
-    Memo1->setRichDocument(header(found.first(), inspect::kStyleNormal));
-    startView({found.first(), true, 16, cbUnzip->isChecked()});
+    Memo1->setRichDocument(header(at, inspect::kStyleNormal));
+    startView({at, true, 16, cbUnzip->isChecked()});
 }
 
 void TInspectFileForm::rbBinaryClick()
@@ -472,17 +478,15 @@ void TInspectFileForm::rbBinaryClick()
     const int width = rbBin16->isChecked() ? 16 : rbBinary->isChecked() ? 32 : 0;
     if (width == 0)
         return;
-    resetView();
-    setAct(kDash, false);
-    QStringList found;
-    if (!IO::FileExists(chosenFile(), &found))
+    const QString at = beginView();
+    if (at.isEmpty())
         return;
     Dump->setStyles(Memo1->richStyles());
     inspect::Piece head;
-    head.items = header(found.first(), inspect::kStyleBold);
+    head.items = header(at, inspect::kStyleBold);
     Dump->append(head);
     views_->setCurrentWidget(Dump);
-    startView({found.first(), false, width, cbUnzip->isChecked()});
+    startView({at, false, width, cbUnzip->isChecked()});
 }
 
 void TInspectFileForm::rbDeleteChange()

@@ -100,6 +100,8 @@ private:
     void showSpecialCharacters(bool on);
     void centreAct();
     bool dumpShown() const;
+    // Resets the view for a new one of the chosen file: its first location, empty when it is gone.
+    QString beginView();
     // The header lines of a view of the file at location.
     RichDocument header(const QString &location, int emptyLineStyle) const;
     void startView(const inspect::JobRequest &request);
