@@ -10,6 +10,7 @@
 #include <QScrollBar>
 
 #include <algorithm>
+#include <bit>
 
 namespace qv::inspect {
 
@@ -38,6 +39,7 @@ void DumpView::setStyles(const RichStyleSheet &sheet)
         lineHeight_ = std::max(lineHeight_, m.height());
         ascent_ = std::max(ascent_, m.ascent());
     }
+    digitWidth_ = QFontMetrics(fontOf(kStyleFixed)).horizontalAdvance(QLatin1Char('0'));
     updateScrollBars();
     viewport()->update();
 }
@@ -103,7 +105,10 @@ void DumpView::appendOne(const Piece &piece)
         Segment s;
         s.firstLine = lines_;
         s.item = doc_.addText(QString(), kStyleFixed, kParaLeft);
-        s.dump = piece;
+        s.block = piece.block;
+        s.from = piece.from;
+        s.length = piece.length;
+        s.byteOffset = piece.offset;
         s.width = DumpWidth(piece.width);
         lines_ += s.lines();
         auto known = dumpLineWidth_.find(s.width);
@@ -111,9 +116,8 @@ void DumpView::appendOne(const Piece &piece)
             known = dumpLineWidth_.insert(s.width, QFontMetrics(fontOf(kStyleFixed))
                                                        .horizontalAdvance(DumpLine(0, QByteArrayView(), s.width)));
         // Offsets past four hexadecimal digits make the line longer.
-        const qsizetype extraDigits = QString::number(piece.offset + piece.length, 16).size() - 4;
-        widest_ = std::max(widest_, *known + int(std::max<qsizetype>(0, extraDigits))
-                                                 * QFontMetrics(fontOf(kStyleFixed)).horizontalAdvance(QLatin1Char('0')));
+        const int digits = (int(std::bit_width(quint64(piece.offset + piece.length))) + 3) / 4;
+        widest_ = std::max(widest_, *known + std::max(0, digits - 4) * digitWidth_);
         segments_.push_back(std::move(s));
     } else {
         for (const RichItem &it : piece.items.items()) {
@@ -169,8 +173,8 @@ QString DumpView::lineText(int line) const
     const Segment &s = segments_[size_t(seg)];
     if (s.width) {
         const qsizetype at = qsizetype(line - s.firstLine) * s.width;
-        const QByteArrayView bytes = s.dump.bytes();
-        return DumpLine(s.dump.offset + at, bytes.sliced(at, std::min<qsizetype>(s.width, bytes.size() - at)), s.width);
+        const QByteArrayView bytes = QByteArrayView(*s.block).sliced(s.from, s.length);
+        return DumpLine(s.byteOffset + at, bytes.sliced(at, std::min<qsizetype>(s.width, bytes.size() - at)), s.width);
     }
     QString text;
     for (const Run &r : runsOf(seg))

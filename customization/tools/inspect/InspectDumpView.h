@@ -66,9 +66,12 @@ private:
         int firstLine = 0;
         int item = 0;   // the text item the line starts in, or the run's stand-in item
         int offset = 0; // where in that item's text the line starts
-        Piece dump;   // the bytes of a run
-        int width = 0; // bytes a line; 0 for a text line
-        int lines() const { return width ? int(DumpLineCount(dump.length, width)) : 1; }
+        std::shared_ptr<const QByteArray> block; // a run's bytes: [from, from + length) of block
+        qint64 from = 0;
+        qint64 length = 0;
+        qint64 byteOffset = 0; // the offset shown for the first byte
+        int width = 0;         // bytes a line; 0 for a text line
+        int lines() const { return width ? int(DumpLineCount(length, width)) : 1; }
     };
     struct Run
     {
@@ -92,7 +95,8 @@ private:
     int lineHeight_ = 16;
     int ascent_ = 12;
     int widest_ = 0;
-    QHash<int, int> dumpLineWidth_; // by bytes a line
+    QHash<int, int> dumpLineWidth_; // by bytes a line, four offset digits
+    int digitWidth_ = 8;
     int selFirst_ = -1, selLast_ = -1; // selected lines
     int selItem_ = -1;                 // selected item
     int anchorLine_ = -1;

@@ -91,7 +91,7 @@ void FormatThread::drain(quint64 generation)
             if (generation != generation_)
                 return;
             // Text pieces are laid out one at a time; dump bytes are only kept.
-            while (!queue_.empty()
+            while (!queue_.empty() && batch.size() < kDumpPiecesPerBatch
                    && (batch.empty() || (queue_.front().isDump() && batch.back().isDump()))) {
                 batch.push_back(std::move(queue_.front()));
                 queue_.pop_front();

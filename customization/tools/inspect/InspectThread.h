@@ -38,8 +38,10 @@ public:
 
     // Pieces waiting before the job waits for the main thread to catch up.
     static constexpr size_t kQueueLimit = 512;
-    // Time the main thread spends appending before it lets other events run.
+    // Time the main thread spends appending before it lets other events run,
+    // and the dump pieces taken at a time (text pieces go one by one).
     static constexpr int kSliceMs = 8;
+    static constexpr size_t kDumpPiecesPerBatch = 64;
 
 private:
     bool put(Piece piece) override;
