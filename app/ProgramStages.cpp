@@ -1,11 +1,11 @@
 #include "app/ProgramStages.h"
 
-#include "customization/tools/CodecDownloadForm.h"
+#include "customization/tools/codec/CodecDownloadForm.h"
 #include "customization/settings/CustomizationForm.h"
 #include "customization/settings/MainWindowHost.h"
 #include "customization/tools/DirPicker.h"
 #include "customization/hymn/DownloadForm.h"
-#include "customization/tools/InspectFile.h"
+#include "customization/tools/inspect/InspectFile.h"
 #include "customization/hymn/QuorvPlay.h"
 #include "customization/tools/VideoDownload.h"
 #include "foundation/ui/DisplayMemoForm.h"

@@ -255,6 +255,24 @@ QString GetHomePath()
     return HomePath;
 }
 
+bool ReplaceSettingsObjects(const QString &writtenFile)
+{
+    const auto on = [&writtenFile](const std::shared_ptr<TQXMemIniFile> &ini) {
+        return ini && (ini->FileName() == writtenFile || SameFile(ini->FileName(), writtenFile));
+    };
+    const bool home = on(HomeIni), user = on(UserIni);
+    if (HomeIni && HomeIni == UserIni) {
+        if (home)
+            HomeIni = UserIni = std::make_shared<TQXMemIniFile>(HomeIni->FileName());
+        return home;
+    }
+    if (home)
+        HomeIni = std::make_shared<TQXMemIniFile>(HomeIni->FileName());
+    if (user)
+        UserIni = std::make_shared<TQXMemIniFile>(UserIni->FileName());
+    return home || user;
+}
+
 void ResetProgramFoldersForTests()
 {
     InstallProgramFolders(ProgramFolders{});

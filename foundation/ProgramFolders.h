@@ -57,6 +57,11 @@ void InstallProgramFolders(const ProgramFolders &folders);
 // Returns HomePath; the first call finds the folders with the current
 // environment, installs them and logs every problem to the error log.
 QString GetHomePath();
+// After a settings file was rewritten from outside its object: each of
+// HomeIni and UserIni on that file becomes a new object read afresh from it
+// (one object stays one, the new one). Holders of an old object keep it,
+// valid but stale. False when neither is on that file. Main thread only.
+bool ReplaceSettingsObjects(const QString &writtenFile);
 // Empties the module variables again (tests only).
 void ResetProgramFoldersForTests();
 

@@ -2,6 +2,8 @@
 
 #include "foundation/MemoryAdvice.h"
 
+#include <QFileDevice>
+
 #include <zlib.h>
 
 #include <algorithm>
@@ -127,6 +129,16 @@ bool InflateReader::sourceFailed() const { return d->sourceFailed; }
 const QString &InflateReader::error() const { return d->error; }
 qint64 InflateReader::produced() const { return d->produced; }
 qint64 InflateReader::room() const { return std::max<qint64>(0, d->maxOut - d->produced); }
+
+InflateReader::Source DeviceSource(QIODevice &device, QByteArray &buffer)
+{
+    return [&device, &buffer](const char **data, qint64 *size) {
+        *data = buffer.constData();
+        *size = device.read(buffer.data(), buffer.size());
+        const auto *file = qobject_cast<QFileDevice *>(&device);
+        return *size >= 0 && (!file || file->error() == QFileDevice::NoError);
+    };
+}
 
 bool inflateZlib(const QByteArray &in, QByteArray &out, qint64 maxOut, QString *error)
 {

@@ -5,6 +5,8 @@
 #include <functional>
 #include <memory>
 
+class QIODevice;
+
 namespace qv {
 
 // Inflated size cap for one zlib stream read from outside input.
@@ -55,5 +57,9 @@ private:
     struct State;
     std::unique_ptr<State> d;
 };
+
+// An InflateReader source that reads device in pieces the size of buffer
+// (the caller's, kept alive as long as the reader); fails on a read error.
+InflateReader::Source DeviceSource(QIODevice &device, QByteArray &buffer);
 
 } // namespace qv

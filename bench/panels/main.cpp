@@ -1,7 +1,7 @@
 // Makes and closes many reading tabs in the main window and measures text
 // measuring; prints one "name value unit" line per figure.
 #include "bench/OffscreenDefault.h"
-#include "foundation/Environment.h"
+#include "bench/TempEnvironment.h"
 #include "foundation/IniStrings.h"
 #include "platform/ui/TabControl.h"
 #include "viewer/main/QuorvRV.h"
@@ -9,7 +9,6 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 #include <cstdio>
 
 int main(int argc, char **argv)
@@ -18,14 +17,7 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     useOffscreenWithoutDisplay();
     QApplication app(argc, argv);
-    QTemporaryDir tmp;
-    qv::FixedEnvironment env;
-    env.program = tmp.path() + QStringLiteral("/bin/quorvellanthine");
-    env.userRoot = tmp.path() + QStringLiteral("/config");
-    env.sharedRoot = tmp.path() + QStringLiteral("/share");
-    env.current = tmp.path();
-    env.clock = QDateTime::currentDateTime();
-    qv::ScopedEnvironment guard(&env);
+    const BenchEnvironment folders;
 
     constexpr int kPanels = 200;
     auto viewer = std::make_unique<qv::TViewer>();

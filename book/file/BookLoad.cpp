@@ -274,13 +274,7 @@ StreamedBook ReadBookStream(Book &book, const QString &path, qint64 *fileSize, Q
     if (state)
         state(QStringLiteral("Decompressing input file"));
     QByteArray buffer(256 * 1024, Qt::Uninitialized);
-    InflateReader z(
-        [&f, &buffer](const char **data, qint64 *size) {
-            *data = buffer.constData();
-            *size = f->read(buffer.data(), buffer.size());
-            return *size >= 0 && f->error() == QFileDevice::NoError;
-        },
-        kBookInflateCap);
+    InflateReader z(DeviceSource(*f, buffer), kBookInflateCap);
     StreamInput in(z);
     StreamedBook out;
     ReadSections(book, in, &out.headFailure, &out.failure);

@@ -2,7 +2,7 @@
 // its small buttons.
 #include "customization/settings/CustomizationForm.h"
 
-#include "customization/tools/CodecDownloadForm.h"
+#include "customization/tools/codec/CodecDownloadForm.h"
 #include "customization/tools/VideoDownload.h"
 #include "platform/ui/Services.h"
 

@@ -69,10 +69,10 @@ public:
         qv::DisplayMemo = qv::TBase::Make<qv::TDisplayMemo>();
         viewer = new qv::TViewer;
         viewer->resize(width, height);
-        ViewerTestAccess::shutdown(*viewer).shutdownPumpMs = 0;
-        ViewerTestAccess::shutdown(*viewer).shutdownSleepMs = 0;
+        qv::ViewerTestAccess::shutdown(*viewer).shutdownPumpMs = 0;
+        qv::ViewerTestAccess::shutdown(*viewer).shutdownSleepMs = 0;
         viewer->FormCreate();
-        ViewerTestAccess::startup(*viewer).Timer1->stop(); // no initial load: no books here
+        qv::ViewerTestAccess::startup(*viewer).Timer1->stop(); // no initial load: no books here
         new qv::OpenTab(viewer);
         // Made as a start-up stage, so the main window's customize command finds it.
         qv::CreateWindows({{QStringLiteral("Customization"), [this]() -> QObject * {

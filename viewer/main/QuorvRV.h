@@ -210,6 +210,8 @@ public:
     ViewerStyles &Styles() { return styles_; }
     // The rich views that follow style changes.
     const QList<QPointer<RichView>> &StyledViews() const { return panels_.rvs; }
+    // A view of another window takes the current style and follows later changes.
+    void FollowStyles(RichView *view);
     // Whether the Search command shows the advanced search window.
     bool SearchAdvanced() const { return commands_.SearchAdvanced; }
     void SetSearchAdvanced(bool advanced) { commands_.SearchAdvanced = advanced; }

@@ -762,4 +762,10 @@ void TViewer::MyMouseLeave(QObject *sender)
     }
 }
 
+void TViewer::FollowStyles(RichView *view)
+{
+    RVStyleClone(view);
+    panels_.rvs.append(view);
+}
+
 } // namespace qv

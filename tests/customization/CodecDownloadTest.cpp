@@ -1,0 +1,144 @@
+// The codec advice window: its texts, the picture loaded once, and the
+// download pages opened through the main window (the shell is a fake).
+#include "customization/tools/codec/CodecDownloadForm.h"
+#include "customization/tools/codec/CodecSites.h"
+
+#include "customization/settings/CustomizationForm.h"
+#include "foundation/ProgramFolders.h"
+#include "foundation/QXINIFiles.h"
+#include "foundation/QXIO.h"
+#include "platform/ui/FakeServices.h"
+#include "tests/support/lib/ScopedFolders.h"
+#include "tests/viewer/ViewerFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QImage>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTextEdit>
+
+using namespace qv;
+
+namespace {
+
+bool writePicture(const QString &path, QColor color, int width = 40)
+{
+    QImage image(width, 20, QImage::Format_RGB32);
+    image.fill(color);
+    return image.save(path, "PNG");
+}
+
+} // namespace
+
+TEST(CodecSites, SettingsOrDefaults)
+{
+    const struct
+    {
+        const char *setting;
+        const char *site;
+    } cases[] = {
+        {"", "https://www.codecguide.com"},
+        {"https://mirror.example.org", "https://mirror.example.org"},
+        {"  http://mirror.example.org/ ", "http://mirror.example.org"},
+        {"ftp://mirror.example.org", "https://www.codecguide.com"},
+        {"https://user@mirror.example.org", "https://www.codecguide.com"},
+        {"https://mirror.example.org/other/page", "https://www.codecguide.com"},
+        {"https://mirror.example.org?x=1", "https://www.codecguide.com"},
+        {"javascript:alert(1)", "https://www.codecguide.com"},
+        {"mirror.example.org", "https://www.codecguide.com"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(CodecSite(QString::fromLatin1(c.setting), kKLiteSiteDefault), QString::fromLatin1(c.site))
+            << c.setting;
+
+    qvtest::ScopedFolders folders;
+    EXPECT_EQ(CodecPageAddress(false, HomeIni.get()), "https://www.codecguide.com/download_k-lite_codec_pack_basic.htm");
+    EXPECT_EQ(CodecPageAddress(true, nullptr), "https://shark007.net/");
+    HomeIni->WriteString("Codecs", "Shark007", "https://codecs.example.net/");
+    EXPECT_EQ(CodecPageAddress(true, HomeIni.get()), "https://codecs.example.net/");
+}
+
+class CodecWindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { viewer = qvtest::makeViewer(fakes, 900, 600); }
+    void TearDown() override
+    {
+        window.reset();
+        qvtest::dropViewer(viewer);
+    }
+    qvtest::ScopedFolders folders;
+    ScopedFakeServices fakes;
+    std::unique_ptr<TViewer> viewer;
+    std::unique_ptr<TCodecDownload> window = std::make_unique<TCodecDownload>();
+};
+
+TEST_F(CodecWindowTest, TextsAndTheTwoPages)
+{
+    EXPECT_EQ(window->windowTitle(), "CodecDownload");
+    EXPECT_EQ(window->size(), QSize(614, 588));
+    EXPECT_EQ(window->minimumSize(), QSize(300, 200));
+    const QStringList paragraphs = window->Memo1->toPlainText().split('\n');
+    ASSERT_EQ(paragraphs.size(), 3);
+    EXPECT_TRUE(paragraphs[0].startsWith("  Quorvellanthine usually needs external codecs"));
+    EXPECT_TRUE(paragraphs[2].endsWith("embedded in the download .zip file."));
+    EXPECT_TRUE(window->Memo1->isReadOnly());
+    EXPECT_TRUE(window->rbKLite->isChecked());
+    EXPECT_EQ(window->Button1->text(), "Open &Download page");
+
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QTest::mouseClick(window->Button1, Qt::LeftButton);
+    QTest::mouseClick(window->rbShark, Qt::LeftButton, {}, QPoint(6, window->rbShark->height() / 2));
+    ASSERT_TRUE(window->rbShark->isChecked());
+    window->Button1->setFocus();
+    QTest::keyClick(window->Button1, Qt::Key_Space);
+    EXPECT_EQ(fakes.shell.opened, QStringList({"https://www.codecguide.com/download_k-lite_codec_pack_basic.htm",
+                                               "https://shark007.net/"}));
+}
+
+TEST_F(CodecWindowTest, PictureLoadsOnceFromTheCurrentFolderOrBesideTheProgram)
+{
+    window->show();
+    QApplication::processEvents();
+    EXPECT_FALSE(window->init); // no picture anywhere: nothing shown, looked for again later
+
+    ASSERT_TRUE(writePicture(IO::Combine(ProgramPath, TCodecDownload::kPictureName), Qt::red, 30));
+    window->FormActivate();
+    ASSERT_TRUE(window->init);
+    EXPECT_EQ(window->Image1->image().width(), 30);
+
+    // Loaded once: a picture that turns up in the current folder later is not read.
+    ASSERT_TRUE(writePicture(IO::Combine(folders.env.current, TCodecDownload::kPictureName), Qt::blue, 50));
+    window->hide();
+    window->show();
+    window->FormActivate();
+    EXPECT_EQ(window->Image1->image().width(), 30);
+
+    // The current folder comes first.
+    TCodecDownload second;
+    second.FormActivate();
+    EXPECT_EQ(second.Image1->image().width(), 50);
+
+    // A file that is no picture is not taken.
+    ASSERT_TRUE(qvtest::writeFile(IO::Combine(folders.env.current, TCodecDownload::kPictureName), "not a png"));
+    TCodecDownload third;
+    third.FormActivate();
+    EXPECT_FALSE(third.init);
+}
+
+TEST_F(CodecWindowTest, MoreInfoInTheCustomizationWindowShowsIt)
+{
+    CodecDownload = window.get();
+    std::unique_ptr<TCustomization> custom(TBase::Make<TCustomization>());
+    custom->show();
+    QTest::mouseClick(custom->btWinCodec, Qt::LeftButton);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(custom->btWinCodec->text(), "More Info");
+    CodecDownload = nullptr;
+}
