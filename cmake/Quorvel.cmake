@@ -1,7 +1,25 @@
 # Shared helpers: every layer folder is globbed into one static library, so
 # adding a module is adding its files.
 
-set(QV_WARNINGS -Wall -Wextra -Wshadow=local -Wnon-virtual-dtor -Woverloaded-virtual)
+# Warnings are errors, so a warning fails the build (and CI) at once.
+set(QV_WARNINGS -Wall -Wextra -Wshadow=local -Wnon-virtual-dtor -Woverloaded-virtual -Werror)
+
+# Sanitizer builds, for every target (compile and link); see README
+# "Development" for running the tests under them.
+option(QV_SANITIZE_ADDRESS "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+option(QV_SANITIZE_THREAD "Build with ThreadSanitizer" OFF)
+if(QV_SANITIZE_ADDRESS AND QV_SANITIZE_THREAD)
+  message(FATAL_ERROR "QV_SANITIZE_ADDRESS and QV_SANITIZE_THREAD cannot be combined")
+endif()
+set(QV_SANITIZER_FLAGS "")
+if(QV_SANITIZE_ADDRESS)
+  # Undefined behaviour stops the program, so a test hitting it fails.
+  set(QV_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+elseif(QV_SANITIZE_THREAD)
+  set(QV_SANITIZER_FLAGS -fsanitize=thread -fno-omit-frame-pointer)
+endif()
+add_compile_options(${QV_SANITIZER_FLAGS})
+add_link_options(${QV_SANITIZER_FLAGS})
 
 # Unity build: each library and test program is compiled as a few large units,
 # so the Qt and GoogleTest headers are parsed a few times per target instead of

@@ -57,6 +57,12 @@ void abortPending()
 void runPending(const std::shared_ptr<PendingCall> &c)
 {
     {
+        // A call no longer registered has been aborted.
+        std::lock_guard lk(g_pendingMutex);
+        if (!g_pending.count(c))
+            return;
+    }
+    {
         std::lock_guard lk(c->mutex);
         if (c->state != PendingCall::State::Pending)
             return;
@@ -113,15 +119,20 @@ void synchronize(const std::function<void()> &fn)
 
     auto call = std::make_shared<PendingCall>();
     call->fn = fn;
+    bool quitting;
     {
+        // Registered and posted under the lock the main thread takes first
+        // when it runs the call, so thread checkers see the hand-off that
+        // Qt's event queue makes.
         std::lock_guard lk(g_pendingMutex);
         g_pending.insert(call);
+        // Quitting may have been set between the first test and the insert.
+        quitting = g_quitting.load();
+        if (!quitting)
+            QMetaObject::invokeMethod(app, [call] { runPending(call); }, Qt::QueuedConnection);
     }
-    // Quitting may have been set between the first test and the insert.
-    if (g_quitting.load())
+    if (quitting)
         abortPending();
-    else
-        QMetaObject::invokeMethod(app, [call] { runPending(call); }, Qt::QueuedConnection);
 
     std::unique_lock lk(call->mutex);
     call->cv.wait(lk, [&] {
@@ -162,7 +173,12 @@ std::set<QThread *> g_workers;
 
 void startWorker(std::function<void()> fn, bool lowestPriority)
 {
-    QThread *t = QThread::create([f = std::move(fn)] { runGuarded(f); });
+    QThread *t = QThread::create([f = std::move(fn)] {
+        runGuarded(f);
+        // The run ends under the lock waitForWorkers takes after each wait, so
+        // thread checkers see it end before what follows the wait.
+        std::lock_guard lk(g_workersMutex);
+    });
     // The thread object is freed by the main thread's loop after the run,
     // whichever thread started it.
     if (QCoreApplication *app = QCoreApplication::instance())

@@ -1,6 +1,6 @@
 #include "platform/ui/RichView.h"
 
-#include "platform/core/RichDocumentFile.h"
+#include "platform/ui/RichPictureDecode.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
@@ -12,7 +12,6 @@
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocument>
-#include <QTextDocumentFragment>
 #include <QTextFrame>
 #include <QTextTable>
 #include <QToolTip>
@@ -40,7 +39,6 @@ enum Prop {
 
 constexpr QChar kCarrier(0x200B);
 constexpr QChar kLineMark(0x2028);
-constexpr int kImageAllocationLimitMB = 64;
 
 // Characters the text layout would turn into structure are shown as a
 // neutral stand-in of the same length, so offsets stay those of the item.
@@ -61,16 +59,6 @@ QString displayForm(const QString &s, bool *changed)
     return out;
 }
 
-QImage decodePicture(const QByteArray &bytes)
-{
-    QBuffer buf;
-    buf.setData(bytes);
-    buf.open(QIODevice::ReadOnly);
-    QImageReader reader(&buf);
-    reader.setAllocationLimit(kImageAllocationLimitMB);
-    return reader.read();
-}
-
 // The size a picture's header gives; invalid when it has none we can read.
 QSize headerSize(const QByteArray &bytes)
 {
@@ -88,11 +76,6 @@ QImage placeholderPicture()
     return image;
 }
 
-QString stripSeparators(QString s)
-{
-    s.removeIf([](QChar c) { return c.unicode() >= 3 && c.unicode() <= 6; });
-    return s;
-}
 
 } // namespace
 
@@ -439,7 +422,7 @@ void RichView::render(QTextCursor &cur, const RichDocument &doc, int from, bool 
                     img.setWidth(natural.width());
                     img.setHeight(natural.height());
                 } else {
-                    QImage image = decodePicture(it.picture->bytes);
+                    QImage image = decodeRichPicture(it.picture->bytes);
                     cur.document()->addResource(QTextDocument::ImageResource, QUrl(name),
                                                 image.isNull() ? placeholderPicture() : image);
                 }
@@ -1064,7 +1047,7 @@ bool RichView::searchText(const QString &text, bool forward, bool matchCase, boo
     return true;
 }
 
-// ---- export and clipboard
+// ---- export and clipboard (the formats themselves: RichViewClipboard)
 
 namespace {
 RichExportOptions exportOptions(bool showHidden, const RichWriteHyperlink &hook, const QString &lineBreak)
@@ -1094,24 +1077,7 @@ QByteArray RichView::toRtfExport()
 
 QMimeData *RichView::mimeDataFor(const RichDocument &doc, int formats) const
 {
-    auto *md = new QMimeData;
-    RichDocument withStyles = doc;
-    withStyles.extraStyles() = model_.extraStyles();
-    if (formats & (RichCopyText | RichCopyUnicodeText))
-        md->setText(richToPlainText(doc, sheet_, exportOptions(showHidden_, writeHyperlink, QStringLiteral("\n"))));
-    if (formats & RichCopyRtf) {
-        const QByteArray rtf = richToRtf(withStyles, sheet_, exportOptions(showHidden_, writeHyperlink, {}));
-        md->setData(QStringLiteral("text/rtf"), rtf);
-        md->setData(QStringLiteral("application/rtf"), rtf);
-    }
-    if (formats & RichCopyDocument)
-        md->setData(richDocumentMimeType(), saveRichDocument(withStyles));
-    if ((formats & RichCopyImage) && doc.count() == 1 && doc.item(0).kind == RichItemKind::Picture) {
-        const QImage img = decodePicture(doc.item(0).picture->bytes);
-        if (!img.isNull())
-            md->setImageData(img);
-    }
-    return md;
+    return richMimeData(doc, model_.extraStyles(), sheet_, exportOptions(showHidden_, writeHyperlink, {}), formats);
 }
 
 QMimeData *RichView::createMimeDataFromSelection() const
@@ -1121,39 +1087,16 @@ QMimeData *RichView::createMimeDataFromSelection() const
 
 bool RichView::canInsertFromMimeData(const QMimeData *source) const
 {
-    if (isReadOnly() || !source)
-        return false;
-    return source->hasFormat(richDocumentMimeType()) || source->hasHtml() || source->hasText() || source->hasImage();
+    return !isReadOnly() && richCanPaste(source);
 }
 
 void RichView::insertFromMimeData(const QMimeData *source)
 {
     if (isReadOnly() || !source)
         return;
-    if (source->hasFormat(richDocumentMimeType())) {
-        RichDocument doc;
-        if (loadRichDocument(source->data(richDocumentMimeType()), doc)) {
-            insertDocumentAtCursor(doc);
-            return;
-        }
-    }
-    if (source->hasHtml()) {
-        insertDocumentAtCursor(importHtml(source->html()));
-        return;
-    }
-    if (source->hasImage()) {
-        const QImage img = qvariant_cast<QImage>(source->imageData());
-        QByteArray png;
-        QBuffer buf(&png);
-        buf.open(QIODevice::WriteOnly);
-        if (!img.isNull() && img.save(&buf, "PNG")) {
-            RichDocument doc;
-            doc.addPicture(png);
-            insertDocumentAtCursor(doc);
-            return;
-        }
-    }
-    if (source->hasText())
+    if (const std::optional<RichDocument> doc = richPasteDocument(source, sheet_, readHyperlink))
+        insertDocumentAtCursor(*doc);
+    else if (source->hasText())
         textCursor().insertText(source->text());
 }
 
@@ -1172,77 +1115,9 @@ void RichView::insertDocumentAtCursor(const RichDocument &doc)
     setTextCursor(cur);
 }
 
-namespace {
-// Pasted HTML is parsed without fetching anything it names (pictures, style
-// sheets, local files).
-class InertDocument : public QTextDocument
-{
-protected:
-    QVariant loadResource(int, const QUrl &) override { return {}; }
-};
-} // namespace
-
 RichDocument RichView::importHtml(const QString &html) const
 {
-    InertDocument tmp;
-    tmp.setHtml(html);
-    int linkStyle = 0;
-    for (int n = 0; n < sheet_.text.size(); ++n)
-        if (sheet_.text[n].jump && !sheet_.text[n].hidden && sheet_.text[n].script == RichScript::Normal) {
-            linkStyle = n;
-            break;
-        }
-    auto plainStyle = [this](bool bold, bool italic) {
-        for (int n = 0; n < qMin<int>(int(sheet_.text.size()), kRichBaseTextStyles); ++n) {
-            const RichTextStyle &s = sheet_.text[n];
-            if (s.bold == bold && s.italic == italic && !s.jump && !s.hidden && s.script == RichScript::Normal
-                && !s.backColor && s.size == sheet_.textStyle(0).size && s.family == sheet_.textStyle(0).family)
-                return n;
-        }
-        return 0;
-    };
-    RichDocument out;
-    bool firstBlock = true;
-    for (QTextBlock b = tmp.begin(); b.isValid(); b = b.next()) {
-        bool firstInBlock = true;
-        for (auto fi = b.begin(); !fi.atEnd(); ++fi) {
-            const QTextFragment fr = fi.fragment();
-            const QTextCharFormat f = fr.charFormat();
-            QString text = stripSeparators(fr.text());
-            text.remove(QChar(0xFFFC));
-            int style;
-            QString tag;
-            if (f.isAnchor() && !f.anchorHref().isEmpty()) {
-                const QString target = stripSeparators(f.anchorHref());
-                const QString title = stripSeparators(f.toolTip());
-                const QString extras =
-                    title.isEmpty() ? QString() : QStringLiteral("title=\"") + title + QLatin1Char('"');
-                style = linkStyle;
-                tag = target;
-                if (readHyperlink)
-                    readHyperlink(target, extras, style, tag);
-            } else {
-                style = plainStyle(f.fontWeight() >= QFont::Bold, f.fontItalic());
-            }
-            if (text.isEmpty())
-                continue;
-            const QStringList lines = text.split(kLineMark);
-            for (int l = 0; l < lines.size(); ++l) {
-                // Runs split only by something dropped (a picture) join again.
-                if (l == 0 && !firstInBlock && out.itemStyle(out.count() - 1) == style
-                    && out.itemTag(out.count() - 1) == tag) {
-                    out.item(out.count() - 1).text += lines[l];
-                    continue;
-                }
-                const int n = l > 0 ? out.addTextNewLine(lines[l], style)
-                                    : out.addText(lines[l], style, firstInBlock && !firstBlock ? 0 : -1);
-                out.setItemTag(n, tag);
-            }
-            firstInBlock = false;
-        }
-        firstBlock = false;
-    }
-    return out;
+    return richDocumentFromHtml(html, sheet_, readHyperlink);
 }
 
 QSize RichView::pictureSize(const RichPos &pos) const
@@ -1270,7 +1145,7 @@ QVariant RichView::loadResource(int type, const QUrl &name)
         bool ok = false;
         const int id = name.path().toInt(&ok);
         if (ok && id >= 0 && id < int(pictures_.size())) {
-            const QImage image = decodePicture(pictures_[size_t(id)].bytes);
+            const QImage image = decodeRichPicture(pictures_[size_t(id)].bytes);
             return image.isNull() ? placeholderPicture() : image; // the document keeps it
         }
     }

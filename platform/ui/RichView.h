@@ -11,6 +11,8 @@
 #include "platform/core/RichDocument.h"
 #include "platform/core/RichExport.h"
 #include "platform/core/RichStyles.h"
+#include "platform/ui/RichViewClipboard.h"
+#include "platform/ui/RichViewHtmlImport.h"
 
 #include <QTextEdit>
 #include <functional>
@@ -42,20 +44,6 @@ struct RichSelection
     RichPos start;
     RichPos end;
 };
-
-// Clipboard formats of a copy (a bit set).
-enum RichCopyFormat {
-    RichCopyText = 1,
-    RichCopyUnicodeText = 2,
-    RichCopyRtf = 4,
-    RichCopyDocument = 8,
-    RichCopyImage = 16,
-};
-
-// Called for each hyperlink of pasted foreign content (HTML): target is the
-// link address, extras its attribute text (title="..." when it has a title).
-// style starts as the sheet's first link style and tag as target.
-using RichReadHyperlink = std::function<void(const QString &target, const QString &extras, int &style, QString &tag)>;
 
 class RichView : public QTextEdit
 {

@@ -15,6 +15,9 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include <map>
+#include <memory>
+
 using namespace qv;
 
 namespace {
@@ -23,22 +26,21 @@ using qvtest::samplePath;
 
 Book *sampleBook(const QString &name)
 {
-    static QHash<QString, Book *> books;
-    if (books.contains(name))
-        return books.value(name);
-    Book *b = nullptr;
+    // Loaded once per program, freed at its end.
+    static std::map<QString, std::unique_ptr<Book>> books;
+    if (const auto it = books.find(name); it != books.end())
+        return it->second.get();
+    std::unique_ptr<Book> b;
     const QString path = samplePath(name);
     if (!path.isEmpty()) {
-        b = new Book(1);
+        b = std::make_unique<Book>(1);
         QString error;
         if (!LoadBook(*b, path, QStringLiteral("_1_"), BookLoadSnapshot{}, {}, &error)) {
             ADD_FAILURE() << error.toStdString();
-            delete b;
-            b = nullptr;
+            b.reset();
         }
     }
-    books.insert(name, b);
-    return b;
+    return books.emplace(name, std::move(b)).first->second.get();
 }
 
 std::unique_ptr<TSearchFormInfo> simpleRequest(Book &bk, const QString &query)

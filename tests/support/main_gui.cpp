@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/Threads.h"
+#include "tests/support/SanitizerDefaults.h"
 
 int main(int argc, char **argv)
 {

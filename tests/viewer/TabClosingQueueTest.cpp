@@ -8,6 +8,8 @@
 #include <QSet>
 #include <QStringList>
 
+#include <memory>
+
 using namespace qv;
 
 namespace {
@@ -155,7 +157,8 @@ TEST_F(ClosingQueueTest, NothingAfterShutDown)
     queue->shutdown();
     at(10000);
     EXPECT_TRUE(log.isEmpty());
-    EXPECT_FALSE(queue->enqueue(tab("c")));
+    std::unique_ptr<QObject> c(tab("c")); // refused, so still ours
+    EXPECT_FALSE(queue->enqueue(c.get()));
     delete a;
     delete b;
 }
