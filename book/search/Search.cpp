@@ -8,7 +8,9 @@
 #include <QSet>
 
 #include <algorithm>
+#include <bit>
 #include <climits>
+#include <iterator>
 #include <exception>
 #include <memory>
 
@@ -49,7 +51,60 @@ bool bookRequested(const Book &bk, const TSearchFormInfo &sfi)
     return false;
 }
 
-void sortUnique(QList<SearchRange> &list)
+// Working lists are kept from one search to the next (searches run on the
+// main thread; another thread gets lists of its own): a search over a
+// common word then writes into memory it already has instead of fresh pages.
+template <typename T>
+class ListPool
+{
+public:
+    std::vector<T> take()
+    {
+        if (free_.empty())
+            return {};
+        std::vector<T> v = std::move(free_.back());
+        free_.pop_back();
+        v.clear();
+        return v;
+    }
+    void give(std::vector<T> &&v)
+    {
+        // A few lists of up to 64 MB each are worth keeping.
+        if (v.capacity() == 0 || v.capacity() * sizeof(T) > (size_t(64) << 20) || free_.size() >= 16)
+            return;
+        free_.push_back(std::move(v));
+    }
+
+private:
+    std::vector<std::vector<T>> free_;
+};
+
+template <typename T>
+ListPool<T> &listPool()
+{
+    thread_local ListPool<T> pool;
+    return pool;
+}
+
+// A working list from the pool, given back when it goes.
+template <typename T>
+class Scratch
+{
+public:
+    Scratch() : v_(listPool<T>().take()) {}
+    ~Scratch() { listPool<T>().give(std::move(v_)); }
+    Scratch(const Scratch &) = delete;
+    Scratch &operator=(const Scratch &) = delete;
+    std::vector<T> &operator*() { return v_; }
+    std::vector<T> *operator->() { return &v_; }
+
+private:
+    std::vector<T> v_;
+};
+
+using Ranges_ = std::vector<SearchRange>;
+
+void sortUnique(Ranges_ &list)
 {
     // Occurrences of one word come in order already.
     if (!std::is_sorted(list.begin(), list.end()))
@@ -57,27 +112,89 @@ void sortUnique(QList<SearchRange> &list)
     list.erase(std::unique(list.begin(), list.end()), list.end());
 }
 
-void appendChain(const Book &bk, int word, std::vector<int> &out)
+// list := list and more (both sorted, without duplicates) merged, without
+// duplicates.
+void mergeUnique(Ranges_ &list, const Ranges_ &more)
+{
+    if (more.empty())
+        return;
+    if (list.empty() || list.back() < more.front()) {
+        list.insert(list.end(), more.begin(), more.end());
+        return;
+    }
+    Scratch<SearchRange> merged;
+    merged->reserve(list.size() + more.size());
+    std::set_union(list.begin(), list.end(), more.begin(), more.end(), std::back_inserter(*merged));
+    list.swap(*merged);
+}
+
+template <typename F>
+void forEachOccurrence(const Book &bk, int word, F &&f)
 {
     const qint32 n = qint32(bk.Refs.size());
     qint32 guard = n;
     for (qint32 r = bk.Words[size_t(word)].firstref; r >= 0 && r < n && guard-- >= 0; r = bk.Refs[size_t(r)].next)
-        out.push_back(r);
+        f(r);
 }
 
-bool hitLess(const SearchHit &a, const SearchHit &b)
+void appendChain(const Book &bk, int word, std::vector<int> &out)
+{
+    out.reserve(out.size() + size_t(WordRefCount(bk, word)));
+    forEachOccurrence(bk, word, [&out](qint32 r) { out.push_back(r); });
+}
+
+inline bool hitLess(const SearchHit &a, const SearchHit &b)
 {
     return a.loverse != b.loverse ? a.loverse < b.loverse : a.hiverse < b.hiverse;
 }
 
-void sortUniqueHits(QList<SearchHit> &hits)
+inline bool sameHit(const SearchHit &a, const SearchHit &b)
 {
+    return a.loverse == b.loverse && a.hiverse == b.hiverse;
+}
+
+// One stable counting pass of the hits by one verse field into out; false
+// (nothing done) when the field's values spread too far for it to pay.
+bool countingPass(const std::vector<SearchHit> &in, std::vector<SearchHit> &out, int SearchHit::*field)
+{
+    int lo = INT_MAX, hi = INT_MIN;
+    for (const SearchHit &h : in) {
+        lo = std::min(lo, h.*field);
+        hi = std::max(hi, h.*field);
+    }
+    const qint64 span = qint64(hi) - lo + 1;
+    if (span > qint64(in.size()) * 4 + 4096)
+        return false;
+    Scratch<quint32> count;
+    count->assign(size_t(span) + 1, 0);
+    for (const SearchHit &h : in)
+        ++(*count)[size_t(h.*field - lo) + 1];
+    for (size_t i = 1; i < count->size(); ++i)
+        (*count)[i] += (*count)[i - 1];
+    out.resize(in.size());
+    for (const SearchHit &h : in)
+        out[(*count)[size_t(h.*field - lo)]++] = h;
+    return true;
+}
+
+// Sorts hits by first, then last verse. Verse numbers are small and dense,
+// so two counting passes (last verse, then first) do it in linear time.
+void sortHits(std::vector<SearchHit> &hits)
+{
+    if (std::is_sorted(hits.begin(), hits.end(), hitLess))
+        return;
+    if (hits.size() >= 256) {
+        Scratch<SearchHit> tmp;
+        if (countingPass(hits, *tmp, &SearchHit::hiverse) && countingPass(*tmp, hits, &SearchHit::loverse))
+            return;
+    }
     std::sort(hits.begin(), hits.end(), hitLess);
-    hits.erase(std::unique(hits.begin(), hits.end(),
-                           [](const SearchHit &a, const SearchHit &b) {
-                               return a.loverse == b.loverse && a.hiverse == b.hiverse;
-                           }),
-               hits.end());
+}
+
+void sortUniqueHits(std::vector<SearchHit> &hits)
+{
+    sortHits(hits);
+    hits.erase(std::unique(hits.begin(), hits.end(), sameHit), hits.end());
 }
 
 // Calls f(slot, ref) for each ref whose verse is verses[slot] (verses sorted,
@@ -105,10 +222,7 @@ void chainInVerses(const Book &bk, int word, const std::vector<int> &verses, F &
 {
     size_t k = 0;
     int last = INT_MIN;
-    const qint32 n = qint32(bk.Refs.size());
-    qint32 guard = n;
-    for (qint32 r = bk.Words[size_t(word)].firstref; r >= 0 && r < n && guard-- >= 0; r = bk.Refs[size_t(r)].next)
-        matchVerses(bk, verses, r, f, k, last);
+    forEachOccurrence(bk, word, [&](qint32 r) { matchVerses(bk, verses, r, f, k, last); });
 }
 
 template <typename F>
@@ -120,16 +234,14 @@ void listInVerses(const Book &bk, const QList<int> &refs, const std::vector<int>
         matchVerses(bk, verses, r, f, k, last);
 }
 
-} // namespace
-
-QList<SearchRange> JoinPhrase(const Book &bk, const QList<SearchRange> &r, const QList<SearchRange> &t, bool gap)
+void joinPhrase(const Book &bk, const Ranges_ &r, const Ranges_ &t, bool gap, Ranges_ &out)
 {
     // Walked from the ends as the joined ranges were once inserted after each
     // range; collected into a new list and turned round at the end.
-    QList<SearchRange> out;
-    qsizetype i = r.size() - 1, j = t.size() - 1;
+    out.clear();
+    qsizetype i = qsizetype(r.size()) - 1, j = qsizetype(t.size()) - 1;
     while (i >= 0 && j >= 0) {
-        const int p = r[i].first, q = t[j].first;
+        const int p = r[size_t(i)].first, q = t[size_t(j)].first;
         const int vp = refVerse(bk, p), vq = refVerse(bk, q);
         if (vp > vq) {
             --i;
@@ -142,26 +254,23 @@ QList<SearchRange> JoinPhrase(const Book &bk, const QList<SearchRange> &r, const
                 continue;
             }
             if (pq == pp + 1 || gap)
-                out.append(SearchRange(r[i].first, t[j].second));
+                out.emplace_back(r[size_t(i)].first, t[size_t(j)].second);
         }
         --j;
     }
     std::reverse(out.begin(), out.end());
-    return out;
 }
 
-QList<SearchRange> CombineTerms(const Book &bk, const QList<SearchRange> &l, const QList<SearchRange> &t,
-                                bool sameChapter, const std::atomic<bool> *cancel, bool *wasCancelled)
+bool combineTerms(const Book &bk, const Ranges_ &l, const Ranges_ &t, bool sameChapter,
+                  const std::atomic<bool> *cancel, Ranges_ &out)
 {
-    QList<SearchRange> out;
-    qsizetype i = l.size() - 1, m = t.size() - 1;
+    out.clear();
+    qsizetype i = qsizetype(l.size()) - 1, m = qsizetype(t.size()) - 1;
     while (i >= 0 && m >= 0) {
-        if (cancelled(cancel)) {
-            if (wasCancelled)
-                *wasCancelled = true;
-            return {};
-        }
-        int p = refVerse(bk, l[i].first), q = refVerse(bk, t[m].first);
+        if (cancelled(cancel))
+            return false;
+        const SearchRange &a = l[size_t(i)], &b = t[size_t(m)];
+        int p = refVerse(bk, a.first), q = refVerse(bk, b.first);
         if (sameChapter) {
             p = verseBlock(bk, p);
             q = verseBlock(bk, q);
@@ -171,19 +280,19 @@ QList<SearchRange> CombineTerms(const Book &bk, const QList<SearchRange> &l, con
         } else if (p > q) {
             --i;
         } else {
-            out.append(SearchRange(qMin(l[i].first, t[m].first), qMax(l[i].second, t[m].second)));
+            out.emplace_back(qMin(a.first, b.first), qMax(a.second, b.second));
             --m;
         }
     }
     std::reverse(out.begin(), out.end());
-    return out;
+    return true;
 }
 
-namespace {
+void simpleHelper(const Book &bk, TSearchFormInfo &sfiobj, const SimpleSearchWord *ssw, Ranges_ &out);
 
-QList<SearchRange> ownRanges(const Book &bk, TSearchFormInfo &sfiobj, const SimpleSearchWord *w)
+void ownRanges(const Book &bk, TSearchFormInfo &sfiobj, const SimpleSearchWord *w, Ranges_ &list)
 {
-    QList<SearchRange> list;
+    list.clear();
     // A plain word straight from its chain (what GetRefs gives, without the
     // list in between).
     const int idx = LookupWord(bk, w->word);
@@ -191,73 +300,139 @@ QList<SearchRange> ownRanges(const Book &bk, TSearchFormInfo &sfiobj, const Simp
         const QString lower = LowerWord(w->word);
         if (!sfiobj.allwords.contains(lower))
             sfiobj.allwords.append(lower);
-        list.reserve(WordRefCount(bk, idx));
-        const qint32 n = qint32(bk.Refs.size());
-        qint32 guard = n;
-        for (qint32 r = bk.Words[size_t(idx)].firstref; r >= 0 && r < n && guard-- >= 0; r = bk.Refs[size_t(r)].next)
-            list.append(SearchRange(r, r));
-        sortUnique(list);
-        return list;
+        list.reserve(size_t(WordRefCount(bk, idx)));
+        forEachOccurrence(bk, idx, [&list](qint32 r) { list.emplace_back(r, r); });
+    } else {
+        const QList<int> refs = GetRefs(bk, w->word, sfiobj.allwords);
+        list.reserve(size_t(refs.size()));
+        for (int r : refs)
+            list.emplace_back(r, r);
     }
-    const QList<int> refs = GetRefs(bk, w->word, sfiobj.allwords);
-    list.reserve(refs.size());
-    for (int r : refs)
-        list.append(SearchRange(r, r));
     sortUnique(list);
-    return list;
+}
+
+// A phrase of plain words (no "*" gap, no alternatives after its head) from
+// its rarest word; false, with nothing done, when the phrase is not such.
+// The words found are added for highlighting as the general join adds them:
+// in order, up to the first word that does not occur.
+bool plainPhraseRanges(const Book &bk, TSearchFormInfo &sfiobj, const SimpleSearchWord *alt, Ranges_ &out)
+{
+    QList<int> words;
+    for (const SimpleSearchWord *w = alt; w; w = w->next) {
+        if ((w != alt && w->or_word) || w->word == QLatin1String("*"))
+            return false;
+        const int idx = LookupWord(bk, w->word);
+        if (idx < 0 && WildWord(w->word))
+            return false;
+        words.append(idx);
+    }
+    if (words.size() < 2)
+        return false;
+    out.clear();
+    const SimpleSearchWord *w = alt;
+    for (int idx : words) {
+        if (idx < 0)
+            return true;
+        const QString lower = LowerWord(w->word);
+        if (!sfiobj.allwords.contains(lower))
+            sfiobj.allwords.append(lower);
+        if (WordRefCount(bk, idx) == 0)
+            return true;
+        w = w->next;
+    }
+    const int last = int(words.size()) - 1;
+    for (int a : PhrasePlaces(bk, words))
+        out.emplace_back(a, a + last);
+    return true;
 }
 
 // One alternative: its word joined with the ranges of the phrase after it.
 // The phrase is followed without recursion (a pasted text may be long); only
 // a later node with alternatives of its own recurses, through them.
-QList<SearchRange> phraseRanges(const Book &bk, TSearchFormInfo &sfiobj, const SimpleSearchWord *alt)
+void phraseRanges(const Book &bk, TSearchFormInfo &sfiobj, const SimpleSearchWord *alt, Ranges_ &result)
 {
+    if (plainPhraseRanges(bk, sfiobj, alt, result))
+        return;
     struct Frame {
-        QList<SearchRange> list;
+        Ranges_ list;
         bool gap;
     };
     std::vector<Frame> frames;
-    QList<SearchRange> result;
     const SimpleSearchWord *w = alt;
     for (;;) {
-        QList<SearchRange> list = ownRanges(bk, sfiobj, w);
+        Ranges_ list = listPool<SearchRange>().take();
+        ownRanges(bk, sfiobj, w, list);
         const SimpleSearchWord *t = w->next;
         bool gap = false;
         while (t && t->word == QLatin1String("*")) {
             gap = true;
             t = t->next;
         }
-        if (list.isEmpty() || !t) {
-            result = list;
+        if (list.empty() || !t) {
+            result.swap(list);
+            listPool<SearchRange>().give(std::move(list));
             break;
         }
         if (t->or_word) {
-            result = JoinPhrase(bk, list, SimpleSearchHelper(bk, sfiobj, t), gap);
+            Scratch<SearchRange> tail;
+            simpleHelper(bk, sfiobj, t, *tail);
+            joinPhrase(bk, list, *tail, gap, result);
+            listPool<SearchRange>().give(std::move(list));
             break;
         }
         frames.push_back(Frame{std::move(list), gap});
         w = t;
     }
-    for (auto f = frames.rbegin(); f != frames.rend(); ++f)
-        result = JoinPhrase(bk, f->list, result, f->gap);
-    return result;
+    Scratch<SearchRange> joined;
+    for (auto f = frames.rbegin(); f != frames.rend(); ++f) {
+        joinPhrase(bk, f->list, result, f->gap, *joined);
+        result.swap(*joined);
+        listPool<SearchRange>().give(std::move(f->list));
+    }
+}
+
+void simpleHelper(const Book &bk, TSearchFormInfo &sfiobj, const SimpleSearchWord *ssw, Ranges_ &out)
+{
+    out.clear();
+    Scratch<SearchRange> list;
+    for (const SimpleSearchWord *alt = ssw; alt; alt = alt->or_word) {
+        if (alt == ssw) {
+            phraseRanges(bk, sfiobj, alt, out);
+        } else {
+            phraseRanges(bk, sfiobj, alt, *list);
+            mergeUnique(out, *list);
+        }
+    }
 }
 
 } // namespace
 
+QList<SearchRange> JoinPhrase(const Book &bk, const QList<SearchRange> &r, const QList<SearchRange> &t, bool gap)
+{
+    const Ranges_ rv(r.begin(), r.end()), tv(t.begin(), t.end());
+    Ranges_ out;
+    joinPhrase(bk, rv, tv, gap, out);
+    return QList<SearchRange>(out.begin(), out.end());
+}
+
+QList<SearchRange> CombineTerms(const Book &bk, const QList<SearchRange> &l, const QList<SearchRange> &t,
+                                bool sameChapter, const std::atomic<bool> *cancel, bool *wasCancelled)
+{
+    const Ranges_ lv(l.begin(), l.end()), tv(t.begin(), t.end());
+    Ranges_ out;
+    if (!combineTerms(bk, lv, tv, sameChapter, cancel, out)) {
+        if (wasCancelled)
+            *wasCancelled = true;
+        return {};
+    }
+    return QList<SearchRange>(out.begin(), out.end());
+}
+
 QList<SearchRange> SimpleSearchHelper(const Book &bk, TSearchFormInfo &sfiobj, const SimpleSearchWord *ssw)
 {
-    QList<SearchRange> result;
-    for (const SimpleSearchWord *alt = ssw; alt; alt = alt->or_word) {
-        const QList<SearchRange> list = phraseRanges(bk, sfiobj, alt);
-        if (alt == ssw) {
-            result = list;
-        } else if (!list.isEmpty()) {
-            result += list;
-            sortUnique(result);
-        }
-    }
-    return result;
+    Scratch<SearchRange> out;
+    simpleHelper(bk, sfiobj, ssw, *out);
+    return QList<SearchRange>(out->begin(), out->end());
 }
 
 QList<SearchHit> SimpleSearch(const Book &bk, TSearchFormInfo &sfiobj, const std::atomic<bool> *cancel)
@@ -269,48 +444,47 @@ QList<SearchHit> SimpleSearch(const Book &bk, TSearchFormInfo &sfiobj, const std
     // Only verse and chapter ranges combine terms; any other range keeps to
     // one verse.
     const bool sameChapter = info.range == Ranges::Chapter;
-    QList<SearchRange> l;
+    Scratch<SearchRange> l, t, combined;
     bool haveList = false;
     for (const SimpleSearchWord *term : info.wants) {
         if (cancelled(cancel))
             return {};
         if (term->word == QLatin1String("*"))
             continue;
-        if (haveList && l.isEmpty())
+        if (haveList && l->empty())
             break; // nothing can come back
-        const QList<SearchRange> t = SimpleSearchHelper(bk, sfiobj, term);
+        simpleHelper(bk, sfiobj, term, *t);
         if (!haveList) {
-            l = t;
+            l->swap(*t);
             haveList = true;
             continue;
         }
-        bool wasCancelled = false;
-        l = CombineTerms(bk, l, t, sameChapter, cancel, &wasCancelled);
-        if (wasCancelled)
+        if (!combineTerms(bk, *l, *t, sameChapter, cancel, *combined))
             return {};
+        l->swap(*combined);
     }
-    if (l.isEmpty())
+    if (l->empty())
         return hits;
     // Join overlapping ranges, from the last one back.
-    QList<SearchRange> joined;
-    SearchRange cur = l.last();
-    for (qsizetype i = l.size() - 2; i >= 0; --i) {
+    Scratch<SearchRange> joined;
+    SearchRange cur = l->back();
+    for (qsizetype i = qsizetype(l->size()) - 2; i >= 0; --i) {
         if (cancelled(cancel))
             return {};
-        if (refVerse(bk, l[i].second) >= refVerse(bk, cur.first)) {
-            cur = SearchRange(l[i].first, qMax(l[i].second, cur.second));
+        const SearchRange &r = (*l)[size_t(i)];
+        if (refVerse(bk, r.second) >= refVerse(bk, cur.first)) {
+            cur = SearchRange(r.first, qMax(r.second, cur.second));
         } else {
-            joined.append(cur);
-            cur = l[i];
+            joined->push_back(cur);
+            cur = r;
         }
     }
-    joined.append(cur);
-    std::reverse(joined.begin(), joined.end());
-    hits.reserve(joined.size());
-    for (const SearchRange &r : std::as_const(joined)) {
+    joined->push_back(cur);
+    hits.reserve(qsizetype(joined->size()));
+    for (auto r = joined->rbegin(); r != joined->rend(); ++r) {
         if (cancelled(cancel))
             return hits;
-        hits.append(SearchHit{refVerse(bk, r.first), refVerse(bk, r.second), 0});
+        hits.append(SearchHit{refVerse(bk, r->first), refVerse(bk, r->second), 0});
     }
     return hits;
 }
@@ -351,6 +525,7 @@ private:
     bool alternativeCandidates(const QStringList &alternative, std::vector<int> &cands);
     void entryRefs(const LineEntry &e, bool withPhrases, std::vector<int> &out) const;
     bool wordModeTest(const QStringList &alternative, std::vector<int> &cands);
+    bool plainExact(const QStringList &alternative, std::vector<int> &cands);
 
     const Book &bk_;
     TSearchFormInfo &sfi_;
@@ -493,12 +668,23 @@ bool Advanced::alternativeCandidates(const QStringList &alternative, std::vector
         const quint32 oa = refOffset(bk_, a), ob = refOffset(bk_, b);
         return oa != ob ? oa < ob : a < b;
     };
-    std::sort(cands.begin(), cands.end(), byVerseOffset);
+    if (!std::is_sorted(cands.begin(), cands.end(), byVerseOffset))
+        std::sort(cands.begin(), cands.end(), byVerseOffset);
+    // An exact sequence of plain words is found from its rarest word; the
+    // other words are then known to stand in the verses it keeps.
+    const bool exactPlain =
+        info_.usage == Words::Exact && alternative.size() > 1 &&
+        std::none_of(entries.begin(), entries.end(), [](const LineEntry &x) { return x.alt || x.wordnum < 0; }) &&
+        std::all_of(alternative.begin(), alternative.end(),
+                    [this](const QString &w) { return alts_.value(LowerWord(w)).isEmpty(); });
+    if (exactPlain && !plainExact(alternative, cands))
+        return false;
 
     // Each further word keeps only the candidates of the verses it occurs in;
     // its occurrences are looked up among the candidate verses by binary search.
-    std::vector<int> verses;
-    for (size_t k = 1; k < entries.size() && !cands.empty(); ++k) {
+    Scratch<int> versesList, keptList;
+    std::vector<int> &verses = *versesList;
+    for (size_t k = exactPlain ? entries.size() : 1; k < entries.size() && !cands.empty(); ++k) {
         if (stop())
             return false;
         verses.clear();
@@ -520,7 +706,8 @@ bool Advanced::alternativeCandidates(const QStringList &alternative, std::vector
         }
         if (stop())
             return false;
-        std::vector<int> kept;
+        std::vector<int> &kept = *keptList;
+        kept.clear();
         for (int c : cands) {
             const auto it = std::lower_bound(verses.begin(), verses.end(), refVerse(bk_, c));
             if (hit[size_t(it - verses.begin())])
@@ -538,8 +725,29 @@ bool Advanced::alternativeCandidates(const QStringList &alternative, std::vector
                                    return t < 0 || t >= bk_.ptrs.charnext || t >= bk_.Chars.size();
                                }),
                 cands.end());
-    if ((info_.usage == Words::InOrder || info_.usage == Words::Exact) && !cands.empty() && alternative.size() > 1)
+    if ((info_.usage == Words::InOrder || info_.usage == Words::Exact) && !exactPlain && !cands.empty() &&
+        alternative.size() > 1)
         return wordModeTest(alternative, cands);
+    return true;
+}
+
+bool Advanced::plainExact(const QStringList &alternative, std::vector<int> &cands)
+{
+    QList<int> words;
+    for (const QString &word : alternative)
+        words.append(counts_.value(LowerWord(word)).wordnum);
+    Scratch<int> passing;
+    for (int a : PhrasePlaces(bk_, words))
+        passing->push_back(refVerse(bk_, a));
+    if (stop())
+        return false;
+    if (!std::is_sorted(passing->begin(), passing->end()))
+        std::sort(passing->begin(), passing->end());
+    cands.erase(std::remove_if(cands.begin(), cands.end(),
+                               [&](int c) {
+                                   return !std::binary_search(passing->begin(), passing->end(), refVerse(bk_, c));
+                               }),
+                cands.end());
     return true;
 }
 
@@ -649,14 +857,230 @@ bool Advanced::wordModeTest(const QStringList &alternative, std::vector<int> &ca
 bool Advanced::lineOccurrences(const QList<QStringList> &line, std::vector<int> &occ)
 {
     occ.clear();
-    std::vector<int> cands;
+    Scratch<int> cands;
     for (const QStringList &alternative : line) {
-        if (!alternativeCandidates(alternative, cands))
+        if (!alternativeCandidates(alternative, *cands))
             return false;
-        occ.insert(occ.end(), cands.begin(), cands.end());
+        occ.insert(occ.end(), cands->begin(), cands->end());
     }
-    std::sort(occ.begin(), occ.end());
+    if (!std::is_sorted(occ.begin(), occ.end()))
+        std::sort(occ.begin(), occ.end());
     occ.erase(std::unique(occ.begin(), occ.end()), occ.end());
+    return true;
+}
+
+// Hits of line j from the hits of line j - 1 and the verses of line j's
+// occurrences, sorted, equal hits merged; false when cancelled.
+bool nextLineHits(const Book &bk, const std::vector<SearchHit> &hits, const std::vector<int> &occurrenceVerses, int j,
+                  qint64 distance, const std::atomic<bool> *cancel, std::vector<SearchHit> &next)
+{
+    next.clear();
+    // Occurrence verses by chapter, so each hit looks only at its own
+    // chapter's window.
+    Scratch<std::pair<int, int>> chapters; // (block, verse)
+    std::vector<std::pair<int, int>> &byChapter = *chapters;
+    byChapter.reserve(occurrenceVerses.size());
+    for (int v : occurrenceVerses)
+        byChapter.emplace_back(verseBlock(bk, v), v);
+    if (!std::is_sorted(byChapter.begin(), byChapter.end()))
+        std::sort(byChapter.begin(), byChapter.end());
+    byChapter.erase(std::unique(byChapter.begin(), byChapter.end()), byChapter.end());
+    for (const SearchHit &h : hits) {
+        if (cancelled(cancel))
+            return false;
+        if (h.keep != j - 1)
+            continue;
+        const int block = verseBlock(bk, h.loverse);
+        const qint64 lowZ = qint64(h.hiverse) - distance, highZ = qint64(h.loverse) + distance;
+        auto it = std::lower_bound(byChapter.begin(), byChapter.end(),
+                                   std::make_pair(block, int(qMax<qint64>(lowZ, INT_MIN))));
+        bool confirmed = false;
+        for (; it != byChapter.end() && it->first == block && it->second <= highZ; ++it) {
+            const int z = it->second;
+            if (z >= h.loverse && z <= h.hiverse)
+                confirmed = true;
+            else
+                next.push_back(SearchHit{qMin(h.loverse, z), qMax(h.hiverse, z), j});
+        }
+        if (confirmed)
+            next.push_back(SearchHit{h.loverse, h.hiverse, j});
+    }
+    // Equal hits behave alike from here on and the finish would join them.
+    sortUniqueHits(next);
+    return true;
+}
+
+// Joins the hits that overlap within one chapter, in place.
+void finishHits(const Book &bk, std::vector<SearchHit> &hits)
+{
+    if (hits.size() < 2)
+        return;
+    sortHits(hits);
+    Scratch<SearchHit> joined;
+    SearchHit r = hits.back();
+    for (qsizetype i = qsizetype(hits.size()) - 2; i >= 0; --i) {
+        const SearchHit &u = hits[size_t(i)];
+        if (verseBlock(bk, u.loverse) == verseBlock(bk, r.loverse) && u.hiverse >= r.loverse) {
+            r = SearchHit{u.loverse, qMax(u.hiverse, r.hiverse), r.keep};
+        } else {
+            joined->push_back(r);
+            r = u;
+        }
+    }
+    joined->push_back(r);
+    // Collected from the last back: each first verse below the one before,
+    // so turned round the list is in order.
+    hits.assign(joined->rbegin(), joined->rend());
+}
+
+// Under the chapter range every hit meets every occurrence of its chapter,
+// so a chapter's hits are kept as a table over the verses its occurrences
+// fall in: row a holds the last verses b of the hits (a, b). A line's step is
+// then a few word operations per row instead of one new hit per hit and
+// occurrence, and the hits themselves are made once, after the last line.
+// false: a chapter holds too many such verses for a table.
+bool chapterTableHits(const Book &bk, const std::vector<std::vector<int>> &lines, const std::atomic<bool> *cancel,
+                      std::vector<SearchHit> &out, bool *wasCancelled)
+{
+    struct Occ {
+        int block, verse, line;
+        bool operator<(const Occ &o) const
+        {
+            return block != o.block ? block < o.block : verse != o.verse ? verse < o.verse : line < o.line;
+        }
+    };
+    constexpr size_t kMaxVerses = 2048;
+    const size_t nl = lines.size();
+    // Each line's verses come in order (and so, in a book, their chapters):
+    // the lines are merged, not sorted together.
+    Scratch<Occ> occs, line, merged;
+    for (size_t l = 0; l < nl; ++l) {
+        line->clear();
+        for (int v : lines[l])
+            line->push_back(Occ{verseBlock(bk, v), v, int(l)});
+        if (!std::is_sorted(line->begin(), line->end()))
+            std::sort(line->begin(), line->end());
+        merged->clear();
+        std::merge(occs->begin(), occs->end(), line->begin(), line->end(), std::back_inserter(*merged));
+        occs->swap(*merged);
+    }
+    out.clear();
+    std::vector<int> verses;
+    std::vector<quint64> lineBits, rows, next, suffix;
+    for (size_t g = 0; g < occs->size();) {
+        if (cancelled(cancel)) {
+            *wasCancelled = true;
+            return false;
+        }
+        size_t end = g;
+        while (end < occs->size() && (*occs)[end].block == (*occs)[g].block)
+            ++end;
+        verses.clear();
+        for (size_t i = g; i < end; ++i)
+            if (verses.empty() || verses.back() != (*occs)[i].verse)
+                verses.push_back((*occs)[i].verse);
+        const size_t n = verses.size();
+        if (n > kMaxVerses)
+            return false;
+        const size_t w = (n + 63) / 64;
+        // Which of the chapter's verses each line occurs in.
+        lineBits.assign(nl * w, 0);
+        for (size_t i = g, k = 0; i < end; ++i) {
+            while (verses[k] != (*occs)[i].verse)
+                ++k;
+            lineBits[size_t((*occs)[i].line) * w + k / 64] |= quint64(1) << (k % 64);
+        }
+        g = end;
+        // The first line's hits are its verses, (v, v).
+        rows.assign(n * w, 0);
+        for (size_t k = 0; k < n; ++k)
+            if (lineBits[k / 64] >> (k % 64) & 1)
+                rows[k * w + k / 64] |= quint64(1) << (k % 64);
+        bool any = true;
+        for (size_t l = 1; l < nl && any; ++l) {
+            const quint64 *z = &lineBits[l * w];
+            next.assign(n * w, 0);
+            suffix.assign(w, 0); // rows after a, or-ed
+            qint64 zmin = -1;    // first line verse at or after a
+            any = false;
+            for (size_t a = n; a-- > 0;) {
+                const quint64 *r = &rows[a * w];
+                quint64 *o = &next[a * w];
+                if (z[a / 64] >> (a % 64) & 1)
+                    zmin = qint64(a);
+                qint64 first = -1;
+                for (size_t i = 0; i < w && first < 0; ++i)
+                    if (r[i])
+                        first = qint64(i * 64 + size_t(std::countr_zero(r[i])));
+                if (first >= 0 && zmin >= 0) {
+                    // (a, b) stays for a line verse z with a <= z <= b; (a, z)
+                    // comes for a line verse z after some b.
+                    for (size_t i = 0; i < w; ++i) {
+                        const size_t lo = i * 64;
+                        quint64 keep = r[i], later = z[i];
+                        if (qint64(lo + 64) <= zmin)
+                            keep = 0;
+                        else if (qint64(lo) < zmin)
+                            keep &= ~quint64(0) << (zmin - qint64(lo));
+                        if (qint64(lo + 64) <= first + 1)
+                            later = 0;
+                        else if (qint64(lo) < first + 1)
+                            later &= ~quint64(0) << (first + 1 - qint64(lo));
+                        o[i] = keep | later;
+                    }
+                }
+                // (z, b) comes from every hit (a', b) with a' > z = a.
+                if (z[a / 64] >> (a % 64) & 1)
+                    for (size_t i = 0; i < w; ++i)
+                        o[i] |= suffix[i];
+                for (size_t i = 0; i < w; ++i) {
+                    suffix[i] |= r[i];
+                    any = any || o[i];
+                }
+            }
+            rows.swap(next);
+        }
+        if (!any)
+            continue;
+        for (size_t a = 0; a < n; ++a)
+            for (size_t i = 0; i < w; ++i)
+                for (quint64 bits = rows[a * w + i]; bits; bits &= bits - 1)
+                    out.push_back(SearchHit{verses[a], verses[i * 64 + size_t(std::countr_zero(bits))], int(nl)});
+    }
+    return true;
+}
+
+// The hits of the lines whose occurrences stand in the verses lines[j - 1],
+// finished (or only sorted); false when cancelled.
+bool linesHits(const Book &bk, const std::vector<std::vector<int>> &lines, qint64 distance,
+               const std::atomic<bool> *cancel, std::vector<SearchHit> &hits, bool finish = true)
+{
+    hits.clear();
+    if (lines.empty())
+        return true;
+    bool wasCancelled = false;
+    if (lines.size() > 1 && qint64(bk.Verses.size()) <= distance &&
+        chapterTableHits(bk, lines, cancel, hits, &wasCancelled)) {
+        if (finish)
+            finishHits(bk, hits);
+        else
+            sortHits(hits);
+        return true;
+    }
+    if (wasCancelled)
+        return false;
+    hits.clear();
+    for (int v : lines.front())
+        hits.push_back(SearchHit{v, v, 1});
+    sortUniqueHits(hits);
+    Scratch<SearchHit> next;
+    for (size_t l = 1; l < lines.size() && !hits.empty(); ++l) {
+        if (!nextLineHits(bk, hits, lines[l], int(l) + 1, distance, cancel, *next))
+            return false;
+        hits.swap(*next);
+    }
+    if (finish)
+        finishHits(bk, hits);
     return true;
 }
 
@@ -670,8 +1094,26 @@ QList<SearchHit> Advanced::run()
     case Ranges::Verse10: distance = 9; break;
     case Ranges::Chapter: distance = 99999999; break;
     }
-    QList<SearchHit> hits;
-    std::vector<int> occ;
+    Scratch<SearchHit> hitList, nextList;
+    std::vector<SearchHit> &hits = *hitList;
+    Scratch<int> occList, verseList;
+    std::vector<int> &occ = *occList;
+    if (info_.range == Ranges::Chapter) {
+        // Every line's occurrences first, for the chapter tables.
+        std::vector<std::vector<int>> lines;
+        for (const QList<QStringList> &line : info_.search) {
+            if (stop() || !lineOccurrences(line, occ))
+                return {};
+            if (occ.empty())
+                return {};
+            lines.emplace_back();
+            for (int r : occ)
+                lines.back().push_back(refVerse(bk_, r));
+        }
+        if (!linesHits(bk_, lines, distance, cancel_, hits) || stop())
+            return {};
+        return QList<SearchHit>(hits.begin(), hits.end());
+    }
     int j = 0;
     for (const QList<QStringList> &line : info_.search) {
         ++j;
@@ -679,21 +1121,23 @@ QList<SearchHit> Advanced::run()
             return {};
         if (j == 1) {
             for (int r : occ)
-                hits.append(SearchHit{refVerse(bk_, r), refVerse(bk_, r), j});
+                hits.push_back(SearchHit{refVerse(bk_, r), refVerse(bk_, r), j});
             sortUniqueHits(hits);
         } else {
-            QList<int> verses;
-            verses.reserve(qsizetype(occ.size()));
+            verseList->clear();
             for (int r : occ)
-                verses.append(refVerse(bk_, r));
-            hits = NextLineHits(bk_, hits, verses, j, distance, cancel_);
+                verseList->push_back(refVerse(bk_, r));
+            if (!nextLineHits(bk_, hits, *verseList, j, distance, cancel_, *nextList))
+                return {};
+            hits.swap(*nextList);
         }
-        if (hits.isEmpty())
+        if (hits.empty())
             return {};
     }
     if (stop())
         return {};
-    return FinishHits(bk_, hits);
+    finishHits(bk_, hits);
+    return QList<SearchHit>(hits.begin(), hits.end());
 }
 
 } // namespace
@@ -701,59 +1145,31 @@ QList<SearchHit> Advanced::run()
 QList<SearchHit> NextLineHits(const Book &bk, const QList<SearchHit> &hits, const QList<int> &occurrenceVerses, int j,
                               qint64 distance, const std::atomic<bool> *cancel)
 {
-    // Occurrence verses by chapter, so each hit looks only at its own
-    // chapter's window.
-    std::vector<std::pair<int, int>> byChapter; // (block, verse)
-    byChapter.reserve(size_t(occurrenceVerses.size()));
-    for (int v : occurrenceVerses)
-        byChapter.emplace_back(verseBlock(bk, v), v);
-    std::sort(byChapter.begin(), byChapter.end());
-    byChapter.erase(std::unique(byChapter.begin(), byChapter.end()), byChapter.end());
-    QList<SearchHit> next;
-    for (const SearchHit &h : hits) {
-        if (cancelled(cancel))
-            return {};
-        if (h.keep != j - 1)
-            continue;
-        const int block = verseBlock(bk, h.loverse);
-        const qint64 lowZ = qint64(h.hiverse) - distance, highZ = qint64(h.loverse) + distance;
-        auto it = std::lower_bound(byChapter.begin(), byChapter.end(),
-                                   std::make_pair(block, int(qMax<qint64>(lowZ, INT_MIN))));
-        bool confirmed = false;
-        for (; it != byChapter.end() && it->first == block && it->second <= highZ; ++it) {
-            const int z = it->second;
-            if (z >= h.loverse && z <= h.hiverse)
-                confirmed = true;
-            else
-                next.append(SearchHit{qMin(h.loverse, z), qMax(h.hiverse, z), j});
-        }
-        if (confirmed)
-            next.append(SearchHit{h.loverse, h.hiverse, j});
-    }
-    // Equal hits behave alike from here on and the finish would join them.
-    sortUniqueHits(next);
-    return next;
+    const std::vector<SearchHit> in(hits.begin(), hits.end());
+    const std::vector<int> verses(occurrenceVerses.begin(), occurrenceVerses.end());
+    std::vector<SearchHit> next;
+    if (!nextLineHits(bk, in, verses, j, distance, cancel, next))
+        return {};
+    return QList<SearchHit>(next.begin(), next.end());
+}
+
+QList<SearchHit> LinesHits(const Book &bk, const QList<QList<int>> &lineVerses, qint64 distance,
+                           const std::atomic<bool> *cancel, bool finish)
+{
+    std::vector<std::vector<int>> lines;
+    for (const QList<int> &l : lineVerses)
+        lines.emplace_back(l.begin(), l.end());
+    std::vector<SearchHit> hits;
+    if (!linesHits(bk, lines, distance, cancel, hits, finish))
+        return {};
+    return QList<SearchHit>(hits.begin(), hits.end());
 }
 
 QList<SearchHit> FinishHits(const Book &bk, QList<SearchHit> hits)
 {
-    if (hits.size() < 2)
-        return hits;
-    std::sort(hits.begin(), hits.end(), hitLess);
-    QList<SearchHit> joined;
-    SearchHit r = hits.back();
-    for (qsizetype i = hits.size() - 2; i >= 0; --i) {
-        const SearchHit &u = hits[i];
-        if (verseBlock(bk, u.loverse) == verseBlock(bk, r.loverse) && u.hiverse >= r.loverse) {
-            r = SearchHit{u.loverse, qMax(u.hiverse, r.hiverse), r.keep};
-        } else {
-            joined.append(r);
-            r = u;
-        }
-    }
-    joined.append(r);
-    std::sort(joined.begin(), joined.end(), hitLess);
-    return joined;
+    std::vector<SearchHit> v(hits.begin(), hits.end());
+    finishHits(bk, v);
+    return QList<SearchHit>(v.begin(), v.end());
 }
 
 QList<SearchHit> AdvancedSearch(const Book &bk, TSearchFormInfo &sfiobj, const std::atomic<bool> *cancel)

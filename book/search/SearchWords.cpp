@@ -58,6 +58,36 @@ int WordRefCount(const Book &bk, int word)
     return count;
 }
 
+bool OccurrenceIs(const Book &bk, int ref, const QString &key)
+{
+    if (ref < 0 || size_t(ref) >= bk.Refs.size())
+        return false;
+    const Ref &r = bk.Refs[size_t(ref)];
+    if (r.verse < 0 || size_t(r.verse) >= bk.Verses.size())
+        return false;
+    const qint32 text = bk.Verses[size_t(r.verse)].text;
+    const qsizetype size = bk.Chars.size();
+    if (text < 0 || text >= size)
+        return false;
+    const qsizetype at = qsizetype(text) + qsizetype(r.offset());
+    if (at + key.size() > size)
+        return false;
+    const QChar *s = bk.Chars.constData() + at;
+    const QChar *k = key.constData();
+    for (qsizetype i = 0; i < key.size(); ++i)
+        if (LowerUnit(s[i]) != k[i])
+            return false;
+    // The word ends where the key does (the tokenizer's rule: letters, or a
+    // joiner with a letter after it, carry it on).
+    const qsizetype end = at + key.size();
+    if (end < size) {
+        const QChar c = bk.Chars.at(end);
+        if (IsWordLetter(c) || (IsWordJoiner(c) && end + 1 < size && IsWordLetter(bk.Chars.at(end + 1))))
+            return false;
+    }
+    return true;
+}
+
 int LookupWord(const Book &bk, const QString &lookup)
 {
     const QString lower = LowerWord(lookup);
@@ -146,44 +176,45 @@ bool Phrase::Resolve(const Book &bk)
         }
         words.append(w);
     }
-    // One cursor per later word: the first word's places only grow, so each
-    // cursor only moves forward along its chain. A chain that steps backwards
-    // (a damaged file) is walked from its start each time instead.
+    found = PhrasePlaces(bk, words);
+    return !found.isEmpty();
+}
+
+QList<int> PhrasePlaces(const Book &bk, const QList<int> &words)
+{
+    QList<int> places;
+    const qsizetype n = words.size();
+    if (n == 0)
+        return places;
+    qsizetype rare = 0;
+    for (qsizetype i = 1; i < n; ++i)
+        if (WordRefCount(bk, words[i]) < WordRefCount(bk, words[rare]))
+            rare = i;
+    QStringList keys;
+    for (int w : words)
+        keys.append(LowerWord(WordText(bk, w)));
     const qint32 nrefs = qint32(bk.Refs.size());
-    auto ascending = [&bk, nrefs](int w) {
-        qint32 guard = nrefs;
-        for (qint32 r = bk.Words[size_t(w)].firstref; r >= 0 && r < nrefs && guard-- >= 0; r = bk.Refs[size_t(r)].next) {
-            const qint32 nx = bk.Refs[size_t(r)].next;
-            if (nx >= 0 && nx <= r)
-                return false;
-        }
-        return true;
-    };
-    std::vector<qint32> cursor(size_t(words.size()), -1);
-    std::vector<char> forward(size_t(words.size()), 1);
-    for (qsizetype i = 1; i < words.size(); ++i) {
-        cursor[size_t(i)] = bk.Words[size_t(words[i])].firstref;
-        forward[size_t(i)] = ascending(words[i]);
-    }
     qint32 guard = nrefs;
-    for (qint32 a = bk.Words[size_t(words[0])].firstref; a >= 0 && a < nrefs && guard-- >= 0;
-         a = bk.Refs[size_t(a)].next) {
+    for (qint32 r = bk.Words[size_t(words[rare])].firstref; r >= 0 && r < nrefs && guard-- >= 0;
+         r = bk.Refs[size_t(r)].next) {
+        const qint64 a = qint64(r) - rare;
+        if (a < 0 || a + n > nrefs)
+            continue;
+        // A phrase never runs from one verse into the next.
+        const Ref &at = bk.Refs[size_t(r)];
+        const qint64 first = qint64(at.position()) - rare;
         bool ok = true;
-        for (qsizetype i = 1; i < words.size() && ok; ++i) {
-            const qint32 want = a + qint32(i);
-            qint32 c = forward[size_t(i)] ? cursor[size_t(i)] : bk.Words[size_t(words[i])].firstref;
-            qint32 steps = nrefs;
-            while (c >= 0 && c < nrefs && c < want && steps-- >= 0)
-                c = bk.Refs[size_t(c)].next;
-            if (forward[size_t(i)])
-                cursor[size_t(i)] = c;
-            // A phrase never runs from one verse into the next.
-            ok = c == want && want < nrefs && bk.Refs[size_t(want)].verse == bk.Refs[size_t(a)].verse;
+        for (qsizetype i = 0; i < n && ok; ++i) {
+            const Ref &x = bk.Refs[size_t(a + i)];
+            ok = i == rare || (x.verse == at.verse && qint64(x.position()) == first + i &&
+                               OccurrenceIs(bk, int(a + i), keys[i]));
         }
         if (ok)
-            found.append(a);
+            places.append(int(a));
     }
-    return !found.isEmpty();
+    if (!std::is_sorted(places.begin(), places.end()))
+        std::sort(places.begin(), places.end());
+    return places;
 }
 
 Phrase *Phrase::Find(const QString &text, const QList<Phrase *> *list)

@@ -76,5 +76,15 @@ QList<WordIndex> GetWordOpts(const Book &bk, const QString &leading);
 int WordRefCount(const Book &bk, int word);
 // The word's text as stored.
 QString WordText(const Book &bk, int word);
+// True when occurrence ref is an occurrence of the word whose lower-cased
+// text is key: the word that starts at the occurrence's offset in its verse
+// text is that word. The writer puts each occurrence there, so a neighbour
+// in reading order can be told without walking its word's chain.
+bool OccurrenceIs(const Book &bk, int ref, const QString &key);
+// The places where the words stand side by side in one verse, each given by
+// the occurrence of its first word, ascending. Found from the rarest word:
+// the other words of a place are the occurrences next to it in reading
+// order, told by their text, so no common word's chain is walked.
+QList<int> PhrasePlaces(const Book &bk, const QList<int> &words);
 
 } // namespace qv
