@@ -17,7 +17,9 @@ public:
 
     long scan(Scan type, const std::string &query, bool window) override
     {
-        const int searchType = type == Scan::Phrase ? -1 : type == Scan::Words ? -2 : 0;
+        // A regular expression goes in as type 1 (0 would be one too, but the
+        // peer honours the strict verse boundary only for a positive type).
+        const int searchType = type == Scan::Phrase ? -1 : type == Scan::Words ? -2 : 1;
         int flags = REG_ICASE;
         if (!window)
             flags |= SEARCHFLAG_STRICTBOUNDARIES;

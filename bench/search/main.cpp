@@ -4,8 +4,10 @@
 //   case NAME ms MEDIAN hits N [scan_ms A scan_hits B] [index_ms C index_hits D]
 // Where the SWORD development package was found at build time, the peer
 // fields are the same case searched with SWORD (module engKJV2006eb, opened
-// once in this process): its scan of the verse texts and its CLucene index.
-// A "note NAME ..." line says why the peer's hits differ where they do.
+// once in this process): its scan of the verse texts and its CLucene index
+// (built into the build folder). Each side is warmed up and then timed run
+// after run; figures are medians. A "note NAME ..." line says why the peer's
+// hits differ where they do.
 // SWORD-MODULE "-" (or QV_BENCH_NO_PEER=1) leaves the peer out, as for a
 // scaled book, which the peer's module does not match. QV_BENCH_ONLY=NAME
 // runs one case; QV_BENCH_RUNS=N times every case N times.
@@ -108,8 +110,8 @@ struct PeerCase {
     std::string scanQuery;
     bool window; // the peer's 2-verse window stands in for our chapter range
     std::string indexQuery;
-    const char *scanWhy;
-    const char *indexWhy;
+    std::string scanWhy;
+    std::string indexWhy;
 };
 
 struct Case {
@@ -119,11 +121,14 @@ struct Case {
     std::optional<PeerCase> peer;
 };
 
-// Reasons the peer's verse counts differ from ours.
-const char *const kSubstrings = "its scan matches inside longer words (\"the\" in \"then\", \"love\" in \"loved\")";
-const char *const kBreaks = "its index breaks words at apostrophes and hyphens (\"LORD's\" gives \"lord\")";
-const char *const kWindow = "it has no chapter range: its scan takes two verses at a time, its index one";
-const char *const kNoLeadingWildcard = "its index refuses a pattern that starts with \"*\"";
+// Why the peer's verse counts differ from ours (found by comparing the
+// verses each side gives).
+const std::string kSubstrings = "its scan matches inside longer words (\"the\" in \"then\", \"lord\" in \"lords\")";
+const std::string kBreaks =
+    "it breaks words at apostrophes and hyphens (\"Lord's\" holds \"lord\", \"Beth-lehem\" a word ending in \"eth\")";
+const std::string kTitles = "our book keeps the psalm titles as entries of their own, the peer inside the first verse";
+const std::string kWindow = "it has no chapter range: its scan takes two verses at a time, its index one";
+const std::string kNoLeadingWildcard = "its index refuses a pattern that starts with \"*\"";
 
 std::string regexAlternation(const QStringList &words)
 {
@@ -189,20 +194,21 @@ int main(int argc, char **argv)
         {"rare_word", simpleDoc(book, QStringLiteral("Methuselah"), QStringLiteral("1")), 51,
          PeerCase{Scan::Words, "Methuselah", false, "Methuselah", kSubstrings, kBreaks}},
         {"frequent_word_the", simpleDoc(book, QStringLiteral("the"), QStringLiteral("1")), 21,
-         PeerCase{Scan::Words, "the", false, "the", kSubstrings, kBreaks}},
+         PeerCase{Scan::Words, "the", false, "the", kSubstrings, kTitles}},
         {"phrase_the_love_of_god", simpleDoc(book, QStringLiteral("\"the love of God\""), QStringLiteral("1")), 51,
          PeerCase{Scan::Phrase, "the love of God", false, "\"the love of God\"", kSubstrings, kBreaks}},
         {"pattern_lov*", simpleDoc(book, QStringLiteral("lov*"), QStringLiteral("1")), 21,
-         PeerCase{Scan::Regex, "\\blov", false, "lov*", kSubstrings, kBreaks}},
+         PeerCase{Scan::Regex, "\\blov", false, "lov*", kTitles, kTitles}},
         {"pattern_*eth", simpleDoc(book, QStringLiteral("*eth"), QStringLiteral("1")), 21,
-         PeerCase{Scan::Regex, "eth\\b", false, "", kSubstrings, kNoLeadingWildcard}},
+         PeerCase{Scan::Regex, "eth\\b", false, "", kBreaks, kNoLeadingWildcard}},
         {"love_joy_verse", simpleDoc(book, QStringLiteral("love joy"), QStringLiteral("1")), 51,
          PeerCase{Scan::Words, "love joy", false, "+love +joy", kSubstrings, kBreaks}},
         {"love_joy_chapter", simpleDoc(book, QStringLiteral("love joy"), QStringLiteral("Chapter")), 51,
          PeerCase{Scan::Words, "love joy", true, "+love +joy", kWindow, kWindow}},
         {"advanced_exact_the_lord",
          advancedDoc(book, {QStringLiteral("the lord")}, QStringLiteral("E"), QStringLiteral("1")), 21,
-         PeerCase{Scan::Phrase, "the lord", false, "\"the lord\"", kSubstrings, kBreaks}},
+         PeerCase{Scan::Phrase, "the lord", false, "\"the lord\"", kSubstrings + "; " + kTitles,
+                  kBreaks + "; " + kTitles}},
         {"three_words_chapter", simpleDoc(book, QStringLiteral("lord god people"), QStringLiteral("Chapter")), 21,
          PeerCase{Scan::Words, "lord god people", true, "+lord +god +people", kWindow, kWindow}},
         {"advanced_three_words_chapter",
@@ -212,11 +218,12 @@ int main(int argc, char **argv)
         {"broad_synonyms_love_joy",
          simpleDoc(book, QStringLiteral("love joy"), QStringLiteral("1"), QStringLiteral("Broad")), 21,
          PeerCase{Scan::Regex, loveRe + ".*" + joyRe + "|" + joyRe + ".*" + loveRe, false,
-                  indexAlternation(love) + " " + indexAlternation(joy), kSubstrings, kBreaks}},
+                  indexAlternation(love) + " " + indexAlternation(joy), kBreaks, kBreaks}},
     };
     const QString only = qEnvironmentVariable("QV_BENCH_ONLY");
     const int forcedRuns = qEnvironmentVariableIntValue("QV_BENCH_RUNS");
-    // The peer's scans read the whole module each time: a few runs do.
+    // The peer's scans read the whole module each time (a second or more):
+    // a few runs do, without a warm-up.
     const int scanRuns = 3;
     for (const Case &c : cases) {
         if (!only.isEmpty() && only != QLatin1String(c.name))
@@ -233,27 +240,23 @@ int main(int argc, char **argv)
         const bool withIndex = withPeer && peer->hasIndex() && !c.peer->indexQuery.empty();
         auto peerScan = [&] { scanHits = peer->scan(c.peer->scan, c.peer->scanQuery, c.peer->window); };
         auto peerIndex = [&] { indexHits = peer->index(c.peer->indexQuery); };
-        // One warm-up each, then the runs interleaved: ours, the peer's
-        // index, now and then the peer's scan.
-        ours();
+        // Each side warmed up, then timed run after run: ours, the peer's
+        // index, the peer's scan.
+        auto timeRuns = [](int n, const std::function<void()> &f, std::vector<double> &out, bool warm = true) {
+            if (warm)
+                f();
+            QElapsedTimer t;
+            for (int i = 0; i < n; ++i) {
+                t.start();
+                f();
+                out.push_back(msSince(t));
+            }
+        };
+        timeRuns(runs, ours, ms);
         if (withIndex)
-            peerIndex();
-        QElapsedTimer t;
-        for (int i = 0; i < runs; ++i) {
-            t.start();
-            ours();
-            ms.push_back(msSince(t));
-            if (withIndex) {
-                t.start();
-                peerIndex();
-                indexMs.push_back(msSince(t));
-            }
-            if (withPeer && int(scanMs.size()) < scanRuns && i % std::max(1, runs / scanRuns) == 0) {
-                t.start();
-                peerScan();
-                scanMs.push_back(msSince(t));
-            }
-        }
+            timeRuns(runs, peerIndex, indexMs);
+        if (withPeer)
+            timeRuns(scanRuns, peerScan, scanMs, false);
         std::printf("case %s ms %.3f hits %lld", c.name, median(ms), static_cast<long long>(hits));
         if (withPeer)
             std::printf(" scan_ms %.1f scan_hits %ld", median(scanMs), scanHits);
@@ -261,11 +264,11 @@ int main(int argc, char **argv)
             std::printf(" index_ms %.3f index_hits %ld", median(indexMs), indexHits);
         std::printf("\n");
         if (withPeer && scanHits != hits)
-            std::printf("note %s scan_hits differ: %s\n", c.name, c.peer->scanWhy);
+            std::printf("note %s scan_hits differ: %s\n", c.name, c.peer->scanWhy.c_str());
         if (withPeer && !withIndex && c.peer->indexQuery.empty())
-            std::printf("note %s no index figures: %s\n", c.name, c.peer->indexWhy);
+            std::printf("note %s no index figures: %s\n", c.name, c.peer->indexWhy.c_str());
         else if (withIndex && indexHits != hits)
-            std::printf("note %s index_hits differ: %s\n", c.name, c.peer->indexWhy);
+            std::printf("note %s index_hits differ: %s\n", c.name, c.peer->indexWhy.c_str());
         std::fflush(stdout);
     }
 

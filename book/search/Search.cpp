@@ -937,60 +937,73 @@ void finishHits(const Book &bk, std::vector<SearchHit> &hits)
 // so a chapter's hits are kept as a table over the verses its occurrences
 // fall in: row a holds the last verses b of the hits (a, b). A line's step is
 // then a few word operations per row instead of one new hit per hit and
-// occurrence, and the hits themselves are made once, after the last line.
-// false: a chapter holds too many such verses for a table.
+// occurrence, and the hits themselves are made once, after the last line
+// (finished, or sorted). false: a chapter holds too many such verses for a
+// table, or the chapters do not follow one another in verse order.
 bool chapterTableHits(const Book &bk, const std::vector<std::vector<int>> &lines, const std::atomic<bool> *cancel,
-                      std::vector<SearchHit> &out, bool *wasCancelled)
+                      bool finish, std::vector<SearchHit> &out, bool *wasCancelled)
 {
-    struct Occ {
-        int block, verse, line;
-        bool operator<(const Occ &o) const
-        {
-            return block != o.block ? block < o.block : verse != o.verse ? verse < o.verse : line < o.line;
-        }
-    };
     constexpr size_t kMaxVerses = 2048;
     const size_t nl = lines.size();
-    // Each line's verses come in order (and so, in a book, their chapters):
-    // the lines are merged, not sorted together.
-    Scratch<Occ> occs, line, merged;
+    // Each line's (chapter, verse) pairs in order: a line's occurrences come
+    // in reading order, so in a book this needs no sort.
+    std::vector<std::vector<std::pair<int, int>>> byLine(nl);
     for (size_t l = 0; l < nl; ++l) {
-        line->clear();
+        byLine[l].reserve(lines[l].size());
         for (int v : lines[l])
-            line->push_back(Occ{verseBlock(bk, v), v, int(l)});
-        if (!std::is_sorted(line->begin(), line->end()))
-            std::sort(line->begin(), line->end());
-        merged->clear();
-        std::merge(occs->begin(), occs->end(), line->begin(), line->end(), std::back_inserter(*merged));
-        occs->swap(*merged);
+            byLine[l].emplace_back(verseBlock(bk, v), v);
+        if (!std::is_sorted(byLine[l].begin(), byLine[l].end()))
+            std::sort(byLine[l].begin(), byLine[l].end());
     }
     out.clear();
+    std::vector<size_t> at(nl, 0), end(nl, 0);
     std::vector<int> verses;
     std::vector<quint64> lineBits, rows, next, suffix;
-    for (size_t g = 0; g < occs->size();) {
+    int lastVerse = INT_MIN;
+    for (;;) {
         if (cancelled(cancel)) {
             *wasCancelled = true;
             return false;
         }
-        size_t end = g;
-        while (end < occs->size() && (*occs)[end].block == (*occs)[g].block)
-            ++end;
+        // The next chapter that every line occurs in; the others give no hits.
+        int block = INT_MIN;
+        bool done = false, agreed = false;
+        while (!done && !agreed) {
+            agreed = true;
+            for (size_t l = 0; l < nl && !done; ++l) {
+                while (at[l] < byLine[l].size() && byLine[l][at[l]].first < block)
+                    ++at[l];
+                if (at[l] == byLine[l].size()) {
+                    done = true;
+                } else if (byLine[l][at[l]].first > block) {
+                    agreed = l == 0;
+                    block = byLine[l][at[l]].first;
+                }
+            }
+        }
+        if (done)
+            break;
         verses.clear();
-        for (size_t i = g; i < end; ++i)
-            if (verses.empty() || verses.back() != (*occs)[i].verse)
-                verses.push_back((*occs)[i].verse);
+        for (size_t l = 0; l < nl; ++l) {
+            for (end[l] = at[l]; end[l] < byLine[l].size() && byLine[l][end[l]].first == block; ++end[l])
+                verses.push_back(byLine[l][end[l]].second);
+        }
+        std::sort(verses.begin(), verses.end());
+        verses.erase(std::unique(verses.begin(), verses.end()), verses.end());
         const size_t n = verses.size();
         if (n > kMaxVerses)
             return false;
         const size_t w = (n + 63) / 64;
         // Which of the chapter's verses each line occurs in.
         lineBits.assign(nl * w, 0);
-        for (size_t i = g, k = 0; i < end; ++i) {
-            while (verses[k] != (*occs)[i].verse)
-                ++k;
-            lineBits[size_t((*occs)[i].line) * w + k / 64] |= quint64(1) << (k % 64);
+        for (size_t l = 0; l < nl; ++l) {
+            for (size_t i = at[l], k = 0; i < end[l]; ++i) {
+                while (verses[k] != byLine[l][i].second)
+                    ++k;
+                lineBits[l * w + k / 64] |= quint64(1) << (k % 64);
+            }
+            at[l] = end[l];
         }
-        g = end;
         // The first line's hits are its verses, (v, v).
         rows.assign(n * w, 0);
         for (size_t k = 0; k < n; ++k)
@@ -1042,10 +1055,36 @@ bool chapterTableHits(const Book &bk, const std::vector<std::vector<int>> &lines
         }
         if (!any)
             continue;
-        for (size_t a = 0; a < n; ++a)
-            for (size_t i = 0; i < w; ++i)
-                for (quint64 bits = rows[a * w + i]; bits; bits &= bits - 1)
-                    out.push_back(SearchHit{verses[a], verses[i * 64 + size_t(std::countr_zero(bits))], int(nl)});
+        // The table gives the hits in order. Finished right here, a hit
+        // joins the one before when that one's last verse reaches its first
+        // (as the finish joins them), provided the chapters come one after
+        // another in verse order, as in every book the writer makes.
+        if (finish && verses.front() <= lastVerse)
+            return false;
+        lastVerse = verses.back();
+        bool open = false;
+        int prevLast = 0;
+        SearchHit run;
+        for (size_t a = 0; a < n; ++a) {
+            for (size_t i = 0; i < w; ++i) {
+                for (quint64 bits = rows[a * w + i]; bits; bits &= bits - 1) {
+                    const SearchHit h{verses[a], verses[i * 64 + size_t(std::countr_zero(bits))], int(nl)};
+                    if (!finish) {
+                        out.push_back(h);
+                    } else if (open && prevLast >= h.loverse) {
+                        run.hiverse = std::max(run.hiverse, h.hiverse);
+                    } else {
+                        if (open)
+                            out.push_back(run);
+                        run = h;
+                        open = true;
+                    }
+                    prevLast = h.hiverse;
+                }
+            }
+        }
+        if (open)
+            out.push_back(run);
     }
     return true;
 }
@@ -1060,10 +1099,8 @@ bool linesHits(const Book &bk, const std::vector<std::vector<int>> &lines, qint6
         return true;
     bool wasCancelled = false;
     if (lines.size() > 1 && qint64(bk.Verses.size()) <= distance &&
-        chapterTableHits(bk, lines, cancel, hits, &wasCancelled)) {
-        if (finish)
-            finishHits(bk, hits);
-        else
+        chapterTableHits(bk, lines, cancel, finish, hits, &wasCancelled)) {
+        if (!finish)
             sortHits(hits);
         return true;
     }
