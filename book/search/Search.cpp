@@ -1,6 +1,7 @@
 #include "book/search/Search.h"
 
 #include "book/file/Book.h"
+#include "book/search/Occurrences.h"
 #include "book/search/SearchRequest.h"
 #include "book/search/SearchThesaurus.h"
 #include "book/search/WordMatch.h"
@@ -131,16 +132,17 @@ void mergeUnique(Ranges_ &list, const Ranges_ &more)
 template <typename F>
 void forEachOccurrence(const Book &bk, int word, F &&f)
 {
-    const qint32 n = qint32(bk.Refs.size());
-    qint32 guard = n;
-    for (qint32 r = bk.Words[size_t(word)].firstref; r >= 0 && r < n && guard-- >= 0; r = bk.Refs[size_t(r)].next)
-        f(r);
+    ForEachOccurrence(bk, &word, 1, [&f](int, qint32 r) { f(r); });
 }
 
-void appendChain(const Book &bk, int word, std::vector<int> &out)
+// The occurrences of the words, their chains walked side by side.
+void appendChains(const Book &bk, const std::vector<int> &words, std::vector<int> &out)
 {
-    out.reserve(out.size() + size_t(WordRefCount(bk, word)));
-    forEachOccurrence(bk, word, [&out](qint32 r) { out.push_back(r); });
+    size_t count = 0;
+    for (int w : words)
+        count += size_t(WordRefCount(bk, w));
+    out.reserve(out.size() + count);
+    ForEachOccurrence(bk, words.data(), int(words.size()), [&out](int, qint32 r) { out.push_back(r); });
 }
 
 inline bool hitLess(const SearchHit &a, const SearchHit &b)
@@ -217,12 +219,16 @@ void matchVerses(const Book &bk, const std::vector<int> &verses, int ref, F &&f,
         f(k, ref);
 }
 
+// Calls f(slot, ref, i) for the occurrences of words[i] in the verses (see
+// matchVerses); the words' chains are walked side by side.
 template <typename F>
-void chainInVerses(const Book &bk, int word, const std::vector<int> &verses, F &&f)
+void chainsInVerses(const Book &bk, const std::vector<int> &words, const std::vector<int> &verses, F &&f)
 {
     size_t k = 0;
     int last = INT_MIN;
-    forEachOccurrence(bk, word, [&](qint32 r) { matchVerses(bk, verses, r, f, k, last); });
+    ForEachOccurrence(bk, words.data(), int(words.size()), [&](int i, qint32 r) {
+        matchVerses(bk, verses, r, [&f, i](size_t slot, int ref) { f(slot, ref, i); }, k, last);
+    });
 }
 
 template <typename F>
@@ -526,6 +532,16 @@ private:
     void entryRefs(const LineEntry &e, bool withPhrases, std::vector<int> &out) const;
     bool wordModeTest(const QStringList &alternative, std::vector<int> &cands);
     bool plainExact(const QStringList &alternative, std::vector<int> &cands);
+    // The book words among the alternates of a word.
+    std::vector<int> altWords(const QString &key) const
+    {
+        std::vector<int> words;
+        const QMap<QString, int> m = alts_.value(key);
+        for (auto a = m.constBegin(); a != m.constEnd(); ++a)
+            if (a.value() >= 0)
+                words.push_back(a.value());
+        return words;
+    }
 
     const Book &bk_;
     TSearchFormInfo &sfi_;
@@ -607,17 +623,16 @@ void Advanced::entryRefs(const LineEntry &e, bool withPhrases, std::vector<int> 
 {
     if (e.alt) {
         const QMap<QString, int> &m = alts_[e.key];
+        appendChains(bk_, altWords(e.key), out);
         for (auto a = m.constBegin(); a != m.constEnd(); ++a) {
             const int v = a.value();
-            if (v >= 0) {
-                appendChain(bk_, v, out);
-            } else if (withPhrases && -v < phrases_.size()) {
+            if (v < 0 && withPhrases && -v < phrases_.size()) {
                 for (int r : std::as_const(phrases_[-v]->found))
                     out.push_back(r);
             }
         }
     } else if (e.wordnum >= 0) {
-        appendChain(bk_, e.wordnum, out);
+        appendChains(bk_, {e.wordnum}, out);
     } else if (e.wordnum < -1 && -e.wordnum < phrases_.size()) {
         if (withPhrases)
             for (int r : std::as_const(phrases_[-e.wordnum]->found))
@@ -692,18 +707,14 @@ bool Advanced::alternativeCandidates(const QStringList &alternative, std::vector
             if (verses.empty() || verses.back() != refVerse(bk_, c))
                 verses.push_back(refVerse(bk_, c));
         std::vector<char> hit(verses.size(), 0);
-        auto mark = [&hit](size_t slot, int) { hit[slot] = 1; };
+        auto mark = [&hit](size_t slot, int, int) { hit[slot] = 1; };
         const LineEntry &e = entries[k];
-        if (e.alt) {
-            const QMap<QString, int> &m = alts_[e.key];
-            for (auto a = m.constBegin(); a != m.constEnd(); ++a)
-                if (a.value() >= 0)
-                    chainInVerses(bk_, a.value(), verses, mark);
-        } else if (e.wordnum >= 0) {
-            chainInVerses(bk_, e.wordnum, verses, mark);
-        } else if (e.wordnum < -1 && -e.wordnum < phrases_.size()) {
-            // phrases give no verses here
-        }
+        // (a word with alternates counts by its book-word alternates; a
+        // phrase gives no verses here)
+        if (e.alt)
+            chainsInVerses(bk_, altWords(e.key), verses, mark);
+        else if (e.wordnum >= 0)
+            chainsInVerses(bk_, {e.wordnum}, verses, mark);
         if (stop())
             return false;
         std::vector<int> &kept = *keptList;
@@ -775,26 +786,33 @@ bool Advanced::wordModeTest(const QStringList &alternative, std::vector<int> &ca
             return false;
         WordCodes &wc = codes[size_t(k)];
         const QString lw = LowerWord(alternative[k]);
-        auto adder = [&](quint32 low, int phraseWords) {
+        auto addPhrase = [&](quint32 low, int phraseWords) {
             return [&wc, low, phraseWords, this](size_t slot, int r) {
                 wc.all.emplace_back(quint32(slot), PosCode{refPos(bk_, r), low, phraseWords});
             };
         };
+        // Book words, their chains walked side by side.
+        std::vector<int> words;
+        auto addWords = [&](size_t slot, int r, int i) {
+            wc.all.emplace_back(quint32(slot), PosCode{refPos(bk_, r), quint32(words[size_t(i)]) & 0x3FFFFu, 0});
+        };
         const auto a = alts_.constFind(lw);
         if (a != alts_.constEnd() && !a->isEmpty()) {
+            words = altWords(lw);
             for (auto it = a->constBegin(); it != a->constEnd(); ++it) {
-                if (it.value() >= 0) {
-                    chainInVerses(bk_, it.value(), verses, adder(quint32(it.value()) & 0x3FFFFu, 0));
-                } else if (Phrase *p = Phrase::Find(it.key(), &phrases_)) {
+                if (it.value() >= 0)
+                    continue;
+                if (Phrase *p = Phrase::Find(it.key(), &phrases_)) {
                     const int pi = int(phrases_.indexOf(p));
-                    listInVerses(bk_, p->found, verses, adder(quint32(-pi) & 0x3FFFFu, qMax(1, p->wordCount())));
+                    listInVerses(bk_, p->found, verses, addPhrase(quint32(-pi) & 0x3FFFFu, qMax(1, p->wordCount())));
                 }
             }
         } else {
             const int idx = LookupWord(bk_, lw);
             if (idx >= 0)
-                chainInVerses(bk_, idx, verses, adder(quint32(idx) & 0x3FFFFu, 0));
+                words = {idx};
         }
+        chainsInVerses(bk_, words, verses, addWords);
         std::sort(wc.all.begin(), wc.all.end(), [](const auto &x, const auto &y) {
             return x.first != y.first ? x.first < y.first : x.second < y.second;
         });

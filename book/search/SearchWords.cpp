@@ -1,6 +1,7 @@
 #include "book/search/SearchWords.h"
 
 #include "book/file/Book.h"
+#include "book/search/Occurrences.h"
 #include "book/search/SearchRequest.h"
 #include "book/search/SearchThesaurus.h"
 #include "book/search/WordMatch.h"
@@ -22,17 +23,6 @@ void forEachChainWord(const Book &bk, F &&f)
         if (!f(w))
             return;
         w = bk.Words[size_t(w)].next;
-    }
-}
-
-void appendOccurrences(const Book &bk, int word, QList<int> &out)
-{
-    const qint32 n = qint32(bk.Refs.size());
-    qint32 r = bk.Words[size_t(word)].firstref;
-    qint32 guard = n;
-    while (r >= 0 && r < n && guard-- >= 0) {
-        out.append(r);
-        r = bk.Refs[size_t(r)].next;
     }
 }
 
@@ -143,15 +133,20 @@ QList<int> GetRefs(const Book &bk, const QString &lookup, QStringList &allwords)
     QList<int> result;
     if (matched.isEmpty())
         return result;
-    if (matched.size() == 1)
-        result.reserve(WordRefCount(bk, matched.first().idx));
+    std::vector<int> words;
+    qsizetype count = 0;
     for (const WordIndex &w : std::as_const(matched)) {
-        appendOccurrences(bk, w.idx, result);
+        words.push_back(w.idx);
+        count += WordRefCount(bk, w.idx);
         const QString lower = LowerWord(w.word);
         if (!allwords.contains(lower))
             allwords.append(lower);
     }
-    if (matched.size() > 1)
+    // Walked side by side, the nearest first: the places of several words
+    // come out in order already.
+    result.reserve(count);
+    ForEachOccurrence(bk, words.data(), int(words.size()), [&result](int, qint32 r) { result.append(r); });
+    if (matched.size() > 1 && !std::is_sorted(result.begin(), result.end()))
         std::sort(result.begin(), result.end());
     return result;
 }
@@ -193,13 +188,12 @@ QList<int> PhrasePlaces(const Book &bk, const QList<int> &words)
     QStringList keys;
     for (int w : words)
         keys.append(LowerWord(WordText(bk, w)));
-    const qint32 nrefs = qint32(bk.Refs.size());
-    qint32 guard = nrefs;
-    for (qint32 r = bk.Words[size_t(words[rare])].firstref; r >= 0 && r < nrefs && guard-- >= 0;
-         r = bk.Refs[size_t(r)].next) {
+    const qint64 nrefs = qint64(bk.Refs.size());
+    const int rareWord = words[rare];
+    ForEachOccurrence(bk, &rareWord, 1, [&](int, qint32 r) {
         const qint64 a = qint64(r) - rare;
         if (a < 0 || a + n > nrefs)
-            continue;
+            return;
         // A phrase never runs from one verse into the next.
         const Ref &at = bk.Refs[size_t(r)];
         const qint64 first = qint64(at.position()) - rare;
@@ -211,7 +205,7 @@ QList<int> PhrasePlaces(const Book &bk, const QList<int> &words)
         }
         if (ok)
             places.append(int(a));
-    }
+    });
     if (!std::is_sorted(places.begin(), places.end()))
         std::sort(places.begin(), places.end());
     return places;
