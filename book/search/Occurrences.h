@@ -27,11 +27,13 @@ void ForEachOccurrence(const Book &bk, const int *words, int n, F &&f)
     qint64 total = 0;
     for (int i = 0; i < n; ++i)
         total += WordRefCount(bk, words[i]);
-    // Dense: an occurrence every so many records or closer. Reading ahead
-    // pays sooner in an array larger than the caches.
+    // Dense: an occurrence every so many records or closer, per chain that
+    // is walked at the same time (the waits of side-by-side chains overlap
+    // up to a point). Reading ahead pays sooner in an array larger than the
+    // caches.
     constexpr qint64 kCached = qint64(32) << 20;
     const qint64 gap = nrefs * qint64(sizeof(Ref)) > kCached ? 1024 : 128;
-    const bool readAhead = total * gap >= nrefs;
+    const bool readAhead = total * gap >= nrefs * std::min(n, 8);
     const char *const base = reinterpret_cast<const char *>(bk.Refs.data());
     const char *const end = base + nrefs * qint64(sizeof(Ref));
     const char *fetched = base;

@@ -14,6 +14,7 @@
 #include <iterator>
 #include <exception>
 #include <memory>
+#include <unordered_map>
 
 namespace qv {
 
@@ -103,9 +104,31 @@ private:
     std::vector<T> v_;
 };
 
-using Ranges_ = std::vector<SearchRange>;
+// A match as the joins work on it: its first and last occurrence, with what
+// they read of them (the verses of both, the position of the first) taken
+// while the occurrences were at hand, so no join goes back to the array.
+struct Span {
+    int first = 0, last = 0;
+    int firstVerse = 0, lastVerse = 0;
+    quint32 firstPos = 0;
+    bool operator<(const Span &o) const { return first != o.first ? first < o.first : last < o.last; }
+    bool operator==(const Span &o) const { return first == o.first && last == o.last; }
+};
 
-void sortUnique(Ranges_ &list)
+Span spanOf(const Book &bk, int first, int last)
+{
+    return Span{first, last, refVerse(bk, first), refVerse(bk, last), refPos(bk, first)};
+}
+
+// The first end of a and the last end of b.
+Span spanFrom(const Span &a, const Span &b)
+{
+    return Span{a.first, b.last, a.firstVerse, b.lastVerse, a.firstPos};
+}
+
+using Spans = std::vector<Span>;
+
+void sortUnique(Spans &list)
 {
     // Occurrences of one word come in order already.
     if (!std::is_sorted(list.begin(), list.end()))
@@ -115,7 +138,7 @@ void sortUnique(Ranges_ &list)
 
 // list := list and more (both sorted, without duplicates) merged, without
 // duplicates.
-void mergeUnique(Ranges_ &list, const Ranges_ &more)
+void mergeUnique(Spans &list, const Spans &more)
 {
     if (more.empty())
         return;
@@ -123,10 +146,41 @@ void mergeUnique(Ranges_ &list, const Ranges_ &more)
         list.insert(list.end(), more.begin(), more.end());
         return;
     }
-    Scratch<SearchRange> merged;
+    Scratch<Span> merged;
     merged->reserve(list.size() + more.size());
     std::set_union(list.begin(), list.end(), more.begin(), more.end(), std::back_inserter(*merged));
     list.swap(*merged);
+}
+
+Spans spansOf(const Book &bk, const QList<SearchRange> &ranges)
+{
+    Spans out;
+    out.reserve(size_t(ranges.size()));
+    for (const SearchRange &r : ranges)
+        out.push_back(spanOf(bk, r.first, r.second));
+    return out;
+}
+
+// An occurrence with its verse and offset, taken while it was at hand.
+struct Occurrence {
+    int ref = 0;
+    int verse = 0;
+    quint32 offset = 0;
+};
+
+Occurrence occurrenceOf(const Book &bk, int r)
+{
+    const Ref &x = bk.Refs[size_t(r)];
+    return Occurrence{r, x.verse, x.offset()};
+}
+
+QList<SearchRange> rangesOf(const Spans &spans)
+{
+    QList<SearchRange> out;
+    out.reserve(qsizetype(spans.size()));
+    for (const Span &s : spans)
+        out.append(SearchRange(s.first, s.last));
+    return out;
 }
 
 template <typename F>
@@ -136,13 +190,14 @@ void forEachOccurrence(const Book &bk, int word, F &&f)
 }
 
 // The occurrences of the words, their chains walked side by side.
-void appendChains(const Book &bk, const std::vector<int> &words, std::vector<int> &out)
+void appendChains(const Book &bk, const std::vector<int> &words, std::vector<Occurrence> &out)
 {
     size_t count = 0;
     for (int w : words)
         count += size_t(WordRefCount(bk, w));
     out.reserve(out.size() + count);
-    ForEachOccurrence(bk, words.data(), int(words.size()), [&out](int, qint32 r) { out.push_back(r); });
+    ForEachOccurrence(bk, words.data(), int(words.size()),
+                      [&](int, qint32 r) { out.push_back(occurrenceOf(bk, r)); });
 }
 
 inline bool hitLess(const SearchHit &a, const SearchHit &b)
@@ -240,43 +295,41 @@ void listInVerses(const Book &bk, const QList<int> &refs, const std::vector<int>
         matchVerses(bk, verses, r, f, k, last);
 }
 
-void joinPhrase(const Book &bk, const Ranges_ &r, const Ranges_ &t, bool gap, Ranges_ &out)
+void joinPhrase(const Spans &r, const Spans &t, bool gap, Spans &out)
 {
     // Walked from the ends as the joined ranges were once inserted after each
     // range; collected into a new list and turned round at the end.
     out.clear();
     qsizetype i = qsizetype(r.size()) - 1, j = qsizetype(t.size()) - 1;
     while (i >= 0 && j >= 0) {
-        const int p = r[size_t(i)].first, q = t[size_t(j)].first;
-        const int vp = refVerse(bk, p), vq = refVerse(bk, q);
-        if (vp > vq) {
+        const Span &p = r[size_t(i)], &q = t[size_t(j)];
+        if (p.firstVerse > q.firstVerse) {
             --i;
             continue;
         }
-        if (vp == vq) {
-            const quint32 pp = refPos(bk, p), pq = refPos(bk, q);
-            if (pp >= pq) {
+        if (p.firstVerse == q.firstVerse) {
+            if (p.firstPos >= q.firstPos) {
                 --i;
                 continue;
             }
-            if (pq == pp + 1 || gap)
-                out.emplace_back(r[size_t(i)].first, t[size_t(j)].second);
+            if (q.firstPos == p.firstPos + 1 || gap)
+                out.push_back(spanFrom(p, q));
         }
         --j;
     }
     std::reverse(out.begin(), out.end());
 }
 
-bool combineTerms(const Book &bk, const Ranges_ &l, const Ranges_ &t, bool sameChapter,
-                  const std::atomic<bool> *cancel, Ranges_ &out)
+bool combineTerms(const Book &bk, const Spans &l, const Spans &t, bool sameChapter, const std::atomic<bool> *cancel,
+                  Spans &out)
 {
     out.clear();
     qsizetype i = qsizetype(l.size()) - 1, m = qsizetype(t.size()) - 1;
     while (i >= 0 && m >= 0) {
         if (cancelled(cancel))
             return false;
-        const SearchRange &a = l[size_t(i)], &b = t[size_t(m)];
-        int p = refVerse(bk, a.first), q = refVerse(bk, b.first);
+        const Span &a = l[size_t(i)], &b = t[size_t(m)];
+        int p = a.firstVerse, q = b.firstVerse;
         if (sameChapter) {
             p = verseBlock(bk, p);
             q = verseBlock(bk, q);
@@ -286,7 +339,7 @@ bool combineTerms(const Book &bk, const Ranges_ &l, const Ranges_ &t, bool sameC
         } else if (p > q) {
             --i;
         } else {
-            out.emplace_back(qMin(a.first, b.first), qMax(a.second, b.second));
+            out.push_back(spanFrom(a.first <= b.first ? a : b, a.last >= b.last ? a : b));
             --m;
         }
     }
@@ -294,26 +347,70 @@ bool combineTerms(const Book &bk, const Ranges_ &l, const Ranges_ &t, bool sameC
     return true;
 }
 
-void simpleHelper(const Book &bk, TSearchFormInfo &sfiobj, const SimpleSearchWord *ssw, Ranges_ &out);
+// The ranges of the single-word terms (and alternatives) of a request,
+// their chains walked side by side before the terms are worked out.
+struct WalkedAhead {
+    std::vector<const SimpleSearchWord *> nodes;
+    std::vector<Spans> spans;
 
-void ownRanges(const Book &bk, TSearchFormInfo &sfiobj, const SimpleSearchWord *w, Ranges_ &list)
+    void walk(const Book &bk, const SimpleSearchInfo &info)
+    {
+        std::vector<int> words;
+        for (const SimpleSearchWord *term : info.wants) {
+            for (const SimpleSearchWord *alt = term; alt; alt = alt->or_word) {
+                if (alt->next || alt->word == QLatin1String("*"))
+                    continue;
+                const int idx = LookupWord(bk, alt->word);
+                if (idx >= 0) {
+                    nodes.push_back(alt);
+                    words.push_back(idx);
+                }
+            }
+        }
+        spans.resize(words.size());
+        for (size_t i = 0; i < words.size(); ++i)
+            spans[i].reserve(size_t(WordRefCount(bk, words[i])));
+        ForEachOccurrence(bk, words.data(), int(words.size()), [&](int i, qint32 r) {
+            const Ref &ref = bk.Refs[size_t(r)];
+            spans[size_t(i)].push_back(Span{r, r, ref.verse, ref.verse, ref.position()});
+        });
+    }
+    // Hands over the ranges walked for node w; false when there are none.
+    bool take(const SimpleSearchWord *w, Spans &out)
+    {
+        const auto it = std::find(nodes.begin(), nodes.end(), w);
+        if (it == nodes.end())
+            return false;
+        out.swap(spans[size_t(it - nodes.begin())]);
+        *it = nullptr;
+        return true;
+    }
+};
+
+void simpleHelper(const Book &bk, TSearchFormInfo &sfiobj, const SimpleSearchWord *ssw, Spans &out,
+                  WalkedAhead *ahead);
+
+void ownRanges(const Book &bk, TSearchFormInfo &sfiobj, const SimpleSearchWord *w, Spans &list, WalkedAhead *ahead)
 {
     list.clear();
-    // A plain word straight from its chain (what GetRefs gives, without the
-    // list in between).
-    const int idx = LookupWord(bk, w->word);
-    if (idx >= 0) {
+    if (ahead && ahead->take(w, list)) {
         const QString lower = LowerWord(w->word);
         if (!sfiobj.allwords.contains(lower))
             sfiobj.allwords.append(lower);
-        list.reserve(size_t(WordRefCount(bk, idx)));
-        forEachOccurrence(bk, idx, [&list](qint32 r) { list.emplace_back(r, r); });
-    } else {
-        const QList<int> refs = GetRefs(bk, w->word, sfiobj.allwords);
-        list.reserve(size_t(refs.size()));
-        for (int r : refs)
-            list.emplace_back(r, r);
+        sortUnique(list);
+        return;
     }
+    // What GetRefs gives, straight from the chains without the list in
+    // between.
+    const std::vector<int> words = MatchedWords(bk, w->word, sfiobj.allwords);
+    size_t count = 0;
+    for (int word : words)
+        count += size_t(WordRefCount(bk, word));
+    list.reserve(count);
+    ForEachOccurrence(bk, words.data(), int(words.size()), [&](int, qint32 r) {
+        const Ref &ref = bk.Refs[size_t(r)];
+        list.push_back(Span{r, r, ref.verse, ref.verse, ref.position()});
+    });
     sortUnique(list);
 }
 
@@ -321,7 +418,7 @@ void ownRanges(const Book &bk, TSearchFormInfo &sfiobj, const SimpleSearchWord *
 // its rarest word; false, with nothing done, when the phrase is not such.
 // The words found are added for highlighting as the general join adds them:
 // in order, up to the first word that does not occur.
-bool plainPhraseRanges(const Book &bk, TSearchFormInfo &sfiobj, const SimpleSearchWord *alt, Ranges_ &out)
+bool plainPhraseRanges(const Book &bk, TSearchFormInfo &sfiobj, const SimpleSearchWord *alt, Spans &out)
 {
     QList<int> words;
     for (const SimpleSearchWord *w = alt; w; w = w->next) {
@@ -348,26 +445,27 @@ bool plainPhraseRanges(const Book &bk, TSearchFormInfo &sfiobj, const SimpleSear
     }
     const int last = int(words.size()) - 1;
     for (int a : PhrasePlaces(bk, words))
-        out.emplace_back(a, a + last);
+        out.push_back(spanOf(bk, a, a + last));
     return true;
 }
 
 // One alternative: its word joined with the ranges of the phrase after it.
 // The phrase is followed without recursion (a pasted text may be long); only
 // a later node with alternatives of its own recurses, through them.
-void phraseRanges(const Book &bk, TSearchFormInfo &sfiobj, const SimpleSearchWord *alt, Ranges_ &result)
+void phraseRanges(const Book &bk, TSearchFormInfo &sfiobj, const SimpleSearchWord *alt, Spans &result,
+                  WalkedAhead *ahead)
 {
     if (plainPhraseRanges(bk, sfiobj, alt, result))
         return;
     struct Frame {
-        Ranges_ list;
+        Spans list;
         bool gap;
     };
     std::vector<Frame> frames;
     const SimpleSearchWord *w = alt;
     for (;;) {
-        Ranges_ list = listPool<SearchRange>().take();
-        ownRanges(bk, sfiobj, w, list);
+        Spans list = listPool<Span>().take();
+        ownRanges(bk, sfiobj, w, list, ahead);
         const SimpleSearchWord *t = w->next;
         bool gap = false;
         while (t && t->word == QLatin1String("*")) {
@@ -376,36 +474,37 @@ void phraseRanges(const Book &bk, TSearchFormInfo &sfiobj, const SimpleSearchWor
         }
         if (list.empty() || !t) {
             result.swap(list);
-            listPool<SearchRange>().give(std::move(list));
+            listPool<Span>().give(std::move(list));
             break;
         }
         if (t->or_word) {
-            Scratch<SearchRange> tail;
-            simpleHelper(bk, sfiobj, t, *tail);
-            joinPhrase(bk, list, *tail, gap, result);
-            listPool<SearchRange>().give(std::move(list));
+            Scratch<Span> tail;
+            simpleHelper(bk, sfiobj, t, *tail, ahead);
+            joinPhrase(list, *tail, gap, result);
+            listPool<Span>().give(std::move(list));
             break;
         }
         frames.push_back(Frame{std::move(list), gap});
         w = t;
     }
-    Scratch<SearchRange> joined;
+    Scratch<Span> joined;
     for (auto f = frames.rbegin(); f != frames.rend(); ++f) {
-        joinPhrase(bk, f->list, result, f->gap, *joined);
+        joinPhrase(f->list, result, f->gap, *joined);
         result.swap(*joined);
-        listPool<SearchRange>().give(std::move(f->list));
+        listPool<Span>().give(std::move(f->list));
     }
 }
 
-void simpleHelper(const Book &bk, TSearchFormInfo &sfiobj, const SimpleSearchWord *ssw, Ranges_ &out)
+void simpleHelper(const Book &bk, TSearchFormInfo &sfiobj, const SimpleSearchWord *ssw, Spans &out,
+                  WalkedAhead *ahead)
 {
     out.clear();
-    Scratch<SearchRange> list;
+    Scratch<Span> list;
     for (const SimpleSearchWord *alt = ssw; alt; alt = alt->or_word) {
         if (alt == ssw) {
-            phraseRanges(bk, sfiobj, alt, out);
+            phraseRanges(bk, sfiobj, alt, out, ahead);
         } else {
-            phraseRanges(bk, sfiobj, alt, *list);
+            phraseRanges(bk, sfiobj, alt, *list, ahead);
             mergeUnique(out, *list);
         }
     }
@@ -415,30 +514,28 @@ void simpleHelper(const Book &bk, TSearchFormInfo &sfiobj, const SimpleSearchWor
 
 QList<SearchRange> JoinPhrase(const Book &bk, const QList<SearchRange> &r, const QList<SearchRange> &t, bool gap)
 {
-    const Ranges_ rv(r.begin(), r.end()), tv(t.begin(), t.end());
-    Ranges_ out;
-    joinPhrase(bk, rv, tv, gap, out);
-    return QList<SearchRange>(out.begin(), out.end());
+    Spans out;
+    joinPhrase(spansOf(bk, r), spansOf(bk, t), gap, out);
+    return rangesOf(out);
 }
 
 QList<SearchRange> CombineTerms(const Book &bk, const QList<SearchRange> &l, const QList<SearchRange> &t,
                                 bool sameChapter, const std::atomic<bool> *cancel, bool *wasCancelled)
 {
-    const Ranges_ lv(l.begin(), l.end()), tv(t.begin(), t.end());
-    Ranges_ out;
-    if (!combineTerms(bk, lv, tv, sameChapter, cancel, out)) {
+    Spans out;
+    if (!combineTerms(bk, spansOf(bk, l), spansOf(bk, t), sameChapter, cancel, out)) {
         if (wasCancelled)
             *wasCancelled = true;
         return {};
     }
-    return QList<SearchRange>(out.begin(), out.end());
+    return rangesOf(out);
 }
 
 QList<SearchRange> SimpleSearchHelper(const Book &bk, TSearchFormInfo &sfiobj, const SimpleSearchWord *ssw)
 {
-    Scratch<SearchRange> out;
-    simpleHelper(bk, sfiobj, ssw, *out);
-    return QList<SearchRange>(out->begin(), out->end());
+    Scratch<Span> out;
+    simpleHelper(bk, sfiobj, ssw, *out, nullptr);
+    return rangesOf(*out);
 }
 
 QList<SearchHit> SimpleSearch(const Book &bk, TSearchFormInfo &sfiobj, const std::atomic<bool> *cancel)
@@ -450,7 +547,9 @@ QList<SearchHit> SimpleSearch(const Book &bk, TSearchFormInfo &sfiobj, const std
     // Only verse and chapter ranges combine terms; any other range keeps to
     // one verse.
     const bool sameChapter = info.range == Ranges::Chapter;
-    Scratch<SearchRange> l, t, combined;
+    Scratch<Span> l, t, combined;
+    WalkedAhead ahead;
+    ahead.walk(bk, info);
     bool haveList = false;
     for (const SimpleSearchWord *term : info.wants) {
         if (cancelled(cancel))
@@ -459,7 +558,7 @@ QList<SearchHit> SimpleSearch(const Book &bk, TSearchFormInfo &sfiobj, const std
             continue;
         if (haveList && l->empty())
             break; // nothing can come back
-        simpleHelper(bk, sfiobj, term, *t);
+        simpleHelper(bk, sfiobj, term, *t, &ahead);
         if (!haveList) {
             l->swap(*t);
             haveList = true;
@@ -472,14 +571,14 @@ QList<SearchHit> SimpleSearch(const Book &bk, TSearchFormInfo &sfiobj, const std
     if (l->empty())
         return hits;
     // Join overlapping ranges, from the last one back.
-    Scratch<SearchRange> joined;
-    SearchRange cur = l->back();
+    Scratch<Span> joined;
+    Span cur = l->back();
     for (qsizetype i = qsizetype(l->size()) - 2; i >= 0; --i) {
         if (cancelled(cancel))
             return {};
-        const SearchRange &r = (*l)[size_t(i)];
-        if (refVerse(bk, r.second) >= refVerse(bk, cur.first)) {
-            cur = SearchRange(r.first, qMax(r.second, cur.second));
+        const Span &r = (*l)[size_t(i)];
+        if (r.lastVerse >= cur.firstVerse) {
+            cur = spanFrom(r, r.last >= cur.last ? r : cur);
         } else {
             joined->push_back(cur);
             cur = r;
@@ -490,7 +589,7 @@ QList<SearchHit> SimpleSearch(const Book &bk, TSearchFormInfo &sfiobj, const std
     for (auto r = joined->rbegin(); r != joined->rend(); ++r) {
         if (cancelled(cancel))
             return hits;
-        hits.append(SearchHit{refVerse(bk, r->first), refVerse(bk, r->second), 0});
+        hits.append(SearchHit{r->firstVerse, r->lastVerse, 0});
     }
     return hits;
 }
@@ -527,11 +626,17 @@ public:
 private:
     bool stop() const { return cancelled(cancel_); }
     void prepare();
-    bool lineOccurrences(const QList<QStringList> &line, std::vector<int> &occ);
-    bool alternativeCandidates(const QStringList &alternative, std::vector<int> &cands);
-    void entryRefs(const LineEntry &e, bool withPhrases, std::vector<int> &out) const;
-    bool wordModeTest(const QStringList &alternative, std::vector<int> &cands);
-    bool plainExact(const QStringList &alternative, std::vector<int> &cands);
+    bool lineOccurrences(const QList<QStringList> &line, std::vector<Occurrence> &occ);
+    bool alternativeCandidates(const QStringList &alternative, std::vector<Occurrence> &cands);
+    void entryRefs(const LineEntry &e, bool withPhrases, std::vector<Occurrence> &out) const;
+    bool wordModeTest(const QStringList &alternative, std::vector<Occurrence> &cands);
+    bool plainExact(const QStringList &alternative, std::vector<Occurrence> &cands, int front);
+    bool lineEntries(const QStringList &alternative, std::vector<LineEntry> &entries) const;
+    std::vector<int> entryWords(const LineEntry &e) const;
+    // Walks the chains the lines' candidates come from side by side, ahead
+    // of the lines, for a search that works out every line anyway.
+    void walkAhead(const QList<QList<QStringList>> &lines);
+    void appendOccurrences(const std::vector<int> &words, std::vector<Occurrence> &out) const;
     // The book words among the alternates of a word.
     std::vector<int> altWords(const QString &key) const
     {
@@ -552,6 +657,7 @@ private:
     QList<Phrase *> phrases_;
     QHash<QString, cntdWord> counts_;    // working-list words
     QHash<QString, cntdWord> altCounts_; // words with alternates, by their lower-cased text
+    std::unordered_map<int, std::vector<Occurrence>> walked_; // word -> its occurrences, walked ahead
 };
 
 void Advanced::prepare()
@@ -619,31 +725,30 @@ void Advanced::prepare()
     }
 }
 
-void Advanced::entryRefs(const LineEntry &e, bool withPhrases, std::vector<int> &out) const
+void Advanced::entryRefs(const LineEntry &e, bool withPhrases, std::vector<Occurrence> &out) const
 {
     if (e.alt) {
         const QMap<QString, int> &m = alts_[e.key];
-        appendChains(bk_, altWords(e.key), out);
+        appendOccurrences(altWords(e.key), out);
         for (auto a = m.constBegin(); a != m.constEnd(); ++a) {
             const int v = a.value();
             if (v < 0 && withPhrases && -v < phrases_.size()) {
                 for (int r : std::as_const(phrases_[-v]->found))
-                    out.push_back(r);
+                    out.push_back(occurrenceOf(bk_, r));
             }
         }
     } else if (e.wordnum >= 0) {
-        appendChains(bk_, {e.wordnum}, out);
+        appendOccurrences({e.wordnum}, out);
     } else if (e.wordnum < -1 && -e.wordnum < phrases_.size()) {
         if (withPhrases)
             for (int r : std::as_const(phrases_[-e.wordnum]->found))
-                out.push_back(r);
+                out.push_back(occurrenceOf(bk_, r));
     }
 }
 
-bool Advanced::alternativeCandidates(const QStringList &alternative, std::vector<int> &cands)
+bool Advanced::lineEntries(const QStringList &alternative, std::vector<LineEntry> &entries) const
 {
-    cands.clear();
-    std::vector<LineEntry> entries;
+    entries.clear();
     for (const QString &word : alternative) {
         if (stop())
             return false;
@@ -672,16 +777,69 @@ bool Advanced::alternativeCandidates(const QStringList &alternative, std::vector
             entries.push_back(e);
         }
     }
+    return true;
+}
+
+// The book words whose occurrences an entry's candidates are.
+std::vector<int> Advanced::entryWords(const LineEntry &e) const
+{
+    if (e.alt)
+        return altWords(e.key);
+    if (e.wordnum >= 0)
+        return {e.wordnum};
+    return {};
+}
+
+void Advanced::walkAhead(const QList<QList<QStringList>> &lines)
+{
+    std::vector<int> words;
+    std::vector<LineEntry> entries;
+    for (const QList<QStringList> &line : lines) {
+        for (const QStringList &alternative : line) {
+            if (!lineEntries(alternative, entries))
+                return;
+            if (!entries.empty() && entries.front().refcnt >= 1)
+                for (int w : entryWords(entries.front()))
+                    if (std::find(words.begin(), words.end(), w) == words.end())
+                        words.push_back(w);
+        }
+    }
+    std::vector<std::vector<Occurrence>> lists(words.size());
+    for (size_t i = 0; i < words.size(); ++i)
+        lists[i].reserve(size_t(WordRefCount(bk_, words[i])));
+    ForEachOccurrence(bk_, words.data(), int(words.size()),
+                      [&](int i, qint32 r) { lists[size_t(i)].push_back(occurrenceOf(bk_, r)); });
+    for (size_t i = 0; i < words.size(); ++i)
+        walked_.emplace(words[i], std::move(lists[i]));
+}
+
+void Advanced::appendOccurrences(const std::vector<int> &words, std::vector<Occurrence> &out) const
+{
+    std::vector<int> rest;
+    for (int w : words) {
+        const auto it = walked_.find(w);
+        if (it != walked_.end())
+            out.insert(out.end(), it->second.begin(), it->second.end());
+        else
+            rest.push_back(w);
+    }
+    appendChains(bk_, rest, out);
+}
+
+bool Advanced::alternativeCandidates(const QStringList &alternative, std::vector<Occurrence> &cands)
+{
+    cands.clear();
+    std::vector<LineEntry> entries;
+    if (!lineEntries(alternative, entries))
+        return false;
     if (entries.empty() || entries.front().refcnt < 1)
         return true;
 
     entryRefs(entries.front(), true, cands);
-    auto byVerseOffset = [this](int a, int b) {
-        const int va = refVerse(bk_, a), vb = refVerse(bk_, b);
-        if (va != vb)
-            return va < vb;
-        const quint32 oa = refOffset(bk_, a), ob = refOffset(bk_, b);
-        return oa != ob ? oa < ob : a < b;
+    auto byVerseOffset = [](const Occurrence &a, const Occurrence &b) {
+        if (a.verse != b.verse)
+            return a.verse < b.verse;
+        return a.offset != b.offset ? a.offset < b.offset : a.ref < b.ref;
     };
     if (!std::is_sorted(cands.begin(), cands.end(), byVerseOffset))
         std::sort(cands.begin(), cands.end(), byVerseOffset);
@@ -692,20 +850,21 @@ bool Advanced::alternativeCandidates(const QStringList &alternative, std::vector
         std::none_of(entries.begin(), entries.end(), [](const LineEntry &x) { return x.alt || x.wordnum < 0; }) &&
         std::all_of(alternative.begin(), alternative.end(),
                     [this](const QString &w) { return alts_.value(LowerWord(w)).isEmpty(); });
-    if (exactPlain && !plainExact(alternative, cands))
+    if (exactPlain && !plainExact(alternative, cands, entries.front().wordnum))
         return false;
 
     // Each further word keeps only the candidates of the verses it occurs in;
     // its occurrences are looked up among the candidate verses by binary search.
-    Scratch<int> versesList, keptList;
+    Scratch<int> versesList;
+    Scratch<Occurrence> keptList;
     std::vector<int> &verses = *versesList;
     for (size_t k = exactPlain ? entries.size() : 1; k < entries.size() && !cands.empty(); ++k) {
         if (stop())
             return false;
         verses.clear();
-        for (int c : cands)
-            if (verses.empty() || verses.back() != refVerse(bk_, c))
-                verses.push_back(refVerse(bk_, c));
+        for (const Occurrence &c : cands)
+            if (verses.empty() || verses.back() != c.verse)
+                verses.push_back(c.verse);
         std::vector<char> hit(verses.size(), 0);
         auto mark = [&hit](size_t slot, int, int) { hit[slot] = 1; };
         const LineEntry &e = entries[k];
@@ -717,10 +876,10 @@ bool Advanced::alternativeCandidates(const QStringList &alternative, std::vector
             chainsInVerses(bk_, {e.wordnum}, verses, mark);
         if (stop())
             return false;
-        std::vector<int> &kept = *keptList;
+        std::vector<Occurrence> &kept = *keptList;
         kept.clear();
-        for (int c : cands) {
-            const auto it = std::lower_bound(verses.begin(), verses.end(), refVerse(bk_, c));
+        for (const Occurrence &c : cands) {
+            const auto it = std::lower_bound(verses.begin(), verses.end(), c.verse);
             if (hit[size_t(it - verses.begin())])
                 kept.push_back(c);
         }
@@ -728,8 +887,8 @@ bool Advanced::alternativeCandidates(const QStringList &alternative, std::vector
     }
     // Verses whose text cannot be read give no hits.
     cands.erase(std::remove_if(cands.begin(), cands.end(),
-                               [this](int c) {
-                                   const int v = refVerse(bk_, c);
+                               [this](const Occurrence &c) {
+                                   const int v = c.verse;
                                    if (v < 0 || v >= bk_.ptrs.versenext || size_t(v) >= bk_.Verses.size())
                                        return true;
                                    const qint32 t = bk_.Verses[size_t(v)].text;
@@ -742,32 +901,46 @@ bool Advanced::alternativeCandidates(const QStringList &alternative, std::vector
     return true;
 }
 
-bool Advanced::plainExact(const QStringList &alternative, std::vector<int> &cands)
+bool Advanced::plainExact(const QStringList &alternative, std::vector<Occurrence> &cands, int front)
 {
+    // The candidates are the occurrences of the rarest word: the sequence is
+    // tested at each, that word standing at its first place in it.
     QList<int> words;
     for (const QString &word : alternative)
         words.append(counts_.value(LowerWord(word)).wordnum);
-    Scratch<int> passing;
-    for (int a : PhrasePlaces(bk_, words))
-        passing->push_back(refVerse(bk_, a));
+    const qsizetype k = words.indexOf(front);
+    Scratch<int> refs, passing;
+    for (const Occurrence &c : cands)
+        refs->push_back(c.ref);
+    const QList<int> places = PhraseCheck(bk_, words).places(refs->data(), qsizetype(refs->size()), k);
     if (stop())
         return false;
-    if (!std::is_sorted(passing->begin(), passing->end()))
-        std::sort(passing->begin(), passing->end());
+    // The places come in the candidates' order, which is by verse.
+    qsizetype p = 0;
+    for (const Occurrence &c : cands) {
+        if (p < places.size() && qint64(places[p]) + k == c.ref) {
+            if (passing->empty() || passing->back() != c.verse)
+                passing->push_back(c.verse);
+            ++p;
+        }
+    }
+    size_t at = 0;
     cands.erase(std::remove_if(cands.begin(), cands.end(),
-                               [&](int c) {
-                                   return !std::binary_search(passing->begin(), passing->end(), refVerse(bk_, c));
+                               [&](const Occurrence &c) {
+                                   while (at < passing->size() && (*passing)[at] < c.verse)
+                                       ++at;
+                                   return at == passing->size() || (*passing)[at] != c.verse;
                                }),
                 cands.end());
     return true;
 }
 
-bool Advanced::wordModeTest(const QStringList &alternative, std::vector<int> &cands)
+bool Advanced::wordModeTest(const QStringList &alternative, std::vector<Occurrence> &cands)
 {
     std::vector<int> verses;
-    for (int c : cands)
-        if (verses.empty() || verses.back() != refVerse(bk_, c))
-            verses.push_back(refVerse(bk_, c));
+    for (const Occurrence &c : cands)
+        if (verses.empty() || verses.back() != c.verse)
+            verses.push_back(c.verse);
     auto verseSlot = [&verses](int v) -> qsizetype {
         const auto it = std::lower_bound(verses.begin(), verses.end(), v);
         return (it != verses.end() && *it == v) ? qsizetype(it - verses.begin()) : -1;
@@ -867,23 +1040,26 @@ bool Advanced::wordModeTest(const QStringList &alternative, std::vector<int> &ca
             }
         }
     }
-    cands.erase(std::remove_if(cands.begin(), cands.end(), [&](int c) { return !pass[size_t(verseSlot(refVerse(bk_, c)))]; }),
+    cands.erase(std::remove_if(cands.begin(), cands.end(),
+                               [&](const Occurrence &c) { return !pass[size_t(verseSlot(c.verse))]; }),
                 cands.end());
     return true;
 }
 
-bool Advanced::lineOccurrences(const QList<QStringList> &line, std::vector<int> &occ)
+bool Advanced::lineOccurrences(const QList<QStringList> &line, std::vector<Occurrence> &occ)
 {
     occ.clear();
-    Scratch<int> cands;
+    Scratch<Occurrence> cands;
     for (const QStringList &alternative : line) {
         if (!alternativeCandidates(alternative, *cands))
             return false;
         occ.insert(occ.end(), cands->begin(), cands->end());
     }
-    if (!std::is_sorted(occ.begin(), occ.end()))
-        std::sort(occ.begin(), occ.end());
-    occ.erase(std::unique(occ.begin(), occ.end()), occ.end());
+    auto byRef = [](const Occurrence &a, const Occurrence &b) { return a.ref < b.ref; };
+    if (!std::is_sorted(occ.begin(), occ.end(), byRef))
+        std::sort(occ.begin(), occ.end(), byRef);
+    occ.erase(std::unique(occ.begin(), occ.end(), [](const Occurrence &a, const Occurrence &b) { return a.ref == b.ref; }),
+              occ.end());
     return true;
 }
 
@@ -1151,10 +1327,12 @@ QList<SearchHit> Advanced::run()
     }
     Scratch<SearchHit> hitList, nextList;
     std::vector<SearchHit> &hits = *hitList;
-    Scratch<int> occList, verseList;
-    std::vector<int> &occ = *occList;
+    Scratch<Occurrence> occList;
+    Scratch<int> verseList;
+    std::vector<Occurrence> &occ = *occList;
     if (info_.range == Ranges::Chapter) {
         // Every line's occurrences first, for the chapter tables.
+        walkAhead(info_.search);
         std::vector<std::vector<int>> lines;
         for (const QList<QStringList> &line : info_.search) {
             if (stop() || !lineOccurrences(line, occ))
@@ -1162,8 +1340,8 @@ QList<SearchHit> Advanced::run()
             if (occ.empty())
                 return {};
             lines.emplace_back();
-            for (int r : occ)
-                lines.back().push_back(refVerse(bk_, r));
+            for (const Occurrence &o : occ)
+                lines.back().push_back(o.verse);
         }
         if (!linesHits(bk_, lines, distance, cancel_, hits) || stop())
             return {};
@@ -1175,13 +1353,13 @@ QList<SearchHit> Advanced::run()
         if (stop() || !lineOccurrences(line, occ))
             return {};
         if (j == 1) {
-            for (int r : occ)
-                hits.push_back(SearchHit{refVerse(bk_, r), refVerse(bk_, r), j});
+            for (const Occurrence &o : occ)
+                hits.push_back(SearchHit{o.verse, o.verse, j});
             sortUniqueHits(hits);
         } else {
             verseList->clear();
-            for (int r : occ)
-                verseList->push_back(refVerse(bk_, r));
+            for (const Occurrence &o : occ)
+                verseList->push_back(o.verse);
             if (!nextLineHits(bk_, hits, *verseList, j, distance, cancel_, *nextList))
                 return {};
             hits.swap(*nextList);

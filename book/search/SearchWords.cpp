@@ -122,7 +122,7 @@ bool BookHasWordLike(const Book &bk, const QString &part)
     return false;
 }
 
-QList<int> GetRefs(const Book &bk, const QString &lookup, QStringList &allwords)
+std::vector<int> MatchedWords(const Book &bk, const QString &lookup, QStringList &allwords)
 {
     QList<WordIndex> matched;
     const int idx = LookupWord(bk, lookup);
@@ -130,23 +130,28 @@ QList<int> GetRefs(const Book &bk, const QString &lookup, QStringList &allwords)
         matched.append(WordIndex{lookup, idx});
     else if (WildWord(lookup))
         matched = FindWords(bk, lookup);
-    QList<int> result;
-    if (matched.isEmpty())
-        return result;
     std::vector<int> words;
-    qsizetype count = 0;
     for (const WordIndex &w : std::as_const(matched)) {
         words.push_back(w.idx);
-        count += WordRefCount(bk, w.idx);
         const QString lower = LowerWord(w.word);
         if (!allwords.contains(lower))
             allwords.append(lower);
     }
+    return words;
+}
+
+QList<int> GetRefs(const Book &bk, const QString &lookup, QStringList &allwords)
+{
+    const std::vector<int> words = MatchedWords(bk, lookup, allwords);
+    QList<int> result;
+    qsizetype count = 0;
+    for (int w : words)
+        count += WordRefCount(bk, w);
     // Walked side by side, the nearest first: the places of several words
     // come out in order already.
     result.reserve(count);
     ForEachOccurrence(bk, words.data(), int(words.size()), [&result](int, qint32 r) { result.append(r); });
-    if (matched.size() > 1 && !std::is_sorted(result.begin(), result.end()))
+    if (words.size() > 1 && !std::is_sorted(result.begin(), result.end()))
         std::sort(result.begin(), result.end());
     return result;
 }
@@ -175,37 +180,80 @@ bool Phrase::Resolve(const Book &bk)
     return !found.isEmpty();
 }
 
+PhraseCheck::PhraseCheck(const Book &bk, const QList<int> &words) : bk_(bk), words_(words)
+{
+    for (qsizetype i = 0; i < words.size(); ++i) {
+        keys_.append(LowerWord(WordText(bk, words[i])));
+        if (WordRefCount(bk, words[i]) < WordRefCount(bk, words[rare_]))
+            rare_ = i;
+    }
+}
+
+bool PhraseCheck::at(qint32 r, qsizetype k) const
+{
+    const qsizetype n = words_.size();
+    const qint64 a = qint64(r) - k;
+    if (a < 0 || a + n > qint64(bk_.Refs.size()))
+        return false;
+    // A phrase never runs from one verse into the next.
+    const Ref &here = bk_.Refs[size_t(r)];
+    const qint64 first = qint64(here.position()) - k;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (i == k)
+            continue;
+        const Ref &x = bk_.Refs[size_t(a + i)];
+        if (x.verse != here.verse || qint64(x.position()) != first + i || !OccurrenceIs(bk_, int(a + i), keys_[i]))
+            return false;
+    }
+    return true;
+}
+
+QList<int> PhraseCheck::places(const int *refs, qsizetype n, qsizetype k) const
+{
+    QList<int> out;
+    // In windows: the occurrences first, then their verses, then the verse
+    // texts where the words stand; then the tests, which find all at hand.
+    constexpr qsizetype kWindow = 64;
+    const qsizetype nrefs = qsizetype(bk_.Refs.size());
+    for (qsizetype from = 0; from < n; from += kWindow) {
+        const qsizetype to = std::min(n, from + kWindow);
+        for (qsizetype i = from; i < to; ++i)
+            if (refs[i] >= 0 && refs[i] < nrefs)
+                __builtin_prefetch(&bk_.Refs[size_t(refs[i])]);
+        for (qsizetype i = from; i < to; ++i) {
+            if (refs[i] < 0 || refs[i] >= nrefs)
+                continue;
+            const int v = bk_.Refs[size_t(refs[i])].verse;
+            if (v >= 0 && size_t(v) < bk_.Verses.size())
+                __builtin_prefetch(&bk_.Verses[size_t(v)]);
+        }
+        for (qsizetype i = from; i < to; ++i) {
+            if (refs[i] < 0 || refs[i] >= nrefs)
+                continue;
+            const Ref &x = bk_.Refs[size_t(refs[i])];
+            if (x.verse < 0 || size_t(x.verse) >= bk_.Verses.size())
+                continue;
+            const qint64 at = qint64(bk_.Verses[size_t(x.verse)].text) + x.offset();
+            if (at >= 0 && at < bk_.Chars.size())
+                __builtin_prefetch(bk_.Chars.constData() + at);
+        }
+        for (qsizetype i = from; i < to; ++i)
+            if (at(refs[i], k))
+                out.append(int(qint64(refs[i]) - k));
+    }
+    return out;
+}
+
 QList<int> PhrasePlaces(const Book &bk, const QList<int> &words)
 {
-    QList<int> places;
-    const qsizetype n = words.size();
-    if (n == 0)
-        return places;
-    qsizetype rare = 0;
-    for (qsizetype i = 1; i < n; ++i)
-        if (WordRefCount(bk, words[i]) < WordRefCount(bk, words[rare]))
-            rare = i;
-    QStringList keys;
-    for (int w : words)
-        keys.append(LowerWord(WordText(bk, w)));
-    const qint64 nrefs = qint64(bk.Refs.size());
-    const int rareWord = words[rare];
-    ForEachOccurrence(bk, &rareWord, 1, [&](int, qint32 r) {
-        const qint64 a = qint64(r) - rare;
-        if (a < 0 || a + n > nrefs)
-            return;
-        // A phrase never runs from one verse into the next.
-        const Ref &at = bk.Refs[size_t(r)];
-        const qint64 first = qint64(at.position()) - rare;
-        bool ok = true;
-        for (qsizetype i = 0; i < n && ok; ++i) {
-            const Ref &x = bk.Refs[size_t(a + i)];
-            ok = i == rare || (x.verse == at.verse && qint64(x.position()) == first + i &&
-                               OccurrenceIs(bk, int(a + i), keys[i]));
-        }
-        if (ok)
-            places.append(int(a));
-    });
+    if (words.isEmpty())
+        return {};
+    const PhraseCheck check(bk, words);
+    const int rareWord = words[check.rarest()];
+    std::vector<int> refs;
+    refs.reserve(size_t(WordRefCount(bk, rareWord)));
+    ForEachOccurrence(bk, &rareWord, 1, [&refs](int, qint32 r) { refs.push_back(r); });
+    QList<int> places = check.places(refs.data(), qsizetype(refs.size()), check.rarest());
     if (!std::is_sorted(places.begin(), places.end()))
         std::sort(places.begin(), places.end());
     return places;
