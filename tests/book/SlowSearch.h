@@ -248,6 +248,20 @@ inline QList<int> wordsFromText(const Book &bk, const std::vector<int> &wordOf, 
     return words;
 }
 
+// A few words from the text (least to least + 3 of them), now and then any
+// word after them; texts receives their texts.
+inline QList<int> randomWords(const Book &bk, const std::vector<int> &wordOf, QRandomGenerator &rng, int least,
+                              QStringList &texts)
+{
+    QList<int> words = wordsFromText(bk, wordOf, rng, least + rng.bounded(4));
+    if (rng.bounded(4) == 0)
+        words.append(rng.bounded(int(bk.Words.size())));
+    texts.clear();
+    for (int w : std::as_const(words))
+        texts.append(WordText(bk, w));
+    return words;
+}
+
 inline bool plainWord(const QString &w)
 {
     return !w.isEmpty() && std::all_of(w.begin(), w.end(), [](QChar c) { return IsWordLetter(c); });
@@ -257,12 +271,8 @@ inline bool plainWord(const QString &w)
 // then a "*" gap or a pattern in place of a word.
 inline QString randomPhrase(const Book &bk, const std::vector<int> &wordOf, QRandomGenerator &rng)
 {
-    QList<int> words = wordsFromText(bk, wordOf, rng, 1 + rng.bounded(4));
-    if (rng.bounded(4) == 0)
-        words.append(rng.bounded(int(bk.Words.size())));
     QStringList parts;
-    for (int w : std::as_const(words))
-        parts.append(WordText(bk, w));
+    randomWords(bk, wordOf, rng, 1, parts);
     if (parts.size() > 2 && rng.bounded(5) == 0)
         parts[1 + rng.bounded(int(parts.size()) - 2)] = QStringLiteral("*");
     if (rng.bounded(6) == 0) {
@@ -348,12 +358,8 @@ inline int checkExactSearches(Book &bk, const QString &bookName, quint32 seed, i
     QRandomGenerator rng(seed);
     int found = 0;
     for (int round = 0; round < rounds; ++round) {
-        QList<int> words = wordsFromText(bk, wordOf, rng, 2 + rng.bounded(3));
-        if (rng.bounded(4) == 0)
-            words.append(rng.bounded(int(bk.Words.size())));
         QStringList parts;
-        for (int w : std::as_const(words))
-            parts.append(WordText(bk, w));
+        const QList<int> words = randomWords(bk, wordOf, rng, 2, parts);
         if (parts.size() < 2 || !std::all_of(parts.begin(), parts.end(), plainWord))
             continue;
         const QString doc = advancedRequestDoc(bookName, {parts.join(QLatin1Char(' '))}, "E", "1");
