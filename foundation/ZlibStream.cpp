@@ -59,6 +59,8 @@ private:
 
 struct InflateReader::State {
     Source source;
+    Reader reader;       // where set, the source reads through it into piece
+    QByteArray piece;
     qint64 maxOut = 0;
     z_stream zs{};
     bool initialised = false;
@@ -131,6 +133,14 @@ struct InflateReader::State {
         if (!compressed)
             return;
         qint64 have = 0;
+        while (!sourceDone && reader && have < expected) {
+            const qint64 got = reader(compressed.get() + have, expected - have);
+            if (got < 0)
+                sourceFailed = sourceDone = true;
+            else if (got == 0)
+                sourceDone = true;
+            have += std::max<qint64>(got, 0);
+        }
         while (!sourceDone) {
             const char *data = nullptr;
             qint64 size = 0;
@@ -227,6 +237,19 @@ InflateReader::InflateReader(Source source, qint64 maxOut, qint64 wholeSize) : d
         d->fail(QStringLiteral("inflate: init failed"));
     else
         d->initialised = true;
+}
+
+InflateReader::InflateReader(Reader reader, qint64 maxOut, qint64 wholeSize)
+    : InflateReader(Source(), maxOut, wholeSize)
+{
+    d->reader = std::move(reader);
+    d->piece.resize(256 * 1024);
+    State *state = d.get();
+    d->source = [state](const char **data, qint64 *size) {
+        *size = state->reader(state->piece.data(), state->piece.size());
+        *data = state->piece.constData();
+        return *size >= 0;
+    };
 }
 
 InflateReader::~InflateReader()

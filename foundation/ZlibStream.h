@@ -40,6 +40,12 @@ public:
     // damaged, cut short or larger) is read piece by piece from the same
     // bytes, with the same rules and messages.
     InflateReader(Source source, qint64 maxOut, qint64 wholeSize = -1);
+    // Reads up to n bytes of input into dst: how many came (0 at the end),
+    // or -1 when the input could not be read.
+    using Reader = std::function<qint64(char *dst, qint64 n)>;
+    // The same over a reader that fills memory it is given: read whole, the
+    // input goes straight into the memory it is inflated from.
+    InflateReader(Reader reader, qint64 maxOut, qint64 wholeSize = -1);
     ~InflateReader();
     InflateReader(const InflateReader &) = delete;
     InflateReader &operator=(const InflateReader &) = delete;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 
 using qv::deflateZlib;
@@ -177,5 +178,50 @@ TEST(InflateReader, WholeReadingFallsBackWhereItCannotGoInOne)
         EXPECT_EQ(r.read(out.data(), out.size()), c.plain.size());
         EXPECT_TRUE(r.finish()) << r.error().toStdString();
         EXPECT_EQ(out, c.plain);
+    }
+}
+
+TEST(InflateReader, ReaderFillsTheMemoryItIsGiven)
+{
+    QByteArray plain = sample(150000);
+    quint32 seed = 11;
+    for (qsizetype i = 0; i < plain.size(); i += 2) // so the input is long
+        plain[i] = char((seed = seed * 1103515245u + 12345u) >> 24);
+    const QByteArray z = deflateZlib(plain);
+    struct Case {
+        const char *name;
+        qint64 whole;  // size said (-1: piece by piece)
+        qint64 failAt; // the reader fails from this input offset on (-1: never)
+        bool ok;
+    } cases[] = {
+        {"piece by piece", -1, -1, true},
+        {"whole", z.size(), -1, true},
+        {"more than said", z.size() - 50, -1, true},
+        {"fails piece by piece", -1, 70000, false},
+        {"fails read whole", z.size(), 70000, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto pos = std::make_shared<qint64>(0);
+        qv::InflateReader r(
+            [&z, pos, failAt = c.failAt](char *dst, qint64 n) -> qint64 {
+                if (failAt >= 0 && *pos >= failAt)
+                    return -1;
+                const qint64 got = std::min({n, z.size() - *pos, failAt >= 0 ? failAt - *pos : n});
+                std::memcpy(dst, z.constData() + *pos, size_t(got));
+                *pos += got;
+                return got;
+            },
+            qv::kDefaultInflateCap, c.whole);
+        QByteArray out(plain.size(), '\0');
+        const qint64 got = r.read(out.data(), out.size());
+        EXPECT_EQ(r.finish(), c.ok) << r.error().toStdString();
+        EXPECT_EQ(r.sourceFailed(), !c.ok);
+        if (c.ok) {
+            EXPECT_EQ(got, plain.size());
+            EXPECT_EQ(out, plain);
+        } else {
+            EXPECT_TRUE(r.error().contains(QLatin1String("could not be read"))) << r.error().toStdString();
+        }
     }
 }
