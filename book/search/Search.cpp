@@ -60,25 +60,30 @@ template <typename T>
 class ListPool
 {
 public:
+    void give(std::vector<T> &&v)
+    {
+        // Up to 32 MB of lists of a kind are kept: what a search on a
+        // Bible takes, not what one on a far larger book may.
+        const size_t bytes = v.capacity() * sizeof(T);
+        if (bytes == 0 || kept_ + bytes > (size_t(32) << 20))
+            return;
+        kept_ += bytes;
+        free_.push_back(std::move(v));
+    }
     std::vector<T> take()
     {
         if (free_.empty())
             return {};
         std::vector<T> v = std::move(free_.back());
         free_.pop_back();
+        kept_ -= v.capacity() * sizeof(T);
         v.clear();
         return v;
-    }
-    void give(std::vector<T> &&v)
-    {
-        // A few lists of up to 64 MB each are worth keeping.
-        if (v.capacity() == 0 || v.capacity() * sizeof(T) > (size_t(64) << 20) || free_.size() >= 16)
-            return;
-        free_.push_back(std::move(v));
     }
 
 private:
     std::vector<std::vector<T>> free_;
+    size_t kept_ = 0;
 };
 
 template <typename T>
