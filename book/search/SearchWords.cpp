@@ -94,11 +94,20 @@ int LookupWord(const Book &bk, const QString &lookup)
 
 QList<WordIndex> FindWords(const Book &bk, const QString &wrd)
 {
+    // Each word's text is tested where it stands in the pool (what GetStr
+    // would copy out); only the matches are copied.
     QList<WordIndex> out;
+    const QChar *pool = bk.Chars.constData();
+    const qsizetype size = bk.Chars.size();
     forEachChainWord(bk, [&](qint32 w) {
-        const QString text = bk.GetStr(bk.Words[size_t(w)].word);
+        const qint32 at = bk.Words[size_t(w)].word;
+        QString text;
+        if (at >= 0 && at < size) {
+            const qsizetype end = QStringView(pool + at, size - at).indexOf(QChar(0));
+            text = QString::fromRawData(pool + at, end < 0 ? size - at : end);
+        }
         if (WildMatch(text, wrd))
-            out.append(WordIndex{text, w});
+            out.append(WordIndex{QString(text.constData(), text.size()), w});
         return true;
     });
     return out;
