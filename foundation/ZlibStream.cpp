@@ -243,9 +243,10 @@ InflateReader::InflateReader(Reader reader, qint64 maxOut, qint64 wholeSize)
     : InflateReader(Source(), maxOut, wholeSize)
 {
     d->reader = std::move(reader);
-    d->piece.resize(256 * 1024);
     State *state = d.get();
     d->source = [state](const char **data, qint64 *size) {
+        if (state->piece.isEmpty()) // only read piece by piece
+            state->piece.resize(256 * 1024);
         *size = state->reader(state->piece.data(), state->piece.size());
         *data = state->piece.constData();
         return *size >= 0;
