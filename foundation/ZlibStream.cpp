@@ -61,6 +61,7 @@ struct InflateReader::State {
     Source source;
     Reader reader;       // where set, the source reads through it into piece
     QByteArray piece;
+    char probe[1] = {};
     qint64 maxOut = 0;
     z_stream zs{};
     bool initialised = false;
@@ -133,15 +134,28 @@ struct InflateReader::State {
         if (!compressed)
             return;
         qint64 have = 0;
-        while (!sourceDone && reader && have < expected) {
-            const qint64 got = reader(compressed.get() + have, expected - have);
-            if (got < 0)
-                sourceFailed = sourceDone = true;
-            else if (got == 0)
-                sourceDone = true;
-            have += std::max<qint64>(got, 0);
+        if (reader) {
+            while (!sourceDone && have < expected) {
+                const qint64 got = reader(compressed.get() + have, expected - have);
+                if (got < 0)
+                    sourceFailed = sourceDone = true;
+                else if (got == 0)
+                    sourceDone = true;
+                have += std::max<qint64>(got, 0);
+            }
+            if (!sourceDone) { // all that was said came: is there more?
+                const qint64 got = reader(probe, 1);
+                if (got < 0) {
+                    sourceFailed = sourceDone = true;
+                } else if (got == 0) {
+                    sourceDone = true;
+                } else {
+                    after = probe;
+                    afterSize = 1;
+                }
+            }
         }
-        while (!sourceDone) {
+        while (!reader && !sourceDone) {
             const char *data = nullptr;
             qint64 size = 0;
             if (!source(&data, &size)) {
