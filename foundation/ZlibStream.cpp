@@ -4,14 +4,66 @@
 
 #include <QFileDevice>
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstring>
+#include <new>
+
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
 
 namespace qv {
 
+namespace {
+
+// A large block of memory (see allocateLargeBlock) that can hand back the
+// pages already used while the rest is still read.
+class LargeBuffer
+{
+public:
+    explicit LargeBuffer(qint64 bytes)
+        : data_(static_cast<char *>(allocateLargeBlock(size_t(std::max<qint64>(bytes, 1))))),
+          size_(size_t(std::max<qint64>(bytes, 1)))
+    {
+    }
+    ~LargeBuffer() { freeLargeBlock(data_, size_); }
+    LargeBuffer(const LargeBuffer &) = delete;
+    LargeBuffer &operator=(const LargeBuffer &) = delete;
+
+    char *data() const { return data_; }
+    // Hands back the whole huge pages below offset end.
+    void releaseBelow(qint64 end)
+    {
+#ifdef __linux__
+        constexpr std::uintptr_t kStep = std::uintptr_t(2) << 20;
+        const std::uintptr_t base = reinterpret_cast<std::uintptr_t>(data_);
+        const std::uintptr_t from = std::max((base + kStep - 1) & ~(kStep - 1), released_);
+        const std::uintptr_t to = (base + std::uintptr_t(end)) & ~(kStep - 1);
+        if (to > from) {
+            (void)madvise(reinterpret_cast<void *>(from), to - from, MADV_DONTNEED);
+            released_ = to;
+        }
+#else
+        (void)end;
+#endif
+    }
+
+private:
+    char *data_;
+    size_t size_;
+    std::uintptr_t released_ = 0;
+};
+
+} // namespace
+
 struct InflateReader::State {
     Source source;
+    Reader reader;       // where set, the source reads through it into piece
+    QByteArray piece;
+    char probe[1] = {};
     qint64 maxOut = 0;
     z_stream zs{};
     bool initialised = false;
@@ -23,6 +75,13 @@ struct InflateReader::State {
     qint64 produced = 0;
     const char *pending = nullptr; // input handed over but not yet given to zlib
     qint64 pendingSize = 0;
+    const char *after = nullptr; // input to give zlib once pending is used up
+    qint64 afterSize = 0;
+    // The whole stream read first and inflated in one go, where it may be.
+    qint64 wholeSize = -1;
+    std::unique_ptr<char[]> compressed; // ordinary heap: a load after another reuses what that one gave back
+    std::unique_ptr<LargeBuffer> image;
+    qint64 imageSize = 0;
 
     void fail(const QString &text)
     {
@@ -37,6 +96,11 @@ struct InflateReader::State {
     {
         if (zs.avail_in > 0)
             return true;
+        if (pendingSize == 0 && afterSize > 0) {
+            pending = after;
+            pendingSize = afterSize;
+            afterSize = 0;
+        }
         if (pendingSize == 0 && !sourceDone) {
             const char *data = nullptr;
             qint64 size = 0;
@@ -58,6 +122,104 @@ struct InflateReader::State {
         pending += piece;
         pendingSize -= piece;
         return true;
+    }
+
+    // Reads the source whole (wholeSize bytes are expected) and inflates it
+    // in one go. When that cannot be done (the source fails or holds more,
+    // the stream is damaged, cut short or too large), zlib reads the same
+    // bytes piece by piece afterwards, as if this had not been tried.
+    void inflateWhole()
+    {
+        const qint64 expected = wholeSize;
+        wholeSize = -1;
+        compressed.reset(new (std::nothrow) char[size_t(std::max<qint64>(expected, 1))]);
+        if (!compressed)
+            return;
+        qint64 have = 0;
+        if (reader) {
+            while (!sourceDone && have < expected) {
+                const qint64 got = reader(compressed.get() + have, expected - have);
+                if (got < 0)
+                    sourceFailed = sourceDone = true;
+                else if (got == 0)
+                    sourceDone = true;
+                have += std::max<qint64>(got, 0);
+            }
+            if (!sourceDone) { // all that was said came: is there more?
+                const qint64 got = reader(probe, 1);
+                if (got < 0) {
+                    sourceFailed = sourceDone = true;
+                } else if (got == 0) {
+                    sourceDone = true;
+                } else {
+                    after = probe;
+                    afterSize = 1;
+                }
+            }
+        }
+        while (!reader && !sourceDone) {
+            const char *data = nullptr;
+            qint64 size = 0;
+            if (!source(&data, &size)) {
+                sourceFailed = sourceDone = true;
+            } else if (size <= 0 || !data) {
+                sourceDone = true;
+            } else {
+                const qint64 take = std::min(size, expected - have);
+                std::memcpy(compressed.get() + have, data, size_t(take));
+                have += take;
+                if (take < size) { // more than expected: not in one go
+                    after = data + take;
+                    afterSize = size - take;
+                    break;
+                }
+            }
+        }
+        pending = compressed.get();
+        pendingSize = have;
+        if (!sourceDone || sourceFailed || have == 0)
+            return;
+        // Room for the output: maxOut, or far less for a small stream, so a
+        // damaged one cannot take much memory before it is found out.
+        const qint64 bound = std::min<qint64>(maxOut, have * 16 + (qint64(1) << 20));
+        try {
+            image = std::make_unique<LargeBuffer>(bound);
+        } catch (const std::bad_alloc &) {
+            return;
+        }
+        libdeflate_decompressor *dec = libdeflate_alloc_decompressor();
+        if (!dec) {
+            image.reset();
+            return;
+        }
+        size_t used = 0, made = 0;
+        const libdeflate_result rc = libdeflate_zlib_decompress_ex(dec, compressed.get(), size_t(have), image->data(),
+                                                                   size_t(bound), &used, &made);
+        libdeflate_free_decompressor(dec);
+        if (rc != LIBDEFLATE_SUCCESS) {
+            image.reset();
+            return;
+        }
+        imageSize = qint64(made);
+        compressed.reset();
+        pending = nullptr;
+        pendingSize = 0;
+    }
+
+    // Copies out of the inflated image, handing back what has been read.
+    qint64 readImage(char *dst, qint64 n)
+    {
+        n = std::min(n, imageSize - produced);
+        constexpr qint64 kPiece = qint64(1) << 20;
+        for (qint64 done = 0; done < n;) {
+            const qint64 piece = std::min(kPiece, n - done);
+            std::memcpy(dst + done, image->data() + produced, size_t(piece));
+            done += piece;
+            produced += piece;
+            image->releaseBelow(produced);
+        }
+        ended = produced == imageSize;
+        return n;
     }
 
     // One inflate call into [dst, dst+n); returns the bytes produced.
@@ -82,14 +244,29 @@ struct InflateReader::State {
     }
 };
 
-InflateReader::InflateReader(Source source, qint64 maxOut) : d(std::make_unique<State>())
+InflateReader::InflateReader(Source source, qint64 maxOut, qint64 wholeSize) : d(std::make_unique<State>())
 {
     d->source = std::move(source);
     d->maxOut = maxOut;
+    d->wholeSize = maxOut > 0 ? wholeSize : -1;
     if (inflateInit(&d->zs) != Z_OK)
         d->fail(QStringLiteral("inflate: init failed"));
     else
         d->initialised = true;
+}
+
+InflateReader::InflateReader(Reader reader, qint64 maxOut, qint64 wholeSize)
+    : InflateReader(Source(), maxOut, wholeSize)
+{
+    d->reader = std::move(reader);
+    State *state = d.get();
+    d->source = [state](const char **data, qint64 *size) {
+        if (state->piece.isEmpty()) // only read piece by piece
+            state->piece.resize(256 * 1024);
+        *size = state->reader(state->piece.data(), state->piece.size());
+        *data = state->piece.constData();
+        return *size >= 0;
+    };
 }
 
 InflateReader::~InflateReader()
@@ -100,7 +277,11 @@ InflateReader::~InflateReader()
 
 qint64 InflateReader::read(char *dst, qint64 n)
 {
+    if (d->wholeSize >= 0)
+        d->inflateWhole();
     n = std::min(n, room());
+    if (d->image)
+        return d->readImage(dst, n);
     qint64 done = 0;
     while (done < n && !d->ended && !d->failed)
         done += d->step(dst + done, n - done);
@@ -109,6 +290,14 @@ qint64 InflateReader::read(char *dst, qint64 n)
 
 bool InflateReader::finish()
 {
+    if (d->wholeSize >= 0)
+        d->inflateWhole();
+    if (d->image) {
+        // Inflated whole, checksum and all: nothing more to read.
+        d->image.reset();
+        d->ended = true;
+        return true;
+    }
     char scratch[16384];
     while (!d->ended && !d->failed) {
         if (room() == 0) {
@@ -128,7 +317,10 @@ bool InflateReader::failed() const { return d->failed; }
 bool InflateReader::sourceFailed() const { return d->sourceFailed; }
 const QString &InflateReader::error() const { return d->error; }
 qint64 InflateReader::produced() const { return d->produced; }
-qint64 InflateReader::room() const { return std::max<qint64>(0, d->maxOut - d->produced); }
+qint64 InflateReader::room() const
+{
+    return std::max<qint64>(0, (d->image ? d->imageSize : d->maxOut) - d->produced);
+}
 
 InflateReader::Source DeviceSource(QIODevice &device, QByteArray &buffer)
 {

@@ -33,7 +33,21 @@ public:
     // could not be read.
     using Source = std::function<bool(const char **data, qint64 *size)>;
 
-    InflateReader(Source source, qint64 maxOut);
+    // wholeSize >= 0: the source is expected to hold that many bytes, and
+    // they are read whole at the first read and inflated in one go
+    // (libdeflate) into memory of its own, bounded by maxOut and, for a small
+    // stream, by 16 times its size and 1 MiB more; reading then copies out
+    // of it, handing back the pages already read. A stream that does not
+    // inflate that way (the source holds more or fails, the stream is
+    // damaged, cut short or larger) is read piece by piece from the same
+    // bytes, with the same rules and messages.
+    InflateReader(Source source, qint64 maxOut, qint64 wholeSize = -1);
+    // Reads up to n bytes of input into dst: how many came (0 at the end),
+    // or -1 when the input could not be read.
+    using Reader = std::function<qint64(char *dst, qint64 n)>;
+    // The same over a reader that fills memory it is given: read whole, the
+    // input goes straight into the memory it is inflated from.
+    InflateReader(Reader reader, qint64 maxOut, qint64 wholeSize = -1);
     ~InflateReader();
     InflateReader(const InflateReader &) = delete;
     InflateReader &operator=(const InflateReader &) = delete;
@@ -51,7 +65,7 @@ public:
     bool sourceFailed() const;
     const QString &error() const;
     qint64 produced() const; // bytes inflated so far
-    qint64 room() const;     // bytes still allowed under maxOut
+    qint64 room() const;     // bytes still allowed under maxOut (still there, when inflated in one go)
 
 private:
     struct State;

@@ -5,7 +5,7 @@ set -euo pipefail
 PACKAGES=(
   cmake ninja-build g++ ccache pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev qt6-image-formats-plugins
-  libpcre2-dev zlib1g-dev libgtest-dev libgmock-dev
+  libpcre2-dev zlib1g-dev libdeflate-dev libgtest-dev libgmock-dev
   fonts-liberation
   # Qt Multimedia plays through GStreamer: containers and common codecs (base,
   # good, libav) and the sound outputs (PulseAudio, ALSA).

@@ -1,9 +1,19 @@
 // quorvel-bench-load BOOK [--runs N]: load figures for one book, one
-// "name value unit" line each (medians over the runs; peak memory over all).
+// "name value unit" line each (medians over the runs; peak memory over all):
+//   inflate-floor  libdeflate inflating the file's bytes at once into memory
+//                  already in place: no load can inflate faster
+//   inflate        zlib inflating them (the streaming reader's inflater)
+//   load           the full load to a ready contents model
+//   load-per-floor load / inflate-floor
+//   peak-rss       the most memory the process held while loading (the
+//                  benchmark's own buffers are gone by then)
+// Each run times all three, one after another.
 #include "book/file/Book.h"
 #include "book/file/BookLoad.h"
 #include "book/contents/QXTreeViewItem.h"
 #include "foundation/ZlibStream.h"
+
+#include <libdeflate.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -11,6 +21,9 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
 #include <sys/resource.h>
 #include <vector>
 
@@ -19,6 +32,32 @@ double median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// The process's peak resident memory so far in kB, started afresh by
+// resetPeak() where the system allows (else the peak of the whole run).
+bool resetPeak()
+{
+    std::ofstream f("/proc/self/clear_refs");
+    f << "5";
+    return bool(f.flush());
+}
+
+long peakKb()
+{
+    std::ifstream f("/proc/self/status");
+    for (std::string line; std::getline(f, line);)
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stol(line.substr(6));
+    struct rusage ru {};
+    getrusage(RUSAGE_SELF, &ru);
+    return ru.ru_maxrss;
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 size_t countNodes(const qv::QXTreeViewItem *n)
@@ -46,47 +85,66 @@ int main(int argc, char **argv)
         return 2;
     }
     const QString path = args[0];
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        std::fprintf(stderr, "File %s not accessed.\n", qPrintable(path));
-        return 1;
-    }
-    const QByteArray compressed = f.readAll();
-    f.close();
+    qint64 fileSize = 0;
 
-    std::vector<double> inflateMs, loadMs;
+    libdeflate_decompressor *dec = libdeflate_alloc_decompressor();
+    std::vector<double> floorMs, inflateMs, loadMs;
     qint64 uncompressed = 0;
     size_t nodes = 0;
+    long peak = 0;
     for (int i = 0; i < runs; ++i) {
         QElapsedTimer t;
-        t.start();
-        QByteArray out;
-        QString err;
-        if (!qv::inflateZlib(compressed, out, qv::kBookInflateCap, &err)) {
-            std::fprintf(stderr, "%s\n", qPrintable(err));
-            return 1;
+        {
+            const QByteArray compressed = readFile(path);
+            if (compressed.isEmpty()) {
+                std::fprintf(stderr, "File %s not accessed.\n", qPrintable(path));
+                return 1;
+            }
+            fileSize = compressed.size();
+            QByteArray out;
+            QString err;
+            t.start();
+            if (!qv::inflateZlib(compressed, out, qv::kBookInflateCap, &err)) {
+                std::fprintf(stderr, "%s\n", qPrintable(err));
+                return 1;
+            }
+            inflateMs.push_back(double(t.nsecsElapsed()) / 1e6);
+            uncompressed = out.size();
+            // The floor writes into memory already in place (these pages
+            // are the same for every load).
+            std::memset(out.data(), 0, size_t(out.size()));
+            size_t made = 0;
+            t.restart();
+            const libdeflate_result rc = libdeflate_zlib_decompress(dec, compressed.constData(), size_t(compressed.size()),
+                                                                    out.data(), size_t(out.size()), &made);
+            floorMs.push_back(double(t.nsecsElapsed()) / 1e6);
+            if (rc != LIBDEFLATE_SUCCESS || qint64(made) != uncompressed) {
+                std::fprintf(stderr, "libdeflate could not inflate %s\n", qPrintable(path));
+                return 1;
+            }
         }
-        inflateMs.push_back(double(t.nsecsElapsed()) / 1e6);
-        uncompressed = out.size();
-        out = QByteArray();
 
         qv::Book book(1);
         QString error;
+        const bool fresh = resetPeak();
         t.restart();
         const bool ok = qv::LoadBook(book, path, QStringLiteral("_1_"), qv::BookLoadSnapshot{}, {}, &error);
         loadMs.push_back(double(t.nsecsElapsed()) / 1e6);
+        peak = fresh ? std::max(peak, peakKb()) : peakKb();
         if (!ok) {
             std::fprintf(stderr, "%s\n", qPrintable(error));
             return 1;
         }
         nodes = countNodes(book.contents.get());
     }
-    struct rusage ru {};
-    getrusage(RUSAGE_SELF, &ru);
+    libdeflate_free_decompressor(dec);
+    const double floor = median(floorMs), load = median(loadMs);
+    std::printf("inflate-floor %.1f ms\n", floor);
     std::printf("inflate %.1f ms\n", median(inflateMs));
-    std::printf("load %.1f ms\n", median(loadMs));
-    std::printf("peak-rss %.1f MB\n", double(ru.ru_maxrss) / 1024.0);
-    std::printf("file-size %lld bytes\n", static_cast<long long>(compressed.size()));
+    std::printf("load %.1f ms\n", load);
+    std::printf("load-per-floor %.2f x\n", floor > 0 ? load / floor : 0.0);
+    std::printf("peak-rss %.1f MB\n", double(peak) / 1024.0);
+    std::printf("file-size %lld bytes\n", static_cast<long long>(fileSize));
     std::printf("uncompressed-size %lld bytes\n", static_cast<long long>(uncompressed));
     std::printf("tree-nodes %zu nodes\n", nodes);
     return 0;

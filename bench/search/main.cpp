@@ -1,7 +1,16 @@
 // quorvel-bench-search BOOK [THESAURUS] [SWORD-MODULE]
-// Times the searches and reference lookups on one book (the KJV sample) and,
-// where diatheke can run the same kind of search, diatheke as well. One line
-// per case: "case NAME ms MEDIAN hits N [diatheke_ms M ratio R]".
+// Times the searches and reference lookups on one book (the KJV sample, or a
+// scaled copy of it made by bench/load/make-synthetic.py). One line per case:
+//   case NAME ms MEDIAN hits N [scan_ms A scan_hits B] [index_ms C index_hits D]
+// Where the SWORD development package was found at build time, the peer
+// fields are the same case searched with SWORD (module engKJV2006eb, opened
+// once in this process): its scan of the verse texts and its CLucene index
+// (built into the build folder). Each side is warmed up and then timed run
+// after run; figures are medians. A "note NAME ..." line says why the peer's
+// hits differ where they do.
+// SWORD-MODULE "-" (or QV_BENCH_NO_PEER=1) leaves the peer out, as for a
+// scaled book, which the peer's module does not match. QV_BENCH_ONLY=NAME
+// runs one case; QV_BENCH_RUNS=N times every case N times.
 #include "book/file/Book.h"
 #include "book/file/BookLoad.h"
 #include "book/search/References.h"
@@ -11,15 +20,18 @@
 #include "book/thesaurus/Synonyms.h"
 #include "foundation/IniStrings.h"
 
+#include "SwordPeer.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QProcess>
-#include <QStandardPaths>
 
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <memory>
+#include <optional>
+#include <string>
 
 using namespace qv;
 
@@ -31,18 +43,9 @@ double median(std::vector<double> v)
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
-// Runs f n times (after one warm-up run) and returns the median in ms.
-double timeIt(int n, const std::function<void()> &f)
+double msSince(const QElapsedTimer &t)
 {
-    f();
-    std::vector<double> ms;
-    QElapsedTimer t;
-    for (int i = 0; i < n; ++i) {
-        t.start();
-        f();
-        ms.push_back(double(t.nsecsElapsed()) / 1e6);
-    }
-    return median(ms);
+    return double(t.nsecsElapsed()) / 1e6;
 }
 
 QString simpleDoc(const QString &book, const QString &query, const QString &verse, const QString &syn = {})
@@ -81,22 +84,63 @@ MapThesaurus builtinThesaurus()
     return t;
 }
 
-double diathekeMs(const QString &module, const QString &type, const QString &query)
+// What a word stands for under broad synonyms: itself, its stems, its
+// synonyms and those of its stems (as the search widens it).
+QStringList broadAlternates(const ThesaurusView &th, const QString &word)
 {
-    const QString exe = QStandardPaths::findExecutable(QStringLiteral("diatheke"));
-    if (exe.isEmpty() || module.isEmpty())
-        return -1;
-    std::vector<double> ms;
-    for (int i = 0; i < 3; ++i) {
-        QProcess p;
-        QElapsedTimer t;
-        t.start();
-        p.start(exe, {QStringLiteral("-b"), module, QStringLiteral("-s"), type, QStringLiteral("-k"), query});
-        if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit)
-            return -1;
-        ms.push_back(double(t.nsecsElapsed()) / 1e6);
+    QStringList out{word};
+    ThesaurusEntry e;
+    if (!th.find(word, e))
+        return out;
+    out += e.stems;
+    out += e.synonyms;
+    for (const QString &stem : std::as_const(e.stems)) {
+        ThesaurusEntry s;
+        if (th.find(stem, s))
+            out += s.synonyms;
     }
-    return median(ms);
+    out.removeDuplicates();
+    return out;
+}
+
+// The peer's side of a case: its scan, its index query (empty: its index
+// cannot run it), and why its hits may differ from ours.
+struct PeerCase {
+    qvbench::SwordPeer::Scan scan;
+    std::string scanQuery;
+    bool window; // the peer's 2-verse window stands in for our chapter range
+    std::string indexQuery;
+    std::string scanWhy;
+    std::string indexWhy;
+};
+
+struct Case {
+    const char *name;
+    QString doc;
+    int runs;
+    std::optional<PeerCase> peer;
+};
+
+// Why the peer's verse counts differ from ours (found by comparing the
+// verses each side gives).
+const std::string kSubstrings = "its scan matches inside longer words (\"the\" in \"then\", \"lord\" in \"lords\")";
+const std::string kBreaks =
+    "it breaks words at apostrophes and hyphens (\"Lord's\" holds \"lord\", \"Beth-lehem\" a word ending in \"eth\")";
+const std::string kTitles = "our book keeps the psalm titles as entries of their own, the peer inside the first verse";
+const std::string kWindow = "it has no chapter range: its scan takes two verses at a time, its index one";
+const std::string kNoLeadingWildcard = "its index refuses a pattern that starts with \"*\"";
+
+std::string regexAlternation(const QStringList &words)
+{
+    return "\\b(" + words.join(QLatin1Char('|')).toStdString() + ")\\b";
+}
+
+std::string indexAlternation(QStringList words)
+{
+    for (QString &w : words)
+        if (w.contains(QLatin1Char(' ')))
+            w = QLatin1Char('"') + w + QLatin1Char('"');
+    return "+(" + words.join(QLatin1Char(' ')).toStdString() + ")";
 }
 
 } // namespace
@@ -106,7 +150,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() < 2) {
-        std::fprintf(stderr, "usage: quorvel-bench-search BOOK [THESAURUS] [SWORD-MODULE]\n");
+        std::fprintf(stderr, "usage: quorvel-bench-search BOOK [THESAURUS] [SWORD-MODULE|-]\n");
         return 2;
     }
     Book bk(1);
@@ -125,57 +169,106 @@ int main(int argc, char **argv)
         }
         thesaurus = &ProcessThesaurus();
     }
-    const QString module = args.size() > 3 ? args[3] : QStringLiteral("engKJV2006eb");
     const QString title = bk.name();
     const QList<OpenBookInfo> open = {{&bk, title, QFileInfo(bk.SourceFile).fileName()}};
 
-    struct Case {
-        const char *name;
-        QString doc;
-        int runs;
-        QString diathekeType, diathekeQuery;
-    };
+    using Scan = qvbench::SwordPeer::Scan;
+    std::unique_ptr<qvbench::SwordPeer> peer;
+#ifdef QV_BENCH_SWORD_LIBRARY
+    const QString module = args.size() > 3 ? args[3] : QStringLiteral(QV_BENCH_SWORD_MODULE);
+    if (module != QLatin1String("-") && qEnvironmentVariable("QV_BENCH_NO_PEER") != QLatin1String("1")) {
+        std::string err;
+        peer = qvbench::OpenSwordPeer(QV_BENCH_SWORD_LIBRARY, module.toStdString(), &err);
+        if (!peer)
+            std::fprintf(stderr, "no peer: %s\n", err.c_str());
+        else if (!peer->hasIndex())
+            std::fprintf(stderr, "the peer's module has no index: its index figures are left out\n");
+    }
+#endif
+
+    const QStringList love = broadAlternates(*thesaurus, QStringLiteral("love")),
+                      joy = broadAlternates(*thesaurus, QStringLiteral("joy"));
+    const std::string loveRe = regexAlternation(love), joyRe = regexAlternation(joy);
     const QString book = title;
     const Case cases[] = {
-        {"rare_word", simpleDoc(book, QStringLiteral("Methuselah"), QStringLiteral("1")), 51, {}, {}},
-        {"frequent_word_the", simpleDoc(book, QStringLiteral("the"), QStringLiteral("1")), 21, {}, {}},
+        {"rare_word", simpleDoc(book, QStringLiteral("Methuselah"), QStringLiteral("1")), 51,
+         PeerCase{Scan::Words, "Methuselah", false, "Methuselah", kSubstrings, kBreaks}},
+        {"frequent_word_the", simpleDoc(book, QStringLiteral("the"), QStringLiteral("1")), 21,
+         PeerCase{Scan::Words, "the", false, "the", kSubstrings, kTitles}},
         {"phrase_the_love_of_god", simpleDoc(book, QStringLiteral("\"the love of God\""), QStringLiteral("1")), 51,
-         QStringLiteral("phrase"), QStringLiteral("the love of God")},
-        {"pattern_lov*", simpleDoc(book, QStringLiteral("lov*"), QStringLiteral("1")), 21, QStringLiteral("regex"),
-         QStringLiteral("\\blov")},
-        {"pattern_*eth", simpleDoc(book, QStringLiteral("*eth"), QStringLiteral("1")), 21, QStringLiteral("regex"),
-         QStringLiteral("eth\\b")},
+         PeerCase{Scan::Phrase, "the love of God", false, "\"the love of God\"", kSubstrings, kBreaks}},
+        {"pattern_lov*", simpleDoc(book, QStringLiteral("lov*"), QStringLiteral("1")), 21,
+         PeerCase{Scan::Regex, "\\blov", false, "lov*", kTitles, kTitles}},
+        {"pattern_*eth", simpleDoc(book, QStringLiteral("*eth"), QStringLiteral("1")), 21,
+         PeerCase{Scan::Regex, "eth\\b", false, "", kBreaks, kNoLeadingWildcard}},
         {"love_joy_verse", simpleDoc(book, QStringLiteral("love joy"), QStringLiteral("1")), 51,
-         QStringLiteral("multiword"), QStringLiteral("love joy")},
-        {"love_joy_chapter", simpleDoc(book, QStringLiteral("love joy"), QStringLiteral("Chapter")), 51, {}, {}},
-        {"advanced_exact_the_lord", advancedDoc(book, {QStringLiteral("the lord")}, QStringLiteral("E"), QStringLiteral("1")),
-         21, QStringLiteral("phrase"), QStringLiteral("the lord")},
-        {"three_words_chapter", simpleDoc(book, QStringLiteral("lord god people"), QStringLiteral("Chapter")), 21, {}, {}},
+         PeerCase{Scan::Words, "love joy", false, "+love +joy", kSubstrings, kBreaks}},
+        {"love_joy_chapter", simpleDoc(book, QStringLiteral("love joy"), QStringLiteral("Chapter")), 51,
+         PeerCase{Scan::Words, "love joy", true, "+love +joy", kWindow, kWindow}},
+        {"advanced_exact_the_lord",
+         advancedDoc(book, {QStringLiteral("the lord")}, QStringLiteral("E"), QStringLiteral("1")), 21,
+         PeerCase{Scan::Phrase, "the lord", false, "\"the lord\"", kSubstrings + "; " + kTitles,
+                  kBreaks + "; " + kTitles}},
+        {"three_words_chapter", simpleDoc(book, QStringLiteral("lord god people"), QStringLiteral("Chapter")), 21,
+         PeerCase{Scan::Words, "lord god people", true, "+lord +god +people", kWindow, kWindow}},
         {"advanced_three_words_chapter",
          advancedDoc(book, {QStringLiteral("lord"), QStringLiteral("god"), QStringLiteral("people")}, {},
                      QStringLiteral("Chapter")),
-         21, {}, {}},
-        {"broad_synonyms_love_joy", simpleDoc(book, QStringLiteral("love joy"), QStringLiteral("1"), QStringLiteral("Broad")),
-         21, {}, {}},
+         21, PeerCase{Scan::Words, "lord god people", true, "+lord +god +people", kWindow, kWindow}},
+        {"broad_synonyms_love_joy",
+         simpleDoc(book, QStringLiteral("love joy"), QStringLiteral("1"), QStringLiteral("Broad")), 21,
+         PeerCase{Scan::Regex, loveRe + ".*" + joyRe + "|" + joyRe + ".*" + loveRe, false,
+                  indexAlternation(love) + " " + indexAlternation(joy), kBreaks, kBreaks}},
     };
-    // QV_BENCH_ONLY=NAME runs one case; QV_BENCH_NO_DIATHEKE=1 leaves diatheke out.
     const QString only = qEnvironmentVariable("QV_BENCH_ONLY");
-    const bool withDiatheke = qEnvironmentVariable("QV_BENCH_NO_DIATHEKE") != QLatin1String("1");
+    const int forcedRuns = qEnvironmentVariableIntValue("QV_BENCH_RUNS");
+    // The peer's scans read the whole module each time (a second or more):
+    // a few runs do, without a warm-up.
+    const int scanRuns = 3;
     for (const Case &c : cases) {
         if (!only.isEmpty() && only != QLatin1String(c.name))
             continue;
+        const int runs = forcedRuns > 0 ? forcedRuns : c.runs;
         qsizetype hits = 0;
-        const double ms = timeIt(c.runs, [&] {
+        auto ours = [&] {
             auto info = TSearchFormInfo::CreateFromXML(c.doc, &bk, open, thesaurus);
             hits = PerformSearch(bk, *info).size();
-        });
-        std::printf("case %s ms %.3f hits %lld", c.name, ms, static_cast<long long>(hits));
-        if (withDiatheke && !c.diathekeType.isEmpty()) {
-            const double d = diathekeMs(module, c.diathekeType, c.diathekeQuery);
-            if (d >= 0)
-                std::printf(" diatheke_ms %.1f ratio %.0f", d, ms > 0 ? d / ms : 0.0);
-        }
+        };
+        std::vector<double> ms, scanMs, indexMs;
+        long scanHits = -1, indexHits = -1;
+        const bool withPeer = peer && c.peer;
+        const bool withIndex = withPeer && peer->hasIndex() && !c.peer->indexQuery.empty();
+        auto peerScan = [&] { scanHits = peer->scan(c.peer->scan, c.peer->scanQuery, c.peer->window); };
+        auto peerIndex = [&] { indexHits = peer->index(c.peer->indexQuery); };
+        // Each side warmed up, then timed run after run: ours, the peer's
+        // index, the peer's scan.
+        auto timeRuns = [](int n, const std::function<void()> &f, std::vector<double> &out, bool warm = true) {
+            if (warm)
+                f();
+            QElapsedTimer t;
+            for (int i = 0; i < n; ++i) {
+                t.start();
+                f();
+                out.push_back(msSince(t));
+            }
+        };
+        timeRuns(runs, ours, ms);
+        if (withIndex)
+            timeRuns(runs, peerIndex, indexMs);
+        if (withPeer)
+            timeRuns(scanRuns, peerScan, scanMs, false);
+        std::printf("case %s ms %.3f hits %lld", c.name, median(ms), static_cast<long long>(hits));
+        if (withPeer)
+            std::printf(" scan_ms %.1f scan_hits %ld", median(scanMs), scanHits);
+        if (withIndex)
+            std::printf(" index_ms %.3f index_hits %ld", median(indexMs), indexHits);
         std::printf("\n");
+        if (withPeer && scanHits != hits)
+            std::printf("note %s scan_hits differ: %s\n", c.name, c.peer->scanWhy.c_str());
+        if (withPeer && !withIndex && c.peer->indexQuery.empty())
+            std::printf("note %s no index figures: %s\n", c.name, c.peer->indexWhy.c_str());
+        else if (withIndex && indexHits != hits)
+            std::printf("note %s index_hits differ: %s\n", c.name, c.peer->indexWhy.c_str());
         std::fflush(stdout);
     }
 
@@ -186,10 +279,16 @@ int main(int argc, char **argv)
         "Isa 53:5; Jer 29:11; Mic 6:8; Matt 5:3-12; Matt 28:19-20; John 3:16-18; John 14:6; Rom 8:28; "
         "1 Cor 13:4-7; Eph 2:8-9; Rev 21:4");
     qsizetype tags = 0;
-    const double ms = timeIt(51, [&] {
+    std::vector<double> ms;
+    const int runs = forcedRuns > 0 ? forcedRuns : 51;
+    QElapsedTimer t;
+    for (int i = 0; i <= runs; ++i) {
+        t.start();
         QString ctx;
         tags = ByReference(bk, ctx, refs).size();
-    });
-    std::printf("case references_20 ms %.3f hits %lld\n", ms, static_cast<long long>(tags));
+        if (i > 0) // the first is a warm-up
+            ms.push_back(msSince(t));
+    }
+    std::printf("case references_20 ms %.3f hits %lld\n", median(ms), static_cast<long long>(tags));
     return 0;
 }

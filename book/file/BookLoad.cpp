@@ -273,8 +273,15 @@ StreamedBook ReadBookStream(Book &book, const QString &path, qint64 *fileSize, Q
         *fileDate = IO::GetLastWriteTime(resolved);
     if (state)
         state(QStringLiteral("Decompressing input file"));
-    QByteArray buffer(256 * 1024, Qt::Uninitialized);
-    InflateReader z(DeviceSource(*f, buffer), kBookInflateCap);
+    // A file of a sane size is read whole and inflated in one go; a larger
+    // one (damaged or padded) piece by piece.
+    const qint64 fileBytes = f->size();
+    InflateReader z(
+        [&f](char *dst, qint64 n) -> qint64 {
+            const qint64 got = f->read(dst, n);
+            return f->error() == QFileDevice::NoError ? got : -1;
+        },
+        kBookInflateCap, fileBytes <= kBookInflateCap / 4 ? fileBytes : -1);
     StreamInput in(z);
     StreamedBook out;
     ReadSections(book, in, &out.headFailure, &out.failure);

@@ -1,6 +1,7 @@
 #include "book/search/Search.h"
 
 #include "book/file/Book.h"
+#include "book/search/Occurrences.h"
 #include "book/search/SearchRequest.h"
 #include "book/search/SearchThesaurus.h"
 #include "book/search/WordMatch.h"
@@ -8,9 +9,12 @@
 #include <QSet>
 
 #include <algorithm>
+#include <bit>
 #include <climits>
+#include <iterator>
 #include <exception>
 #include <memory>
+#include <unordered_map>
 
 namespace qv {
 
@@ -49,7 +53,87 @@ bool bookRequested(const Book &bk, const TSearchFormInfo &sfi)
     return false;
 }
 
-void sortUnique(QList<SearchRange> &list)
+// Working lists are kept from one search to the next (searches run on the
+// main thread; another thread gets lists of its own): a search over a
+// common word then writes into memory it already has instead of fresh pages.
+template <typename T>
+class ListPool
+{
+public:
+    void give(std::vector<T> &&v)
+    {
+        // Up to 32 MB of lists of a kind are kept: what a search on a
+        // Bible takes, not what one on a far larger book may.
+        const size_t bytes = v.capacity() * sizeof(T);
+        if (bytes == 0 || kept_ + bytes > (size_t(32) << 20))
+            return;
+        kept_ += bytes;
+        free_.push_back(std::move(v));
+    }
+    std::vector<T> take()
+    {
+        if (free_.empty())
+            return {};
+        std::vector<T> v = std::move(free_.back());
+        free_.pop_back();
+        kept_ -= v.capacity() * sizeof(T);
+        v.clear();
+        return v;
+    }
+
+private:
+    std::vector<std::vector<T>> free_;
+    size_t kept_ = 0;
+};
+
+template <typename T>
+ListPool<T> &listPool()
+{
+    thread_local ListPool<T> pool;
+    return pool;
+}
+
+// A working list from the pool, given back when it goes.
+template <typename T>
+class Scratch
+{
+public:
+    Scratch() : v_(listPool<T>().take()) {}
+    ~Scratch() { listPool<T>().give(std::move(v_)); }
+    Scratch(const Scratch &) = delete;
+    Scratch &operator=(const Scratch &) = delete;
+    std::vector<T> &operator*() { return v_; }
+    std::vector<T> *operator->() { return &v_; }
+
+private:
+    std::vector<T> v_;
+};
+
+// A match as the joins work on it: its first and last occurrence, with what
+// they read of them (the verses of both, the position of the first) taken
+// while the occurrences were at hand, so no join goes back to the array.
+struct Span {
+    int first = 0, last = 0;
+    int firstVerse = 0, lastVerse = 0;
+    quint32 firstPos = 0;
+    bool operator<(const Span &o) const { return first != o.first ? first < o.first : last < o.last; }
+    bool operator==(const Span &o) const { return first == o.first && last == o.last; }
+};
+
+Span spanOf(const Book &bk, int first, int last)
+{
+    return Span{first, last, refVerse(bk, first), refVerse(bk, last), refPos(bk, first)};
+}
+
+// The first end of a and the last end of b.
+Span spanFrom(const Span &a, const Span &b)
+{
+    return Span{a.first, b.last, a.firstVerse, b.lastVerse, a.firstPos};
+}
+
+using Spans = std::vector<Span>;
+
+void sortUnique(Spans &list)
 {
     // Occurrences of one word come in order already.
     if (!std::is_sorted(list.begin(), list.end()))
@@ -57,27 +141,122 @@ void sortUnique(QList<SearchRange> &list)
     list.erase(std::unique(list.begin(), list.end()), list.end());
 }
 
-void appendChain(const Book &bk, int word, std::vector<int> &out)
+// list := list and more (both sorted, without duplicates) merged, without
+// duplicates.
+void mergeUnique(Spans &list, const Spans &more)
 {
-    const qint32 n = qint32(bk.Refs.size());
-    qint32 guard = n;
-    for (qint32 r = bk.Words[size_t(word)].firstref; r >= 0 && r < n && guard-- >= 0; r = bk.Refs[size_t(r)].next)
-        out.push_back(r);
+    if (more.empty())
+        return;
+    if (list.empty() || list.back() < more.front()) {
+        list.insert(list.end(), more.begin(), more.end());
+        return;
+    }
+    Scratch<Span> merged;
+    merged->reserve(list.size() + more.size());
+    std::set_union(list.begin(), list.end(), more.begin(), more.end(), std::back_inserter(*merged));
+    list.swap(*merged);
 }
 
-bool hitLess(const SearchHit &a, const SearchHit &b)
+Spans spansOf(const Book &bk, const QList<SearchRange> &ranges)
+{
+    Spans out;
+    out.reserve(size_t(ranges.size()));
+    for (const SearchRange &r : ranges)
+        out.push_back(spanOf(bk, r.first, r.second));
+    return out;
+}
+
+// An occurrence with its verse and offset, taken while it was at hand.
+struct Occurrence {
+    int ref = 0;
+    int verse = 0;
+    quint32 offset = 0;
+};
+
+Occurrence occurrenceOf(const Book &bk, int r)
+{
+    const Ref &x = bk.Refs[size_t(r)];
+    return Occurrence{r, x.verse, x.offset()};
+}
+
+QList<SearchRange> rangesOf(const Spans &spans)
+{
+    QList<SearchRange> out;
+    out.reserve(qsizetype(spans.size()));
+    for (const Span &s : spans)
+        out.append(SearchRange(s.first, s.last));
+    return out;
+}
+
+template <typename F>
+void forEachOccurrence(const Book &bk, int word, F &&f)
+{
+    ForEachOccurrence(bk, &word, 1, [&f](int, qint32 r) { f(r); });
+}
+
+// The occurrences of the words, their chains walked side by side.
+void appendChains(const Book &bk, const std::vector<int> &words, std::vector<Occurrence> &out)
+{
+    size_t count = 0;
+    for (int w : words)
+        count += size_t(WordRefCount(bk, w));
+    out.reserve(out.size() + count);
+    ForEachOccurrence(bk, words.data(), int(words.size()),
+                      [&](int, qint32 r) { out.push_back(occurrenceOf(bk, r)); });
+}
+
+inline bool hitLess(const SearchHit &a, const SearchHit &b)
 {
     return a.loverse != b.loverse ? a.loverse < b.loverse : a.hiverse < b.hiverse;
 }
 
-void sortUniqueHits(QList<SearchHit> &hits)
+inline bool sameHit(const SearchHit &a, const SearchHit &b)
 {
+    return a.loverse == b.loverse && a.hiverse == b.hiverse;
+}
+
+// One stable counting pass of the hits by one verse field into out; false
+// (nothing done) when the field's values spread too far for it to pay.
+bool countingPass(const std::vector<SearchHit> &in, std::vector<SearchHit> &out, int SearchHit::*field)
+{
+    int lo = INT_MAX, hi = INT_MIN;
+    for (const SearchHit &h : in) {
+        lo = std::min(lo, h.*field);
+        hi = std::max(hi, h.*field);
+    }
+    const qint64 span = qint64(hi) - lo + 1;
+    if (span > qint64(in.size()) * 4 + 4096)
+        return false;
+    Scratch<quint32> count;
+    count->assign(size_t(span) + 1, 0);
+    for (const SearchHit &h : in)
+        ++(*count)[size_t(h.*field - lo) + 1];
+    for (size_t i = 1; i < count->size(); ++i)
+        (*count)[i] += (*count)[i - 1];
+    out.resize(in.size());
+    for (const SearchHit &h : in)
+        out[(*count)[size_t(h.*field - lo)]++] = h;
+    return true;
+}
+
+// Sorts hits by first, then last verse. Verse numbers are small and dense,
+// so two counting passes (last verse, then first) do it in linear time.
+void sortHits(std::vector<SearchHit> &hits)
+{
+    if (std::is_sorted(hits.begin(), hits.end(), hitLess))
+        return;
+    if (hits.size() >= 256) {
+        Scratch<SearchHit> tmp;
+        if (countingPass(hits, *tmp, &SearchHit::hiverse) && countingPass(*tmp, hits, &SearchHit::loverse))
+            return;
+    }
     std::sort(hits.begin(), hits.end(), hitLess);
-    hits.erase(std::unique(hits.begin(), hits.end(),
-                           [](const SearchHit &a, const SearchHit &b) {
-                               return a.loverse == b.loverse && a.hiverse == b.hiverse;
-                           }),
-               hits.end());
+}
+
+void sortUniqueHits(std::vector<SearchHit> &hits)
+{
+    sortHits(hits);
+    hits.erase(std::unique(hits.begin(), hits.end(), sameHit), hits.end());
 }
 
 // Calls f(slot, ref) for each ref whose verse is verses[slot] (verses sorted,
@@ -100,15 +279,16 @@ void matchVerses(const Book &bk, const std::vector<int> &verses, int ref, F &&f,
         f(k, ref);
 }
 
+// Calls f(slot, ref, i) for the occurrences of words[i] in the verses (see
+// matchVerses); the words' chains are walked side by side.
 template <typename F>
-void chainInVerses(const Book &bk, int word, const std::vector<int> &verses, F &&f)
+void chainsInVerses(const Book &bk, const std::vector<int> &words, const std::vector<int> &verses, F &&f)
 {
     size_t k = 0;
     int last = INT_MIN;
-    const qint32 n = qint32(bk.Refs.size());
-    qint32 guard = n;
-    for (qint32 r = bk.Words[size_t(word)].firstref; r >= 0 && r < n && guard-- >= 0; r = bk.Refs[size_t(r)].next)
-        matchVerses(bk, verses, r, f, k, last);
+    ForEachOccurrence(bk, words.data(), int(words.size()), [&](int i, qint32 r) {
+        matchVerses(bk, verses, r, [&f, i](size_t slot, int ref) { f(slot, ref, i); }, k, last);
+    });
 }
 
 template <typename F>
@@ -120,48 +300,41 @@ void listInVerses(const Book &bk, const QList<int> &refs, const std::vector<int>
         matchVerses(bk, verses, r, f, k, last);
 }
 
-} // namespace
-
-QList<SearchRange> JoinPhrase(const Book &bk, const QList<SearchRange> &r, const QList<SearchRange> &t, bool gap)
+void joinPhrase(const Spans &r, const Spans &t, bool gap, Spans &out)
 {
     // Walked from the ends as the joined ranges were once inserted after each
     // range; collected into a new list and turned round at the end.
-    QList<SearchRange> out;
-    qsizetype i = r.size() - 1, j = t.size() - 1;
+    out.clear();
+    qsizetype i = qsizetype(r.size()) - 1, j = qsizetype(t.size()) - 1;
     while (i >= 0 && j >= 0) {
-        const int p = r[i].first, q = t[j].first;
-        const int vp = refVerse(bk, p), vq = refVerse(bk, q);
-        if (vp > vq) {
+        const Span &p = r[size_t(i)], &q = t[size_t(j)];
+        if (p.firstVerse > q.firstVerse) {
             --i;
             continue;
         }
-        if (vp == vq) {
-            const quint32 pp = refPos(bk, p), pq = refPos(bk, q);
-            if (pp >= pq) {
+        if (p.firstVerse == q.firstVerse) {
+            if (p.firstPos >= q.firstPos) {
                 --i;
                 continue;
             }
-            if (pq == pp + 1 || gap)
-                out.append(SearchRange(r[i].first, t[j].second));
+            if (q.firstPos == p.firstPos + 1 || gap)
+                out.push_back(spanFrom(p, q));
         }
         --j;
     }
     std::reverse(out.begin(), out.end());
-    return out;
 }
 
-QList<SearchRange> CombineTerms(const Book &bk, const QList<SearchRange> &l, const QList<SearchRange> &t,
-                                bool sameChapter, const std::atomic<bool> *cancel, bool *wasCancelled)
+bool combineTerms(const Book &bk, const Spans &l, const Spans &t, bool sameChapter, const std::atomic<bool> *cancel,
+                  Spans &out)
 {
-    QList<SearchRange> out;
-    qsizetype i = l.size() - 1, m = t.size() - 1;
+    out.clear();
+    qsizetype i = qsizetype(l.size()) - 1, m = qsizetype(t.size()) - 1;
     while (i >= 0 && m >= 0) {
-        if (cancelled(cancel)) {
-            if (wasCancelled)
-                *wasCancelled = true;
-            return {};
-        }
-        int p = refVerse(bk, l[i].first), q = refVerse(bk, t[m].first);
+        if (cancelled(cancel))
+            return false;
+        const Span &a = l[size_t(i)], &b = t[size_t(m)];
+        int p = a.firstVerse, q = b.firstVerse;
         if (sameChapter) {
             p = verseBlock(bk, p);
             q = verseBlock(bk, q);
@@ -171,93 +344,203 @@ QList<SearchRange> CombineTerms(const Book &bk, const QList<SearchRange> &l, con
         } else if (p > q) {
             --i;
         } else {
-            out.append(SearchRange(qMin(l[i].first, t[m].first), qMax(l[i].second, t[m].second)));
+            out.push_back(spanFrom(a.first <= b.first ? a : b, a.last >= b.last ? a : b));
             --m;
         }
     }
     std::reverse(out.begin(), out.end());
-    return out;
+    return true;
 }
 
-namespace {
+// The ranges of the single-word terms (and alternatives) of a request,
+// their chains walked side by side before the terms are worked out.
+struct WalkedAhead {
+    std::vector<const SimpleSearchWord *> nodes;
+    std::vector<Spans> spans;
 
-QList<SearchRange> ownRanges(const Book &bk, TSearchFormInfo &sfiobj, const SimpleSearchWord *w)
+    void walk(const Book &bk, const SimpleSearchInfo &info)
+    {
+        std::vector<int> words;
+        for (const SimpleSearchWord *term : info.wants) {
+            for (const SimpleSearchWord *alt = term; alt; alt = alt->or_word) {
+                if (alt->next || alt->word == QLatin1String("*"))
+                    continue;
+                const int idx = LookupWord(bk, alt->word);
+                if (idx >= 0) {
+                    nodes.push_back(alt);
+                    words.push_back(idx);
+                }
+            }
+        }
+        spans.resize(words.size());
+        for (size_t i = 0; i < words.size(); ++i)
+            spans[i].reserve(size_t(WordRefCount(bk, words[i])));
+        ForEachOccurrence(bk, words.data(), int(words.size()), [&](int i, qint32 r) {
+            const Ref &ref = bk.Refs[size_t(r)];
+            spans[size_t(i)].push_back(Span{r, r, ref.verse, ref.verse, ref.position()});
+        });
+    }
+    // Hands over the ranges walked for node w; false when there are none.
+    bool take(const SimpleSearchWord *w, Spans &out)
+    {
+        const auto it = std::find(nodes.begin(), nodes.end(), w);
+        if (it == nodes.end())
+            return false;
+        out.swap(spans[size_t(it - nodes.begin())]);
+        *it = nullptr;
+        return true;
+    }
+};
+
+void simpleHelper(const Book &bk, TSearchFormInfo &sfiobj, const SimpleSearchWord *ssw, Spans &out,
+                  WalkedAhead *ahead);
+
+void ownRanges(const Book &bk, TSearchFormInfo &sfiobj, const SimpleSearchWord *w, Spans &list, WalkedAhead *ahead)
 {
-    QList<SearchRange> list;
-    // A plain word straight from its chain (what GetRefs gives, without the
-    // list in between).
-    const int idx = LookupWord(bk, w->word);
-    if (idx >= 0) {
+    list.clear();
+    if (ahead && ahead->take(w, list)) {
         const QString lower = LowerWord(w->word);
         if (!sfiobj.allwords.contains(lower))
             sfiobj.allwords.append(lower);
-        list.reserve(WordRefCount(bk, idx));
-        const qint32 n = qint32(bk.Refs.size());
-        qint32 guard = n;
-        for (qint32 r = bk.Words[size_t(idx)].firstref; r >= 0 && r < n && guard-- >= 0; r = bk.Refs[size_t(r)].next)
-            list.append(SearchRange(r, r));
         sortUnique(list);
-        return list;
+        return;
     }
-    const QList<int> refs = GetRefs(bk, w->word, sfiobj.allwords);
-    list.reserve(refs.size());
-    for (int r : refs)
-        list.append(SearchRange(r, r));
+    // What GetRefs gives, straight from the chains without the list in
+    // between.
+    const std::vector<int> words = MatchedWords(bk, w->word, sfiobj.allwords);
+    size_t count = 0;
+    for (int word : words)
+        count += size_t(WordRefCount(bk, word));
+    list.reserve(count);
+    ForEachOccurrence(bk, words.data(), int(words.size()), [&](int, qint32 r) {
+        const Ref &ref = bk.Refs[size_t(r)];
+        list.push_back(Span{r, r, ref.verse, ref.verse, ref.position()});
+    });
     sortUnique(list);
-    return list;
+}
+
+// A phrase of plain words (no "*" gap, no alternatives after its head) from
+// its rarest word; false, with nothing done, when the phrase is not such.
+// The words found are added for highlighting as the general join adds them:
+// in order, up to the first word that does not occur.
+bool plainPhraseRanges(const Book &bk, TSearchFormInfo &sfiobj, const SimpleSearchWord *alt, Spans &out)
+{
+    QList<int> words;
+    for (const SimpleSearchWord *w = alt; w; w = w->next) {
+        if ((w != alt && w->or_word) || w->word == QLatin1String("*"))
+            return false;
+        const int idx = LookupWord(bk, w->word);
+        if (idx < 0 && WildWord(w->word))
+            return false;
+        words.append(idx);
+    }
+    if (words.size() < 2)
+        return false;
+    out.clear();
+    const SimpleSearchWord *w = alt;
+    for (int idx : words) {
+        if (idx < 0)
+            return true;
+        const QString lower = LowerWord(w->word);
+        if (!sfiobj.allwords.contains(lower))
+            sfiobj.allwords.append(lower);
+        if (WordRefCount(bk, idx) == 0)
+            return true;
+        w = w->next;
+    }
+    const int last = int(words.size()) - 1;
+    for (int a : PhrasePlaces(bk, words))
+        out.push_back(spanOf(bk, a, a + last));
+    return true;
 }
 
 // One alternative: its word joined with the ranges of the phrase after it.
 // The phrase is followed without recursion (a pasted text may be long); only
 // a later node with alternatives of its own recurses, through them.
-QList<SearchRange> phraseRanges(const Book &bk, TSearchFormInfo &sfiobj, const SimpleSearchWord *alt)
+void phraseRanges(const Book &bk, TSearchFormInfo &sfiobj, const SimpleSearchWord *alt, Spans &result,
+                  WalkedAhead *ahead)
 {
+    if (plainPhraseRanges(bk, sfiobj, alt, result))
+        return;
     struct Frame {
-        QList<SearchRange> list;
+        Spans list;
         bool gap;
     };
     std::vector<Frame> frames;
-    QList<SearchRange> result;
     const SimpleSearchWord *w = alt;
     for (;;) {
-        QList<SearchRange> list = ownRanges(bk, sfiobj, w);
+        Spans list = listPool<Span>().take();
+        ownRanges(bk, sfiobj, w, list, ahead);
         const SimpleSearchWord *t = w->next;
         bool gap = false;
         while (t && t->word == QLatin1String("*")) {
             gap = true;
             t = t->next;
         }
-        if (list.isEmpty() || !t) {
-            result = list;
+        if (list.empty() || !t) {
+            result.swap(list);
+            listPool<Span>().give(std::move(list));
             break;
         }
         if (t->or_word) {
-            result = JoinPhrase(bk, list, SimpleSearchHelper(bk, sfiobj, t), gap);
+            Scratch<Span> tail;
+            simpleHelper(bk, sfiobj, t, *tail, ahead);
+            joinPhrase(list, *tail, gap, result);
+            listPool<Span>().give(std::move(list));
             break;
         }
         frames.push_back(Frame{std::move(list), gap});
         w = t;
     }
-    for (auto f = frames.rbegin(); f != frames.rend(); ++f)
-        result = JoinPhrase(bk, f->list, result, f->gap);
-    return result;
+    Scratch<Span> joined;
+    for (auto f = frames.rbegin(); f != frames.rend(); ++f) {
+        joinPhrase(f->list, result, f->gap, *joined);
+        result.swap(*joined);
+        listPool<Span>().give(std::move(f->list));
+    }
+}
+
+void simpleHelper(const Book &bk, TSearchFormInfo &sfiobj, const SimpleSearchWord *ssw, Spans &out,
+                  WalkedAhead *ahead)
+{
+    out.clear();
+    Scratch<Span> list;
+    for (const SimpleSearchWord *alt = ssw; alt; alt = alt->or_word) {
+        if (alt == ssw) {
+            phraseRanges(bk, sfiobj, alt, out, ahead);
+        } else {
+            phraseRanges(bk, sfiobj, alt, *list, ahead);
+            mergeUnique(out, *list);
+        }
+    }
 }
 
 } // namespace
 
+QList<SearchRange> JoinPhrase(const Book &bk, const QList<SearchRange> &r, const QList<SearchRange> &t, bool gap)
+{
+    Spans out;
+    joinPhrase(spansOf(bk, r), spansOf(bk, t), gap, out);
+    return rangesOf(out);
+}
+
+QList<SearchRange> CombineTerms(const Book &bk, const QList<SearchRange> &l, const QList<SearchRange> &t,
+                                bool sameChapter, const std::atomic<bool> *cancel, bool *wasCancelled)
+{
+    Spans out;
+    if (!combineTerms(bk, spansOf(bk, l), spansOf(bk, t), sameChapter, cancel, out)) {
+        if (wasCancelled)
+            *wasCancelled = true;
+        return {};
+    }
+    return rangesOf(out);
+}
+
 QList<SearchRange> SimpleSearchHelper(const Book &bk, TSearchFormInfo &sfiobj, const SimpleSearchWord *ssw)
 {
-    QList<SearchRange> result;
-    for (const SimpleSearchWord *alt = ssw; alt; alt = alt->or_word) {
-        const QList<SearchRange> list = phraseRanges(bk, sfiobj, alt);
-        if (alt == ssw) {
-            result = list;
-        } else if (!list.isEmpty()) {
-            result += list;
-            sortUnique(result);
-        }
-    }
-    return result;
+    Scratch<Span> out;
+    simpleHelper(bk, sfiobj, ssw, *out, nullptr);
+    return rangesOf(*out);
 }
 
 QList<SearchHit> SimpleSearch(const Book &bk, TSearchFormInfo &sfiobj, const std::atomic<bool> *cancel)
@@ -269,48 +552,49 @@ QList<SearchHit> SimpleSearch(const Book &bk, TSearchFormInfo &sfiobj, const std
     // Only verse and chapter ranges combine terms; any other range keeps to
     // one verse.
     const bool sameChapter = info.range == Ranges::Chapter;
-    QList<SearchRange> l;
+    Scratch<Span> l, t, combined;
+    WalkedAhead ahead;
+    ahead.walk(bk, info);
     bool haveList = false;
     for (const SimpleSearchWord *term : info.wants) {
         if (cancelled(cancel))
             return {};
         if (term->word == QLatin1String("*"))
             continue;
-        if (haveList && l.isEmpty())
+        if (haveList && l->empty())
             break; // nothing can come back
-        const QList<SearchRange> t = SimpleSearchHelper(bk, sfiobj, term);
+        simpleHelper(bk, sfiobj, term, *t, &ahead);
         if (!haveList) {
-            l = t;
+            l->swap(*t);
             haveList = true;
             continue;
         }
-        bool wasCancelled = false;
-        l = CombineTerms(bk, l, t, sameChapter, cancel, &wasCancelled);
-        if (wasCancelled)
+        if (!combineTerms(bk, *l, *t, sameChapter, cancel, *combined))
             return {};
+        l->swap(*combined);
     }
-    if (l.isEmpty())
+    if (l->empty())
         return hits;
     // Join overlapping ranges, from the last one back.
-    QList<SearchRange> joined;
-    SearchRange cur = l.last();
-    for (qsizetype i = l.size() - 2; i >= 0; --i) {
+    Scratch<Span> joined;
+    Span cur = l->back();
+    for (qsizetype i = qsizetype(l->size()) - 2; i >= 0; --i) {
         if (cancelled(cancel))
             return {};
-        if (refVerse(bk, l[i].second) >= refVerse(bk, cur.first)) {
-            cur = SearchRange(l[i].first, qMax(l[i].second, cur.second));
+        const Span &r = (*l)[size_t(i)];
+        if (r.lastVerse >= cur.firstVerse) {
+            cur = spanFrom(r, r.last >= cur.last ? r : cur);
         } else {
-            joined.append(cur);
-            cur = l[i];
+            joined->push_back(cur);
+            cur = r;
         }
     }
-    joined.append(cur);
-    std::reverse(joined.begin(), joined.end());
-    hits.reserve(joined.size());
-    for (const SearchRange &r : std::as_const(joined)) {
+    joined->push_back(cur);
+    hits.reserve(qsizetype(joined->size()));
+    for (auto r = joined->rbegin(); r != joined->rend(); ++r) {
         if (cancelled(cancel))
             return hits;
-        hits.append(SearchHit{refVerse(bk, r.first), refVerse(bk, r.second), 0});
+        hits.append(SearchHit{r->firstVerse, r->lastVerse, 0});
     }
     return hits;
 }
@@ -347,10 +631,27 @@ public:
 private:
     bool stop() const { return cancelled(cancel_); }
     void prepare();
-    bool lineOccurrences(const QList<QStringList> &line, std::vector<int> &occ);
-    bool alternativeCandidates(const QStringList &alternative, std::vector<int> &cands);
-    void entryRefs(const LineEntry &e, bool withPhrases, std::vector<int> &out) const;
-    bool wordModeTest(const QStringList &alternative, std::vector<int> &cands);
+    bool lineOccurrences(const QList<QStringList> &line, std::vector<Occurrence> &occ);
+    bool alternativeCandidates(const QStringList &alternative, std::vector<Occurrence> &cands);
+    void entryRefs(const LineEntry &e, bool withPhrases, std::vector<Occurrence> &out) const;
+    bool wordModeTest(const QStringList &alternative, std::vector<Occurrence> &cands);
+    bool plainExact(const QStringList &alternative, std::vector<Occurrence> &cands, int front);
+    bool lineEntries(const QStringList &alternative, std::vector<LineEntry> &entries) const;
+    std::vector<int> entryWords(const LineEntry &e) const;
+    // Walks the chains the lines' candidates come from side by side, ahead
+    // of the lines, for a search that works out every line anyway.
+    void walkAhead(const QList<QList<QStringList>> &lines);
+    void appendOccurrences(const std::vector<int> &words, std::vector<Occurrence> &out) const;
+    // The book words among the alternates of a word.
+    std::vector<int> altWords(const QString &key) const
+    {
+        std::vector<int> words;
+        const QMap<QString, int> m = alts_.value(key);
+        for (auto a = m.constBegin(); a != m.constEnd(); ++a)
+            if (a.value() >= 0)
+                words.push_back(a.value());
+        return words;
+    }
 
     const Book &bk_;
     TSearchFormInfo &sfi_;
@@ -361,6 +662,7 @@ private:
     QList<Phrase *> phrases_;
     QHash<QString, cntdWord> counts_;    // working-list words
     QHash<QString, cntdWord> altCounts_; // words with alternates, by their lower-cased text
+    std::unordered_map<int, std::vector<Occurrence>> walked_; // word -> its occurrences, walked ahead
 };
 
 void Advanced::prepare()
@@ -428,32 +730,30 @@ void Advanced::prepare()
     }
 }
 
-void Advanced::entryRefs(const LineEntry &e, bool withPhrases, std::vector<int> &out) const
+void Advanced::entryRefs(const LineEntry &e, bool withPhrases, std::vector<Occurrence> &out) const
 {
     if (e.alt) {
         const QMap<QString, int> &m = alts_[e.key];
+        appendOccurrences(altWords(e.key), out);
         for (auto a = m.constBegin(); a != m.constEnd(); ++a) {
             const int v = a.value();
-            if (v >= 0) {
-                appendChain(bk_, v, out);
-            } else if (withPhrases && -v < phrases_.size()) {
+            if (v < 0 && withPhrases && -v < phrases_.size()) {
                 for (int r : std::as_const(phrases_[-v]->found))
-                    out.push_back(r);
+                    out.push_back(occurrenceOf(bk_, r));
             }
         }
     } else if (e.wordnum >= 0) {
-        appendChain(bk_, e.wordnum, out);
+        appendOccurrences({e.wordnum}, out);
     } else if (e.wordnum < -1 && -e.wordnum < phrases_.size()) {
         if (withPhrases)
             for (int r : std::as_const(phrases_[-e.wordnum]->found))
-                out.push_back(r);
+                out.push_back(occurrenceOf(bk_, r));
     }
 }
 
-bool Advanced::alternativeCandidates(const QStringList &alternative, std::vector<int> &cands)
+bool Advanced::lineEntries(const QStringList &alternative, std::vector<LineEntry> &entries) const
 {
-    cands.clear();
-    std::vector<LineEntry> entries;
+    entries.clear();
     for (const QString &word : alternative) {
         if (stop())
             return false;
@@ -482,47 +782,109 @@ bool Advanced::alternativeCandidates(const QStringList &alternative, std::vector
             entries.push_back(e);
         }
     }
+    return true;
+}
+
+// The book words whose occurrences an entry's candidates are.
+std::vector<int> Advanced::entryWords(const LineEntry &e) const
+{
+    if (e.alt)
+        return altWords(e.key);
+    if (e.wordnum >= 0)
+        return {e.wordnum};
+    return {};
+}
+
+void Advanced::walkAhead(const QList<QList<QStringList>> &lines)
+{
+    std::vector<int> words;
+    std::vector<LineEntry> entries;
+    for (const QList<QStringList> &line : lines) {
+        for (const QStringList &alternative : line) {
+            if (!lineEntries(alternative, entries))
+                return;
+            if (!entries.empty() && entries.front().refcnt >= 1)
+                for (int w : entryWords(entries.front()))
+                    if (std::find(words.begin(), words.end(), w) == words.end())
+                        words.push_back(w);
+        }
+    }
+    std::vector<std::vector<Occurrence>> lists(words.size());
+    for (size_t i = 0; i < words.size(); ++i)
+        lists[i].reserve(size_t(WordRefCount(bk_, words[i])));
+    ForEachOccurrence(bk_, words.data(), int(words.size()),
+                      [&](int i, qint32 r) { lists[size_t(i)].push_back(occurrenceOf(bk_, r)); });
+    for (size_t i = 0; i < words.size(); ++i)
+        walked_.emplace(words[i], std::move(lists[i]));
+}
+
+void Advanced::appendOccurrences(const std::vector<int> &words, std::vector<Occurrence> &out) const
+{
+    std::vector<int> rest;
+    for (int w : words) {
+        const auto it = walked_.find(w);
+        if (it != walked_.end())
+            out.insert(out.end(), it->second.begin(), it->second.end());
+        else
+            rest.push_back(w);
+    }
+    appendChains(bk_, rest, out);
+}
+
+bool Advanced::alternativeCandidates(const QStringList &alternative, std::vector<Occurrence> &cands)
+{
+    cands.clear();
+    std::vector<LineEntry> entries;
+    if (!lineEntries(alternative, entries))
+        return false;
     if (entries.empty() || entries.front().refcnt < 1)
         return true;
 
     entryRefs(entries.front(), true, cands);
-    auto byVerseOffset = [this](int a, int b) {
-        const int va = refVerse(bk_, a), vb = refVerse(bk_, b);
-        if (va != vb)
-            return va < vb;
-        const quint32 oa = refOffset(bk_, a), ob = refOffset(bk_, b);
-        return oa != ob ? oa < ob : a < b;
+    auto byVerseOffset = [](const Occurrence &a, const Occurrence &b) {
+        if (a.verse != b.verse)
+            return a.verse < b.verse;
+        return a.offset != b.offset ? a.offset < b.offset : a.ref < b.ref;
     };
-    std::sort(cands.begin(), cands.end(), byVerseOffset);
+    if (!std::is_sorted(cands.begin(), cands.end(), byVerseOffset))
+        std::sort(cands.begin(), cands.end(), byVerseOffset);
+    // An exact sequence of plain words is found from its rarest word; the
+    // other words are then known to stand in the verses it keeps.
+    const bool exactPlain =
+        info_.usage == Words::Exact && alternative.size() > 1 &&
+        std::none_of(entries.begin(), entries.end(), [](const LineEntry &x) { return x.alt || x.wordnum < 0; }) &&
+        std::all_of(alternative.begin(), alternative.end(),
+                    [this](const QString &w) { return alts_.value(LowerWord(w)).isEmpty(); });
+    if (exactPlain && !plainExact(alternative, cands, entries.front().wordnum))
+        return false;
 
     // Each further word keeps only the candidates of the verses it occurs in;
     // its occurrences are looked up among the candidate verses by binary search.
-    std::vector<int> verses;
-    for (size_t k = 1; k < entries.size() && !cands.empty(); ++k) {
+    Scratch<int> versesList;
+    Scratch<Occurrence> keptList;
+    std::vector<int> &verses = *versesList;
+    for (size_t k = exactPlain ? entries.size() : 1; k < entries.size() && !cands.empty(); ++k) {
         if (stop())
             return false;
         verses.clear();
-        for (int c : cands)
-            if (verses.empty() || verses.back() != refVerse(bk_, c))
-                verses.push_back(refVerse(bk_, c));
+        for (const Occurrence &c : cands)
+            if (verses.empty() || verses.back() != c.verse)
+                verses.push_back(c.verse);
         std::vector<char> hit(verses.size(), 0);
-        auto mark = [&hit](size_t slot, int) { hit[slot] = 1; };
+        auto mark = [&hit](size_t slot, int, int) { hit[slot] = 1; };
         const LineEntry &e = entries[k];
-        if (e.alt) {
-            const QMap<QString, int> &m = alts_[e.key];
-            for (auto a = m.constBegin(); a != m.constEnd(); ++a)
-                if (a.value() >= 0)
-                    chainInVerses(bk_, a.value(), verses, mark);
-        } else if (e.wordnum >= 0) {
-            chainInVerses(bk_, e.wordnum, verses, mark);
-        } else if (e.wordnum < -1 && -e.wordnum < phrases_.size()) {
-            // phrases give no verses here
-        }
+        // (a word with alternates counts by its book-word alternates; a
+        // phrase gives no verses here)
+        if (e.alt)
+            chainsInVerses(bk_, altWords(e.key), verses, mark);
+        else if (e.wordnum >= 0)
+            chainsInVerses(bk_, {e.wordnum}, verses, mark);
         if (stop())
             return false;
-        std::vector<int> kept;
-        for (int c : cands) {
-            const auto it = std::lower_bound(verses.begin(), verses.end(), refVerse(bk_, c));
+        std::vector<Occurrence> &kept = *keptList;
+        kept.clear();
+        for (const Occurrence &c : cands) {
+            const auto it = std::lower_bound(verses.begin(), verses.end(), c.verse);
             if (hit[size_t(it - verses.begin())])
                 kept.push_back(c);
         }
@@ -530,25 +892,60 @@ bool Advanced::alternativeCandidates(const QStringList &alternative, std::vector
     }
     // Verses whose text cannot be read give no hits.
     cands.erase(std::remove_if(cands.begin(), cands.end(),
-                               [this](int c) {
-                                   const int v = refVerse(bk_, c);
+                               [this](const Occurrence &c) {
+                                   const int v = c.verse;
                                    if (v < 0 || v >= bk_.ptrs.versenext || size_t(v) >= bk_.Verses.size())
                                        return true;
                                    const qint32 t = bk_.Verses[size_t(v)].text;
                                    return t < 0 || t >= bk_.ptrs.charnext || t >= bk_.Chars.size();
                                }),
                 cands.end());
-    if ((info_.usage == Words::InOrder || info_.usage == Words::Exact) && !cands.empty() && alternative.size() > 1)
+    if ((info_.usage == Words::InOrder || info_.usage == Words::Exact) && !exactPlain && !cands.empty() &&
+        alternative.size() > 1)
         return wordModeTest(alternative, cands);
     return true;
 }
 
-bool Advanced::wordModeTest(const QStringList &alternative, std::vector<int> &cands)
+bool Advanced::plainExact(const QStringList &alternative, std::vector<Occurrence> &cands, int front)
+{
+    // The candidates are the occurrences of the rarest word: the sequence is
+    // tested at each, that word standing at its first place in it.
+    QList<int> words;
+    for (const QString &word : alternative)
+        words.append(counts_.value(LowerWord(word)).wordnum);
+    const qsizetype k = words.indexOf(front);
+    Scratch<int> refs, passing;
+    for (const Occurrence &c : cands)
+        refs->push_back(c.ref);
+    const QList<int> places = PhraseCheck(bk_, words).places(refs->data(), qsizetype(refs->size()), k);
+    if (stop())
+        return false;
+    // The places come in the candidates' order, which is by verse.
+    qsizetype p = 0;
+    for (const Occurrence &c : cands) {
+        if (p < places.size() && qint64(places[p]) + k == c.ref) {
+            if (passing->empty() || passing->back() != c.verse)
+                passing->push_back(c.verse);
+            ++p;
+        }
+    }
+    size_t at = 0;
+    cands.erase(std::remove_if(cands.begin(), cands.end(),
+                               [&](const Occurrence &c) {
+                                   while (at < passing->size() && (*passing)[at] < c.verse)
+                                       ++at;
+                                   return at == passing->size() || (*passing)[at] != c.verse;
+                               }),
+                cands.end());
+    return true;
+}
+
+bool Advanced::wordModeTest(const QStringList &alternative, std::vector<Occurrence> &cands)
 {
     std::vector<int> verses;
-    for (int c : cands)
-        if (verses.empty() || verses.back() != refVerse(bk_, c))
-            verses.push_back(refVerse(bk_, c));
+    for (const Occurrence &c : cands)
+        if (verses.empty() || verses.back() != c.verse)
+            verses.push_back(c.verse);
     auto verseSlot = [&verses](int v) -> qsizetype {
         const auto it = std::lower_bound(verses.begin(), verses.end(), v);
         return (it != verses.end() && *it == v) ? qsizetype(it - verses.begin()) : -1;
@@ -567,26 +964,33 @@ bool Advanced::wordModeTest(const QStringList &alternative, std::vector<int> &ca
             return false;
         WordCodes &wc = codes[size_t(k)];
         const QString lw = LowerWord(alternative[k]);
-        auto adder = [&](quint32 low, int phraseWords) {
+        auto addPhrase = [&](quint32 low, int phraseWords) {
             return [&wc, low, phraseWords, this](size_t slot, int r) {
                 wc.all.emplace_back(quint32(slot), PosCode{refPos(bk_, r), low, phraseWords});
             };
         };
+        // Book words, their chains walked side by side.
+        std::vector<int> words;
+        auto addWords = [&](size_t slot, int r, int i) {
+            wc.all.emplace_back(quint32(slot), PosCode{refPos(bk_, r), quint32(words[size_t(i)]) & 0x3FFFFu, 0});
+        };
         const auto a = alts_.constFind(lw);
         if (a != alts_.constEnd() && !a->isEmpty()) {
+            words = altWords(lw);
             for (auto it = a->constBegin(); it != a->constEnd(); ++it) {
-                if (it.value() >= 0) {
-                    chainInVerses(bk_, it.value(), verses, adder(quint32(it.value()) & 0x3FFFFu, 0));
-                } else if (Phrase *p = Phrase::Find(it.key(), &phrases_)) {
+                if (it.value() >= 0)
+                    continue;
+                if (Phrase *p = Phrase::Find(it.key(), &phrases_)) {
                     const int pi = int(phrases_.indexOf(p));
-                    listInVerses(bk_, p->found, verses, adder(quint32(-pi) & 0x3FFFFu, qMax(1, p->wordCount())));
+                    listInVerses(bk_, p->found, verses, addPhrase(quint32(-pi) & 0x3FFFFu, qMax(1, p->wordCount())));
                 }
             }
         } else {
             const int idx = LookupWord(bk_, lw);
             if (idx >= 0)
-                chainInVerses(bk_, idx, verses, adder(quint32(idx) & 0x3FFFFu, 0));
+                words = {idx};
         }
+        chainsInVerses(bk_, words, verses, addWords);
         std::sort(wc.all.begin(), wc.all.end(), [](const auto &x, const auto &y) {
             return x.first != y.first ? x.first < y.first : x.second < y.second;
         });
@@ -641,22 +1045,278 @@ bool Advanced::wordModeTest(const QStringList &alternative, std::vector<int> &ca
             }
         }
     }
-    cands.erase(std::remove_if(cands.begin(), cands.end(), [&](int c) { return !pass[size_t(verseSlot(refVerse(bk_, c)))]; }),
+    cands.erase(std::remove_if(cands.begin(), cands.end(),
+                               [&](const Occurrence &c) { return !pass[size_t(verseSlot(c.verse))]; }),
                 cands.end());
     return true;
 }
 
-bool Advanced::lineOccurrences(const QList<QStringList> &line, std::vector<int> &occ)
+bool Advanced::lineOccurrences(const QList<QStringList> &line, std::vector<Occurrence> &occ)
 {
     occ.clear();
-    std::vector<int> cands;
+    Scratch<Occurrence> cands;
     for (const QStringList &alternative : line) {
-        if (!alternativeCandidates(alternative, cands))
+        if (!alternativeCandidates(alternative, *cands))
             return false;
-        occ.insert(occ.end(), cands.begin(), cands.end());
+        occ.insert(occ.end(), cands->begin(), cands->end());
     }
-    std::sort(occ.begin(), occ.end());
-    occ.erase(std::unique(occ.begin(), occ.end()), occ.end());
+    auto byRef = [](const Occurrence &a, const Occurrence &b) { return a.ref < b.ref; };
+    if (!std::is_sorted(occ.begin(), occ.end(), byRef))
+        std::sort(occ.begin(), occ.end(), byRef);
+    occ.erase(std::unique(occ.begin(), occ.end(), [](const Occurrence &a, const Occurrence &b) { return a.ref == b.ref; }),
+              occ.end());
+    return true;
+}
+
+// Hits of line j from the hits of line j - 1 and the verses of line j's
+// occurrences, sorted, equal hits merged; false when cancelled.
+bool nextLineHits(const Book &bk, const std::vector<SearchHit> &hits, const std::vector<int> &occurrenceVerses, int j,
+                  qint64 distance, const std::atomic<bool> *cancel, std::vector<SearchHit> &next)
+{
+    next.clear();
+    // Occurrence verses by chapter, so each hit looks only at its own
+    // chapter's window.
+    Scratch<std::pair<int, int>> chapters; // (block, verse)
+    std::vector<std::pair<int, int>> &byChapter = *chapters;
+    byChapter.reserve(occurrenceVerses.size());
+    for (int v : occurrenceVerses)
+        byChapter.emplace_back(verseBlock(bk, v), v);
+    if (!std::is_sorted(byChapter.begin(), byChapter.end()))
+        std::sort(byChapter.begin(), byChapter.end());
+    byChapter.erase(std::unique(byChapter.begin(), byChapter.end()), byChapter.end());
+    for (const SearchHit &h : hits) {
+        if (cancelled(cancel))
+            return false;
+        if (h.keep != j - 1)
+            continue;
+        const int block = verseBlock(bk, h.loverse);
+        const qint64 lowZ = qint64(h.hiverse) - distance, highZ = qint64(h.loverse) + distance;
+        auto it = std::lower_bound(byChapter.begin(), byChapter.end(),
+                                   std::make_pair(block, int(qMax<qint64>(lowZ, INT_MIN))));
+        bool confirmed = false;
+        for (; it != byChapter.end() && it->first == block && it->second <= highZ; ++it) {
+            const int z = it->second;
+            if (z >= h.loverse && z <= h.hiverse)
+                confirmed = true;
+            else
+                next.push_back(SearchHit{qMin(h.loverse, z), qMax(h.hiverse, z), j});
+        }
+        if (confirmed)
+            next.push_back(SearchHit{h.loverse, h.hiverse, j});
+    }
+    // Equal hits behave alike from here on and the finish would join them.
+    sortUniqueHits(next);
+    return true;
+}
+
+// Joins the hits that overlap within one chapter, in place.
+void finishHits(const Book &bk, std::vector<SearchHit> &hits)
+{
+    if (hits.size() < 2)
+        return;
+    sortHits(hits);
+    Scratch<SearchHit> joined;
+    SearchHit r = hits.back();
+    for (qsizetype i = qsizetype(hits.size()) - 2; i >= 0; --i) {
+        const SearchHit &u = hits[size_t(i)];
+        if (verseBlock(bk, u.loverse) == verseBlock(bk, r.loverse) && u.hiverse >= r.loverse) {
+            r = SearchHit{u.loverse, qMax(u.hiverse, r.hiverse), r.keep};
+        } else {
+            joined->push_back(r);
+            r = u;
+        }
+    }
+    joined->push_back(r);
+    // Collected from the last back: each first verse below the one before,
+    // so turned round the list is in order.
+    hits.assign(joined->rbegin(), joined->rend());
+}
+
+// Under the chapter range every hit meets every occurrence of its chapter,
+// so a chapter's hits are kept as a table over the verses its occurrences
+// fall in: row a holds the last verses b of the hits (a, b). A line's step is
+// then a few word operations per row instead of one new hit per hit and
+// occurrence, and the hits themselves are made once, after the last line
+// (finished, or sorted). false: a chapter holds too many such verses for a
+// table, or the chapters do not follow one another in verse order.
+bool chapterTableHits(const Book &bk, const std::vector<std::vector<int>> &lines, const std::atomic<bool> *cancel,
+                      bool finish, std::vector<SearchHit> &out, bool *wasCancelled)
+{
+    constexpr size_t kMaxVerses = 2048;
+    const size_t nl = lines.size();
+    // Each line's (chapter, verse) pairs in order: a line's occurrences come
+    // in reading order, so in a book this needs no sort.
+    std::vector<std::vector<std::pair<int, int>>> byLine(nl);
+    for (size_t l = 0; l < nl; ++l) {
+        byLine[l].reserve(lines[l].size());
+        for (int v : lines[l])
+            byLine[l].emplace_back(verseBlock(bk, v), v);
+        if (!std::is_sorted(byLine[l].begin(), byLine[l].end()))
+            std::sort(byLine[l].begin(), byLine[l].end());
+    }
+    out.clear();
+    std::vector<size_t> at(nl, 0), end(nl, 0);
+    std::vector<int> verses;
+    std::vector<quint64> lineBits, rows, next, suffix;
+    int lastVerse = INT_MIN;
+    for (;;) {
+        if (cancelled(cancel)) {
+            *wasCancelled = true;
+            return false;
+        }
+        // The next chapter that every line occurs in; the others give no hits.
+        int block = INT_MIN;
+        bool done = false, agreed = false;
+        while (!done && !agreed) {
+            agreed = true;
+            for (size_t l = 0; l < nl && !done; ++l) {
+                while (at[l] < byLine[l].size() && byLine[l][at[l]].first < block)
+                    ++at[l];
+                if (at[l] == byLine[l].size()) {
+                    done = true;
+                } else if (byLine[l][at[l]].first > block) {
+                    agreed = l == 0;
+                    block = byLine[l][at[l]].first;
+                }
+            }
+        }
+        if (done)
+            break;
+        verses.clear();
+        for (size_t l = 0; l < nl; ++l) {
+            for (end[l] = at[l]; end[l] < byLine[l].size() && byLine[l][end[l]].first == block; ++end[l])
+                verses.push_back(byLine[l][end[l]].second);
+        }
+        std::sort(verses.begin(), verses.end());
+        verses.erase(std::unique(verses.begin(), verses.end()), verses.end());
+        const size_t n = verses.size();
+        if (n > kMaxVerses)
+            return false;
+        const size_t w = (n + 63) / 64;
+        // Which of the chapter's verses each line occurs in.
+        lineBits.assign(nl * w, 0);
+        for (size_t l = 0; l < nl; ++l) {
+            for (size_t i = at[l], k = 0; i < end[l]; ++i) {
+                while (verses[k] != byLine[l][i].second)
+                    ++k;
+                lineBits[l * w + k / 64] |= quint64(1) << (k % 64);
+            }
+            at[l] = end[l];
+        }
+        // The first line's hits are its verses, (v, v).
+        rows.assign(n * w, 0);
+        for (size_t k = 0; k < n; ++k)
+            if (lineBits[k / 64] >> (k % 64) & 1)
+                rows[k * w + k / 64] |= quint64(1) << (k % 64);
+        bool any = true;
+        for (size_t l = 1; l < nl && any; ++l) {
+            const quint64 *z = &lineBits[l * w];
+            next.assign(n * w, 0);
+            suffix.assign(w, 0); // rows after a, or-ed
+            qint64 zmin = -1;    // first line verse at or after a
+            any = false;
+            for (size_t a = n; a-- > 0;) {
+                const quint64 *r = &rows[a * w];
+                quint64 *o = &next[a * w];
+                if (z[a / 64] >> (a % 64) & 1)
+                    zmin = qint64(a);
+                qint64 first = -1;
+                for (size_t i = 0; i < w && first < 0; ++i)
+                    if (r[i])
+                        first = qint64(i * 64 + size_t(std::countr_zero(r[i])));
+                if (first >= 0 && zmin >= 0) {
+                    // (a, b) stays for a line verse z with a <= z <= b; (a, z)
+                    // comes for a line verse z after some b.
+                    for (size_t i = 0; i < w; ++i) {
+                        const size_t lo = i * 64;
+                        quint64 keep = r[i], later = z[i];
+                        if (qint64(lo + 64) <= zmin)
+                            keep = 0;
+                        else if (qint64(lo) < zmin)
+                            keep &= ~quint64(0) << (zmin - qint64(lo));
+                        if (qint64(lo + 64) <= first + 1)
+                            later = 0;
+                        else if (qint64(lo) < first + 1)
+                            later &= ~quint64(0) << (first + 1 - qint64(lo));
+                        o[i] = keep | later;
+                    }
+                }
+                // (z, b) comes from every hit (a', b) with a' > z = a.
+                if (z[a / 64] >> (a % 64) & 1)
+                    for (size_t i = 0; i < w; ++i)
+                        o[i] |= suffix[i];
+                for (size_t i = 0; i < w; ++i) {
+                    suffix[i] |= r[i];
+                    any = any || o[i];
+                }
+            }
+            rows.swap(next);
+        }
+        if (!any)
+            continue;
+        // The table gives the hits in order. Finished right here, a hit
+        // joins the one before when that one's last verse reaches its first
+        // (as the finish joins them), provided the chapters come one after
+        // another in verse order, as in every book the writer makes.
+        if (finish && verses.front() <= lastVerse)
+            return false;
+        lastVerse = verses.back();
+        bool open = false;
+        int prevLast = 0;
+        SearchHit run;
+        for (size_t a = 0; a < n; ++a) {
+            for (size_t i = 0; i < w; ++i) {
+                for (quint64 bits = rows[a * w + i]; bits; bits &= bits - 1) {
+                    const SearchHit h{verses[a], verses[i * 64 + size_t(std::countr_zero(bits))], int(nl)};
+                    if (!finish) {
+                        out.push_back(h);
+                    } else if (open && prevLast >= h.loverse) {
+                        run.hiverse = std::max(run.hiverse, h.hiverse);
+                    } else {
+                        if (open)
+                            out.push_back(run);
+                        run = h;
+                        open = true;
+                    }
+                    prevLast = h.hiverse;
+                }
+            }
+        }
+        if (open)
+            out.push_back(run);
+    }
+    return true;
+}
+
+// The hits of the lines whose occurrences stand in the verses lines[j - 1],
+// finished (or only sorted); false when cancelled.
+bool linesHits(const Book &bk, const std::vector<std::vector<int>> &lines, qint64 distance,
+               const std::atomic<bool> *cancel, std::vector<SearchHit> &hits, bool finish = true)
+{
+    hits.clear();
+    if (lines.empty())
+        return true;
+    bool wasCancelled = false;
+    if (lines.size() > 1 && qint64(bk.Verses.size()) <= distance &&
+        chapterTableHits(bk, lines, cancel, finish, hits, &wasCancelled)) {
+        if (!finish)
+            sortHits(hits);
+        return true;
+    }
+    if (wasCancelled)
+        return false;
+    hits.clear();
+    for (int v : lines.front())
+        hits.push_back(SearchHit{v, v, 1});
+    sortUniqueHits(hits);
+    Scratch<SearchHit> next;
+    for (size_t l = 1; l < lines.size() && !hits.empty(); ++l) {
+        if (!nextLineHits(bk, hits, lines[l], int(l) + 1, distance, cancel, *next))
+            return false;
+        hits.swap(*next);
+    }
+    if (finish)
+        finishHits(bk, hits);
     return true;
 }
 
@@ -670,30 +1330,52 @@ QList<SearchHit> Advanced::run()
     case Ranges::Verse10: distance = 9; break;
     case Ranges::Chapter: distance = 99999999; break;
     }
-    QList<SearchHit> hits;
-    std::vector<int> occ;
+    Scratch<SearchHit> hitList, nextList;
+    std::vector<SearchHit> &hits = *hitList;
+    Scratch<Occurrence> occList;
+    Scratch<int> verseList;
+    std::vector<Occurrence> &occ = *occList;
+    if (info_.range == Ranges::Chapter) {
+        // Every line's occurrences first, for the chapter tables.
+        walkAhead(info_.search);
+        std::vector<std::vector<int>> lines;
+        for (const QList<QStringList> &line : info_.search) {
+            if (stop() || !lineOccurrences(line, occ))
+                return {};
+            if (occ.empty())
+                return {};
+            lines.emplace_back();
+            for (const Occurrence &o : occ)
+                lines.back().push_back(o.verse);
+        }
+        if (!linesHits(bk_, lines, distance, cancel_, hits) || stop())
+            return {};
+        return QList<SearchHit>(hits.begin(), hits.end());
+    }
     int j = 0;
     for (const QList<QStringList> &line : info_.search) {
         ++j;
         if (stop() || !lineOccurrences(line, occ))
             return {};
         if (j == 1) {
-            for (int r : occ)
-                hits.append(SearchHit{refVerse(bk_, r), refVerse(bk_, r), j});
+            for (const Occurrence &o : occ)
+                hits.push_back(SearchHit{o.verse, o.verse, j});
             sortUniqueHits(hits);
         } else {
-            QList<int> verses;
-            verses.reserve(qsizetype(occ.size()));
-            for (int r : occ)
-                verses.append(refVerse(bk_, r));
-            hits = NextLineHits(bk_, hits, verses, j, distance, cancel_);
+            verseList->clear();
+            for (const Occurrence &o : occ)
+                verseList->push_back(o.verse);
+            if (!nextLineHits(bk_, hits, *verseList, j, distance, cancel_, *nextList))
+                return {};
+            hits.swap(*nextList);
         }
-        if (hits.isEmpty())
+        if (hits.empty())
             return {};
     }
     if (stop())
         return {};
-    return FinishHits(bk_, hits);
+    finishHits(bk_, hits);
+    return QList<SearchHit>(hits.begin(), hits.end());
 }
 
 } // namespace
@@ -701,59 +1383,31 @@ QList<SearchHit> Advanced::run()
 QList<SearchHit> NextLineHits(const Book &bk, const QList<SearchHit> &hits, const QList<int> &occurrenceVerses, int j,
                               qint64 distance, const std::atomic<bool> *cancel)
 {
-    // Occurrence verses by chapter, so each hit looks only at its own
-    // chapter's window.
-    std::vector<std::pair<int, int>> byChapter; // (block, verse)
-    byChapter.reserve(size_t(occurrenceVerses.size()));
-    for (int v : occurrenceVerses)
-        byChapter.emplace_back(verseBlock(bk, v), v);
-    std::sort(byChapter.begin(), byChapter.end());
-    byChapter.erase(std::unique(byChapter.begin(), byChapter.end()), byChapter.end());
-    QList<SearchHit> next;
-    for (const SearchHit &h : hits) {
-        if (cancelled(cancel))
-            return {};
-        if (h.keep != j - 1)
-            continue;
-        const int block = verseBlock(bk, h.loverse);
-        const qint64 lowZ = qint64(h.hiverse) - distance, highZ = qint64(h.loverse) + distance;
-        auto it = std::lower_bound(byChapter.begin(), byChapter.end(),
-                                   std::make_pair(block, int(qMax<qint64>(lowZ, INT_MIN))));
-        bool confirmed = false;
-        for (; it != byChapter.end() && it->first == block && it->second <= highZ; ++it) {
-            const int z = it->second;
-            if (z >= h.loverse && z <= h.hiverse)
-                confirmed = true;
-            else
-                next.append(SearchHit{qMin(h.loverse, z), qMax(h.hiverse, z), j});
-        }
-        if (confirmed)
-            next.append(SearchHit{h.loverse, h.hiverse, j});
-    }
-    // Equal hits behave alike from here on and the finish would join them.
-    sortUniqueHits(next);
-    return next;
+    const std::vector<SearchHit> in(hits.begin(), hits.end());
+    const std::vector<int> verses(occurrenceVerses.begin(), occurrenceVerses.end());
+    std::vector<SearchHit> next;
+    if (!nextLineHits(bk, in, verses, j, distance, cancel, next))
+        return {};
+    return QList<SearchHit>(next.begin(), next.end());
+}
+
+QList<SearchHit> LinesHits(const Book &bk, const QList<QList<int>> &lineVerses, qint64 distance,
+                           const std::atomic<bool> *cancel, bool finish)
+{
+    std::vector<std::vector<int>> lines;
+    for (const QList<int> &l : lineVerses)
+        lines.emplace_back(l.begin(), l.end());
+    std::vector<SearchHit> hits;
+    if (!linesHits(bk, lines, distance, cancel, hits, finish))
+        return {};
+    return QList<SearchHit>(hits.begin(), hits.end());
 }
 
 QList<SearchHit> FinishHits(const Book &bk, QList<SearchHit> hits)
 {
-    if (hits.size() < 2)
-        return hits;
-    std::sort(hits.begin(), hits.end(), hitLess);
-    QList<SearchHit> joined;
-    SearchHit r = hits.back();
-    for (qsizetype i = hits.size() - 2; i >= 0; --i) {
-        const SearchHit &u = hits[i];
-        if (verseBlock(bk, u.loverse) == verseBlock(bk, r.loverse) && u.hiverse >= r.loverse) {
-            r = SearchHit{u.loverse, qMax(u.hiverse, r.hiverse), r.keep};
-        } else {
-            joined.append(r);
-            r = u;
-        }
-    }
-    joined.append(r);
-    std::sort(joined.begin(), joined.end(), hitLess);
-    return joined;
+    std::vector<SearchHit> v(hits.begin(), hits.end());
+    finishHits(bk, v);
+    return QList<SearchHit>(v.begin(), v.end());
 }
 
 QList<SearchHit> AdvancedSearch(const Book &bk, TSearchFormInfo &sfiobj, const std::atomic<bool> *cancel)

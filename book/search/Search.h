@@ -40,5 +40,12 @@ QList<SearchRange> CombineTerms(const Book &bk, const QList<SearchRange> &l, con
 QList<SearchHit> NextLineHits(const Book &bk, const QList<SearchHit> &hits, const QList<int> &occurrenceVerses, int j,
                               qint64 distance, const std::atomic<bool> *cancel = nullptr);
 QList<SearchHit> FinishHits(const Book &bk, QList<SearchHit> hits);
+// All lines at once: the finished hits of lines whose occurrences stand in
+// lineVerses[j - 1] (the first line's verses give the first hits), as
+// NextLineHits line after line and then FinishHits give them (without
+// finish: the last line's hits, sorted). Under the chapter range it works on
+// a table per chapter; empty when cancelled.
+QList<SearchHit> LinesHits(const Book &bk, const QList<QList<int>> &lineVerses, qint64 distance,
+                           const std::atomic<bool> *cancel = nullptr, bool finish = true);
 
 } // namespace qv

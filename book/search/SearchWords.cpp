@@ -1,6 +1,7 @@
 #include "book/search/SearchWords.h"
 
 #include "book/file/Book.h"
+#include "book/search/Occurrences.h"
 #include "book/search/SearchRequest.h"
 #include "book/search/SearchThesaurus.h"
 #include "book/search/WordMatch.h"
@@ -22,17 +23,6 @@ void forEachChainWord(const Book &bk, F &&f)
         if (!f(w))
             return;
         w = bk.Words[size_t(w)].next;
-    }
-}
-
-void appendOccurrences(const Book &bk, int word, QList<int> &out)
-{
-    const qint32 n = qint32(bk.Refs.size());
-    qint32 r = bk.Words[size_t(word)].firstref;
-    qint32 guard = n;
-    while (r >= 0 && r < n && guard-- >= 0) {
-        out.append(r);
-        r = bk.Refs[size_t(r)].next;
     }
 }
 
@@ -58,6 +48,36 @@ int WordRefCount(const Book &bk, int word)
     return count;
 }
 
+bool OccurrenceIs(const Book &bk, int ref, const QString &key)
+{
+    if (ref < 0 || size_t(ref) >= bk.Refs.size())
+        return false;
+    const Ref &r = bk.Refs[size_t(ref)];
+    if (r.verse < 0 || size_t(r.verse) >= bk.Verses.size())
+        return false;
+    const qint32 text = bk.Verses[size_t(r.verse)].text;
+    const qsizetype size = bk.Chars.size();
+    if (text < 0 || text >= size)
+        return false;
+    const qsizetype at = qsizetype(text) + qsizetype(r.offset());
+    if (at + key.size() > size)
+        return false;
+    const QChar *s = bk.Chars.constData() + at;
+    const QChar *k = key.constData();
+    for (qsizetype i = 0; i < key.size(); ++i)
+        if (LowerUnit(s[i]) != k[i])
+            return false;
+    // The word ends where the key does (the tokenizer's rule: letters, or a
+    // joiner with a letter after it, carry it on).
+    const qsizetype end = at + key.size();
+    if (end < size) {
+        const QChar c = bk.Chars.at(end);
+        if (IsWordLetter(c) || (IsWordJoiner(c) && end + 1 < size && IsWordLetter(bk.Chars.at(end + 1))))
+            return false;
+    }
+    return true;
+}
+
 int LookupWord(const Book &bk, const QString &lookup)
 {
     const QString lower = LowerWord(lookup);
@@ -74,11 +94,20 @@ int LookupWord(const Book &bk, const QString &lookup)
 
 QList<WordIndex> FindWords(const Book &bk, const QString &wrd)
 {
+    // Each word's text is tested where it stands in the pool (what GetStr
+    // would copy out); only the matches are copied.
     QList<WordIndex> out;
+    const QChar *pool = bk.Chars.constData();
+    const qsizetype size = bk.Chars.size();
     forEachChainWord(bk, [&](qint32 w) {
-        const QString text = bk.GetStr(bk.Words[size_t(w)].word);
+        const qint32 at = bk.Words[size_t(w)].word;
+        QString text;
+        if (at >= 0 && at < size) {
+            const qsizetype end = QStringView(pool + at, size - at).indexOf(QChar(0));
+            text = QString::fromRawData(pool + at, end < 0 ? size - at : end);
+        }
         if (WildMatch(text, wrd))
-            out.append(WordIndex{text, w});
+            out.append(WordIndex{QString(text.constData(), text.size()), w});
         return true;
     });
     return out;
@@ -102,7 +131,7 @@ bool BookHasWordLike(const Book &bk, const QString &part)
     return false;
 }
 
-QList<int> GetRefs(const Book &bk, const QString &lookup, QStringList &allwords)
+std::vector<int> MatchedWords(const Book &bk, const QString &lookup, QStringList &allwords)
 {
     QList<WordIndex> matched;
     const int idx = LookupWord(bk, lookup);
@@ -110,18 +139,28 @@ QList<int> GetRefs(const Book &bk, const QString &lookup, QStringList &allwords)
         matched.append(WordIndex{lookup, idx});
     else if (WildWord(lookup))
         matched = FindWords(bk, lookup);
-    QList<int> result;
-    if (matched.isEmpty())
-        return result;
-    if (matched.size() == 1)
-        result.reserve(WordRefCount(bk, matched.first().idx));
+    std::vector<int> words;
     for (const WordIndex &w : std::as_const(matched)) {
-        appendOccurrences(bk, w.idx, result);
+        words.push_back(w.idx);
         const QString lower = LowerWord(w.word);
         if (!allwords.contains(lower))
             allwords.append(lower);
     }
-    if (matched.size() > 1)
+    return words;
+}
+
+QList<int> GetRefs(const Book &bk, const QString &lookup, QStringList &allwords)
+{
+    const std::vector<int> words = MatchedWords(bk, lookup, allwords);
+    QList<int> result;
+    qsizetype count = 0;
+    for (int w : words)
+        count += WordRefCount(bk, w);
+    // Walked side by side, the nearest first: the places of several words
+    // come out in order already.
+    result.reserve(count);
+    ForEachOccurrence(bk, words.data(), int(words.size()), [&result](int, qint32 r) { result.append(r); });
+    if (words.size() > 1 && !std::is_sorted(result.begin(), result.end()))
         std::sort(result.begin(), result.end());
     return result;
 }
@@ -146,44 +185,87 @@ bool Phrase::Resolve(const Book &bk)
         }
         words.append(w);
     }
-    // One cursor per later word: the first word's places only grow, so each
-    // cursor only moves forward along its chain. A chain that steps backwards
-    // (a damaged file) is walked from its start each time instead.
-    const qint32 nrefs = qint32(bk.Refs.size());
-    auto ascending = [&bk, nrefs](int w) {
-        qint32 guard = nrefs;
-        for (qint32 r = bk.Words[size_t(w)].firstref; r >= 0 && r < nrefs && guard-- >= 0; r = bk.Refs[size_t(r)].next) {
-            const qint32 nx = bk.Refs[size_t(r)].next;
-            if (nx >= 0 && nx <= r)
-                return false;
-        }
-        return true;
-    };
-    std::vector<qint32> cursor(size_t(words.size()), -1);
-    std::vector<char> forward(size_t(words.size()), 1);
-    for (qsizetype i = 1; i < words.size(); ++i) {
-        cursor[size_t(i)] = bk.Words[size_t(words[i])].firstref;
-        forward[size_t(i)] = ascending(words[i]);
-    }
-    qint32 guard = nrefs;
-    for (qint32 a = bk.Words[size_t(words[0])].firstref; a >= 0 && a < nrefs && guard-- >= 0;
-         a = bk.Refs[size_t(a)].next) {
-        bool ok = true;
-        for (qsizetype i = 1; i < words.size() && ok; ++i) {
-            const qint32 want = a + qint32(i);
-            qint32 c = forward[size_t(i)] ? cursor[size_t(i)] : bk.Words[size_t(words[i])].firstref;
-            qint32 steps = nrefs;
-            while (c >= 0 && c < nrefs && c < want && steps-- >= 0)
-                c = bk.Refs[size_t(c)].next;
-            if (forward[size_t(i)])
-                cursor[size_t(i)] = c;
-            // A phrase never runs from one verse into the next.
-            ok = c == want && want < nrefs && bk.Refs[size_t(want)].verse == bk.Refs[size_t(a)].verse;
-        }
-        if (ok)
-            found.append(a);
-    }
+    found = PhrasePlaces(bk, words);
     return !found.isEmpty();
+}
+
+PhraseCheck::PhraseCheck(const Book &bk, const QList<int> &words) : bk_(bk), words_(words)
+{
+    for (qsizetype i = 0; i < words.size(); ++i) {
+        keys_.append(LowerWord(WordText(bk, words[i])));
+        if (WordRefCount(bk, words[i]) < WordRefCount(bk, words[rare_]))
+            rare_ = i;
+    }
+}
+
+bool PhraseCheck::at(qint32 r, qsizetype k) const
+{
+    const qsizetype n = words_.size();
+    const qint64 a = qint64(r) - k;
+    if (a < 0 || a + n > qint64(bk_.Refs.size()))
+        return false;
+    // A phrase never runs from one verse into the next.
+    const Ref &here = bk_.Refs[size_t(r)];
+    const qint64 first = qint64(here.position()) - k;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (i == k)
+            continue;
+        const Ref &x = bk_.Refs[size_t(a + i)];
+        if (x.verse != here.verse || qint64(x.position()) != first + i || !OccurrenceIs(bk_, int(a + i), keys_[i]))
+            return false;
+    }
+    return true;
+}
+
+QList<int> PhraseCheck::places(const int *refs, qsizetype n, qsizetype k) const
+{
+    QList<int> out;
+    // In windows: the occurrences first, then their verses, then the verse
+    // texts where the words stand; then the tests, which find all at hand.
+    constexpr qsizetype kWindow = 64;
+    const qsizetype nrefs = qsizetype(bk_.Refs.size());
+    for (qsizetype from = 0; from < n; from += kWindow) {
+        const qsizetype to = std::min(n, from + kWindow);
+        for (qsizetype i = from; i < to; ++i)
+            if (refs[i] >= 0 && refs[i] < nrefs)
+                __builtin_prefetch(&bk_.Refs[size_t(refs[i])]);
+        for (qsizetype i = from; i < to; ++i) {
+            if (refs[i] < 0 || refs[i] >= nrefs)
+                continue;
+            const int v = bk_.Refs[size_t(refs[i])].verse;
+            if (v >= 0 && size_t(v) < bk_.Verses.size())
+                __builtin_prefetch(&bk_.Verses[size_t(v)]);
+        }
+        for (qsizetype i = from; i < to; ++i) {
+            if (refs[i] < 0 || refs[i] >= nrefs)
+                continue;
+            const Ref &x = bk_.Refs[size_t(refs[i])];
+            if (x.verse < 0 || size_t(x.verse) >= bk_.Verses.size())
+                continue;
+            const qint64 at = qint64(bk_.Verses[size_t(x.verse)].text) + x.offset();
+            if (at >= 0 && at < bk_.Chars.size())
+                __builtin_prefetch(bk_.Chars.constData() + at);
+        }
+        for (qsizetype i = from; i < to; ++i)
+            if (at(refs[i], k))
+                out.append(int(qint64(refs[i]) - k));
+    }
+    return out;
+}
+
+QList<int> PhrasePlaces(const Book &bk, const QList<int> &words)
+{
+    if (words.isEmpty())
+        return {};
+    const PhraseCheck check(bk, words);
+    const int rareWord = words[check.rarest()];
+    std::vector<int> refs;
+    refs.reserve(size_t(WordRefCount(bk, rareWord)));
+    ForEachOccurrence(bk, &rareWord, 1, [&refs](int, qint32 r) { refs.push_back(r); });
+    QList<int> places = check.places(refs.data(), qsizetype(refs.size()), check.rarest());
+    if (!std::is_sorted(places.begin(), places.end()))
+        std::sort(places.begin(), places.end());
+    return places;
 }
 
 Phrase *Phrase::Find(const QString &text, const QList<Phrase *> *list)

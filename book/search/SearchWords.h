@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <vector>
+
 namespace qv {
 
 class Book;
@@ -60,6 +62,10 @@ int LookupWord(const Book &bk, const QString &lookup);
 // (ascending); each matched word is added lower-cased to allwords. Empty when
 // nothing matches.
 QList<int> GetRefs(const Book &bk, const QString &lookup, QStringList &allwords);
+// The words GetRefs takes a lookup for: the word itself, or every word the
+// pattern matches (in sorted-chain order); each is added lower-cased to
+// allwords.
+std::vector<int> MatchedWords(const Book &bk, const QString &lookup, QStringList &allwords);
 // Every book word the pattern test accepts, in sorted-chain order.
 QList<WordIndex> FindWords(const Book &bk, const QString &wrd);
 // True when FindWords(bk, part) would not be empty (without walking every
@@ -76,5 +82,36 @@ QList<WordIndex> GetWordOpts(const Book &bk, const QString &leading);
 int WordRefCount(const Book &bk, int word);
 // The word's text as stored.
 QString WordText(const Book &bk, int word);
+// True when occurrence ref is an occurrence of the word whose lower-cased
+// text is key: the word that starts at the occurrence's offset in its verse
+// text is that word. The writer puts each occurrence there, so a neighbour
+// in reading order can be told without walking its word's chain.
+bool OccurrenceIs(const Book &bk, int ref, const QString &key);
+// The places where the words stand side by side in one verse, each given by
+// the occurrence of its first word, ascending. Found from the rarest word:
+// the other words of a place are the occurrences next to it in reading
+// order, told by their text, so no common word's chain is walked.
+QList<int> PhrasePlaces(const Book &bk, const QList<int> &words);
+
+// The test behind PhrasePlaces for places found otherwise.
+class PhraseCheck
+{
+public:
+    PhraseCheck(const Book &bk, const QList<int> &words);
+    // The rarest of the words (the first of equals).
+    qsizetype rarest() const { return rare_; }
+    // Of the occurrences refs of words[k], the places (occurrence of the
+    // first word) where the phrase stands, in the order of refs. What each
+    // test reads is fetched a few occurrences ahead, so the memory waits of
+    // many occurrences overlap.
+    QList<int> places(const int *refs, qsizetype n, qsizetype k) const;
+
+private:
+    bool at(qint32 r, qsizetype k) const;
+    const Book &bk_;
+    QList<int> words_;
+    QStringList keys_;
+    qsizetype rare_ = 0;
+};
 
 } // namespace qv

@@ -15,6 +15,18 @@ bool IsQuoteChar(QChar c);
 // True when the text holds a dash or an apostrophe.
 bool HasDashOrApostrophe(const QString &s);
 
+// One code unit lower-cased the way LowerWord lower-cases each unit of a
+// word, for comparing text in place.
+inline QChar LowerUnit(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u < 0x80)
+        return (u >= u'A' && u <= u'Z') ? QChar(char16_t(u + 32)) : c;
+    if (QChar::isSurrogate(u))
+        return c;
+    return QChar(char16_t(QChar::toLower(char32_t(u))));
+}
+
 // True when wrd holds "*" or "?" and is not a lone "*".
 bool WildWord(const QString &wrd);
 

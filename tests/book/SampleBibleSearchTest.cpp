@@ -7,12 +7,14 @@
 #include "book/search/SearchRequest.h"
 #include "book/search/WordMatch.h"
 #include "foundation/IniStrings.h"
+#include "SlowSearch.h"
 #include "tests/support/lib/SampleBooks.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QSet>
 
 #include <map>
@@ -89,6 +91,55 @@ TEST_P(SampleBible, LoveFindsEveryVerseHoldingTheWord)
     }
     EXPECT_GT(scanned.size(), 200);
     EXPECT_EQ(found, scanned);
+}
+
+TEST_P(SampleBible, RandomSearchesSameAsPlainForms)
+{
+    Book *bk = sampleBook(QString::fromLatin1(GetParam()));
+    if (!bk)
+        GTEST_SKIP() << "sample book not made";
+    using namespace qvtest::slow;
+    EXPECT_GT(checkSimpleSearches(*bk, bk->name(), 21, 150, walkJoin, walkCombine), 40);
+    EXPECT_GT(checkExactSearches(*bk, bk->name(), 22, 150), 40);
+}
+
+TEST_P(SampleBible, AllLinesSameAsLineByLine)
+{
+    Book *bk = sampleBook(QString::fromLatin1(GetParam()));
+    if (!bk)
+        GTEST_SKIP() << "sample book not made";
+    // words of a few hundred to a few thousand places, so chapters hold many
+    // hits at once
+    QList<int> words;
+    for (size_t w = 0; w < bk->Words.size(); ++w)
+        if (WordRefCount(*bk, int(w)) >= 200 && WordRefCount(*bk, int(w)) <= 3000)
+            words.append(int(w));
+    ASSERT_FALSE(words.isEmpty());
+    QRandomGenerator rng(23);
+    const qint64 distances[] = {0, 4, 9, 99999999};
+    int nonEmpty = 0;
+    for (int round = 0; round < 60; ++round) {
+        QList<QList<int>> lines;
+        for (int l = 2 + rng.bounded(2); l > 0; --l) {
+            QList<int> verses;
+            for (qint32 r = bk->Words[size_t(words[rng.bounded(int(words.size()))])].firstref; r >= 0;
+                 r = bk->Refs[size_t(r)].next)
+                verses.append(bk->Refs[size_t(r)].verse);
+            lines.append(verses);
+        }
+        const qint64 d = distances[rng.bounded(4)];
+        QList<int> first = lines[0];
+        first.erase(std::unique(first.begin(), first.end()), first.end());
+        QList<SearchHit> hits;
+        for (int v : std::as_const(first))
+            hits.append(SearchHit{v, v, 1});
+        for (qsizetype l = 1; l < lines.size() && !hits.isEmpty(); ++l)
+            hits = NextLineHits(*bk, hits, lines[l], int(l) + 1, d);
+        const QList<SearchHit> want = FinishHits(*bk, hits);
+        ASSERT_EQ(LinesHits(*bk, lines, d), want) << round << " distance " << d;
+        nonEmpty += !want.isEmpty();
+    }
+    EXPECT_GT(nonEmpty, 20);
 }
 
 INSTANTIATE_TEST_SUITE_P(Bibles, SampleBible, ::testing::Values("King James Version", "World English Bible"));

@@ -1,4 +1,5 @@
 #include "SearchTestBook.h"
+#include "SlowSearch.h"
 #include "book/search/Search.h"
 #include "book/search/SearchRequest.h"
 #include "book/search/SearchThesaurus.h"
@@ -9,6 +10,7 @@
 
 using namespace qv;
 using qvtest::SearchBookFixture;
+using namespace qvtest::slow;
 
 namespace {
 
@@ -200,55 +202,6 @@ TEST(AdvancedSearch, CancelGivesNothing)
 
 namespace {
 
-// Phrase continuation as a walk that inserts after and erases in place.
-QList<SearchRange> slowJoinPhrase(const Book &bk, QList<SearchRange> r, const QList<SearchRange> &t, bool gap)
-{
-    qsizetype i = r.size() - 1, j = t.size() - 1;
-    while (i >= 0 && j >= 0) {
-        const Ref &p = bk.Refs[size_t(r[i].first)];
-        const Ref &q = bk.Refs[size_t(t[j].first)];
-        if (p.verse > q.verse) {
-            r.removeAt(i);
-            --i;
-        } else if (p.verse == q.verse && p.position() >= q.position()) {
-            r.removeAt(i);
-            --i;
-        } else if (p.verse == q.verse && ((!gap && q.position() == p.position() + 1) || (gap && q.position() > p.position()))) {
-            r.insert(i + 1, SearchRange(r[i].first, t[j].second));
-            --j;
-        } else {
-            --j;
-        }
-    }
-    if (i >= 0)
-        r.remove(0, i + 1);
-    return r;
-}
-
-QList<SearchRange> slowCombine(const Book &bk, QList<SearchRange> l, const QList<SearchRange> &t, bool chapter)
-{
-    qsizetype i = l.size() - 1, m = t.size() - 1;
-    while (i >= 0 && m >= 0) {
-        int p = bk.Refs[size_t(l[i].first)].verse, q = bk.Refs[size_t(t[m].first)].verse;
-        if (chapter) {
-            p = bk.Verses[size_t(p)].block;
-            q = bk.Verses[size_t(q)].block;
-        }
-        if (p < q) {
-            --m;
-        } else if (p > q) {
-            l.removeAt(i);
-            --i;
-        } else {
-            l.insert(i + 1, SearchRange(qMin(l[i].first, t[m].first), qMax(l[i].second, t[m].second)));
-            --m;
-        }
-    }
-    if (i >= 0)
-        l.remove(0, i + 1);
-    return l;
-}
-
 QList<SearchRange> randomRanges(QRandomGenerator &rng, int nrefs, int count)
 {
     QList<SearchRange> out;
@@ -260,49 +213,6 @@ QList<SearchRange> randomRanges(QRandomGenerator &rng, int nrefs, int count)
     std::sort(out.begin(), out.end());
     out.erase(std::unique(out.begin(), out.end()), out.end());
     return out;
-}
-
-// The line step as the hit-by-occurrence loop, and the finish, written out.
-QList<SearchHit> slowNextLine(const Book &bk, QList<SearchHit> hits, const QList<int> &occ, int j, qint64 d)
-{
-    for (qsizetype h = hits.size() - 1; h >= 0; --h) {
-        if (hits[h].keep != j - 1)
-            continue;
-        const SearchHit old = hits[h];
-        for (qsizetype o = occ.size() - 1; o >= 0; --o) {
-            const int z = occ[o];
-            if (!(old.loverse + d >= z && z >= old.hiverse - d
-                  && bk.Verses[size_t(z)].block == bk.Verses[size_t(old.loverse)].block))
-                continue;
-            if (z >= old.loverse && z <= old.hiverse)
-                hits[h].keep = j;
-            else
-                hits.append(SearchHit{qMin(old.loverse, z), qMax(old.hiverse, z), j});
-        }
-    }
-    hits.removeIf([j](const SearchHit &x) { return x.keep < j; });
-    return hits;
-}
-
-QList<SearchHit> slowFinish(const Book &bk, QList<SearchHit> hits)
-{
-    auto less = [](const SearchHit &a, const SearchHit &b) {
-        return a.loverse != b.loverse ? a.loverse < b.loverse : a.hiverse < b.hiverse;
-    };
-    if (hits.size() < 2)
-        return hits;
-    std::sort(hits.begin(), hits.end(), less);
-    qsizetype r = hits.size() - 1;
-    for (qsizetype u = r - 1; u >= 0; --u) {
-        if (bk.Verses[size_t(hits[u].loverse)].block == bk.Verses[size_t(hits[r].loverse)].block
-            && hits[u].hiverse >= hits[r].loverse) {
-            hits[u] = SearchHit{hits[u].loverse, qMax(hits[u].hiverse, hits[r].hiverse), hits[r].keep};
-            hits.removeAt(r);
-        }
-        r = u;
-    }
-    std::sort(hits.begin(), hits.end(), less);
-    return hits;
 }
 
 } // namespace
@@ -372,4 +282,66 @@ TEST(AdvancedSearch, LongPastedLineIsSafe)
     // only the words that the book has: love twice in a row, in order
     EXPECT_EQ(runDoc(advancedDoc({QStringLiteral("love love")}, QStringLiteral("E"), QStringLiteral("1"), {})),
               QStringList{"2:7"});
+}
+
+// ---- whole searches against the plain forms, on random requests ----
+
+TEST(SimpleSearch, RandomRequestsSameAsPlainForms)
+{
+    Book &bk = SearchBookFixture::book();
+    EXPECT_GT(checkSimpleSearches(bk, QStringLiteral("Search Test"), 11, 3000, slowJoinPhrase, slowCombine), 500);
+}
+
+TEST(AdvancedSearch, RandomExactSequencesSameAsWordModeRule)
+{
+    Book &bk = SearchBookFixture::book();
+    EXPECT_GT(checkExactSearches(bk, QStringLiteral("Search Test"), 5, 2000), 300);
+}
+
+TEST(SearchJoins, AllLinesSameAsLineByLine)
+{
+    // Chapters of a few verses and long ones (a chapter's hits are kept in
+    // rows of 64-verse words).
+    QString source = QStringLiteral("@name Long Chapters\n@tiers Books; Chapters\n= Book\n");
+    for (int chapter : {5, 150, 3, 70, 1}) {
+        source += QStringLiteral("== C%1\n").arg(chapter);
+        for (int v = 1; v <= chapter; ++v)
+            source += QStringLiteral("[%1] word\n").arg(v);
+    }
+    Book bk;
+    ASSERT_EQ(qvtest::loadImage(bk, qvtest::compileSource(source)), QString());
+    QRandomGenerator rng(17);
+    const int nverses = int(bk.Verses.size());
+    const qint64 distances[] = {0, 4, 9, 99999999};
+    int nonEmpty = 0;
+    for (int round = 0; round < 3000; ++round) {
+        QList<QList<int>> lines;
+        const int spread = rng.bounded(2) ? 8 : 80;
+        for (int l = 1 + rng.bounded(4); l > 0; --l) {
+            QList<int> verses;
+            for (int k = 1 + rng.bounded(spread); k > 0; --k)
+                verses.append(rng.bounded(nverses));
+            // occurrences come in reading order; now and then they do not
+            if (rng.bounded(5))
+                std::sort(verses.begin(), verses.end());
+            lines.append(verses);
+        }
+        const qint64 d = distances[rng.bounded(4)];
+        QList<SearchHit> hits;
+        for (int v : std::as_const(lines[0]))
+            hits.append(SearchHit{v, v, 1});
+        hits = slowFinish(bk, hits); // sorted, equal ones once
+        for (qsizetype l = 1; l < lines.size(); ++l)
+            hits = slowNextLine(bk, hits, lines[l], int(l) + 1, d);
+        // the last line's hits themselves, and finished
+        std::sort(hits.begin(), hits.end(), [](const SearchHit &a, const SearchHit &b) {
+            return a.loverse != b.loverse ? a.loverse < b.loverse : a.hiverse < b.hiverse;
+        });
+        hits.erase(std::unique(hits.begin(), hits.end()), hits.end());
+        ASSERT_EQ(LinesHits(bk, lines, d, nullptr, false), hits) << round << " distance " << d;
+        const QList<SearchHit> want = slowFinish(bk, hits);
+        ASSERT_EQ(LinesHits(bk, lines, d), want) << round << " distance " << d;
+        nonEmpty += !want.isEmpty();
+    }
+    EXPECT_GT(nonEmpty, 500);
 }

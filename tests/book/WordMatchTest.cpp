@@ -190,3 +190,11 @@ TEST(FindFirst, FindsWordsAndMatchedText)
     EXPECT_EQ(FindFirst(verse, -5, QStringLiteral("in"), found), 0);
 }
 
+
+TEST(LowerUnit, SameAsLowerWordForEveryUnit)
+{
+    for (int u = 0; u <= 0xFFFF; ++u) {
+        const QChar c{char16_t(u)};
+        ASSERT_EQ(LowerUnit(c), LowerWord(QString(c)).at(0)) << u;
+    }
+}
