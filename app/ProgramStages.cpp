@@ -1,21 +1,21 @@
 #include "app/ProgramStages.h"
 
-#include "customization/tools/codec/CodecDownloadForm.h"
+#include "customization/hymn/DownloadForm.h"
+#include "customization/hymn/QuorvPlay.h"
 #include "customization/settings/CustomizationForm.h"
 #include "customization/settings/MainWindowHost.h"
 #include "customization/tools/DirPicker.h"
-#include "customization/hymn/DownloadForm.h"
-#include "customization/tools/inspect/InspectFile.h"
-#include "customization/hymn/QuorvPlay.h"
 #include "customization/tools/VideoDownload.h"
+#include "customization/tools/codec/CodecDownloadForm.h"
+#include "customization/tools/inspect/InspectFile.h"
 #include "foundation/ui/DisplayMemoForm.h"
 #include "foundation/ui/ImageUnit.h"
 #include "search/AdvSearchForm.h"
 #include "search/ByReferenceForm.h"
 #include "search/SimpleSearchForm.h"
+#include "viewer/main/QuorvRV.h"
 #include "viewer/menus/MenuForm.h"
 #include "viewer/open/OpenTab.h"
-#include "viewer/main/QuorvRV.h"
 
 #include <QComboBox>
 

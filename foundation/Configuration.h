@@ -28,8 +28,7 @@ enum AskVideoOptions { avoAskMove, avoAskStay, avoRemMove, avoRemStay };
 enum HYX_Refrain { hyxrFirst, hyxrHint, hyxrShow };
 
 // Family and size for contents trees, texts, tabs and lists (no QtGui here).
-struct ConfigFont
-{
+struct ConfigFont {
     QString family;
     double size = 12;
 };
@@ -122,8 +121,8 @@ QString substituteFontFamily(const QString &family, const QStringList &installed
 
 // The link-kind table's lines, each only when its text is not empty:
 // "HYXAudio:", "HYXVideo:", "HYXDT:", "HYXDTLicense:", "HYXTIF:".
-QStringList linkKindLines(const QString &audio, const QString &video, const QString &digital,
-                          const QString &license, const QString &images);
+QStringList linkKindLines(const QString &audio, const QString &video, const QString &digital, const QString &license,
+                          const QString &images);
 
 // Combo box entries, in index order.
 QStringList manageDisplayItems();

@@ -35,28 +35,38 @@ bool controlTopFor(PanelManagementOptions pm)
 PlayDisplayOptions playDisplayFromIndex(int index)
 {
     switch (index) {
-    case 2: return pdExternal;
-    case 1: return pdFullWin;
-    default: return pdPlayTab;
+    case 2:
+        return pdExternal;
+    case 1:
+        return pdFullWin;
+    default:
+        return pdPlayTab;
     }
 }
 
 AskVideoOptions askVideosFromIndex(int index)
 {
     switch (index) {
-    case 0: return avoAskMove;
-    case 2: return avoRemMove;
-    case 3: return avoRemStay;
-    default: return avoAskStay;
+    case 0:
+        return avoAskMove;
+    case 2:
+        return avoRemMove;
+    case 3:
+        return avoRemStay;
+    default:
+        return avoAskStay;
     }
 }
 
 HYX_Refrain refrainFromIndex(int index)
 {
     switch (index) {
-    case 1: return hyxrHint;
-    case 2: return hyxrShow;
-    default: return hyxrFirst;
+    case 1:
+        return hyxrHint;
+    case 2:
+        return hyxrShow;
+    default:
+        return hyxrFirst;
     }
 }
 
@@ -82,8 +92,8 @@ QString copyOptionsEntry(int n)
     for (int bit = 0; bit < 5; ++bit)
         if (n & (1 << bit))
             parts << QLatin1String(names[bit]);
-    return QString::number(n) + QLatin1Char('-')
-        + (parts.isEmpty() ? QStringLiteral("none") : parts.join(QLatin1Char('|')));
+    return QString::number(n) + QLatin1Char('-') +
+           (parts.isEmpty() ? QStringLiteral("none") : parts.join(QLatin1Char('|')));
 }
 
 int historySizeFromText(const QString &text)
@@ -92,8 +102,7 @@ int historySizeFromText(const QString &text)
 }
 
 namespace {
-struct Twin
-{
+struct Twin {
     const char *family;
     const char *twin;
 };
@@ -140,13 +149,15 @@ QString fallbackFontFamily(const QStringList &families)
     return {};
 }
 
-QStringList linkKindLines(const QString &audio, const QString &video, const QString &digital,
-                          const QString &license, const QString &images)
+QStringList linkKindLines(const QString &audio, const QString &video, const QString &digital, const QString &license,
+                          const QString &images)
 {
     QStringList lines;
-    const std::pair<const char *, const QString *> kinds[] = {
-        {"HYXAudio:", &audio}, {"HYXVideo:", &video}, {"HYXDT:", &digital}, {"HYXDTLicense:", &license},
-        {"HYXTIF:", &images}};
+    const std::pair<const char *, const QString *> kinds[] = {{"HYXAudio:", &audio},
+                                                              {"HYXVideo:", &video},
+                                                              {"HYXDT:", &digital},
+                                                              {"HYXDTLicense:", &license},
+                                                              {"HYXTIF:", &images}};
     for (const auto &[kind, text] : kinds)
         if (!text->isEmpty())
             lines << QLatin1String(kind) + *text;

@@ -16,8 +16,7 @@ class ContainerWriter
 {
 public:
     // A directory entry written as given (tag, offset and length not checked).
-    struct RawEntry
-    {
+    struct RawEntry {
         QByteArray tag = QByteArrayLiteral("File");
         quint32 offset = 0;
         quint32 length = 0;
@@ -47,8 +46,7 @@ public:
     static bool validName(const QString &name, QString *error = nullptr);
 
 private:
-    struct Item
-    {
+    struct Item {
         RawEntry entry;
         QByteArray stored;
         bool placed = false; // stored bytes go into the member area

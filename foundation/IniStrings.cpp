@@ -126,8 +126,7 @@ qsizetype IniString::FindBare(QStringView str, std::initializer_list<QChar> toke
     return FindBare(str, tokens, start, str.size());
 }
 
-qsizetype IniString::FindBare(QStringView str, std::initializer_list<QChar> tokens, qsizetype start,
-                              qsizetype end)
+qsizetype IniString::FindBare(QStringView str, std::initializer_list<QChar> tokens, qsizetype start, qsizetype end)
 {
     // One forward scan, carrying the parity of the backslash run, so that a
     // reader walking a long text stays linear.

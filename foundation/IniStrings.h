@@ -51,14 +51,13 @@ public:
     // escaped); -1 when none.
     static qsizetype FindBare(QStringView str, std::initializer_list<QChar> tokens, qsizetype start);
     // FindBare limited to indexes below `end`.
-    static qsizetype FindBare(QStringView str, std::initializer_list<QChar> tokens, qsizetype start,
-                              qsizetype end);
+    static qsizetype FindBare(QStringView str, std::initializer_list<QChar> tokens, qsizetype start, qsizetype end);
 
     QString name;
     QStringList value;
-    QMap<QString, QString> attr;       // keys in ordinal order
-    QMap<QString, QStringList> attrs;  // keys in ordinal order
-    IniString *parent = nullptr;       // not owned
+    QMap<QString, QString> attr;      // keys in ordinal order
+    QMap<QString, QStringList> attrs; // keys in ordinal order
+    IniString *parent = nullptr;      // not owned
     std::vector<std::unique_ptr<IniString>> children;
 
 private:

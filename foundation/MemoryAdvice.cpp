@@ -17,7 +17,10 @@ namespace qv {
 namespace {
 constexpr std::uintptr_t kHuge = std::uintptr_t(2) << 20;
 
-[[maybe_unused]] std::size_t roundUpHuge(std::size_t bytes) { return (bytes + kHuge - 1) & ~std::size_t(kHuge - 1); }
+[[maybe_unused]] std::size_t roundUpHuge(std::size_t bytes)
+{
+    return (bytes + kHuge - 1) & ~std::size_t(kHuge - 1);
+}
 } // namespace
 
 void adviseLargeBuffer(void *data, std::size_t bytes)

@@ -34,8 +34,7 @@ struct LargeAllocator {
     LargeAllocator() = default;
     template <typename U>
     LargeAllocator(const LargeAllocator<U, uninitialized> &) noexcept
-    {
-    }
+    {}
     T *allocate(std::size_t n)
     {
         if (n > std::size_t(-1) / sizeof(T))

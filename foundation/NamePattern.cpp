@@ -12,8 +12,7 @@ constexpr uint32_t kDepthLimit = 2000;
 constexpr uint32_t kHeapLimitKiB = 4096;
 } // namespace
 
-struct NamePattern::Code
-{
+struct NamePattern::Code {
     pcre2_code_16 *code = nullptr;
     pcre2_match_context_16 *context = nullptr;
     ~Code()
@@ -27,14 +26,13 @@ NamePattern::NamePattern(const QString &pattern)
 {
     int errorCode = 0;
     PCRE2_SIZE errorOffset = 0;
-    pcre2_code_16 *code = pcre2_compile_16(reinterpret_cast<PCRE2_SPTR16>(pattern.utf16()),
-                                           PCRE2_SIZE(pattern.size()), PCRE2_UTF | PCRE2_MATCH_INVALID_UTF, &errorCode,
-                                           &errorOffset, nullptr);
+    pcre2_code_16 *code = pcre2_compile_16(reinterpret_cast<PCRE2_SPTR16>(pattern.utf16()), PCRE2_SIZE(pattern.size()),
+                                           PCRE2_UTF | PCRE2_MATCH_INVALID_UTF, &errorCode, &errorOffset, nullptr);
     if (!code) {
         PCRE2_UCHAR16 buf[256];
         const int n = pcre2_get_error_message_16(errorCode, buf, 256);
-        error_ = n > 0 ? QString::fromUtf16(reinterpret_cast<const char16_t *>(buf), n)
-                       : QStringLiteral("invalid pattern");
+        error_ =
+            n > 0 ? QString::fromUtf16(reinterpret_cast<const char16_t *>(buf), n) : QStringLiteral("invalid pattern");
         return;
     }
     auto c = std::make_unique<Code>();
@@ -66,8 +64,8 @@ bool NamePattern::matches(const QString &text) const
     pcre2_match_data_16 *md = pcre2_match_data_create_from_pattern_16(code_->code, nullptr);
     if (!md)
         return false;
-    const int rc = pcre2_match_16(code_->code, reinterpret_cast<PCRE2_SPTR16>(text.utf16()),
-                                  PCRE2_SIZE(text.size()), 0, PCRE2_NOTEMPTY, md, code_->context);
+    const int rc = pcre2_match_16(code_->code, reinterpret_cast<PCRE2_SPTR16>(text.utf16()), PCRE2_SIZE(text.size()), 0,
+                                  PCRE2_NOTEMPTY, md, code_->context);
     pcre2_match_data_free_16(md);
     return rc >= 0;
 }

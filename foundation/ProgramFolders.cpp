@@ -186,8 +186,8 @@ ProgramFolders FindProgramFolders(const Environment &env)
                 fromFallback = true;
             }
         }
-        r.sharedInstall = info.ReadString(QStringLiteral("UserInfo"), QStringLiteral("Shared"), QStringLiteral("no"))
-            == QLatin1String("yes");
+        r.sharedInstall = info.ReadString(QStringLiteral("UserInfo"), QStringLiteral("Shared"), QStringLiteral("no")) ==
+                          QLatin1String("yes");
     }
 
     // 5. Per-user folder.

@@ -11,13 +11,13 @@ class TQXMemIniFile;
 
 // The program's folders and its two settings files, found once per run by the
 // first GetHomePath (the base window's creation) and read directly everywhere.
-extern QString ProgramPath;   // folder of the program file, no trailing separator
-extern QString ProgramName;   // the program file's name without its extension
-extern QString ProgramFile;   // the program file's full path
-extern QString PlatformName;  // "Linux" and the word size, e.g. "Linux64"
-extern QString HomePath;      // shared home folder; empty until the first call
-extern QString UserPath;      // per-user folder
-extern bool SharedInstall;    // "UserInfo.ini" marks a machine-wide install
+extern QString ProgramPath;                    // folder of the program file, no trailing separator
+extern QString ProgramName;                    // the program file's name without its extension
+extern QString ProgramFile;                    // the program file's full path
+extern QString PlatformName;                   // "Linux" and the word size, e.g. "Linux64"
+extern QString HomePath;                       // shared home folder; empty until the first call
+extern QString UserPath;                       // per-user folder
+extern bool SharedInstall;                     // "UserInfo.ini" marks a machine-wide install
 extern std::shared_ptr<TQXMemIniFile> HomeIni; // shared settings file
 extern std::shared_ptr<TQXMemIniFile> UserIni; // per-user settings file; HomeIni when the folders coincide
 
@@ -31,13 +31,12 @@ QString ProductFolder(const QString &base);
 QString PlatformNameText();
 
 // Everything the first call finds, before it becomes the module variables.
-struct ProgramFolders
-{
+struct ProgramFolders {
     QString programPath;
     QString programName;
     QString programFile;
     QString platformName;
-    QString dataPath;   // the folder that held the data (or was chosen for it)
+    QString dataPath; // the folder that held the data (or was chosen for it)
     QString homePath;
     QString userPath;
     bool sharedInstall = false;

@@ -37,10 +37,7 @@ QString flattenLineBreaks(const QString &s)
 
 } // namespace
 
-IniFileError::IniFileError(const QString &message)
-    : std::runtime_error(message.toStdString()), message_(message)
-{
-}
+IniFileError::IniFileError(const QString &message) : std::runtime_error(message.toStdString()), message_(message) {}
 
 namespace {
 
@@ -227,8 +224,7 @@ void TQXMemIniFile::DeleteKey(const QString &section, const QString &key)
             set.List.removeIf([&](const auto &pair) { return pair.first == k; });
 }
 
-void TQXMemIniFile::UpdateAttr(const QString &section, const QString &key, const QString &attr,
-                               const QString &value)
+void TQXMemIniFile::UpdateAttr(const QString &section, const QString &key, const QString &attr, const QString &value)
 {
     const QString stored = ReadString(section, key, QString());
     std::unique_ptr<IniString> node = IniString::FromString(IniString::EscString(key) + u'=' + stored);

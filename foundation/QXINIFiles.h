@@ -42,8 +42,7 @@ QByteArray readIniBytes(const QString &fn, QString *error);
 class TQXMemIniFile
 {
 public:
-    struct SectionSet
-    {
+    struct SectionSet {
         QString Name;
         QList<std::pair<QString, QString>> List;
     };

@@ -21,8 +21,7 @@ namespace {
 using NumberMap = QMap<int, QStringList>;
 
 // Listing cache and the volume lists; worker threads use the layer too.
-struct State
-{
+struct State {
     QMutex mutex;
     std::optional<QHash<QString, NumberMap>> fileMap;
     QStringList removableDrives;
@@ -113,7 +112,8 @@ QStringList resolvePath(const QString &path, bool folder)
         if (other == root)
             continue;
         const QString candidate = trimTrailingSlash(other) == QLatin1String("/") ? rest : other + rest;
-        const QString candidateFolder = folder ? candidate : candidate.left(candidate.lastIndexOf(QLatin1Char('/')) + 1);
+        const QString candidateFolder =
+            folder ? candidate : candidate.left(candidate.lastIndexOf(QLatin1Char('/')) + 1);
         if (!QFileInfo(candidateFolder).isDir() || !exists(candidate))
             continue;
         if (!found.contains(candidate))
@@ -384,8 +384,8 @@ QString IO::Wrap(const QString &text, quint8 type, bool *ok)
     if (type == Shell) {
         auto safe = [](QChar c) {
             const char16_t u = c.unicode();
-            return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9')
-                   || QStringView(u"_./:@+=,-").contains(c);
+            return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') ||
+                   QStringView(u"_./:@+=,-").contains(c);
         };
         bool quote = false;
         for (QChar c : text)
@@ -428,8 +428,7 @@ std::optional<QString> readText(const QStringList &found, std::optional<QStringC
 }
 } // namespace
 
-QStringList IO::GetLines(const QString &path, QStringList *resolved,
-                         std::optional<QStringConverter::Encoding> encoding)
+QStringList IO::GetLines(const QString &path, QStringList *resolved, std::optional<QStringConverter::Encoding> encoding)
 {
     const QStringList found = resolvePath(path, false);
     setResolved(resolved, found);
@@ -444,8 +443,7 @@ QByteArray IO::GetBytes(const QString &path, QStringList *resolved)
     return readResolved(found).value_or(QByteArray());
 }
 
-QString IO::GetText(const QString &path, QStringList *resolved,
-                    std::optional<QStringConverter::Encoding> encoding)
+QString IO::GetText(const QString &path, QStringList *resolved, std::optional<QStringConverter::Encoding> encoding)
 {
     const QStringList found = resolvePath(path, false);
     setResolved(resolved, found);

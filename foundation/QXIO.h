@@ -50,11 +50,9 @@ public:
     static void FileAdd(const QString &filename);
     // Full paths of the files in the folder's locations whose name matches
     // `regex` (all when empty), from the cache.
-    static QStringList GetFileNames(const QString &path, const QString &regex,
-                                    QStringList *resolved = nullptr);
+    static QStringList GetFileNames(const QString &path, const QString &regex, QStringList *resolved = nullptr);
     // Subfolders (full paths) of the folder's first location matching `regex`; not cached.
-    static QStringList GetDirNames(const QString &path, const QString &regex,
-                                   QStringList *resolved = nullptr);
+    static QStringList GetDirNames(const QString &path, const QString &regex, QStringList *resolved = nullptr);
     static QString GetFileName(const QString &path);
     static QString GetPathName(const QString &path);
     static QString Combine(const QString &path, const QString &filename,
@@ -79,8 +77,7 @@ public:
     static std::unique_ptr<QFile> GetStream(const QString &path, QStringList *resolved,
                                             QIODevice::OpenMode mode = QIODevice::ReadOnly);
     // Member names of a container in directory order, filtered by `regex`.
-    static QStringList ReadZipFileNames(const QString &path, const QString &regex,
-                                        QStringList *resolved = nullptr);
+    static QStringList ReadZipFileNames(const QString &path, const QString &regex, QStringList *resolved = nullptr);
     // Member `fn` of container `zip`, inflated, open for reading at 0; null on any failure.
     static std::unique_ptr<QBuffer> ReadZipAsStream(const QString &zip, const QString &fn);
 

@@ -77,8 +77,8 @@ void TextAttr::Adjust(quint8 set, quint8 clear, int sec)
 
 quint8 TextAttr::flags() const
 {
-    return quint8((bold ? Bold : 0) | (italics ? Italics : 0) | (small ? Small : 0) | (hilight ? Hilight : 0)
-                  | (jump ? Jump : 0));
+    return quint8((bold ? Bold : 0) | (italics ? Italics : 0) | (small ? Small : 0) | (hilight ? Hilight : 0) |
+                  (jump ? Jump : 0));
 }
 
 int TextAttr::GetNum() const

@@ -8,8 +8,7 @@ namespace qv {
 
 // One mounted volume: its mount root (no trailing "/" except for "/" itself)
 // and whether it is removable media (stick, card, disc).
-struct Volume
-{
+struct Volume {
     QString root;
     bool removable = false;
 };
@@ -52,8 +51,7 @@ class FakeVolumes : public Volumes
 public:
     explicit FakeVolumes(QList<Volume> volumes, QStringList mediaFolders = {})
         : volumes_(std::move(volumes)), media_(std::move(mediaFolders))
-    {
-    }
+    {}
     QList<Volume> list() const override { return volumes_; }
     QStringList mediaFolders() const override { return media_; }
 

@@ -69,8 +69,7 @@ QString decodeName(const char *bytes)
 
 } // namespace
 
-struct ZipFileRdr::Entry
-{
+struct ZipFileRdr::Entry {
     QString name;
     quint32 offset = 0;
     quint32 length = 0;

@@ -27,8 +27,7 @@ public:
     explicit LargeBuffer(qint64 bytes)
         : data_(static_cast<char *>(allocateLargeBlock(size_t(std::max<qint64>(bytes, 1))))),
           size_(size_t(std::max<qint64>(bytes, 1)))
-    {
-    }
+    {}
     ~LargeBuffer() { freeLargeBlock(data_, size_); }
     LargeBuffer(const LargeBuffer &) = delete;
     LargeBuffer &operator=(const LargeBuffer &) = delete;
@@ -61,7 +60,7 @@ private:
 
 struct InflateReader::State {
     Source source;
-    Reader reader;       // where set, the source reads through it into piece
+    Reader reader; // where set, the source reads through it into piece
     QByteArray piece;
     char probe[1] = {};
     qint64 maxOut = 0;
@@ -312,11 +311,26 @@ bool InflateReader::finish()
     return d->ended && !d->failed;
 }
 
-bool InflateReader::ended() const { return d->ended; }
-bool InflateReader::failed() const { return d->failed; }
-bool InflateReader::sourceFailed() const { return d->sourceFailed; }
-const QString &InflateReader::error() const { return d->error; }
-qint64 InflateReader::produced() const { return d->produced; }
+bool InflateReader::ended() const
+{
+    return d->ended;
+}
+bool InflateReader::failed() const
+{
+    return d->failed;
+}
+bool InflateReader::sourceFailed() const
+{
+    return d->sourceFailed;
+}
+const QString &InflateReader::error() const
+{
+    return d->error;
+}
+qint64 InflateReader::produced() const
+{
+    return d->produced;
+}
 qint64 InflateReader::room() const
 {
     return std::max<qint64>(0, (d->image ? d->imageSize : d->maxOut) - d->produced);
@@ -372,9 +386,8 @@ QByteArray deflateZlib(const QByteArray &in, int level)
     uLongf bound = compressBound(static_cast<uLong>(in.size()));
     QByteArray out;
     out.resize(static_cast<qsizetype>(bound));
-    if (compress2(reinterpret_cast<Bytef *>(out.data()), &bound,
-                  reinterpret_cast<const Bytef *>(in.constData()), static_cast<uLong>(in.size()), level)
-        != Z_OK)
+    if (compress2(reinterpret_cast<Bytef *>(out.data()), &bound, reinterpret_cast<const Bytef *>(in.constData()),
+                  static_cast<uLong>(in.size()), level) != Z_OK)
         return {};
     out.resize(static_cast<qsizetype>(bound));
     return out;

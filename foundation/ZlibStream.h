@@ -15,8 +15,7 @@ inline constexpr qint64 kDefaultInflateCap = 64LL * 1024 * 1024;
 // Inflates one zlib stream. Fails (returns false, sets *error) on damaged data,
 // on a stream that ends before its end marker, and when the output would grow
 // past maxOut bytes. Bytes after the stream's end are ignored.
-bool inflateZlib(const QByteArray &in, QByteArray &out, qint64 maxOut = kDefaultInflateCap,
-                 QString *error = nullptr);
+bool inflateZlib(const QByteArray &in, QByteArray &out, qint64 maxOut = kDefaultInflateCap, QString *error = nullptr);
 
 // Deflates into one zlib stream (used by our writers and tests).
 QByteArray deflateZlib(const QByteArray &in, int level = 9);
@@ -60,8 +59,8 @@ public:
     // it is damaged, cut short or longer than maxOut.
     bool finish();
 
-    bool ended() const;      // the end marker (and checksum) was read
-    bool failed() const;     // the stream is damaged or cut short, or the source failed
+    bool ended() const;  // the end marker (and checksum) was read
+    bool failed() const; // the stream is damaged or cut short, or the source failed
     bool sourceFailed() const;
     const QString &error() const;
     qint64 produced() const; // bytes inflated so far

@@ -53,8 +53,7 @@ TAdvancedSearch::TAdvancedSearch(QWidget *parent) : TBaseSearch(parent)
     // The description lines and the memo share one column without spacing,
     // so hiding the lines gives the memo exactly their height.
     auto *words = new QWidget(this);
-    lbDesc2 = descLine(words, "lbDesc2",
-                       QStringLiteral("         Word(s)[, Word(s)...] within Verse (','=OR THESE)"));
+    lbDesc2 = descLine(words, "lbDesc2", QStringLiteral("         Word(s)[, Word(s)...] within Verse (','=OR THESE)"));
     lbDesc3 = descLine(words, "lbDesc3", QStringLiteral("AND Word(s)[, Word(s)...]  in verse Range"));
     mWords = new QPlainTextEdit(words);
     mWords->setObjectName(QStringLiteral("mWords"));
@@ -165,15 +164,29 @@ void TAdvancedSearch::XMLtoForm(const QString &xml, bool adjust)
     if (!loaded)
         return;
     switch (loaded->mode) {
-    case Words::Exact: rbExact->setChecked(true); break;
-    case Words::InOrder: rbInOrder->setChecked(true); break;
-    case Words::HasAll: rbPresent->setChecked(true); break;
+    case Words::Exact:
+        rbExact->setChecked(true);
+        break;
+    case Words::InOrder:
+        rbInOrder->setChecked(true);
+        break;
+    case Words::HasAll:
+        rbPresent->setChecked(true);
+        break;
     }
     switch (loaded->range) {
-    case Ranges::Verse1: rbVerse->setChecked(true); break;
-    case Ranges::Verse5: rb5Verse->setChecked(true); break;
-    case Ranges::Verse10: rb10Verse->setChecked(true); break;
-    case Ranges::Chapter: rbChapter->setChecked(true); break;
+    case Ranges::Verse1:
+        rbVerse->setChecked(true);
+        break;
+    case Ranges::Verse5:
+        rb5Verse->setChecked(true);
+        break;
+    case Ranges::Verse10:
+        rb10Verse->setChecked(true);
+        break;
+    case Ranges::Chapter:
+        rbChapter->setChecked(true);
+        break;
     }
     cbSynonyms->setCurrentIndex(loaded->synonymIndex);
     mWords->clear();

@@ -81,8 +81,8 @@ TBaseSearch::TBaseSearch(QWidget *parent) : TBase(parent)
     cbAutoComplete->setChecked(true);
     cbSynonyms = new QComboBox(this);
     cbSynonyms->setObjectName(QStringLiteral("cbSynonyms"));
-    cbSynonyms->addItems({QStringLiteral("None"), QStringLiteral("Close"), QStringLiteral("Normal"),
-                          QStringLiteral("Broad")});
+    cbSynonyms->addItems(
+        {QStringLiteral("None"), QStringLiteral("Close"), QStringLiteral("Normal"), QStringLiteral("Broad")});
     cbSynonyms->setCurrentIndex(0);
     progress = new QProgressBar(this);
     progress->setObjectName(QStringLiteral("progress"));
@@ -184,9 +184,14 @@ bool TBaseSearch::eventFilter(QObject *watched, QEvent *event)
             if (wordsKeyDown(static_cast<QKeyEvent *>(event)))
                 return true;
             break;
-        case QEvent::KeyRelease: wordsKeyUp(static_cast<QKeyEvent *>(event)); break;
-        case QEvent::Resize: wordsResized(); break;
-        default: break;
+        case QEvent::KeyRelease:
+            wordsKeyUp(static_cast<QKeyEvent *>(event));
+            break;
+        case QEvent::Resize:
+            wordsResized();
+            break;
+        default:
+            break;
         }
     } else if (words_ && watched == words_->viewport() && event->type() == QEvent::Wheel) {
         if (wordsMouseWheel(static_cast<QWheelEvent *>(event)))
@@ -417,9 +422,9 @@ void TBaseSearch::btCancelClick(QObject *sender)
 
 void TBaseSearch::showBookControls(bool show)
 {
-    for (QWidget *w : {static_cast<QWidget *>(lbBooks), static_cast<QWidget *>(cbAll),
-                       static_cast<QWidget *>(cbAutoComplete), static_cast<QWidget *>(lbSynonyms),
-                       static_cast<QWidget *>(cbSynonyms)})
+    for (QWidget *w :
+         {static_cast<QWidget *>(lbBooks), static_cast<QWidget *>(cbAll), static_cast<QWidget *>(cbAutoComplete),
+          static_cast<QWidget *>(lbSynonyms), static_cast<QWidget *>(cbSynonyms)})
         w->setVisible(show);
     progress->setVisible(!show);
 }

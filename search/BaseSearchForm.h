@@ -56,11 +56,11 @@ public:
     HistoryBar *sbHistory = nullptr;
 
     // ---- state ----
-    bool init = false;                  // the history section was read
+    bool init = false;                   // the history section was read
     std::atomic<bool> cancelling{false}; // the user asked to stop the run
-    bool insearch = false;              // a run is under way
-    QStringList Searches;               // request documents, oldest first
-    TSBInfo sbInfo;                     // the history bar's state
+    bool insearch = false;               // a run is under way
+    QStringList Searches;                // request documents, oldest first
+    TSBInfo sbInfo;                      // the history bar's state
 
     virtual void btClearClick() = 0;
     virtual void FormActivate();

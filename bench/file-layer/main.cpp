@@ -47,7 +47,8 @@ int main(int argc, char **argv)
     std::printf("resolve_existing_us %.2f\n", meanMicros(5000, [&] { IO::FileExists(existing); }));
     std::printf("resolve_missing_us %.2f\n", meanMicros(5000, [&] { IO::FileExists(missing); }));
     IO::GetFileNames(folder, QString());
-    std::printf("cached_listing_us %.2f\n", meanMicros(200, [&] { IO::GetFileNames(folder, QStringLiteral("^04\\d ")); }));
+    std::printf("cached_listing_us %.2f\n",
+                meanMicros(200, [&] { IO::GetFileNames(folder, QStringLiteral("^04\\d ")); }));
 
     qv::ContainerWriter w;
     QByteArray member;
@@ -56,6 +57,7 @@ int main(int argc, char **argv)
     w.add(QStringLiteral("Normal"), member);
     const QString bin = dir.path() + QStringLiteral("/Styles_Windows.bin");
     w.write(bin);
-    std::printf("container_member_us %.2f\n", meanMicros(200, [&] { IO::ReadZipAsStream(bin, QStringLiteral("Normal")); }));
+    std::printf("container_member_us %.2f\n",
+                meanMicros(200, [&] { IO::ReadZipAsStream(bin, QStringLiteral("Normal")); }));
     return 0;
 }

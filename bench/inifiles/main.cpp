@@ -18,7 +18,8 @@ static std::unique_ptr<IniString> sampleTree()
         tab->value = {QStringLiteral("Genesis 1:1-5, John 3:16"), QStringLiteral("line one\r\nline two")};
         tab->attr.insert(QStringLiteral("Book"), QStringLiteral("Bible (KJV).quorvel"));
         tab->attr.insert(QStringLiteral("Pos"), QString::number(t * 17));
-        tab->attrs.insert(QStringLiteral("Words"), {QStringLiteral("grace"), QStringLiteral("faith"), QStringLiteral("\"love\"")});
+        tab->attrs.insert(QStringLiteral("Words"),
+                          {QStringLiteral("grace"), QStringLiteral("faith"), QStringLiteral("\"love\"")});
         tab->CreateChild(QStringLiteral("Request"))->value = {QStringLiteral("a=b;c:d,e")};
     }
     return root;

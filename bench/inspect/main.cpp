@@ -1,10 +1,10 @@
 // The file inspector's hexadecimal view of a 20 MB file. Prints one figure per line:
-//   format_bytes_16        making every line of the dump, 128 lines at a time (what showing or copying costs), MB/s of input
-//   binary_view_16         the whole view in the window, from the click until the last line is in, MB/s
+//   format_bytes_16        making every line of the dump, 128 lines at a time (what showing or copying costs), MB/s of
+//   input binary_view_16         the whole view in the window, from the click until the last line is in, MB/s
 //   binary_view_32         the same with 32 bytes a line, MB/s
-//   main_thread_longest_stall  the longest the main thread went without serving its event loop while the view filled, ms
-//   switch_view            the longest a view choice took before the event loop ran again (dropping the last view), ms
-//   peak_memory            the process's peak resident size after both views, MB
+//   main_thread_longest_stall  the longest the main thread went without serving its event loop while the view filled,
+//   ms switch_view            the longest a view choice took before the event loop ran again (dropping the last view),
+//   ms peak_memory            the process's peak resident size after both views, MB
 #include "bench/OffscreenDefault.h"
 #include "bench/TempEnvironment.h"
 #include "customization/tools/inspect/InspectDumpView.h"
@@ -26,7 +26,6 @@
 #include <cstdio>
 
 namespace {
-
 
 double megabytesPerSecond(qint64 bytes, qint64 nsecs)
 {
@@ -99,7 +98,8 @@ int main(int argc, char **argv)
         t.start();
         qsizetype chars = 0;
         for (qint64 at = 0; at < kFileBytes; at += 16 * 128)
-            chars += qv::inspect::FormatBytes(at, QByteArrayView(bytes).sliced(at, std::min<qint64>(2048, kFileBytes - at)), 16)
+            chars += qv::inspect::FormatBytes(
+                         at, QByteArrayView(bytes).sliced(at, std::min<qint64>(2048, kFileBytes - at)), 16)
                          .size();
         if (chars == 0)
             return 1;

@@ -8,9 +8,9 @@
 //   peak-rss       the most memory the process held while loading (the
 //                  benchmark's own buffers are gone by then)
 // Each run times all three, one after another.
+#include "book/contents/QXTreeViewItem.h"
 #include "book/file/Book.h"
 #include "book/file/BookLoad.h"
-#include "book/contents/QXTreeViewItem.h"
 #include "foundation/ZlibStream.h"
 
 #include <libdeflate.h>
@@ -115,8 +115,8 @@ int main(int argc, char **argv)
             std::memset(out.data(), 0, size_t(out.size()));
             size_t made = 0;
             t.restart();
-            const libdeflate_result rc = libdeflate_zlib_decompress(dec, compressed.constData(), size_t(compressed.size()),
-                                                                    out.data(), size_t(out.size()), &made);
+            const libdeflate_result rc = libdeflate_zlib_decompress(
+                dec, compressed.constData(), size_t(compressed.size()), out.data(), size_t(out.size()), &made);
             floorMs.push_back(double(t.nsecsElapsed()) / 1e6);
             if (rc != LIBDEFLATE_SUCCESS || qint64(made) != uncompressed) {
                 std::fprintf(stderr, "libdeflate could not inflate %s\n", qPrintable(path));

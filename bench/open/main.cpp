@@ -12,19 +12,19 @@
 #include "foundation/ProgramFolders.h"
 #include "foundation/ui/DisplayMemoForm.h"
 #include "platform/ui/TabControl.h"
-#include "viewer/open/OpenTab.h"
 #include "viewer/main/QuorvRV.h"
 #include "viewer/main/ViewerTestAccess.h"
+#include "viewer/open/OpenTab.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <cstdio>
 #include <functional>
 #include <memory>

@@ -11,9 +11,9 @@
 //   resize pictures80 N ms  (the view widened: pictures refitted and laid out)
 #include "bench/OffscreenDefault.h"
 #include "book/file/Book.h"
-#include "book/render/BookHost.h"
 #include "book/file/BookLoad.h"
 #include "book/render/BookFormat.h"
+#include "book/render/BookHost.h"
 #include "book/render/BookRender.h"
 #include "book/writer/BookSource.h"
 #include "book/writer/BookWriter.h"

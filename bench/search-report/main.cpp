@@ -17,8 +17,8 @@
 #include "platform/ui/TabControl.h"
 #include "search/SimpleSearchForm.h"
 #include "viewer/main/QuorvRV.h"
-#include "viewer/main/ViewerTestAccess.h"
 #include "viewer/main/Startup.h"
+#include "viewer/main/ViewerTestAccess.h"
 #include "viewer/open/OpenTab.h"
 
 #include <QApplication>
@@ -97,8 +97,7 @@ void closeReports(TViewer &v)
     waitUntil([&] { return settle.elapsed() > 200; }, 1000);
 }
 
-struct Run
-{
+struct Run {
     qint64 ms = 0;
     qint64 pause = 0;
     qint64 cancel = -1;
@@ -161,7 +160,8 @@ int main(int argc, char **argv)
         for (QCheckBox *cb : tab->bookBoxes())
             cb->setChecked(true);
         tab->btOpenClick();
-        if (!waitUntil([&v] { return v.Books().size() == 1 && qv::ViewerTestAccess::loading(v).OpeningBooks == 0; }, 120000)) {
+        if (!waitUntil([&v] { return v.Books().size() == 1 && qv::ViewerTestAccess::loading(v).OpeningBooks == 0; },
+                       120000)) {
             std::fprintf(stderr, "could not open %s\n", qPrintable(book));
             rc = 1;
         } else {

@@ -74,12 +74,14 @@ QString advancedDoc(const QString &book, const QStringList &lines, const QString
 MapThesaurus builtinThesaurus()
 {
     MapThesaurus t;
-    t.entries.insert(QStringLiteral("love"), {{QStringLiteral("loved"), QStringLiteral("loveth"), QStringLiteral("loving")},
-                                              {QStringLiteral("charity"), QStringLiteral("lovingkindness"),
-                                               QStringLiteral("the love of God"), QStringLiteral("kindness")}});
+    t.entries.insert(QStringLiteral("love"),
+                     {{QStringLiteral("loved"), QStringLiteral("loveth"), QStringLiteral("loving")},
+                      {QStringLiteral("charity"), QStringLiteral("lovingkindness"), QStringLiteral("the love of God"),
+                       QStringLiteral("kindness")}});
     t.entries.insert(QStringLiteral("loved"), {{}, {QStringLiteral("cherished"), QStringLiteral("delighted")}});
-    t.entries.insert(QStringLiteral("joy"), {{QStringLiteral("joyful")}, {QStringLiteral("gladness"),
-                                                                          QStringLiteral("rejoice"), QStringLiteral("mirth")}});
+    t.entries.insert(
+        QStringLiteral("joy"),
+        {{QStringLiteral("joyful")}, {QStringLiteral("gladness"), QStringLiteral("rejoice"), QStringLiteral("mirth")}});
     t.entries.insert(QStringLiteral("joyful"), {{}, {QStringLiteral("glad"), QStringLiteral("merry")}});
     return t;
 }

@@ -105,15 +105,15 @@ QString trimControls(const QString &s)
 // (most verses hold none or a few, and looking for each tag on its own costs
 // a full search per tag and verse).
 enum TreeTag : unsigned {
-    tgLicense = 0x1,  // <HYXDTLicense>
-    tgVersion = 0x2,  // <version>
-    tgBuild = 0x4,    // <buildinfo>
-    tgMark = 0x8,     // <v=
-    tgSep = 0x10,     // <sep>
-    tgBold = 0x20,    // <b>
-    tgCr = 0x40,      // <cr=
-    tgCaller = 0x80,  // <f="
-    tgImage = 0x100,  // <image=
+    tgLicense = 0x1, // <HYXDTLicense>
+    tgVersion = 0x2, // <version>
+    tgBuild = 0x4,   // <buildinfo>
+    tgMark = 0x8,    // <v=
+    tgSep = 0x10,    // <sep>
+    tgBold = 0x20,   // <b>
+    tgCr = 0x40,     // <cr=
+    tgCaller = 0x80, // <f="
+    tgImage = 0x100, // <image=
 };
 
 unsigned TreeTagsIn(QStringView text)
@@ -122,10 +122,14 @@ unsigned TreeTagsIn(QStringView text)
         QLatin1StringView tag;
         unsigned bit;
     } kTags[] = {
-        {QLatin1StringView("<HYXDTLicense>"), tgLicense}, {QLatin1StringView("<version>"), tgVersion},
-        {QLatin1StringView("<buildinfo>"), tgBuild},      {QLatin1StringView("<v="), tgMark},
-        {QLatin1StringView("<sep>"), tgSep},              {QLatin1StringView("<b>"), tgBold},
-        {QLatin1StringView("<cr="), tgCr},                {QLatin1StringView("<f=\""), tgCaller},
+        {QLatin1StringView("<HYXDTLicense>"), tgLicense},
+        {QLatin1StringView("<version>"), tgVersion},
+        {QLatin1StringView("<buildinfo>"), tgBuild},
+        {QLatin1StringView("<v="), tgMark},
+        {QLatin1StringView("<sep>"), tgSep},
+        {QLatin1StringView("<b>"), tgBold},
+        {QLatin1StringView("<cr="), tgCr},
+        {QLatin1StringView("<f=\""), tgCaller},
         {QLatin1StringView("<image="), tgImage},
     };
     unsigned found = 0;
@@ -378,8 +382,7 @@ private:
 
 } // namespace
 
-std::unique_ptr<QXTreeViewItem> BuildContentsModel(Book &book, const BookLoadSnapshot &snap,
-                                                   const BookLoadHooks &hooks)
+std::unique_ptr<QXTreeViewItem> BuildContentsModel(Book &book, const BookLoadSnapshot &snap, const BookLoadHooks &hooks)
 {
     auto checkpoint = [&hooks] {
         if (hooks.closing && hooks.closing())

@@ -136,12 +136,12 @@ public:
     Ptrs ptrs;
 
     // ---- derived while loading ----
-    QStringList chapters;               // chapter keys in block order
-    QHash<QString, qint32> chap_block;  // chapter key -> block
-    QHash<QString, qint32> wordsortidx; // first two chars of a lower-cased word -> first word of the chain
-    QHash<QString, qint32> wordidx;     // lower-cased word -> word index
+    QStringList chapters;                      // chapter keys in block order
+    QHash<QString, qint32> chap_block;         // chapter key -> block
+    QHash<QString, qint32> wordsortidx;        // first two chars of a lower-cased word -> first word of the chain
+    QHash<QString, qint32> wordidx;            // lower-cased word -> word index
     QList<QPair<QString, qint32>> wordidxsubs; // lower-cased words holding a dash or apostrophe
-    std::vector<qint32> refCount;       // occurrences per word (index as Words)
+    std::vector<qint32> refCount;              // occurrences per word (index as Words)
     QString hyxdtlicense;
 
     // The contents model built by the load; the panel takes it over.

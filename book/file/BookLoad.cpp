@@ -1,25 +1,24 @@
 #include "book/file/BookLoad.h"
 
-#include "book/file/Book.h"
 #include "book/contents/QXTreeViewItem.h"
-#include "foundation/QXIO.h"
+#include "book/file/Book.h"
 #include "foundation/MemoryAdvice.h"
+#include "foundation/QXIO.h"
 #include "foundation/ZlibStream.h"
 
 #include <QDateTime>
-#include <algorithm>
 #include <QFile>
 #include <QMutexLocker>
 #include <QSysInfo>
 #include <QtEndian>
+#include <algorithm>
 #include <cstring>
 
 namespace qv {
 
 QString InvalidBookText(const QString &path, const QString &section)
 {
-    return QLatin1String("Invalid .QUORVEL file--") + path + QLatin1String("--") + section +
-           QLatin1String(" invalid");
+    return QLatin1String("Invalid .QUORVEL file--") + path + QLatin1String("--") + section + QLatin1String(" invalid");
 }
 
 namespace {
@@ -141,9 +140,18 @@ void ReadSections(Book &book, SectionInput &in, const char **headFailure, const 
         for (int i = 0; i < 13; ++i)
             f[i] = readLE32(head + 4 * i);
         Ptrs &p = book.ptrs;
-        p.charnext = f[0]; p.tiernext = f[1]; p.unitnext = f[2]; p.versenext = f[3];
-        p.vrefnext = f[4]; p.wordnext = f[5]; p.refnext = f[6]; p.vreffirst = f[7];
-        p.vreflast = f[8]; p.wordfirst = f[9]; p.wordlast = f[10]; p.words_indexed = f[11];
+        p.charnext = f[0];
+        p.tiernext = f[1];
+        p.unitnext = f[2];
+        p.versenext = f[3];
+        p.vrefnext = f[4];
+        p.wordnext = f[5];
+        p.refnext = f[6];
+        p.vreffirst = f[7];
+        p.vreflast = f[8];
+        p.wordfirst = f[9];
+        p.wordlast = f[10];
+        p.words_indexed = f[11];
         p.flags = f[12];
     }
     {
@@ -174,7 +182,10 @@ void ReadSections(Book &book, SectionInput &in, const char **headFailure, const 
         *failure = "Refs";
 }
 
-inline bool inRange(qint32 v, qint32 lo, qint32 hiExcl) { return v >= lo && v < hiExcl; }
+inline bool inRange(qint32 v, qint32 lo, qint32 hiExcl)
+{
+    return v >= lo && v < hiExcl;
+}
 
 // Fails when one of count records is entered more than once: as the head of a
 // chain (heads' headField) or as the next of another record (links' nextField).
@@ -310,11 +321,16 @@ void CheckBookSections(Book &book, const StreamedBook &read, const QString &path
     const Ptrs &p = book.ptrs;
     // Header counts must agree with the sections: later code bounds its
     // loops by either, so both must name the same arrays.
-    if (p.tiernext != qint32(book.Tiers.size())) rd.fail("Tiers");
-    if (p.unitnext != qint32(book.Blocks.size())) rd.fail("Blocks");
-    if (p.versenext != qint32(book.Verses.size())) rd.fail("Verses");
-    if (p.wordnext != qint32(book.Words.size())) rd.fail("Words");
-    if (p.refnext != qint32(book.Refs.size())) rd.fail("Refs");
+    if (p.tiernext != qint32(book.Tiers.size()))
+        rd.fail("Tiers");
+    if (p.unitnext != qint32(book.Blocks.size()))
+        rd.fail("Blocks");
+    if (p.versenext != qint32(book.Verses.size()))
+        rd.fail("Verses");
+    if (p.wordnext != qint32(book.Words.size()))
+        rd.fail("Words");
+    if (p.refnext != qint32(book.Refs.size()))
+        rd.fail("Refs");
 
     const qint32 nt = qint32(book.Tiers.size()), nb = qint32(book.Blocks.size()), nv = qint32(book.Verses.size()),
                  nw = qint32(book.Words.size()), nr = qint32(book.Refs.size());
@@ -391,7 +407,9 @@ void LoadHymnSideData(Book &book, const BookLoadSnapshot &snap, const BookLoadHo
     book.hymnVideo = snap.hymnVideo;
     book.hymnLicenseOpts = snap.hymnLicenseOpts;
     const QString &home = snap.homePath;
-    auto inHome = [&home](const char *file) { return home.isEmpty() ? QString() : IO::Combine(home, QLatin1String(file)); };
+    auto inHome = [&home](const char *file) {
+        return home.isEmpty() ? QString() : IO::Combine(home, QLatin1String(file));
+    };
     state("Loading HYX_License.csv");
     hymn::ParseLicenseLines(hymn::ReadTextLines(inHome(hymn::kLicenseFile)), book.copyright);
     state("Loading HYX_Links.txt");

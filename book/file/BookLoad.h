@@ -28,17 +28,17 @@ enum class HyxRefrain { hyxrFirst, hyxrHint, hyxrShow };
 // What a load needs from the settings and the main window, taken on the main
 // thread before the load starts so the worker never reads a widget.
 struct BookLoadSnapshot {
-    QStringList linkKindLines;   // the main window's link-kind lines ("HYXAudio:folder,folder")
-    int treeTextChars = 100;     // TVChars: length of contents-tree texts
+    QStringList linkKindLines; // the main window's link-kind lines ("HYXAudio:folder,folder")
+    int treeTextChars = 100;   // TVChars: length of contents-tree texts
     HyxRefrain refrain = HyxRefrain::hyxrFirst;
-    bool hymnVideo = false;      // HYXHymnVideo
+    bool hymnVideo = false;                                         // HYXHymnVideo
     QString hymnLicenseOpts = QLatin1String(hymn::kNoLicenseMarks); // HYXHlLicense
-    QString programPath;         // program folder
-    QString homePath;            // shared home folder (hymn side files live here)
-    QString userPath;            // per-user folder
-    QString versionText;         // replaces "<version>"
-    QString buildText;           // replaces "<buildinfo>"
-    QStringList openTreeViewNames; // tree view names of the books already open
+    QString programPath;                                            // program folder
+    QString homePath;                                               // shared home folder (hymn side files live here)
+    QString userPath;                                               // per-user folder
+    QString versionText;                                            // replaces "<version>"
+    QString buildText;                                              // replaces "<buildinfo>"
+    QStringList openTreeViewNames;                                  // tree view names of the books already open
 };
 
 // A load failure; what() is not used, message() is the text shown to the user.
@@ -55,9 +55,9 @@ private:
 
 // Progress and cancellation seams for the threaded loader.
 struct BookLoadHooks {
-    std::function<void(const QString &state)> state;  // each state text as it is entered
-    std::function<void(int value)> progress;          // progress values (5..95)
-    std::function<bool()> closing;                    // checkpoint: true aborts with "Aborted"
+    std::function<void(const QString &state)> state; // each state text as it is entered
+    std::function<void(int value)> progress;         // progress values (5..95)
+    std::function<bool()> closing;                   // checkpoint: true aborts with "Aborted"
 };
 
 // "Invalid .QUORVEL file--" + path + "--" + section + " invalid".
@@ -78,9 +78,8 @@ struct StreamedBook {
 // section is judged, so a damaged file reports the damage. Throws
 // BookLoadError: "File " + path + " not accessed." or the inflater's message.
 // state, when given, hears "Decompressing input file" once the file is open.
-StreamedBook ReadBookStream(Book &book, const QString &path, qint64 *fileSize = nullptr,
-                            QDateTime *fileDate = nullptr, const std::function<void(const QString &)> &state = {},
-                            QString *resolvedPath = nullptr);
+StreamedBook ReadBookStream(Book &book, const QString &path, qint64 *fileSize = nullptr, QDateTime *fileDate = nullptr,
+                            const std::function<void(const QString &)> &state = {}, QString *resolvedPath = nullptr);
 // Throws the header or string pool failure of a read.
 void CheckBookHead(const StreamedBook &read, const QString &path);
 // Throws the first section failure of a read, then checks every index and

@@ -1,10 +1,10 @@
 #include "book/file/BookLoader.h"
 
+#include "book/contents/QXTreeViewItem.h"
 #include "book/file/Book.h"
-#include "book/search/BookNames.h"
 #include "book/file/BookRecords.h"
 #include "book/hymn/HymnData.h"
-#include "book/contents/QXTreeViewItem.h"
+#include "book/search/BookNames.h"
 #include "platform/core/Threads.h"
 
 #include <QDateTime>
@@ -125,8 +125,8 @@ private:
         qint64 size = 0;
         QDateTime date;
         QString resolved;
-        const StreamedBook read =
-            ReadBookStream(book, path, &size, &date, [this](const QString &s) { setState(s); }, &resolved);
+        const StreamedBook read = ReadBookStream(
+            book, path, &size, &date, [this](const QString &s) { setState(s); }, &resolved);
         book.filesize = size;
         book.filedate = date;
         if (!resolved.isEmpty())

@@ -24,7 +24,6 @@ struct TreeFont {
     double size = 17.4;
 };
 
-
 // The contents tree's font: the settings font enlarged (x 1.81 with enlarged
 // links, else x 1.45) once the settings exist; "Arial" at 17.4 before.
 TreeFont TreeFontFor(bool settingsExist, const QString &family, double size, bool enlargeLinks);
@@ -91,8 +90,8 @@ struct BookLoadOutcome {
 using BookLoadCallback = std::function<void(Book *book, const BookLoadOutcome &outcome)>;
 
 struct BookLoadRequest {
-    QString fileName;  // as given (command line, book list, kept tab)
-    QString myId;      // "_" + book number + "_"
+    QString fileName; // as given (command line, book list, kept tab)
+    QString myId;     // "_" + book number + "_"
     QString keepId;
     std::shared_ptr<void> firstTab;
     QPointer<QObject> useTab;

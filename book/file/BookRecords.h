@@ -35,19 +35,19 @@ inline qint32 readBE32(const unsigned char *u)
 
 // ---- records: every field a 32-bit integer, in file order ----
 struct Ptrs {
-    qint32 charnext = 0;  // string pool length in code units
-    qint32 tiernext = 0;  // number of tiers
-    qint32 unitnext = 0;  // number of blocks
-    qint32 versenext = 0; // number of verses
-    qint32 vrefnext = 0;  // kept, unused
-    qint32 wordnext = 0;  // number of word records
-    qint32 refnext = 0;   // number of occurrences
-    qint32 vreffirst = 0; // kept, unused
-    qint32 vreflast = 0;  // kept, unused
-    qint32 wordfirst = 0; // first word of the sorted chain
-    qint32 wordlast = 0;  // the chain stops at this index (not visited)
+    qint32 charnext = 0;      // string pool length in code units
+    qint32 tiernext = 0;      // number of tiers
+    qint32 unitnext = 0;      // number of blocks
+    qint32 versenext = 0;     // number of verses
+    qint32 vrefnext = 0;      // kept, unused
+    qint32 wordnext = 0;      // number of word records
+    qint32 refnext = 0;       // number of occurrences
+    qint32 vreffirst = 0;     // kept, unused
+    qint32 vreflast = 0;      // kept, unused
+    qint32 wordfirst = 0;     // first word of the sorted chain
+    qint32 wordlast = 0;      // the chain stops at this index (not visited)
     qint32 words_indexed = 0; // kept, unused
-    qint32 flags = 0;     // BookFlag bits
+    qint32 flags = 0;         // BookFlag bits
 };
 
 struct Tier {
@@ -76,8 +76,8 @@ struct Verse {
 };
 
 struct bookWord {
-    qint32 word = 0;      // pool offset
-    qint32 prev = -1;     // sorted chain
+    qint32 word = 0;  // pool offset
+    qint32 prev = -1; // sorted chain
     qint32 next = -1;
     qint32 firstref = -1; // first occurrence in Refs
     qint32 idxunit = -1;  // concordance block, -1 none
@@ -85,9 +85,9 @@ struct bookWord {
 
 // No member defaults: books hold close to a million of these, filled in bulk.
 struct Ref {
-    qint32 next;         // next occurrence of the same word, -1 at the end
+    qint32 next; // next occurrence of the same word, -1 at the end
     qint32 verse;
-    quint32 seq_offset;  // bits 0-17 char offset, bits 18-31 word position
+    quint32 seq_offset; // bits 0-17 char offset, bits 18-31 word position
 
     quint32 offset() const { return seq_offset & 0x3FFFFu; }
     quint32 position() const { return seq_offset >> 18; }
@@ -142,15 +142,27 @@ enum BlockFlag : qint32 {
 // ---- item tags: index x 16 + kind ----
 enum TagType : qint32 { ttInvld = 0, ttBook = 1, ttVerse = 2, ttLinkEntry = 3, ttRef = 4 };
 
-inline constexpr qint32 MakeTag(qint32 index, TagType tt) { return qint32(quint32(index) * 16u + quint32(tt)); }
-inline constexpr TagType TagTypeOf(qint32 tag) { return TagType(tag & 15); }
-inline constexpr qint32 TagIndexOf(qint32 tag) { return qint32(quint32(tag) >> 4); }
+inline constexpr qint32 MakeTag(qint32 index, TagType tt)
+{
+    return qint32(quint32(index) * 16u + quint32(tt));
+}
+inline constexpr TagType TagTypeOf(qint32 tag)
+{
+    return TagType(tag & 15);
+}
+inline constexpr qint32 TagIndexOf(qint32 tag)
+{
+    return qint32(quint32(tag) >> 4);
+}
 
 // The fixed set of code units that count as word letters.
 bool IsWordLetter(QChar c);
 
 // '0'..'9' only: QChar::isDigit also takes other scripts' digits.
-inline bool IsAsciiDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
+inline bool IsAsciiDigit(QChar c)
+{
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
 
 // Lower-casing for word matching: each UTF-16 code unit on its own, so the
 // result has the same length and offsets keep their meaning. The one

@@ -89,9 +89,8 @@ void ParsePlayListLines(const QStringList &lines, PlayEntries &out)
         if (!okLen || !okSecs)
             continue;
         QList<PlayEntry> &list = out[qv::FileNumber(parts[0])];
-        const bool known = std::any_of(list.cbegin(), list.cend(), [&](const PlayEntry &e) {
-            return e.len == len && e.filename == parts[0];
-        });
+        const bool known = std::any_of(list.cbegin(), list.cend(),
+                                       [&](const PlayEntry &e) { return e.len == len && e.filename == parts[0]; });
         if (!known)
             list.append(PlayEntry{parts[0], len, secs});
     }
@@ -194,9 +193,9 @@ bool LicenseEval(const LicenseTable &copyright, qint32 hymn, const QString &opts
     if (it == copyright.cend())
         return true;
     const QString &line = *it;
-    const bool covered = line.contains(QStringLiteral(",PD:Y"))
-        || (opts.contains(QStringLiteral("One License")) && line.contains(QStringLiteral(",OL:Y")))
-        || (opts.contains(QStringLiteral("CCLI")) && line.contains(QStringLiteral(",CCLI:Y")));
+    const bool covered = line.contains(QStringLiteral(",PD:Y")) ||
+                         (opts.contains(QStringLiteral("One License")) && line.contains(QStringLiteral(",OL:Y"))) ||
+                         (opts.contains(QStringLiteral("CCLI")) && line.contains(QStringLiteral(",CCLI:Y")));
     return !covered;
 }
 
@@ -204,16 +203,37 @@ bool IsMediaOrPicture(const QString &path)
 {
     static const QStringList kinds = {
         // sound
-        QStringLiteral("mp3"), QStringLiteral("wav"), QStringLiteral("m4a"), QStringLiteral("aac"),
-        QStringLiteral("ogg"), QStringLiteral("oga"), QStringLiteral("opus"), QStringLiteral("flac"),
-        QStringLiteral("wma"), QStringLiteral("mid"), QStringLiteral("midi"),
+        QStringLiteral("mp3"),
+        QStringLiteral("wav"),
+        QStringLiteral("m4a"),
+        QStringLiteral("aac"),
+        QStringLiteral("ogg"),
+        QStringLiteral("oga"),
+        QStringLiteral("opus"),
+        QStringLiteral("flac"),
+        QStringLiteral("wma"),
+        QStringLiteral("mid"),
+        QStringLiteral("midi"),
         // video
-        QStringLiteral("mp4"), QStringLiteral("m4v"), QStringLiteral("mov"), QStringLiteral("mkv"),
-        QStringLiteral("avi"), QStringLiteral("webm"), QStringLiteral("wmv"), QStringLiteral("mpg"),
-        QStringLiteral("mpeg"), QStringLiteral("ogv"),
+        QStringLiteral("mp4"),
+        QStringLiteral("m4v"),
+        QStringLiteral("mov"),
+        QStringLiteral("mkv"),
+        QStringLiteral("avi"),
+        QStringLiteral("webm"),
+        QStringLiteral("wmv"),
+        QStringLiteral("mpg"),
+        QStringLiteral("mpeg"),
+        QStringLiteral("ogv"),
         // pictures
-        QStringLiteral("tif"), QStringLiteral("tiff"), QStringLiteral("jpg"), QStringLiteral("jpeg"),
-        QStringLiteral("png"), QStringLiteral("gif"), QStringLiteral("bmp"), QStringLiteral("webp"),
+        QStringLiteral("tif"),
+        QStringLiteral("tiff"),
+        QStringLiteral("jpg"),
+        QStringLiteral("jpeg"),
+        QStringLiteral("png"),
+        QStringLiteral("gif"),
+        QStringLiteral("bmp"),
+        QStringLiteral("webp"),
     };
     return kinds.contains(LowerWord(QFileInfo(fileNameOf(path)).suffix()));
 }
@@ -280,8 +300,8 @@ QString HymnSideData::findlink(const QString &verse)
 
     const QString kindKey = kind.toUpper() + QLatin1Char(':');
     if (paths.contains(kindKey)) {
-        static const QStringList ownFolders = {QStringLiteral("EXE:"), QStringLiteral("DATA:"),
-                                               QStringLiteral("USER:"), QStringLiteral("PGM:")};
+        static const QStringList ownFolders = {QStringLiteral("EXE:"), QStringLiteral("DATA:"), QStringLiteral("USER:"),
+                                               QStringLiteral("PGM:")};
         const bool own = ownFolders.contains(kindKey);
         const QStringList folders = paths.value(kindKey).split(QLatin1Char(','));
         for (const QString &folder : folders) {
@@ -308,10 +328,10 @@ QString HymnSideData::findlink(const QString &verse)
                 continue; // a damaged video line gives no entry
             const QString date = f[4].section(QLatin1Char(' '), 0, 0);
             const QString group = f.size() > 5 ? f[5] : QString();
-            const QString target = QString::asprintf(" [%d:%.2d] ", secs / 60, secs % 60)
-                + QLatin1Char('(') + date + QStringLiteral(") ") + f[1] + QLatin1Char('~')
-                + QLatin1String(kVideoWatchPrefix) + QString::fromLatin1(QUrl::toPercentEncoding(f[2]))
-                + QStringLiteral("&src=") + QString::fromLatin1(QUrl::toPercentEncoding(group));
+            const QString target = QString::asprintf(" [%d:%.2d] ", secs / 60, secs % 60) + QLatin1Char('(') + date +
+                                   QStringLiteral(") ") + f[1] + QLatin1Char('~') + QLatin1String(kVideoWatchPrefix) +
+                                   QString::fromLatin1(QUrl::toPercentEncoding(f[2])) + QStringLiteral("&src=") +
+                                   QString::fromLatin1(QUrl::toPercentEncoding(group));
             addLink(DoubleAmpersands(target));
             targets.append(f[1]);
         }

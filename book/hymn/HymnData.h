@@ -28,7 +28,7 @@ inline constexpr char kNoLicenseMarks[] = "Don't highlight license issues";
 // finds it; empty when it cannot be read.
 QStringList ReadTextLines(const QString &path);
 
-using LicenseTable = QMap<qint32, QString>;  // hymn -> its whole licence line
+using LicenseTable = QMap<qint32, QString>;   // hymn -> its whole licence line
 using VideoTable = QMap<qint32, QStringList>; // hymn -> its video lines, file order
 
 // One measured media file.
@@ -95,7 +95,7 @@ bool LicenceFillFits(const QString &text, const QString &run, const QString &val
 
 // What the hymn-mark tag needs from the book and the settings.
 struct MarkOptions {
-    bool hymnal = false;   // the book is a hymnal
+    bool hymnal = false;    // the book is a hymnal
     bool hymnVideo = false; // highlight hymns that have video links
     QString hlLicense;      // the licence-highlight setting
 };
@@ -108,9 +108,9 @@ class HymnSideData
 public:
     LicenseTable copyright;
     VideoTable urls;
-    QHash<QString, QString> links;                       // link-verse key -> "display~target"
-    QHash<QString, QMap<int, QStringList>> dirfiles;    // folder -> number -> paths
-    QHash<QString, QString> paths;                       // link kind ("EXE:") -> folders
+    QHash<QString, QString> links;                   // link-verse key -> "display~target"
+    QHash<QString, QMap<int, QStringList>> dirfiles; // folder -> number -> paths
+    QHash<QString, QString> paths;                   // link kind ("EXE:") -> folders
 
     // Lists the files directly in a folder (full paths); the file layer's
     // cached listing of all the folder's locations by default.
@@ -123,10 +123,7 @@ public:
     QString findlink(const QString &verse);
     // The value of "<cr=N:KEY>" in hymn N's licence line; "?" when there is none.
     QString CopyrightLkup(const QString &source) const;
-    bool LicenseEval(qint32 hymn, const QString &opts) const
-    {
-        return hymn::LicenseEval(copyright, hymn, opts);
-    }
+    bool LicenseEval(qint32 hymn, const QString &opts) const { return hymn::LicenseEval(copyright, hymn, opts); }
     // str with its first hymn-mark tag "<v=N>" translated into the marks.
     QString XLateVTag(const QString &str, const MarkOptions &opts) const;
 };

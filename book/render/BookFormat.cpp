@@ -1,9 +1,9 @@
 #include "book/render/BookFormat.h"
 
 #include "book/file/Book.h"
-#include "book/render/BookHost.h"
 #include "book/file/BookLoad.h"
 #include "book/hymn/HymnData.h"
+#include "book/render/BookHost.h"
 #include "book/render/ItemTagText.h"
 #include "book/search/WordMatch.h"
 #include "foundation/QXIO.h"
@@ -249,8 +249,7 @@ QString BookFormatter::refrainTarget(qint32 n, const RVTarget &rv, int depth)
     return prePass(src, inner, MakeTag(n, ttVerse), false, rv, depth);
 }
 
-QString BookFormatter::prePass(const QString &input, eVerse &ev, qint32 tag, bool dup, const RVTarget &rv,
-                               int depth)
+QString BookFormatter::prePass(const QString &input, eVerse &ev, qint32 tag, bool dup, const RVTarget &rv, int depth)
 {
     QString text = input;
     text.replace(QLatin1String("&nbsp;"), QLatin1String(" "));
@@ -335,8 +334,8 @@ QString BookFormatter::prePass(const QString &input, eVerse &ev, qint32 tag, boo
                     hot = hot.mid(close + 2);
                 }
             }
-            RVLink(rv, TextAttr::Create(0), 2, BookLink(target), false, hot,
-                   label + QLatin1String(" \n") + shown, prefix + u' ');
+            RVLink(rv, TextAttr::Create(0), 2, BookLink(target), false, hot, label + QLatin1String(" \n") + shown,
+                   prefix + u' ');
         }
         return {};
     }
@@ -346,8 +345,8 @@ QString BookFormatter::prePass(const QString &input, eVerse &ev, qint32 tag, boo
         rv.doc->addCheckpoint(QLatin1Char('T') + QString::number(tag));
     if (bk_) {
         const bool image = text.contains(QLatin1String("<image"));
-        if (ev.block >= 0 && size_t(ev.block) < bk_->Blocks.size() &&
-            (bk_->Blocks[size_t(ev.block)].flags & blPara) && !image)
+        if (ev.block >= 0 && size_t(ev.block) < bk_->Blocks.size() && (bk_->Blocks[size_t(ev.block)].flags & blPara) &&
+            !image)
             text.prepend(QLatin1String("<p>"));
         if (ev.ref >= 0 && (bk_->ptrs.flags & bfSuperscript) && !image) {
             const QString label = bk_->GetStr(ev.ref);
@@ -548,8 +547,7 @@ QString BookFormatter::RVNote(const RVTarget &rv, const QString &text, const QSt
     if (lf >= 0)
         line.truncate(lf);
     const QString hover = itemtag::StripSeparators(stripTags(line));
-    const QString entry =
-        ref.isEmpty() ? line : QLatin1String("<sc>v") + ref + QLatin1String("</sc>  ") + line;
+    const QString entry = ref.isEmpty() ? line : QLatin1String("<sc>v") + ref + QLatin1String("</sc>  ") + line;
     notes->append(entry);
     const int item = rv.doc->addText(QLatin1Char('[') + QString::number(notes->size()) + QLatin1Char(']'),
                                      textfmt.hilight ? 91 : 90, -1);

@@ -69,8 +69,7 @@ public:
 
     // Parses str into items of rv; returns the text left unparsed.
     QString RVFormatVerse(const RVTarget &rv, const QString &str, QStringList *notes, qint32 tag,
-                          const QList<qint32> *show, qint32 from, int minpara, QStringList *hilight,
-                          bool footnote);
+                          const QList<qint32> *show, qint32 from, int minpara, QStringList *hilight, bool footnote);
 
     void RVLink(const RVTarget &rv, const TextAttr &text, int para, const QString &link, bool hilite,
                 const QString &hottxt, const QString &boldtxt = {}, const QString &plaintxt = {});

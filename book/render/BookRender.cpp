@@ -28,9 +28,9 @@ bool toTag(const QString &s, qint32 *out)
 
 const QStringList &mediaMarks()
 {
-    static const QStringList m = {QStringLiteral(".mp3"), QStringLiteral(".wav"), QStringLiteral(".mp4"),
-                                  QStringLiteral(".mov"), QStringLiteral(".mkv"), QStringLiteral(".avi"),
-                                  QStringLiteral(".tif"), QStringLiteral(".jpg"), QStringLiteral(".jpeg"),
+    static const QStringList m = {QStringLiteral(".mp3"),    QStringLiteral(".wav"), QStringLiteral(".mp4"),
+                                  QStringLiteral(".mov"),    QStringLiteral(".mkv"), QStringLiteral(".avi"),
+                                  QStringLiteral(".tif"),    QStringLiteral(".jpg"), QStringLiteral(".jpeg"),
                                   QStringLiteral("https://")};
     return m;
 }
@@ -203,14 +203,20 @@ QString CutTabName(const QString &name, int limit, int keep)
 
 BookRenderer::BookRenderer(Book &bk, BookHost *host) : bk_(bk), host_(host), fmt_(&bk, host) {}
 
-bool BookRenderer::validBlock(qint32 b) const { return b >= 0 && size_t(b) < bk_.Blocks.size(); }
+bool BookRenderer::validBlock(qint32 b) const
+{
+    return b >= 0 && size_t(b) < bk_.Blocks.size();
+}
 
 QString BookRenderer::FullName(const QList<qint32> &tags) const
 {
     return bk_.abbreviation() + u'~' + bk_.MakeRef(tags);
 }
 
-QString BookRenderer::TabName(const QList<qint32> &tags) const { return CutTabName(FullName(tags), 123, 120); }
+QString BookRenderer::TabName(const QList<qint32> &tags) const
+{
+    return CutTabName(FullName(tags), 123, 120);
+}
 
 QString BookRenderer::ShortName(const QList<qint32> &tags) const
 {
@@ -245,8 +251,8 @@ bool BookRenderer::FindSibling(qint32 start, bool left, qint32 *sibling) const
                 qint32 c = B[size_t(cur)].child;
                 if (left) {
                     const qint32 p = B[size_t(c)].parent;
-                    for (size_t k = 0; validBlock(B[size_t(c)].next) && B[size_t(B[size_t(c)].next)].parent == p &&
-                                       k <= B.size();
+                    for (size_t k = 0;
+                         validBlock(B[size_t(c)].next) && B[size_t(B[size_t(c)].next)].parent == p && k <= B.size();
                          ++k)
                         c = B[size_t(c)].next;
                 }
@@ -265,8 +271,7 @@ bool BookRenderer::FindSibling(qint32 start, bool left, qint32 *sibling) const
     return false;
 }
 
-bool BookRenderer::followShortcut(const RVTarget &target, const QList<qint32> &tags, int minpara,
-                                  BookPanel **result)
+bool BookRenderer::followShortcut(const RVTarget &target, const QList<qint32> &tags, int minpara, BookPanel **result)
 {
     DecodeResult how;
     qint32 block = -1;
@@ -380,8 +385,7 @@ int BookRenderer::concordance(const RVTarget &rv, bool &cancel, qint32 w, const 
             const qint32 btag = MakeTag(bk_.Verses[size_t(v)].block, ttBook);
             fmt_.RVFormatVerse(rv,
                                QLatin1String("<L><b><a=\"") + QString::number(btag) + u'#' + QString::number(vtag) +
-                                   QLatin1String("\">") + key +
-                                   QLatin1String("</a></b></p>"),
+                                   QLatin1String("\">") + key + QLatin1String("</a></b></p>"),
                                nullptr, vtag, nullptr, -1, 8, nullptr, false);
             if (doc.count() > first)
                 RVSetVerseTag(doc, first, QStringLiteral("T"));
@@ -399,8 +403,8 @@ int BookRenderer::concordance(const RVTarget &rv, bool &cancel, qint32 w, const 
 }
 
 BookPanel *BookRenderer::RVize(const RVTarget &target, bool &cancel, const QList<qint32> &tags, int minpara,
-                                const QList<qint32> *show, qint32 from, const QStringList *hilight,
-                                bool befAftLinks, bool follow, bool chkifhave)
+                               const QList<qint32> *show, qint32 from, const QStringList *hilight, bool befAftLinks,
+                               bool follow, bool chkifhave)
 {
     if (tags.size() == 2 && (!show || show->isEmpty()) && from == -1 && befAftLinks && follow &&
         TagTypeOf(tags[1]) == ttLinkEntry) {
@@ -521,9 +525,9 @@ BookPanel *BookRenderer::RVize(const RVTarget &target, bool &cancel, const QList
             QStringList hl = hilight ? *hilight : QStringList();
             const QString rest = fmt_.RVFormatVerse(rv, text, &notes, tag, show, from, E < 0 ? -1 : E, &hl, false);
             E = -1;
-            const bool mediaLink =
-                rest.contains(QLatin1String("FromJS(")) &&
-                std::any_of(mediaMarks().begin(), mediaMarks().end(), [&](const QString &m) { return rest.contains(m); });
+            const bool mediaLink = rest.contains(QLatin1String("FromJS(")) &&
+                                   std::any_of(mediaMarks().begin(), mediaMarks().end(),
+                                               [&](const QString &m) { return rest.contains(m); });
             if (mediaLink) {
                 media = true;
             } else if (media && !rest.isEmpty()) {

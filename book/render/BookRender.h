@@ -53,13 +53,12 @@ public:
     // an open tab showing the same tags is activated). Returns the panel
     // rendered into or activated (null when there is none or none was made).
     BookPanel *RVize(const RVTarget &target, bool &cancel, const QList<qint32> &tags, int minpara,
-                      const QList<qint32> *show, qint32 from, const QStringList *hilight, bool befAftLinks,
-                      bool follow, bool chkifhave);
+                     const QList<qint32> *show, qint32 from, const QStringList *hilight, bool befAftLinks, bool follow,
+                     bool chkifhave);
     // Renders into column col of a table: a row per labelled verse; row 0 is
     // the caller's.
-    void RVizeColumn(RichTable &table, BookPanel *panel, int col, bool &cancel, const QList<qint32> &tags,
-                     int minpara, const QList<qint32> *show, qint32 from, const QStringList *hilight,
-                     bool befAftLinks, bool follow);
+    void RVizeColumn(RichTable &table, BookPanel *panel, int col, bool &cancel, const QList<qint32> &tags, int minpara,
+                     const QList<qint32> *show, qint32 from, const QStringList *hilight, bool befAftLinks, bool follow);
 
     // Follows a request: renders into rv when given, else into a new tab.
     // A request that does not parse does nothing.
@@ -77,8 +76,7 @@ public:
 
 private:
     bool followShortcut(const RVTarget &target, const QList<qint32> &tags, int minpara, BookPanel **result);
-    int concordance(const RVTarget &rv, bool &cancel, qint32 word, const QStringList *hilight,
-                    QStringList &notes);
+    int concordance(const RVTarget &rv, bool &cancel, qint32 word, const QStringList *hilight, QStringList &notes);
     void flushNotes(const RVTarget &rv, QStringList &notes, const QString &mark);
     bool validBlock(qint32 b) const;
 

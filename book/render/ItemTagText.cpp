@@ -9,7 +9,10 @@ namespace itemtag {
 
 namespace {
 
-bool isSep(QChar c) { return c == kHover || c == kVerse || c == kBook; }
+bool isSep(QChar c)
+{
+    return c == kHover || c == kVerse || c == kBook;
+}
 
 qsizetype firstSep(const QString &t, qsizetype from)
 {
@@ -53,7 +56,10 @@ QString VerseMark(const QString &t)
     return t.mid(at + 1, end - at - 1);
 }
 
-QString BookField(const QString &t) { return after(t, kBook); }
+QString BookField(const QString &t)
+{
+    return after(t, kBook);
+}
 
 QString SetLink(const QString &t, const QString &value)
 {
@@ -155,8 +161,8 @@ void WriteHyperlink(const QString &tag, RichSaveFormat format, QString &target, 
         const qsizetype open = js + 8;
         const qsizetype close = link.lastIndexOf(u')');
         link = close >= open ? link.mid(open, close - open) : link.mid(open);
-        if (link.size() >= 2 && ((link.startsWith(u'"') && link.endsWith(u'"')) ||
-                                 (link.startsWith(u'\'') && link.endsWith(u'\''))))
+        if (link.size() >= 2 &&
+            ((link.startsWith(u'"') && link.endsWith(u'"')) || (link.startsWith(u'\'') && link.endsWith(u'\''))))
             link = link.mid(1, link.size() - 2);
     }
     if (link.startsWith(QLatin1String("file:")) || link.startsWith(QLatin1String("http")) ||
@@ -198,10 +204,22 @@ void RVWriteHyperlink(const RichDocument &doc, int itemNo, RichSaveFormat format
         itemtag::WriteHyperlink(doc.itemTag(itemNo), format, target, extras);
 }
 
-QString RVGetLinkTag(const RichDocument &crv, int itemNo) { return itemtag::Link(crv.itemTag(itemNo)); }
-QString RVGetHoverTag(const RichDocument &crv, int itemNo) { return itemtag::Hover(crv.itemTag(itemNo)); }
-QString RVGetVerseTag(const RichDocument &crv, int itemNo) { return itemtag::VerseMark(crv.itemTag(itemNo)); }
-QString RVGetBookTag(const RichDocument &crv, int itemNo) { return itemtag::BookField(crv.itemTag(itemNo)); }
+QString RVGetLinkTag(const RichDocument &crv, int itemNo)
+{
+    return itemtag::Link(crv.itemTag(itemNo));
+}
+QString RVGetHoverTag(const RichDocument &crv, int itemNo)
+{
+    return itemtag::Hover(crv.itemTag(itemNo));
+}
+QString RVGetVerseTag(const RichDocument &crv, int itemNo)
+{
+    return itemtag::VerseMark(crv.itemTag(itemNo));
+}
+QString RVGetBookTag(const RichDocument &crv, int itemNo)
+{
+    return itemtag::BookField(crv.itemTag(itemNo));
+}
 
 void RVSetLinkTag(RichDocument &crv, int itemNo, const QString &value)
 {

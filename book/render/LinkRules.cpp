@@ -69,8 +69,7 @@ bool CommandLink(const QString &target, QChar *letter, QChar *extra)
 bool BookMatch(const QString &link, const Book &bk, const QList<Book *> &books)
 {
     const QString abbr = QLatin1Char('_') + bk.abbreviation() + QLatin1Char('_');
-    if (!link.startsWith(QLatin1String("vellik_")) || !link.contains(QLatin1String(":FromJS(")) ||
-        !link.contains(abbr))
+    if (!link.startsWith(QLatin1String("vellik_")) || !link.contains(QLatin1String(":FromJS(")) || !link.contains(abbr))
         return false;
     if (!bk.id.isEmpty() && link.contains(bk.id))
         return true;
@@ -111,7 +110,8 @@ QString MissingBookMessage(const QString &link)
         const qsizetype b = link.indexOf(u'_', a + 1);
         p = link.mid(a + 1, b < 0 ? -1 : b - a - 1);
     }
-    return QLatin1String("Unable to locate '") + p + QLatin1String("', please open the resource and try the link again.");
+    return QLatin1String("Unable to locate '") + p +
+           QLatin1String("', please open the resource and try the link again.");
 }
 
 bool OpenInside(const QString &url, OpenType force, bool extBrowserOverride)
@@ -226,7 +226,10 @@ LinkAction DispatchLink(const QString &link, const QList<Book *> &books, Book *p
     return a;
 }
 
-bool IsLinkStyle(int style) { return style >= 0 && style < 90 && style % 9 == 8; }
+bool IsLinkStyle(int style)
+{
+    return style >= 0 && style < 90 && style % 9 == 8;
+}
 
 bool IsFollowableLink(int style, bool showHidden)
 {

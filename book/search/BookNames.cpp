@@ -33,7 +33,8 @@ static const char16_t kBibleText[] =
     u"Psalms,Psalm,Psa,Psaume,Salmos,Libro,Ps,Pss,Pslm,Psm,Psalmen;"
     u"Proverbs,Prov,Proverb,Proverbes,Proverbios,Pro,Prv,Pr,Spreuken;"
     u"Ecclesiastes,Eccl,Eccles,Ecclésiaste,Ecclesiaste,Eclesiastés,Eclesiastes,Ecc,Ec,Qoh,Prediker;"
-    u"Song of Solomon,Song,Song of Songs,Solomon,Sol,Cantique Des Cantiqu,Cantique,Cantiqu,Cantares,Cant,So,SOS,Canticles,Hooglied;"
+    u"Song of Solomon,Song,Song of Songs,Solomon,Sol,Cantique Des "
+    u"Cantiqu,Cantique,Cantiqu,Cantares,Cant,So,SOS,Canticles,Hooglied;"
     u"Isaiah,Isa,Ésaïe,Esaie,Isaías,Isaias,Is,Jesaja;"
     u"Jeremiah,Jer,Jere,Jérémie,Jeremie,Jeremías,Jeremias,Je,Jr,Jeremia;"
     u"Lamentations,Lam,Lamentaciones,La,Klaagliederen;"
@@ -79,22 +80,21 @@ static const char16_t kBibleText[] =
     u"Jude,Judas,Jd;"
     u"Revelation,Revelations,Rev,Reve,Revel,Apocalypse,Apocalipsis,Apo,Rv,Openbaring";
 
-static const char16_t kMormonText[] =
-    u"1 Nephi,1 Néphi,1 Nefi,1 N;"
-    u"2 Nephi,2 Néphi,2 Nefi,2 N;"
-    u"Jacob,Jb;"
-    u"Enos,Énos,Enós,En;"
-    u"Jarom,Jm;"
-    u"Omni,O;"
-    u"Words of Mormon,Paroles de Mormon,Palabras de Mormón,Palabras de Mormon,WM,PM;"
-    u"Mosiah,Mosíah,Mos;"
-    u"Alma,A;"
-    u"Helaman,Hélaman,Helemán,H;"
-    u"3 Nephi,3 Néphi,3 Nefi,3 N;"
-    u"4 Nephi,4 Néphi,4 Nefi,4 N;"
-    u"Mormon,Mormón,Mn;"
-    u"Ether,Éther,Éter,E;"
-    u"Moroni,Mi";
+static const char16_t kMormonText[] = u"1 Nephi,1 Néphi,1 Nefi,1 N;"
+                                      u"2 Nephi,2 Néphi,2 Nefi,2 N;"
+                                      u"Jacob,Jb;"
+                                      u"Enos,Énos,Enós,En;"
+                                      u"Jarom,Jm;"
+                                      u"Omni,O;"
+                                      u"Words of Mormon,Paroles de Mormon,Palabras de Mormón,Palabras de Mormon,WM,PM;"
+                                      u"Mosiah,Mosíah,Mos;"
+                                      u"Alma,A;"
+                                      u"Helaman,Hélaman,Helemán,H;"
+                                      u"3 Nephi,3 Néphi,3 Nefi,3 N;"
+                                      u"4 Nephi,4 Néphi,4 Nefi,4 N;"
+                                      u"Mormon,Mormón,Mn;"
+                                      u"Ether,Éther,Éter,E;"
+                                      u"Moroni,Mi";
 
 BookNameTable *gBible = nullptr;
 BookNameTable *gMormon = nullptr;
@@ -309,8 +309,8 @@ QStringList ReferenceTokens(const QString &part)
             continue;
         }
         const bool letterLike = IsWordLetter(c) || c == QLatin1Char('&');
-        if (letterLike && word.isEmpty() && !tokens.isEmpty() && !tokens.last().isEmpty()
-            && (IsWordLetter(tokens.last().back()) || tokens.last().back() == QLatin1Char('&'))) {
+        if (letterLike && word.isEmpty() && !tokens.isEmpty() && !tokens.last().isEmpty() &&
+            (IsWordLetter(tokens.last().back()) || tokens.last().back() == QLatin1Char('&'))) {
             word = tokens.takeLast() + QLatin1Char(' ');
         } else if (!word.isEmpty() && IsAsciiDigit(c) && !IsAsciiDigit(word.back())) {
             endWord();
@@ -326,8 +326,8 @@ QStringList ReferenceTokens(const QString &part)
         QString t = tokens[i];
         if (t.size() >= 2 && IsAsciiDigit(t[0]) && IsWordLetter(t[1]))
             t = t.left(1) + QLatin1Char(' ') + t.mid(1);
-        if (t.size() == 1 && IsAsciiDigit(t[0]) && i + 1 < tokens.size() && !tokens[i + 1].isEmpty()
-            && IsWordLetter(tokens[i + 1][0])) {
+        if (t.size() == 1 && IsAsciiDigit(t[0]) && i + 1 < tokens.size() && !tokens[i + 1].isEmpty() &&
+            IsWordLetter(tokens[i + 1][0])) {
             t += QLatin1Char(' ') + tokens[i + 1];
             tokens.removeAt(i + 1);
         }

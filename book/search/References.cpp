@@ -1,8 +1,8 @@
 #include "book/search/References.h"
 
 #include "book/file/Book.h"
-#include "book/search/BookNames.h"
 #include "book/file/BookRecords.h"
+#include "book/search/BookNames.h"
 
 #include <QSet>
 #include <exception>
@@ -138,8 +138,8 @@ bool matchVerse(const Book &bk, QStringList &cands, const QString &t, bool oneTo
 
 } // namespace
 
-bool GetByRef(const Book &bk, RefState &state, QString &reqver, const QStringList &request, int &blknum,
-              int &vernum, QString &lastref, QStringList &booklist)
+bool GetByRef(const Book &bk, RefState &state, QString &reqver, const QStringList &request, int &blknum, int &vernum,
+              QString &lastref, QStringList &booklist)
 {
     const qsizetype len = request.size();
     if (len == 0)

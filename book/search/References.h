@@ -18,8 +18,8 @@ struct RefState {
 
 // Resolves one token group; true when it names a chapter (and maybe a verse)
 // of this book. blknum/vernum receive the chapter block and the verse.
-bool GetByRef(const Book &bk, RefState &state, QString &reqver, const QStringList &request, int &blknum,
-              int &vernum, QString &lastref, QStringList &booklist);
+bool GetByRef(const Book &bk, RefState &state, QString &reqver, const QStringList &request, int &blknum, int &vernum,
+              QString &lastref, QStringList &booklist);
 
 // Item tags (chapter blocks and their verses, each once, in order) of every
 // ";"-separated reference of request. startFrom is the context in and out

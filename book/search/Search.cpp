@@ -11,8 +11,8 @@
 #include <algorithm>
 #include <bit>
 #include <climits>
-#include <iterator>
 #include <exception>
+#include <iterator>
 #include <memory>
 #include <unordered_map>
 
@@ -201,8 +201,7 @@ void appendChains(const Book &bk, const std::vector<int> &words, std::vector<Occ
     for (int w : words)
         count += size_t(WordRefCount(bk, w));
     out.reserve(out.size() + count);
-    ForEachOccurrence(bk, words.data(), int(words.size()),
-                      [&](int, qint32 r) { out.push_back(occurrenceOf(bk, r)); });
+    ForEachOccurrence(bk, words.data(), int(words.size()), [&](int, qint32 r) { out.push_back(occurrenceOf(bk, r)); });
 }
 
 inline bool hitLess(const SearchHit &a, const SearchHit &b)
@@ -287,7 +286,8 @@ void chainsInVerses(const Book &bk, const std::vector<int> &words, const std::ve
     size_t k = 0;
     int last = INT_MIN;
     ForEachOccurrence(bk, words.data(), int(words.size()), [&](int i, qint32 r) {
-        matchVerses(bk, verses, r, [&f, i](size_t slot, int ref) { f(slot, ref, i); }, k, last);
+        matchVerses(
+            bk, verses, r, [&f, i](size_t slot, int ref) { f(slot, ref, i); }, k, last);
     });
 }
 
@@ -392,8 +392,7 @@ struct WalkedAhead {
     }
 };
 
-void simpleHelper(const Book &bk, TSearchFormInfo &sfiobj, const SimpleSearchWord *ssw, Spans &out,
-                  WalkedAhead *ahead);
+void simpleHelper(const Book &bk, TSearchFormInfo &sfiobj, const SimpleSearchWord *ssw, Spans &out, WalkedAhead *ahead);
 
 void ownRanges(const Book &bk, TSearchFormInfo &sfiobj, const SimpleSearchWord *w, Spans &list, WalkedAhead *ahead)
 {
@@ -500,8 +499,7 @@ void phraseRanges(const Book &bk, TSearchFormInfo &sfiobj, const SimpleSearchWor
     }
 }
 
-void simpleHelper(const Book &bk, TSearchFormInfo &sfiobj, const SimpleSearchWord *ssw, Spans &out,
-                  WalkedAhead *ahead)
+void simpleHelper(const Book &bk, TSearchFormInfo &sfiobj, const SimpleSearchWord *ssw, Spans &out, WalkedAhead *ahead)
 {
     out.clear();
     Scratch<Span> list;
@@ -622,8 +620,7 @@ class Advanced
 public:
     Advanced(const Book &bk, TSearchFormInfo &sfi, const std::atomic<bool> *cancel)
         : bk_(bk), sfi_(sfi), info_(*sfi.asi), cancel_(cancel)
-    {
-    }
+    {}
     ~Advanced() { qDeleteAll(phrases_); }
 
     QList<SearchHit> run();
@@ -660,8 +657,8 @@ private:
     AltMap alts_;
     QStringList altwords_;
     QList<Phrase *> phrases_;
-    QHash<QString, cntdWord> counts_;    // working-list words
-    QHash<QString, cntdWord> altCounts_; // words with alternates, by their lower-cased text
+    QHash<QString, cntdWord> counts_;                         // working-list words
+    QHash<QString, cntdWord> altCounts_;                      // words with alternates, by their lower-cased text
     std::unordered_map<int, std::vector<Occurrence>> walked_; // word -> its occurrences, walked ahead
 };
 
@@ -776,9 +773,8 @@ bool Advanced::lineEntries(const QStringList &alternative, std::vector<LineEntry
                                        [](int cnt, const LineEntry &x) { return cnt < x.refcnt; });
         if (larger != entries.end()) {
             entries.insert(larger, e);
-        } else if (std::none_of(entries.begin(), entries.end(), [&](const LineEntry &x) {
-                       return x.wordnum == e.wordnum && x.refcnt == e.refcnt;
-                   })) {
+        } else if (std::none_of(entries.begin(), entries.end(),
+                                [&](const LineEntry &x) { return x.wordnum == e.wordnum && x.refcnt == e.refcnt; })) {
             entries.push_back(e);
         }
     }
@@ -1063,8 +1059,9 @@ bool Advanced::lineOccurrences(const QList<QStringList> &line, std::vector<Occur
     auto byRef = [](const Occurrence &a, const Occurrence &b) { return a.ref < b.ref; };
     if (!std::is_sorted(occ.begin(), occ.end(), byRef))
         std::sort(occ.begin(), occ.end(), byRef);
-    occ.erase(std::unique(occ.begin(), occ.end(), [](const Occurrence &a, const Occurrence &b) { return a.ref == b.ref; }),
-              occ.end());
+    occ.erase(
+        std::unique(occ.begin(), occ.end(), [](const Occurrence &a, const Occurrence &b) { return a.ref == b.ref; }),
+        occ.end());
     return true;
 }
 
@@ -1325,10 +1322,18 @@ QList<SearchHit> Advanced::run()
     prepare();
     qint64 distance = 0;
     switch (info_.range) {
-    case Ranges::Verse1: distance = 0; break;
-    case Ranges::Verse5: distance = 4; break;
-    case Ranges::Verse10: distance = 9; break;
-    case Ranges::Chapter: distance = 99999999; break;
+    case Ranges::Verse1:
+        distance = 0;
+        break;
+    case Ranges::Verse5:
+        distance = 4;
+        break;
+    case Ranges::Verse10:
+        distance = 9;
+        break;
+    case Ranges::Chapter:
+        distance = 99999999;
+        break;
     }
     Scratch<SearchHit> hitList, nextList;
     std::vector<SearchHit> &hits = *hitList;

@@ -1,8 +1,8 @@
 #include "book/search/SearchRequest.h"
 
+#include "book/file/BookRecords.h"
 #include "book/search/SearchThesaurus.h"
 #include "book/search/SearchWords.h"
-#include "book/file/BookRecords.h"
 #include "book/search/WordMatch.h"
 #include "foundation/IniStrings.h"
 
@@ -332,8 +332,8 @@ bool TSearchFormInfo::SimpleSearchParse(Book *bk)
             }
             continue;
         }
-        if (t != QLatin1String("*") && !IsWordLetter(first) && first != QLatin1Char('?')
-            && first != QLatin1Char('*') && !IsAsciiDigit(first))
+        if (t != QLatin1String("*") && !IsWordLetter(first) && first != QLatin1Char('?') && first != QLatin1Char('*') &&
+            !IsAsciiDigit(first))
             continue;
         if (asciiEqualsIgnoringCase(t, QStringLiteral("or"))) {
             if (current.node)
@@ -466,9 +466,7 @@ bool TSearchFormInfo::AdvancedSearchParse(Book *)
     if (!asi)
         return false;
     QSet<QString> known(allwords.begin(), allwords.end());
-    auto inWordChar = [](QChar c) {
-        return IsWordLetter(c) || c == QLatin1Char('*') || c == QLatin1Char('?');
-    };
+    auto inWordChar = [](QChar c) { return IsWordLetter(c) || c == QLatin1Char('*') || c == QLatin1Char('?'); };
     for (const QString &rawLine : std::as_const(asi->lines)) {
         const QString line = rawLine.trimmed();
         if (line.isEmpty())
@@ -499,8 +497,8 @@ bool TSearchFormInfo::AdvancedSearchParse(Book *)
                 const QChar c = part[i];
                 const QChar n = i + 1 < part.size() ? part[i + 1] : QLatin1Char(' ');
                 bool belongs = inWordChar(c);
-                if (!belongs && open && (IsQuoteChar(c) || IsDashChar(c))
-                    && (inWordChar(n) || IsQuoteChar(n) || IsDashChar(n)))
+                if (!belongs && open && (IsQuoteChar(c) || IsDashChar(c)) &&
+                    (inWordChar(n) || IsQuoteChar(n) || IsDashChar(n)))
                     belongs = true;
                 if (!belongs && IsAsciiDigit(c) && (!open || digitsOnly))
                     belongs = true;

@@ -40,9 +40,9 @@ class Phrase
 {
 public:
     explicit Phrase(const QString &text) : word(text) {}
-    QString word;      // words separated by single spaces
-    QList<int> words;  // word number of each word (filled by Resolve)
-    QList<int> found;  // occurrence index of the first word at each place
+    QString word;     // words separated by single spaces
+    QList<int> words; // word number of each word (filled by Resolve)
+    QList<int> found; // occurrence index of the first word at each place
 
     // Finds the places; false when a word is missing or the words never stand
     // next to each other within one verse.

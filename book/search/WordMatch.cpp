@@ -63,10 +63,7 @@ struct WildMatcher {
     int m;
     std::vector<unsigned char> failed; // (n + 1) * m, made on first need
 
-    bool known(int i, int k) const
-    {
-        return !failed.empty() && failed[size_t(i) * size_t(m) + size_t(k)];
-    }
+    bool known(int i, int k) const { return !failed.empty() && failed[size_t(i) * size_t(m) + size_t(k)]; }
     void markFailed(int i, int k)
     {
         if (failed.empty())

@@ -51,8 +51,7 @@ inline constexpr qint64 kThesaurusInflateCap = 256LL * 1024 * 1024;
 // empty table and true; damaged or oversized zlib data gives false, an empty
 // table and the inflater's message. fileMutex, when given, is held while the
 // file is read and inflated (book loads use the same one).
-bool ReadThesaurus(const QString &filePath, SynonymTable &out, QString *error = nullptr,
-                   QMutex *fileMutex = nullptr);
+bool ReadThesaurus(const QString &filePath, SynonymTable &out, QString *error = nullptr, QMutex *fileMutex = nullptr);
 
 // The process-wide table. The first call reads folder + "/Thesaurus.bin"; later
 // calls do nothing and return true. On damaged data the table stays empty for the

@@ -12,9 +12,9 @@ namespace qv {
 bool BookFlagByName(const QString &word, qint32 *flag)
 {
     static const QHash<QString, qint32> names = {
-        {QStringLiteral("hymnal"), bfHymnal},       {QStringLiteral("slashrule"), bfSlashRule},
-        {QStringLiteral("bible"), bfBible},         {QStringLiteral("superscript"), bfSuperscript},
-        {QStringLiteral("dckeys"), bfDCKeys},       {QStringLiteral("mormon"), bfMormon},
+        {QStringLiteral("hymnal"), bfHymnal},     {QStringLiteral("slashrule"), bfSlashRule},
+        {QStringLiteral("bible"), bfBible},       {QStringLiteral("superscript"), bfSuperscript},
+        {QStringLiteral("dckeys"), bfDCKeys},     {QStringLiteral("mormon"), bfMormon},
         {QStringLiteral("fulltree"), bfFullTree},
     };
     const QString w = word.toLower();
@@ -30,8 +30,9 @@ bool BookFlagByName(const QString &word, qint32 *flag)
 
 bool BlockFlagByName(const QString &word, qint32 *flag)
 {
-    static const QHash<QString, qint32> names = {
-        {QStringLiteral("heading"), blHeading}, {QStringLiteral("para"), blPara}, {QStringLiteral("nolinks"), blNoLinks}};
+    static const QHash<QString, qint32> names = {{QStringLiteral("heading"), blHeading},
+                                                 {QStringLiteral("para"), blPara},
+                                                 {QStringLiteral("nolinks"), blNoLinks}};
     const QString w = word.toLower();
     *flag = names.value(w, 0);
     return names.contains(w);
@@ -135,7 +136,8 @@ private:
             if (c == QChar(0))
                 return fail(file, ln, QStringLiteral("NUL character"));
             if (IsBookPlaceholder(c))
-                return fail(file, ln, QStringLiteral("reserved character U+%1").arg(QString::number(c.unicode(), 16).toUpper()));
+                return fail(file, ln,
+                            QStringLiteral("reserved character U+%1").arg(QString::number(c.unicode(), 16).toUpper()));
         }
         const QString line = raw.trimmed();
         if (line.isEmpty() || line.startsWith(u'#'))
@@ -322,8 +324,8 @@ private:
     }
 
     // Finds the next "{kind:...}" from pos; false when none.
-    static bool nextInline(const QString &text, qsizetype from, const QStringList &kinds, qsizetype *at,
-                           qsizetype *end, QString *kind, QString *body)
+    static bool nextInline(const QString &text, qsizetype from, const QStringList &kinds, qsizetype *at, qsizetype *end,
+                           QString *kind, QString *body)
     {
         qsizetype p = from;
         while ((p = text.indexOf(u'{', p)) >= 0) {
@@ -347,7 +349,7 @@ private:
 
     bool resolveEarly(QString &text, qint32 verse, const QString &file, int ln, const QString &baseDir, bool *late)
     {
-        static const QStringList kinds = {QStringLiteral("id"), QStringLiteral("fn"), QStringLiteral("img"),
+        static const QStringList kinds = {QStringLiteral("id"),  QStringLiteral("fn"),   QStringLiteral("img"),
                                           QStringLiteral("cmd"), QStringLiteral("link"), QStringLiteral("refrain")};
         qsizetype from = 0, at = 0, end = 0;
         QString kind, body;

@@ -50,8 +50,8 @@ QByteArray SerializeBook(const BookImage &im, const BookRawOptions &raw)
     QByteArray out;
     const Ptrs &p = im.ptrs;
     writeSection(out, raw, bsHeader, 1, [&](qint64, QByteArray &r) {
-        putFields(r, {p.charnext, p.tiernext, p.unitnext, p.versenext, p.vrefnext, p.wordnext, p.refnext,
-                      p.vreffirst, p.vreflast, p.wordfirst, p.wordlast, p.words_indexed, p.flags});
+        putFields(r, {p.charnext, p.tiernext, p.unitnext, p.versenext, p.vrefnext, p.wordnext, p.refnext, p.vreffirst,
+                      p.vreflast, p.wordfirst, p.wordlast, p.words_indexed, p.flags});
     });
     writeSection(out, raw, bsChars, im.chars.size(), [&](qint64 i, QByteArray &r) {
         const char16_t u = im.chars.at(qsizetype(i)).unicode();
@@ -98,7 +98,7 @@ QByteArray WriteBookBytes(const BookImage &image, const BookRawOptions &raw)
 // ---------------------------------------------------------------- builder
 
 namespace {
-constexpr char16_t kRefOpen = 0xE000;  // placeholder: U+E000, kind, number, U+E001
+constexpr char16_t kRefOpen = 0xE000; // placeholder: U+E000, kind, number, U+E001
 constexpr char16_t kRefClose = 0xE001;
 } // namespace
 
@@ -147,7 +147,8 @@ qint32 BookBuilder::addBlock(int depth, const QString &title, const QString &abb
     if (depth < 0 || depth > int(depthStack_.size())) {
         if (error)
             *error = depth < 0 ? QStringLiteral("bad block depth")
-                               : QStringLiteral("block is %1 levels deeper than its parent").arg(depth - int(depthStack_.size()) + 1);
+                               : QStringLiteral("block is %1 levels deeper than its parent")
+                                     .arg(depth - int(depthStack_.size()) + 1);
         return -1;
     }
     if (depth >= kMaxBlockDepth) {

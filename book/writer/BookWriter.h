@@ -5,8 +5,8 @@
 #include "book/file/BookRecords.h"
 
 #include <QByteArray>
-#include <QIODevice>
 #include <QHash>
+#include <QIODevice>
 #include <QList>
 #include <QString>
 #include <QStringList>

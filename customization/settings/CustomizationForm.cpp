@@ -2,8 +2,8 @@
 // its small buttons.
 #include "customization/settings/CustomizationForm.h"
 
-#include "customization/tools/codec/CodecDownloadForm.h"
 #include "customization/tools/VideoDownload.h"
+#include "customization/tools/codec/CodecDownloadForm.h"
 #include "platform/ui/Services.h"
 
 #include <QCheckBox>
@@ -171,11 +171,11 @@ void TCustomization::buildControls()
     addRow("Manage &Panel(s) by", cbManagePanel);
     cbMode = makeCombo(PanelOptions, "cbMode", {kDefaultDisplayMode}, 0, "Choose font for displayed content");
     addRow("Presentation St&yle", cbMode);
-    cbManageFont = makeCombo(PanelOptions, "cbManageFont", services().fonts().families(), -1,
-                             "Choose font for displayed content");
+    cbManageFont =
+        makeCombo(PanelOptions, "cbManageFont", services().fonts().families(), -1, "Choose font for displayed content");
     addRow("Index && Text &Font", cbManageFont);
-    cbManageFontSize = makeCombo(PanelOptions, "cbManageFontSize", config::fontSizeItems(), 1,
-                                 "Choose point size of display content");
+    cbManageFontSize =
+        makeCombo(PanelOptions, "cbManageFontSize", config::fontSizeItems(), 1, "Choose point size of display content");
     addRow("Index && Text Si&ze", cbManageFontSize);
     cbTVChars = makeCombo(PanelOptions, "cbTVChars", config::tvCharsItems(), 4,
                           "Choose number of characters to show in TreeView");
@@ -183,10 +183,12 @@ void TCustomization::buildControls()
     edAddtlPaths = makeEdit(PanelOptions, "edAddtlPaths", "Path(s) to other .quorvel files", nullptr);
     btAddtl = makePlus(PanelOptions, "btAddtl");
     addRow("Addt'l .quorvel", edAddtlPaths, btAddtl);
-    cbCopyOpts = makeCombo(PanelOptions, "cbCopyOpts", config::copyOptsItems(), 6, "Cut/Paste formats to provide on clipboard");
+    cbCopyOpts =
+        makeCombo(PanelOptions, "cbCopyOpts", config::copyOptsItems(), 6, "Cut/Paste formats to provide on clipboard");
     addRow("Copy/Paste options", cbCopyOpts);
 
-    cbStartHelp = makeCheck(PanelOptions, "cbStartHelp", "Start on HELP tab", true, "Open HELP panel at program startup");
+    cbStartHelp =
+        makeCheck(PanelOptions, "cbStartHelp", "Start on HELP tab", true, "Open HELP panel at program startup");
     cbEnlargeLinks = makeCheck(PanelOptions, "cbEnlargeLinks", "Enlarge Book/Links", false, nullptr);
     cbDebug = makeCheck(PanelOptions, "cbDebug", "Advanced", false, "Show 'Form Info' option on Panel's Menu.");
     cbDebug->hide();
@@ -214,8 +216,8 @@ void TCustomization::buildControls()
 
     cbSearchCount = makeCombo(PanelOptions, "cbSearchCount", config::historyCountItems(), 0,
                               "Select amount of history to maintain");
-    cbRefCount = makeCombo(PanelOptions, "cbRefCount", config::historyCountItems(), 0,
-                           "Select amount of history to maintain");
+    cbRefCount =
+        makeCombo(PanelOptions, "cbRefCount", config::historyCountItems(), 0, "Select amount of history to maintain");
     cbSearchCount->setMinimumContentsLength(3);
     cbRefCount->setMinimumContentsLength(3);
     auto *history = new QHBoxLayout;
@@ -238,8 +240,9 @@ void TCustomization::buildControls()
     Rectangle1 = new QWidget(PanelHymns);
     Rectangle1->setObjectName(QStringLiteral("Rectangle1"));
     Rectangle1->setAttribute(Qt::WA_StyledBackground, true);
-    Rectangle1->setStyleSheet(QStringLiteral("#Rectangle1 { background-color: #d6ecfa; border: 1px solid #9cc3dd;"
-                                             " border-radius: 4px; } #Rectangle1 QLabel, #Rectangle1 QCheckBox { color: #1b1b1b; }"));
+    Rectangle1->setStyleSheet(
+        QStringLiteral("#Rectangle1 { background-color: #d6ecfa; border: 1px solid #9cc3dd;"
+                       " border-radius: 4px; } #Rectangle1 QLabel, #Rectangle1 QCheckBox { color: #1b1b1b; }"));
     outer->addWidget(Rectangle1);
     auto *h = new QGridLayout(Rectangle1);
     h->setContentsMargins(6, 4, 6, 6);
@@ -315,9 +318,8 @@ void TCustomization::buildControls()
     mWinCodec->setTextFormat(Qt::PlainText);
     mWinCodec->setWordWrap(true);
     mWinCodec->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    mWinCodec->setText(QStringLiteral(
-        "Quorvellanthine needs video codecs to play .mp4 | .mov | .mkv | .avi video.  "
-        "Quorvellanthine recommends either K-Lite Codec-Pack Basic or Shark007."));
+    mWinCodec->setText(QStringLiteral("Quorvellanthine needs video codecs to play .mp4 | .mov | .mkv | .avi video.  "
+                                      "Quorvellanthine recommends either K-Lite Codec-Pack Basic or Shark007."));
     btWinCodec = makeButton(Rectangle1, "btWinCodec", "More Info", "Move toward download of K-Lite codecs.");
     h->addWidget(mWinCodec, row, 0, 1, 2);
     h->addWidget(btWinCodec, row++, 2, Qt::AlignTop);
@@ -325,7 +327,8 @@ void TCustomization::buildControls()
     // ---- buttons ----
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(4);
-    btAvailable = makeButton(this, "btAvailable", "Available Files", "Check website for new files available for download");
+    btAvailable =
+        makeButton(this, "btAvailable", "Available Files", "Check website for new files available for download");
     btFileInfo = makeButton(this, "btFileInfo", "Deployed Files", "Check website for new files available for download");
     btCancel = makeButton(this, "btCancel", "&Cancel", "Exit without saving/applying changes");
     btSave = makeButton(this, "btSave", "&Save", "Save and apply changes");

@@ -26,8 +26,7 @@ struct OptionEntries;
 } // namespace options
 
 // The settings a font change applies to the main window.
-struct FontPlan
-{
+struct FontPlan {
     QString family;
     double size = 12;
     bool enlargeLinks = false;
@@ -52,8 +51,7 @@ public:
     virtual void SetInitialLoadCfg() = 0;
 
     // Where the panels stand now.
-    struct Panels
-    {
+    struct Panels {
         QSize outer;  // the window with its frame
         QSize client; // its client area
         bool rightShown = false;

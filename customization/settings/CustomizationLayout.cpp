@@ -16,8 +16,8 @@ QStringList storedViewerSplitters()
     if (!UserIni)
         return {};
     const QString key = QStringLiteral("Viewer");
-    const auto node = IniString::FromString(key + QLatin1Char('=')
-                                            + UserIni->ReadString(QStringLiteral("Forms"), key, QString()));
+    const auto node =
+        IniString::FromString(key + QLatin1Char('=') + UserIni->ReadString(QStringLiteral("Forms"), key, QString()));
     return node ? node->attrs.value(QStringLiteral("Remember")) : QStringList();
 }
 
@@ -47,8 +47,8 @@ void TCustomization::ManageDisplayChange(quint8 type, bool val)
         const CustomizationHost::Panels p = host_->PanelState();
         if (layout::SideBySideStands(p.rightShown, p.leftWidth, p.outer.width()))
             break;
-        const int x = layout::SideBySideSplit(
-            p.outer.width(), layout::StoredSplitFraction(storedViewerSplitters(), true), p.splitX);
+        const int x = layout::SideBySideSplit(p.outer.width(),
+                                              layout::StoredSplitFraction(storedViewerSplitters(), true), p.splitX);
         host_->Arrange(daSideBySide, x,
                        layout::PlanTabMoves(daSideBySide, host_->Tabs(Pane::Left), host_->Tabs(Pane::Right),
                                             host_->Tabs(Pane::Bottom)));

@@ -440,8 +440,8 @@ void TCustomization::FillConfiguration()
             QWidget *view = host_->MainViewLayout();
             if (control) {
                 const QWidget *main = control->parentWidget();
-                const ControlAreaPlacement p = PlaceControlArea(c.ControlTop, control->isVisible(),
-                                                                control->height(), main ? main->height() : 0);
+                const ControlAreaPlacement p =
+                    PlaceControlArea(c.ControlTop, control->isVisible(), control->height(), main ? main->height() : 0);
                 control->move(control->x(), p.controlY);
                 setAnchors(control, p.controlAtTop ? (Anchors(Anchor::Left) | Anchor::Top | Anchor::Right)
                                                    : (Anchors(Anchor::Left) | Anchor::Right | Anchor::Bottom));

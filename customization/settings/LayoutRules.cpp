@@ -75,8 +75,7 @@ int KeepSecondPanelRoom(int firstSize, int extent)
 
 namespace {
 
-struct Planner
-{
+struct Planner {
     const PaneTabs &left;
     QList<TabStep> steps;
     QList<bool> gone; // left tabs moved away so far
@@ -135,8 +134,8 @@ QList<TabStep> PlanTabMoves(DisplayArrangement arrangement, const PaneTabs &left
     // Two panels: reading tabs go to `to` with those of `other`; the tab
     // showing in `other` (when shown) or else in the left control is kept.
     auto twoPanels = [&p, &left](Pane to, Pane otherPane, const PaneTabs &other, bool visibleOnly) {
-        const TabId keep = other.shown && other.active >= 0 ? TabId{otherPane, other.active}
-                                                            : TabId{Pane::Left, left.active};
+        const TabId keep =
+            other.shown && other.active >= 0 ? TabId{otherPane, other.active} : TabId{Pane::Left, left.active};
         p.moveReadingTabs(to, visibleOnly);
         p.moveAll(otherPane, other, to);
         if (keep.index >= 0 && p.movedTo(keep, to))

@@ -16,8 +16,7 @@ namespace qv {
 
 // Where the control and play area and the view area go: at the top with tabs
 // at the bottom (ControlTop false), else at the bottom.
-struct ControlAreaPlacement
-{
+struct ControlAreaPlacement {
     bool controlAtTop = false;
     int controlY = 0;
     int viewY = 0;
@@ -56,28 +55,24 @@ int KeepSecondPanelRoom(int firstSize, int extent);
 
 // The three tab controls.
 enum class Pane { Left, Right, Bottom };
-struct TabEntry
-{
+struct TabEntry {
     bool fixed = false;    // the Open/Utils and Play tabs
     bool contents = false; // carries a contents-tree panel
     bool visible = true;
     bool operator==(const TabEntry &) const = default;
 };
-struct PaneTabs
-{
+struct PaneTabs {
     QList<TabEntry> tabs;
     int active = -1;
     bool shown = true; // the control's panel is shown
 };
 // A tab by where it stood before any step ran.
-struct TabId
-{
+struct TabId {
     Pane pane = Pane::Left;
     int index = -1;
     bool operator==(const TabId &) const = default;
 };
-struct TabStep
-{
+struct TabStep {
     enum Kind { Activate, Move } kind = Activate;
     TabId tab;
     Pane to = Pane::Left; // for Move: the control the tab goes to; for Activate: the control it is in then
@@ -92,15 +87,13 @@ QList<TabStep> PlanTabMoves(DisplayArrangement arrangement, const PaneTabs &left
 
 // The play-control bar: the volume label and bar give way to the clock and
 // the position bar when the bar is narrow.
-struct PlayBarInput
-{
+struct PlayBarInput {
     int barWidth = 0;
     int lbVolX = 0, lbVolWidth = 0;
     int tbVolumeX = 0;
     int curTimeWidth = 0;
 };
-struct PlayBarPlaces
-{
+struct PlayBarPlaces {
     bool volumeShown = true;
     int tbVolumeWidth = 0; // when shown
     int curTimeX = 0;
@@ -117,8 +110,7 @@ double FontN(double size, double n);
 // the rest, and its square buttons (close, keep, menu in this order) from the
 // right edge leftward with 1 between them; the label reaches to 1 before the
 // last button.
-struct PanelBar
-{
+struct PanelBar {
     QRect control;
     QRect data;
     QList<QRect> buttons;

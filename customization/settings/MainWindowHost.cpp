@@ -81,9 +81,7 @@ MainWindowHost::MainWindowHost(TViewer *viewer, TCustomization *customization)
     connect(v_->Layout().PanelTop, &QSplitter::splitterMoved, this, [this](int pos) { splitX_ = pos; });
     connect(v_->Layout().Splitter2, &QSplitter::splitterMoved, this, [this](int pos) { splitY_ = pos; });
     if (OpenTab *open = OpenTab::of(v_)) {
-        open->bookDescriptions = [c = customization_] {
-            return c ? c->BookDesc : QList<QPair<QString, QString>>();
-        };
+        open->bookDescriptions = [c = customization_] { return c ? c->BookDesc : QList<QPair<QString, QString>>(); };
     }
     v_->installEventFilter(this);
 }
@@ -142,9 +140,12 @@ void MainWindowHost::SetInitialLoadCfg()
 TabControl *MainWindowHost::control(layout::Pane pane) const
 {
     switch (pane) {
-    case layout::Pane::Right: return v_->TabControlRight();
-    case layout::Pane::Bottom: return v_->TabControlBottom();
-    case layout::Pane::Left: break;
+    case layout::Pane::Right:
+        return v_->TabControlRight();
+    case layout::Pane::Bottom:
+        return v_->TabControlBottom();
+    case layout::Pane::Left:
+        break;
     }
     return v_->TabControlLeft();
 }
@@ -152,9 +153,12 @@ TabControl *MainWindowHost::control(layout::Pane pane) const
 QWidget *MainWindowHost::paneWidget(layout::Pane pane) const
 {
     switch (pane) {
-    case layout::Pane::Right: return v_->Layout().PanelRight;
-    case layout::Pane::Bottom: return v_->Layout().PanelBottom;
-    case layout::Pane::Left: break;
+    case layout::Pane::Right:
+        return v_->Layout().PanelRight;
+    case layout::Pane::Bottom:
+        return v_->Layout().PanelBottom;
+    case layout::Pane::Left:
+        break;
     }
     return v_->Layout().PanelLeft;
 }
@@ -180,8 +184,8 @@ layout::PaneTabs MainWindowHost::Tabs(layout::Pane pane)
     for (int i = 0; i < tc->count(); ++i) {
         const TabItem *item = tc->item(i);
         const auto *panel = qobject_cast<const TAppPanel *>(item->tagObject());
-        t.tabs.append({item == v_->UtilityTab() || item == v_->Layout().PlayTab, panel && panel->PanelKind == ptTreeView,
-                       item->isItemVisible()});
+        t.tabs.append({item == v_->UtilityTab() || item == v_->Layout().PlayTab,
+                       panel && panel->PanelKind == ptTreeView, item->isItemVisible()});
     }
     t.active = tc->index();
     t.shown = !paneWidget(pane)->isHidden();
@@ -391,11 +395,13 @@ void MainWindowHost::MainWindowResized()
             break;
         case daSideBySide:
             if (!v_->Layout().PanelRight->isHidden())
-                keepSecondRoom(v_->Layout().PanelTop, v_->Layout().PanelLeft->width(), v_->Layout().TabCtrlRect->width(), splitX_);
+                keepSecondRoom(v_->Layout().PanelTop, v_->Layout().PanelLeft->width(),
+                               v_->Layout().TabCtrlRect->width(), splitX_);
             break;
         case daOverUnder:
             if (!v_->Layout().PanelBottom->isHidden())
-                keepSecondRoom(v_->Layout().Splitter2, v_->Layout().PanelTop->height(), v_->Layout().TabCtrlRect->height(), splitY_);
+                keepSecondRoom(v_->Layout().Splitter2, v_->Layout().PanelTop->height(),
+                               v_->Layout().TabCtrlRect->height(), splitY_);
             break;
         default:
             break;
@@ -425,8 +431,8 @@ void MainWindowHost::layoutPlayBar()
     if (!lbVol || !tbVolume || !curTime || !tbPosition)
         return;
     v_->SetPlayBarSize(float(bar->width()), float(bar->height()));
-    const layout::PlayBarPlaces places = layout::PlayBar(
-        {bar->width(), lbVol->x(), lbVol->width(), tbVolume->x(), curTime->width()});
+    const layout::PlayBarPlaces places =
+        layout::PlayBar({bar->width(), lbVol->x(), lbVol->width(), tbVolume->x(), curTime->width()});
     bar->setUpdatesEnabled(false);
     lbVol->setVisible(places.volumeShown);
     tbVolume->setVisible(places.volumeShown);

@@ -81,8 +81,7 @@ int EntryIndex(const QStringList &entries, const QString &text, int fallback)
 }
 
 namespace {
-struct StoredEntry
-{
+struct StoredEntry {
     const char *text;
     int entry;
 };
@@ -103,8 +102,8 @@ int PlayEntryFor(const QString &stored)
 
 int VideoOptEntryFor(const QString &stored)
 {
-    return entryFor(stored, {{"Ask (move to primary)", 0}, {"Move to primary, start", 2}, {"Start on current screen", 3}},
-                    1);
+    return entryFor(stored,
+                    {{"Ask (move to primary)", 0}, {"Move to primary, start", 2}, {"Start on current screen", 3}}, 1);
 }
 
 int RefrainEntryFor(const QString &stored)
@@ -115,9 +114,12 @@ int RefrainEntryFor(const QString &stored)
 QString RefrainText(int entry)
 {
     switch (entry) {
-    case 1: return QStringLiteral("Hint");
-    case 2: return QStringLiteral("Show");
-    default: return QStringLiteral("First");
+    case 1:
+        return QStringLiteral("Hint");
+    case 2:
+        return QStringLiteral("Show");
+    default:
+        return QStringLiteral("First");
     }
 }
 
@@ -276,8 +278,8 @@ QList<QPair<QString, QString>> BookDescriptions(const QString &books)
 QString IsoText(const QDateTime &local)
 {
     // The clock time as shown, whatever zone the value carries.
-    return local.date().toString(Qt::ISODate) + QLatin1Char('T') + local.time().toString(QStringLiteral("HH:mm:ss.zzz"))
-        + QLatin1Char('Z');
+    return local.date().toString(Qt::ISODate) + QLatin1Char('T') +
+           local.time().toString(QStringLiteral("HH:mm:ss.zzz")) + QLatin1Char('Z');
 }
 
 QDateTime FromIsoText(const QString &text)

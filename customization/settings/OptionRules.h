@@ -23,8 +23,7 @@ QString BoolString(bool value);
 
 // What the option controls show: combo boxes by entry index (-1 for none),
 // fields and check boxes by value. Defaults are the window's own state.
-struct OptionControls
-{
+struct OptionControls {
     int display = 1;
     int panel = 0;
     int mode = 0;
@@ -51,8 +50,7 @@ struct OptionControls
 };
 
 // The entries of the combo boxes whose texts are stored.
-struct OptionEntries
-{
+struct OptionEntries {
     QStringList display, panel, mode, fonts, sizes, tvChars, history, play, videoOpt, refrain, copyOpts;
     // The family taken when none is stored or the stored one is not installed.
     QString defaultFamily;
@@ -84,8 +82,7 @@ std::unique_ptr<IniString> WriteOptionsRecord(const OptionControls &c, const Opt
                                               const std::optional<QString> &volume);
 
 // The shared hymn-resource record "HYX".
-struct HymnResources
-{
+struct HymnResources {
     QString audio, video, text, license, images;
     QDateTime times; // play times last collected; invalid = never
     QDateTime exts;  // resource lists last fetched; invalid = never

@@ -250,8 +250,8 @@ void TVideoDL::FormActivate()
 
 void TVideoDL::OnChange()
 {
-    const bool ready = !mGroups->toPlainText().trimmed().isEmpty() && !edParent->text().isEmpty()
-                       && (cbMP4->isChecked() || cbMKV->isChecked());
+    const bool ready = !mGroups->toPlainText().trimmed().isEmpty() && !edParent->text().isEmpty() &&
+                       (cbMP4->isChecked() || cbMKV->isChecked());
     btCreate->setEnabled(ready);
     lbSuccess->hide();
     lbFailed->hide();

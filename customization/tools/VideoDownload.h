@@ -2,7 +2,6 @@
 #include "customization/tools/VideoRules.h"
 #include "foundation/ui/TBaseForm.h"
 
-
 class QCheckBox;
 class QLabel;
 class QLineEdit;

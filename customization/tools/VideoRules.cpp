@@ -147,8 +147,7 @@ DateTime DateTime::Create(const QString &input)
     const QStringList p = input.split(seps);
     if (p.size() != 7)
         return d;
-    struct Field
-    {
+    struct Field {
         int *target;
         int lo, hi;
     };
@@ -211,8 +210,8 @@ bool IsPlainName(const QString &name)
     if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
         return false;
     for (QChar c : name)
-        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QLatin1Char('"') || c.unicode() < 0x20
-            || c.unicode() == 0x7f)
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QLatin1Char('"') || c.unicode() < 0x20 ||
+            c.unicode() == 0x7f)
             return false;
     return true;
 }
@@ -455,8 +454,8 @@ std::optional<QString> DownloadLine(const ScriptSettings &s, const QString &targ
     const bool batch = s.kind == ScriptKind::Batch;
     const QString sep = batch ? QStringLiteral("\\") : QStringLiteral("/");
     bool ok = false;
-    const QString program = IO::Wrap(s.program.isEmpty() ? QStringLiteral("yt-dlp") : s.program,
-                                     batch ? IO::Batch : IO::Shell, &ok);
+    const QString program =
+        IO::Wrap(s.program.isEmpty() ? QStringLiteral("yt-dlp") : s.program, batch ? IO::Batch : IO::Shell, &ok);
     if (!ok)
         return std::nullopt;
     QString runtime;
@@ -466,14 +465,14 @@ std::optional<QString> DownloadLine(const ScriptSettings &s, const QString &targ
             return std::nullopt;
         runtime = QStringLiteral("--js-runtimes ") + r;
     }
-    const auto out = QuoteArg(IO::Combine(target, scriptSafeName(name, s.kind) + QStringLiteral(".%(ext)s"), sep),
-                              s.kind);
+    const auto out =
+        QuoteArg(IO::Combine(target, scriptSafeName(name, s.kind) + QStringLiteral(".%(ext)s"), sep), s.kind);
     if (!out)
         return std::nullopt;
     const QChar q = batch ? QLatin1Char('"') : QLatin1Char('\'');
     return QStringLiteral("%1 %2 --merge-output-format %3 %4 -o %5 ")
-               .arg(program, s.params, formats(s), runtime, *out)
-           + q + QStringLiteral("https://www.youtube.com/watch?v=") + id + q;
+               .arg(program, s.params, formats(s), runtime, *out) +
+           q + QStringLiteral("https://www.youtube.com/watch?v=") + id + q;
 }
 
 std::optional<QStringList> MasterLines(ScriptKind kind, const QStringList &groupNames)
@@ -484,8 +483,8 @@ std::optional<QStringList> MasterLines(ScriptKind kind, const QStringList &group
     else
         lines << QStringLiteral("#!/bin/bash") << QStringLiteral("cd \"$(dirname \"$0\")\" || exit 1");
     for (const QString &g : groupNames) {
-        const auto script = QuoteArg(kind == ScriptKind::Batch ? ScriptName(kind, g) : QStringLiteral("./") + ScriptName(kind, g),
-                                     kind);
+        const auto script = QuoteArg(
+            kind == ScriptKind::Batch ? ScriptName(kind, g) : QStringLiteral("./") + ScriptName(kind, g), kind);
         if (!script)
             return std::nullopt;
         if (kind == ScriptKind::Batch)

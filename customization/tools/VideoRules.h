@@ -20,8 +20,7 @@ class IniString;
 namespace video {
 
 // One video group of a run: a line "Group (count) : SubFolder or SKIP [: Abbrev]".
-struct Group
-{
+struct Group {
     QString name; // empty when the line did not parse
     int count = 0;
     QString dir;
@@ -35,8 +34,7 @@ struct Group
 };
 
 // The date-time of a links-file line: "month/day/year hour:minute:second AM|PM".
-struct DateTime
-{
+struct DateTime {
     int yr = 0, mo = 0, da = 0, hr = 0, mn = 0, sc = 0;
     bool valid = false;
 
@@ -55,8 +53,7 @@ bool IsPlainName(const QString &name);
 // A video id the scripts may carry: [A-Za-z0-9_-]{1,64}.
 bool IsVideoId(const QString &id);
 
-struct NameOptions
-{
+struct NameOptions {
     bool moveNum = true;
     bool incId = true;
     bool incGroup = true;
@@ -83,8 +80,7 @@ Predef ParsePredef(const QStringList &groupsEntries);
 QStringList MergeLinksGroups(const QStringList &memo, const QStringList &linksLines, const Predef &predef);
 
 // The window's options, as [Options] "VideoDownload" keeps them.
-struct VideoOptions
-{
+struct VideoOptions {
     QString videoPath, foreign, ytdlpPath, ytdlpParms, ejs;
     bool mp4 = false, mkv = false;
     bool bat = true;
@@ -101,8 +97,7 @@ enum class ScriptKind { Batch, Shell };
 // `text` as one quoted script argument; nullopt when it cannot be quoted safely.
 std::optional<QString> QuoteArg(const QString &text, ScriptKind kind);
 
-struct ScriptSettings
-{
+struct ScriptSettings {
     ScriptKind kind = ScriptKind::Batch;
     QString program; // empty: "yt-dlp"
     QString params;  // written as typed
@@ -124,23 +119,20 @@ QString MasterName(ScriptKind kind);
 QByteArray ScriptBytes(ScriptKind kind, const QStringList &lines);
 
 // One "&Create Scripts" run over parsed groups and the links file's lines.
-struct RunInput
-{
-    QList<Group> groups;   // parsed groups with names, in memo order
-    QStringList links;     // the links file's lines
-    QString parent;        // edParent
-    QString foreign;       // edForeign
+struct RunInput {
+    QList<Group> groups; // parsed groups with names, in memo order
+    QStringList links;   // the links file's lines
+    QString parent;      // edParent
+    QString foreign;     // edForeign
     ScriptSettings script;
     NameOptions names;
     bool skipIfHave = true;
 };
-struct ScriptFile
-{
-    QString name;   // file name in the parent folder
+struct ScriptFile {
+    QString name; // file name in the parent folder
     QByteArray bytes;
 };
-struct RunResult
-{
+struct RunResult {
     QList<ScriptFile> files; // group scripts in order, then the master script
     QStringList skipped;     // lines left out because an argument could not be quoted
     Predef remembered;       // group folders and abbreviations to remember

@@ -30,8 +30,8 @@ TDisplayMemo::TDisplayMemo(QWidget *parent) : TBase(parent)
     Button1->setDefault(true);
     connect(Button1, &QPushButton::clicked, this, &TDisplayMemo::Button1Click);
     // Enter and Escape press the button wherever the focus is.
-    for (const QKeySequence &key : {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter),
-                                    QKeySequence(Qt::Key_Escape)}) {
+    for (const QKeySequence &key :
+         {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter), QKeySequence(Qt::Key_Escape)}) {
         auto *sc = new QShortcut(key, this);
         sc->setContext(Qt::WindowShortcut);
         connect(sc, &QShortcut::activated, Button1, &QPushButton::click);

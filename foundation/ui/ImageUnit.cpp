@@ -38,7 +38,7 @@ void drawCross(QPainter &g, const QColor &c, qreal width)
 
 QStringList TData::Names()
 {
-    return {QStringLiteral("Keep_no"), QStringLiteral("Keep_yes"), QStringLiteral("Keep_press"),
+    return {QStringLiteral("Keep_no"),    QStringLiteral("Keep_yes"),   QStringLiteral("Keep_press"),
             QStringLiteral("Exit_Image"), QStringLiteral("Exit_press"), QStringLiteral("Menu_Image")};
 }
 

@@ -121,9 +121,8 @@ QString TBase::RecordSize()
         // A resize or close must not fail over this; say it once per run.
         if (!g_writeFailureReported) {
             g_writeFailureReported = true;
-            const QString why = dynamic_cast<const IniFileError *>(&e)
-                ? static_cast<const IniFileError &>(e).message()
-                : QString::fromLocal8Bit(e.what());
+            const QString why = dynamic_cast<const IniFileError *>(&e) ? static_cast<const IniFileError &>(e).message()
+                                                                       : QString::fromLocal8Bit(e.what());
             ShowErr(QStringLiteral("Window positions could not be saved: ") + why);
         }
     }
@@ -263,8 +262,8 @@ void TBase::finishOuterSize()
 {
     // Before the first show the frame is not known: take it off once it is,
     // and while the window is in its normal state.
-    if (!pendingOuter_.isValid() || !isVisible()
-        || (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)))
+    if (!pendingOuter_.isValid() || !isVisible() ||
+        (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)))
         return;
     const QSize outer = pendingOuter_;
     pendingOuter_ = QSize();

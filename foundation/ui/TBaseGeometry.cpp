@@ -46,8 +46,8 @@ std::optional<Place> parsePlace(const QString &entry)
 
 bool fitsWorkArea(const QRect &a, int left, int top)
 {
-    return a.left() <= left && left + kFitWidth <= a.left() + a.width() && a.top() <= top
-        && top + kFitHeight <= a.top() + a.height();
+    return a.left() <= left && left + kFitWidth <= a.left() + a.width() && a.top() <= top &&
+           top + kFitHeight <= a.top() + a.height();
 }
 
 int fittingDisplay(const QList<QRect> &workAreas, int left, int top)
@@ -117,9 +117,8 @@ std::optional<SplitPlacement> splitPlacement(const QString &entry, float w, floa
 
 QString splitterEntry(bool vertical, bool secondShown, double fraction)
 {
-    return QLatin1String(vertical ? "VertSplit=" : "HorzSplit=")
-        + QLatin1String(secondShown ? "true" : "false") + QLatin1Char(',')
-        + QLocale::system().toString(fraction, 'f', 4);
+    return QLatin1String(vertical ? "VertSplit=" : "HorzSplit=") + QLatin1String(secondShown ? "true" : "false") +
+           QLatin1Char(',') + QLocale::system().toString(fraction, 'f', 4);
 }
 
 } // namespace qv::geometry

@@ -10,8 +10,7 @@
 namespace qv::geometry {
 
 // Outer left, top, width and height of a window as stored under [Forms].
-struct Place
-{
+struct Place {
     int left = 0;
     int top = 0;
     int width = 0;
@@ -37,8 +36,7 @@ int fittingDisplay(const QList<QRect> &workAreas, int left, int top);
 // applied to by taking off a fixed frame allowance.
 inline constexpr int kFrameWidth = 16;
 inline constexpr int kFrameHeight = 39;
-struct ClientSize
-{
+struct ClientSize {
     float w = 0;
     float h = 0;
 };
@@ -51,12 +49,11 @@ int roundHalfToEven(double v);
 int roundUp(double v);
 
 // Where one splitter entry puts the first control and the splitter.
-struct SplitPlacement
-{
-    bool vertical = true;     // VertSplit: widths and X; HorzSplit: heights and Y
-    bool secondShown = true;  // the entry holds "true"
-    int firstSize = 0;        // width (or height) of the first control
-    int splitterPos = 0;      // X (or Y) of the splitter
+struct SplitPlacement {
+    bool vertical = true;    // VertSplit: widths and X; HorzSplit: heights and Y
+    bool secondShown = true; // the entry holds "true"
+    int firstSize = 0;       // width (or height) of the first control
+    int splitterPos = 0;     // X (or Y) of the splitter
     bool operator==(const SplitPlacement &) const = default;
 };
 // The fraction after the first comma of a splitter entry: a decimal number

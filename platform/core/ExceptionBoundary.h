@@ -38,7 +38,11 @@ template <std::size_t N, class F, class Tuple>
 void callWithFirst(F &fn, Tuple &args)
 {
     if constexpr (invocableWithFirst<F, Tuple>(std::make_index_sequence<N>{})) {
-        [&]<std::size_t... I>(std::index_sequence<I...>) { fn(std::get<I>(args)...); }(std::make_index_sequence<N>{});
+        [&]<std::size_t... I>(std::index_sequence<I...>)
+        {
+            fn(std::get<I>(args)...);
+        }
+        (std::make_index_sequence<N>{});
     } else {
         static_assert(N > 0, "the slot does not take these arguments");
         if constexpr (N > 0)

@@ -140,14 +140,13 @@ void RichDocument::truncate(int from)
 
 static bool sameItem(const RichItem &a, const RichItem &b)
 {
-    if (a.kind != b.kind || a.text != b.text || a.style != b.style || a.para != b.para || a.brk != b.brk
-        || a.tag != b.tag || a.checkpoints != b.checkpoints)
+    if (a.kind != b.kind || a.text != b.text || a.style != b.style || a.para != b.para || a.brk != b.brk ||
+        a.tag != b.tag || a.checkpoints != b.checkpoints)
         return false;
     if (bool(a.picture) != bool(b.picture) || bool(a.table) != bool(b.table))
         return false;
-    if (a.picture
-        && (a.picture->bytes != b.picture->bytes || a.picture->width != b.picture->width
-            || a.picture->height != b.picture->height || a.picture->align != b.picture->align))
+    if (a.picture && (a.picture->bytes != b.picture->bytes || a.picture->width != b.picture->width ||
+                      a.picture->height != b.picture->height || a.picture->align != b.picture->align))
         return false;
     return !a.table || *a.table == *b.table;
 }
@@ -164,8 +163,7 @@ bool RichDocument::operator==(const RichDocument &o) const
 
 RichTable::RichTable(int rows, int cols)
     : rows_(qMax(0, rows)), cols_(qMax(0, cols)), cells_(size_t(rows_) * size_t(cols_))
-{
-}
+{}
 
 int RichTable::appendRows(int n)
 {

@@ -32,8 +32,7 @@ constexpr int kRichStyleTable = -60;
 
 enum class RichVAlign : quint8 { Baseline = 0, Middle = 1, Top = 2 };
 
-struct RichPicture
-{
+struct RichPicture {
     QByteArray bytes; // the image file as given (PNG, JPEG, TIFF ...)
     int width = 0;    // explicit size; 0 = natural size
     int height = 0;
@@ -44,15 +43,14 @@ struct RichPicture
     int naturalHeight = 0;
 };
 
-struct RichItem
-{
+struct RichItem {
     RichItemKind kind = RichItemKind::Text;
-    QString text;         // UTF-16 text of a text item
-    int style = 0;        // text-style number; negative for non-text kinds
-    int para = 0;         // paragraph-style number of the paragraph the item is in
+    QString text;  // UTF-16 text of a text item
+    int style = 0; // text-style number; negative for non-text kinds
+    int para = 0;  // paragraph-style number of the paragraph the item is in
     RichBreak brk = RichBreak::Paragraph;
-    QString tag;          // any string, separators and lone surrogates included
-    QStringList checkpoints; // names of the checkpoints that point at this item
+    QString tag;                          // any string, separators and lone surrogates included
+    QStringList checkpoints;              // names of the checkpoints that point at this item
     std::shared_ptr<RichPicture> picture; // Picture only
     std::shared_ptr<RichTable> table;     // Table only (owned; copies deep-copy)
 
@@ -125,8 +123,7 @@ private:
     QMap<int, RichTextStyle> extraStyles_;
 };
 
-struct RichTableStyle
-{
+struct RichTableStyle {
     int borderWidth = 0;
     int cellBorderWidth = 0;
     int cellPadding = 2;

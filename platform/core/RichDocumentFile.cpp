@@ -255,8 +255,8 @@ bool readDoc(Reader &r, RichDocument &doc, int depth)
         } else if (it.kind == RichItemKind::Table) {
             const quint32 rows = r.u32();
             const quint32 cols = r.u32();
-            if (!r.ok || rows > 0x7fffffff || cols > 0x7fffffff
-                || quint64(rows) > r.left() / (quint64(qMax<quint32>(cols, 1)) * kMinDocBytes)) {
+            if (!r.ok || rows > 0x7fffffff || cols > 0x7fffffff ||
+                quint64(rows) > r.left() / (quint64(qMax<quint32>(cols, 1)) * kMinDocBytes)) {
                 r.ok = false;
                 break;
             }

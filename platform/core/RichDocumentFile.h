@@ -13,7 +13,10 @@ namespace qv {
 class RichDocument;
 
 // MIME type of the clipboard copy in this form.
-inline QString richDocumentMimeType() { return QStringLiteral("application/x-quorvel-richdoc"); }
+inline QString richDocumentMimeType()
+{
+    return QStringLiteral("application/x-quorvel-richdoc");
+}
 
 QByteArray saveRichDocument(const RichDocument &doc);
 // On failure returns false, sets *error and leaves out empty.

@@ -136,12 +136,13 @@ void html(const RichDocument &doc, const RichStyleSheet &sheet, const RichExport
                 out += QStringLiteral("</p>\n");
             open = false;
             const RichTable &t = *it.table;
-            out += QStringLiteral("<table border=\"%1\" cellpadding=\"%2\" cellspacing=\"%3\"%4>\n")
-                       .arg(t.style().borderWidth)
-                       .arg(t.style().cellPadding)
-                       .arg(t.style().cellSpacing)
-                       .arg(t.style().color ? QStringLiteral(" bgcolor=\"") + cssColor(t.style().color) + QLatin1Char('"')
-                                            : QString());
+            out +=
+                QStringLiteral("<table border=\"%1\" cellpadding=\"%2\" cellspacing=\"%3\"%4>\n")
+                    .arg(t.style().borderWidth)
+                    .arg(t.style().cellPadding)
+                    .arg(t.style().cellSpacing)
+                    .arg(t.style().color ? QStringLiteral(" bgcolor=\"") + cssColor(t.style().color) + QLatin1Char('"')
+                                         : QString());
             for (int r = 0; r < t.rows(); ++r) {
                 out += QStringLiteral("<tr>");
                 for (int c = 0; c < t.columns(); ++c) {
@@ -174,8 +175,8 @@ void html(const RichDocument &doc, const RichStyleSheet &sheet, const RichExport
                 body += QStringLiteral(" height=\"%1\"").arg(it.picture->height);
             body += QStringLiteral(">");
         } else {
-            body = QStringLiteral("<span style=\"") + cssOf(st) + QStringLiteral("\">") + esc(it.text)
-                   + QStringLiteral("</span>");
+            body = QStringLiteral("<span style=\"") + cssOf(st) + QStringLiteral("\">") + esc(it.text) +
+                   QStringLiteral("</span>");
         }
         if (st.jump && it.kind == RichItemKind::Text) {
             QString target, extras;
@@ -193,8 +194,7 @@ void html(const RichDocument &doc, const RichStyleSheet &sheet, const RichExport
 }
 
 // ---- RTF
-struct RtfTables
-{
+struct RtfTables {
     QMap<QString, int> fonts;
     QList<quint32> colors; // index + 1 in \colortbl
     int font(const QString &f)
@@ -249,8 +249,8 @@ QByteArray rtfRun(const RichTextStyle &s, RtfTables &t)
 QByteArray rtfPara(const RichParaStyle &p)
 {
     static const char *const aligns[] = {"\\ql", "\\qc", "\\qr", "\\qj"};
-    return "\\pard\\plain\\fi" + num(p.firstIndent * 20) + "\\li" + num(p.leftIndent * 20) + "\\sb"
-           + num(p.spaceBefore * 20) + aligns[int(p.align) & 3] + ' ';
+    return "\\pard\\plain\\fi" + num(p.firstIndent * 20) + "\\li" + num(p.leftIndent * 20) + "\\sb" +
+           num(p.spaceBefore * 20) + aligns[int(p.align) & 3] + ' ';
 }
 
 void rtf(const RichDocument &doc, const RichStyleSheet &sheet, const RichExportOptions &o, RtfTables &tabs,
@@ -374,8 +374,8 @@ QByteArray richToRtf(const RichDocument &doc, const RichStyleSheet &sheet, const
         out += "{\\f" + QByteArray::number(i) + ' ' + rtfEscape(fonts[i]) + ";}";
     out += "}\n{\\colortbl;";
     for (quint32 c : tabs.colors)
-        out += "\\red" + QByteArray::number((c >> 16) & 255) + "\\green" + QByteArray::number((c >> 8) & 255)
-               + "\\blue" + QByteArray::number(c & 255) + ';';
+        out += "\\red" + QByteArray::number((c >> 16) & 255) + "\\green" + QByteArray::number((c >> 8) & 255) +
+               "\\blue" + QByteArray::number(c & 255) + ';';
     out += "}\n" + body + "}\n";
     return out;
 }

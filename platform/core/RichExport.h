@@ -19,8 +19,7 @@ enum class RichSaveFormat { Text, Html, Rtf };
 using RichWriteHyperlink =
     std::function<void(const RichDocument &doc, int item, RichSaveFormat format, QString &target, QString &extras)>;
 
-struct RichExportOptions
-{
+struct RichExportOptions {
     QString lineBreak = QStringLiteral("\r\n"); // plain text only
     bool includeHidden = true;                  // text of hidden styles
     RichWriteHyperlink writeHyperlink;

@@ -31,8 +31,8 @@ RichStyleSheet RichStyleSheet::standard(bool dark)
         const bool hl = n % 18 > 8;
         const int variant = n % 9;
         RichTextStyle t;
-        t.name = QString::fromLatin1(families[family]) + QString::fromLatin1(variants[variant])
-                 + (hl ? QStringLiteral("HL") : QString());
+        t.name = QString::fromLatin1(families[family]) + QString::fromLatin1(variants[variant]) +
+                 (hl ? QStringLiteral("HL") : QString());
         t.family = family == 3 ? QStringLiteral("Courier New") : QStringLiteral("Arial");
         t.script = family == 1 ? RichScript::Super : family == 4 ? RichScript::Sub : RichScript::Normal;
         t.hidden = family == 2;
@@ -41,7 +41,8 @@ RichStyleSheet RichStyleSheet::standard(bool dark)
             t.underline = true;
             t.color = dark ? richcolor::LightBlue : richcolor::Blue;
             const bool greenHover = hl && family != 2;
-            t.hoverBackColor = greenHover ? (dark ? richcolor::OliveDrab : richcolor::YellowGreen) : richcolor::Lavender;
+            t.hoverBackColor =
+                greenHover ? (dark ? richcolor::OliveDrab : richcolor::YellowGreen) : richcolor::Lavender;
             t.hoverUnderlineColor = dark ? richcolor::Silver : richcolor::SteelBlue;
         } else {
             t.bold = variant & 1;
@@ -61,15 +62,19 @@ RichStyleSheet RichStyleSheet::standard(bool dark)
             t.backColor = dark ? richcolor::DarkGoldenrod : richcolor::Yellow;
         s.text.append(t);
     }
-    struct P { const char *name; double first, left, before; RichAlign align; };
+    struct P {
+        const char *name;
+        double first, left, before;
+        RichAlign align;
+    };
     static const P paras[kRichBaseParaStyles] = {
-        {"Left_Normal", 0, 0, 0, RichAlign::Left},       {"Left_SpaceBefore", 0, 0, 6, RichAlign::Left},
-        {"Left_Hanging", 0, 9, 0, RichAlign::Left},      {"Left_Hanging_SpaceBefore", 0, 9, 6, RichAlign::Left},
-        {"Hanging2", 15, 18, 0, RichAlign::Left},        {"Hanging2_SpaceBefore", 15, 18, 6, RichAlign::Left},
-        {"Centered", 0, 0, 0, RichAlign::Center},        {"Centered_SpaceBeore", 0, 0, 6, RichAlign::Center},
-        {"Normal", 15, 0, 0, RichAlign::Left},           {"SpaceBefore", 15, 0, 6, RichAlign::Left},
-        {"Hanging", 15, 9, 0, RichAlign::Left},          {"Hanging_SpaceBefore", 15, 9, 6, RichAlign::Left},
-        {"Right", 0, 0, 0, RichAlign::Right},            {"Right_SpaceBeore", 0, 0, 6, RichAlign::Right},
+        {"Left_Normal", 0, 0, 0, RichAlign::Left},  {"Left_SpaceBefore", 0, 0, 6, RichAlign::Left},
+        {"Left_Hanging", 0, 9, 0, RichAlign::Left}, {"Left_Hanging_SpaceBefore", 0, 9, 6, RichAlign::Left},
+        {"Hanging2", 15, 18, 0, RichAlign::Left},   {"Hanging2_SpaceBefore", 15, 18, 6, RichAlign::Left},
+        {"Centered", 0, 0, 0, RichAlign::Center},   {"Centered_SpaceBeore", 0, 0, 6, RichAlign::Center},
+        {"Normal", 15, 0, 0, RichAlign::Left},      {"SpaceBefore", 15, 0, 6, RichAlign::Left},
+        {"Hanging", 15, 9, 0, RichAlign::Left},     {"Hanging_SpaceBefore", 15, 9, 6, RichAlign::Left},
+        {"Right", 0, 0, 0, RichAlign::Right},       {"Right_SpaceBeore", 0, 0, 6, RichAlign::Right},
     };
     for (const P &p : paras)
         s.para.append({QString::fromLatin1(p.name), p.first, p.left, p.before, p.align});

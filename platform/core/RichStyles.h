@@ -14,8 +14,7 @@ constexpr int kRichBaseParaStyles = 14;
 enum class RichScript : quint8 { Normal = 0, Super = 1, Sub = 2 };
 enum class RichAlign : quint8 { Left = 0, Center = 1, Right = 2, Justify = 3 };
 
-struct RichTextStyle
-{
+struct RichTextStyle {
     QString name;
     QString family = QStringLiteral("Arial");
     double size = 12;
@@ -32,8 +31,7 @@ struct RichTextStyle
     bool operator==(const RichTextStyle &) const = default;
 };
 
-struct RichParaStyle
-{
+struct RichParaStyle {
     QString name;
     double firstIndent = 0;
     double leftIndent = 0;
@@ -42,8 +40,7 @@ struct RichParaStyle
     bool operator==(const RichParaStyle &) const = default;
 };
 
-struct RichStyleSheet
-{
+struct RichStyleSheet {
     QList<RichTextStyle> text;
     QList<RichParaStyle> para;
 

@@ -23,8 +23,7 @@ namespace {
 std::atomic<bool> g_quitting{false};
 
 // One main-thread call a worker is waiting for.
-struct PendingCall
-{
+struct PendingCall {
     enum class State { Pending, Running, Done, Aborted };
     std::mutex mutex;
     std::condition_variable cv;
@@ -129,15 +128,15 @@ void synchronize(const std::function<void()> &fn)
         // Quitting may have been set between the first test and the insert.
         quitting = g_quitting.load();
         if (!quitting)
-            QMetaObject::invokeMethod(app, [call] { runPending(call); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                app, [call] { runPending(call); }, Qt::QueuedConnection);
     }
     if (quitting)
         abortPending();
 
     std::unique_lock lk(call->mutex);
-    call->cv.wait(lk, [&] {
-        return call->state == PendingCall::State::Done || call->state == PendingCall::State::Aborted;
-    });
+    call->cv.wait(
+        lk, [&] { return call->state == PendingCall::State::Done || call->state == PendingCall::State::Aborted; });
     const bool aborted = call->state == PendingCall::State::Aborted;
     const std::exception_ptr err = call->error;
     lk.unlock();
@@ -228,7 +227,8 @@ void parallelFor(long long count, int maxThreads, const std::function<void(long 
     // Below this a thread costs more than it saves.
     constexpr long long kMinPiece = 2048;
     const long long hardware = std::max(1u, std::thread::hardware_concurrency());
-    const long long pieces = std::clamp<long long>(std::min<long long>(count / kMinPiece, hardware), 1, std::max(1, maxThreads));
+    const long long pieces =
+        std::clamp<long long>(std::min<long long>(count / kMinPiece, hardware), 1, std::max(1, maxThreads));
     if (pieces == 1) {
         fn(0, count);
         return;
@@ -295,8 +295,7 @@ bool ManualResetEvent::wait(int timeoutMs)
 
 Semaphore::Semaphore(int initialCount, int maximumCount)
     : count_(std::clamp(initialCount, 0, std::max(maximumCount, 1))), max_(std::max(maximumCount, 1))
-{
-}
+{}
 
 bool Semaphore::acquire(int timeoutMs)
 {

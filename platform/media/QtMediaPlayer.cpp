@@ -35,8 +35,7 @@ QtMediaPlayer::QtMediaPlayer(QObject *parent)
               player_->setVideoOutput(surface);
           return surface;
       })
-{
-}
+{}
 
 QtMediaPlayer::~QtMediaPlayer()
 {

@@ -19,19 +19,36 @@ constexpr qint64 kReadBufferBytes = 1024 * 1024;
 char foldByte(unsigned char b)
 {
     switch (b) {
-    case 0x82: case 0xB8: return ',';
-    case 0x91: case 0x92: return '\'';
-    case 0x93: case 0x94: return '"';
-    case 0x96: case 0x97: return '-';
-    case 0xF1: return 'n';
-    case 0xFD: case 0xFF: return 'y';
-    default: break;
+    case 0x82:
+    case 0xB8:
+        return ',';
+    case 0x91:
+    case 0x92:
+        return '\'';
+    case 0x93:
+    case 0x94:
+        return '"';
+    case 0x96:
+    case 0x97:
+        return '-';
+    case 0xF1:
+        return 'n';
+    case 0xFD:
+    case 0xFF:
+        return 'y';
+    default:
+        break;
     }
-    if (b >= 0xE0 && b <= 0xE5) return 'a';
-    if (b >= 0xE8 && b <= 0xEB) return 'e';
-    if (b >= 0xEC && b <= 0xEF) return 'i';
-    if (b == 0xF0 || (b >= 0xF2 && b <= 0xF6)) return 'o';
-    if (b >= 0xF9 && b <= 0xFC) return 'u';
+    if (b >= 0xE0 && b <= 0xE5)
+        return 'a';
+    if (b >= 0xE8 && b <= 0xEB)
+        return 'e';
+    if (b >= 0xEC && b <= 0xEF)
+        return 'i';
+    if (b == 0xF0 || (b >= 0xF2 && b <= 0xF6))
+        return 'o';
+    if (b >= 0xF9 && b <= 0xFC)
+        return 'u';
     return ' ';
 }
 
@@ -120,7 +137,8 @@ bool WebClient::run(const QString &address, const QByteArray *postBody, QByteArr
     status_ = 0;
     const QUrl url(address, QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
+    if (!url.isValid() || url.host().isEmpty() ||
+        (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
         error_ = QStringLiteral("Unsupported address");
         return false;
     }
@@ -208,8 +226,7 @@ bool WebClient::run(const QString &address, const QByteArray *postBody, QByteArr
     }
     status_ = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (failure.isEmpty()) {
-        if (reply->error() == QNetworkReply::OperationCanceledError
-            || reply->error() == QNetworkReply::TimeoutError)
+        if (reply->error() == QNetworkReply::OperationCanceledError || reply->error() == QNetworkReply::TimeoutError)
             failure = QStringLiteral("Timed out");
         else if (status_ != 0 && (status_ < 200 || status_ > 299))
             failure = QStringLiteral("HTTP %1").arg(status_);

@@ -12,8 +12,7 @@
 
 namespace qv {
 
-struct WebOptions
-{
+struct WebOptions {
     int connectTimeoutMs = 15000;  // until the request is on its way
     int responseTimeoutMs = 60000; // from sending the request to the answer's head
     int transferTimeoutMs = 60000; // longest pause while the body arrives

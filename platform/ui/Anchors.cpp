@@ -96,4 +96,3 @@ void setAnchors(QWidget *w, Anchors anchors)
 }
 
 } // namespace qv
-

@@ -21,8 +21,7 @@ public:
 class FakeMessages final : public MessageService
 {
 public:
-    struct Shown
-    {
+    struct Shown {
         QString title, text;
     };
     void information(QWidget *, const QString &title, const QString &text) override { shown.append({title, text}); }

@@ -27,8 +27,8 @@ enum Prop {
     PSerial = QTextFormat::UserProperty + 1,
     PStyle,
     PBreak,
-    PCarrier,    // the run is a zero-width stand-in (empty item, hidden text)
-    PHasRaw,     // the run shows something else than the item's text
+    PCarrier, // the run is a zero-width stand-in (empty item, hidden text)
+    PHasRaw,  // the run shows something else than the item's text
     PCellBorderColor,
     PNewLine,    // the run begins with the new-line mark
     PPicture,    // picture id
@@ -76,11 +76,9 @@ QImage placeholderPicture()
     return image;
 }
 
-
 } // namespace
 
-struct RichView::Item
-{
+struct RichView::Item {
     int start = 0;     // first position of the run (new-line mark or carrier included)
     int end = 0;       // one past its last position
     int textStart = 0; // position of offset 0
@@ -91,13 +89,11 @@ struct RichView::Item
     int blockPara = 0;
 };
 
-struct RichView::Container
-{
+struct RichView::Container {
     std::vector<Item> items;
 };
 
-struct RichView::Index
-{
+struct RichView::Index {
     QString raw; // the document's characters, one per position
     Container root;
     std::map<std::tuple<const QTextTable *, int, int>, Container> cells;
@@ -136,15 +132,15 @@ struct RichView::Index
                 const QTextFragment fr = fi.fragment();
                 const QTextCharFormat cf = fr.charFormat();
                 const int serial = cf.intProperty(PSerial);
-                const bool markBeforePicture = cf.isImageFormat() && !first && serial == lastSerial
-                                               && !c.items.back().fmt.isImageFormat()
-                                               && c.items.back().end - c.items.back().start == 1
-                                               && raw.at(c.items.back().start) == kLineMark;
+                const bool markBeforePicture =
+                    cf.isImageFormat() && !first && serial == lastSerial && !c.items.back().fmt.isImageFormat() &&
+                    c.items.back().end - c.items.back().start == 1 && raw.at(c.items.back().start) == kLineMark;
                 if (markBeforePicture) {
                     Item &x = c.items.back();
                     x.end = fr.position() + fr.length();
                     x.fmt = cf;
-                } else if (!first && serial == lastSerial && !cf.isImageFormat() && !c.items.back().fmt.isImageFormat()) {
+                } else if (!first && serial == lastSerial && !cf.isImageFormat() &&
+                           !c.items.back().fmt.isImageFormat()) {
                     Item &x = c.items.back();
                     x.end = fr.position() + fr.length();
                 } else {
@@ -538,39 +534,39 @@ void RichView::refitPictures()
         return;
     }
     editInPlace([&](QTextCursor &cur) {
-    QTextDocument *d = QTextEdit::document();
-    for (QTextBlock b = d->begin(); b.isValid(); b = b.next()) {
-        for (QTextBlock::iterator f = b.begin(); !f.atEnd(); ++f) {
-            const QTextFragment frag = f.fragment();
-            const QTextCharFormat cf = frag.charFormat();
-            if (!cf.isImageFormat() || !cf.hasProperty(PPicture))
-                continue;
-            const int id = cf.intProperty(PPicture);
-            if (id < 0 || id >= int(live.size()))
-                continue;
-            RichPicture &kept = pictures_[size_t(id)];
-            const RichPicture &want = *live[size_t(id)];
-            if (kept.width == want.width && kept.height == want.height)
-                continue;
-            QTextImageFormat img = cf.toImageFormat();
-            const bool natural = want.width <= 0 && want.height <= 0 && want.naturalWidth > 0;
-            const int w = natural ? want.naturalWidth : want.width;
-            const int h = natural ? want.naturalHeight : want.height;
-            if (w > 0)
-                img.setWidth(w);
-            else
-                img.clearProperty(QTextFormat::ImageWidth);
-            if (h > 0)
-                img.setHeight(h);
-            else
-                img.clearProperty(QTextFormat::ImageHeight);
-            cur.setPosition(frag.position());
-            cur.setPosition(frag.position() + frag.length(), QTextCursor::KeepAnchor);
-            cur.setCharFormat(img);
-            kept.width = want.width;
-            kept.height = want.height;
+        QTextDocument *d = QTextEdit::document();
+        for (QTextBlock b = d->begin(); b.isValid(); b = b.next()) {
+            for (QTextBlock::iterator f = b.begin(); !f.atEnd(); ++f) {
+                const QTextFragment frag = f.fragment();
+                const QTextCharFormat cf = frag.charFormat();
+                if (!cf.isImageFormat() || !cf.hasProperty(PPicture))
+                    continue;
+                const int id = cf.intProperty(PPicture);
+                if (id < 0 || id >= int(live.size()))
+                    continue;
+                RichPicture &kept = pictures_[size_t(id)];
+                const RichPicture &want = *live[size_t(id)];
+                if (kept.width == want.width && kept.height == want.height)
+                    continue;
+                QTextImageFormat img = cf.toImageFormat();
+                const bool natural = want.width <= 0 && want.height <= 0 && want.naturalWidth > 0;
+                const int w = natural ? want.naturalWidth : want.width;
+                const int h = natural ? want.naturalHeight : want.height;
+                if (w > 0)
+                    img.setWidth(w);
+                else
+                    img.clearProperty(QTextFormat::ImageWidth);
+                if (h > 0)
+                    img.setHeight(h);
+                else
+                    img.clearProperty(QTextFormat::ImageHeight);
+                cur.setPosition(frag.position());
+                cur.setPosition(frag.position() + frag.length(), QTextCursor::KeepAnchor);
+                cur.setCharFormat(img);
+                kept.width = want.width;
+                kept.height = want.height;
+            }
         }
-    }
     });
 }
 
@@ -747,8 +743,8 @@ RichPos RichView::posOfCursor(int p) const
     for (;;) {
         if (c->items.empty())
             return RichPos();
-        auto it = std::upper_bound(c->items.begin(), c->items.end(), p,
-                                   [](int v, const Item &x) { return v < x.start; });
+        auto it =
+            std::upper_bound(c->items.begin(), c->items.end(), p, [](int v, const Item &x) { return v < x.start; });
         const size_t n = it == c->items.begin() ? 0 : size_t(it - c->items.begin()) - 1;
         const Item &x = c->items[n];
         if (x.table && p > x.start && p < x.end) {
@@ -1177,8 +1173,8 @@ void RichView::mouseReleaseEvent(QMouseEvent *e)
 {
     QTextEdit::mouseReleaseEvent(e);
     const QPoint at = e->position().toPoint();
-    if (e->button() != Qt::LeftButton || (at - pressPoint_).manhattanLength() >= QApplication::startDragDistance()
-        || textCursor().hasSelection())
+    if (e->button() != Qt::LeftButton || (at - pressPoint_).manhattanLength() >= QApplication::startDragDistance() ||
+        textCursor().hasSelection())
         return;
     const RichPos p = posAt(at);
     if (p.isValid() && isJumpAt(p))

@@ -20,8 +20,7 @@
 namespace qv {
 
 // One step from a document into a cell of one of its table items.
-struct RichCellRef
-{
+struct RichCellRef {
     int tableItem = -1;
     int row = 0;
     int col = 0;
@@ -30,8 +29,7 @@ struct RichCellRef
 
 // A place in the view: the cell path from the root document (empty for the
 // root), the item in that document and a UTF-16 offset inside the item.
-struct RichPos
-{
+struct RichPos {
     QList<RichCellRef> cells;
     int item = -1;
     int offset = 0;
@@ -39,8 +37,7 @@ struct RichPos
     bool operator==(const RichPos &) const = default;
 };
 
-struct RichSelection
-{
+struct RichSelection {
     RichPos start;
     RichPos end;
 };
@@ -161,8 +158,7 @@ private:
     const Container *containerOf(const QList<RichCellRef> &cells) const;
     void render(QTextCursor &cur, const RichDocument &doc, int from, bool started, bool paste = false);
     // Item fields that stay out of the text formats (kept per serial).
-    struct Extra
-    {
+    struct Extra {
         QString tag;
         QStringList checkpoints;
         QString raw; // the item's own text when the run shows something else
@@ -189,7 +185,7 @@ private:
     int copyFormats_ = RichCopyUnicodeText | RichCopyRtf;
     std::vector<Extra> extras_; // by serial; serial 0 is "none"
     QPoint pressPoint_;
-    RichPos hover_; // link item under the mouse
+    RichPos hover_;                                       // link item under the mouse
     std::vector<RichPicture> pictures_;                   // by picture id
     std::vector<std::shared_ptr<RichTable>> emptyTables_; // tables without cells, by id
     mutable std::unique_ptr<Index> index_;

@@ -39,8 +39,8 @@ RichDocument richDocumentFromHtml(const QString &html, const RichStyleSheet &she
     auto plainStyle = [&sheet](bool bold, bool italic) {
         for (int n = 0; n < qMin<int>(int(sheet.text.size()), kRichBaseTextStyles); ++n) {
             const RichTextStyle &s = sheet.text[n];
-            if (s.bold == bold && s.italic == italic && !s.jump && !s.hidden && s.script == RichScript::Normal
-                && !s.backColor && s.size == sheet.textStyle(0).size && s.family == sheet.textStyle(0).family)
+            if (s.bold == bold && s.italic == italic && !s.jump && !s.hidden && s.script == RichScript::Normal &&
+                !s.backColor && s.size == sheet.textStyle(0).size && s.family == sheet.textStyle(0).family)
                 return n;
         }
         return 0;
@@ -74,8 +74,8 @@ RichDocument richDocumentFromHtml(const QString &html, const RichStyleSheet &she
             const QStringList lines = text.split(QChar(QChar::LineSeparator));
             for (int l = 0; l < lines.size(); ++l) {
                 // Runs split only by something dropped (a picture) join again.
-                if (l == 0 && !firstInBlock && out.itemStyle(out.count() - 1) == style
-                    && out.itemTag(out.count() - 1) == tag) {
+                if (l == 0 && !firstInBlock && out.itemStyle(out.count() - 1) == style &&
+                    out.itemTag(out.count() - 1) == tag) {
                     out.item(out.count() - 1).text += lines[l];
                     continue;
                 }

@@ -31,17 +31,15 @@ public:
 };
 
 // A rectangle in desktop coordinates (logical pixels).
-struct DisplayRect
-{
+struct DisplayRect {
     double left = 0, top = 0, width = 0, height = 0;
     bool operator==(const DisplayRect &) const = default;
 };
 
-struct DisplayLayout
-{
-    DisplayRect desktop;          // the whole virtual desktop
-    QList<DisplayRect> displays;  // each display's work area, in order
-    int primary = -1;             // index of the primary display, -1 for none
+struct DisplayLayout {
+    DisplayRect desktop;         // the whole virtual desktop
+    QList<DisplayRect> displays; // each display's work area, in order
+    int primary = -1;            // index of the primary display, -1 for none
 };
 
 class DisplayService
@@ -85,8 +83,7 @@ public:
 
 // The services in use: the real ones unless replaced. Replacements are not
 // owned; pass nullptr to return to the real one.
-struct Services
-{
+struct Services {
     ShellService &shell();
     MessageService &messages();
     DisplayService &displays();

@@ -271,8 +271,7 @@ void TabControl::relayout()
 void TabControl::setTabHeight(int pixels)
 {
     tabHeight_ = std::max(0, pixels);
-    bar_->setStyleSheet(tabHeight_ > 0 ? QStringLiteral("QTabBar::tab { height: %1px; }").arg(tabHeight_)
-                                       : QString());
+    bar_->setStyleSheet(tabHeight_ > 0 ? QStringLiteral("QTabBar::tab { height: %1px; }").arg(tabHeight_) : QString());
 }
 
 void TabControl::setTabFont(const QFont &font)

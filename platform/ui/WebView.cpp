@@ -70,9 +70,15 @@ WebView *makeLightWebView(WebPageFetch fetch, QWidget *parent)
     return new LightWebView(std::move(fetch), parent);
 }
 
-void setWebEngineFactory(WebEngineFactory factory) { engineFactory() = std::move(factory); }
+void setWebEngineFactory(WebEngineFactory factory)
+{
+    engineFactory() = std::move(factory);
+}
 
-bool hasWebEngine() { return bool(engineFactory()); }
+bool hasWebEngine()
+{
+    return bool(engineFactory());
+}
 
 WebView *makeWebView(bool wantEngine, WebPageFetch fetch, QWidget *parent)
 {

@@ -11,8 +11,7 @@ namespace qv {
 // stands for, empty for a title named by a history request whose book has
 // not been offered. Ids are never reused within a run, so an entry whose book
 // was closed never matches an open book again.
-struct BookEntry
-{
+struct BookEntry {
     QString text;
     QString bookId;
     bool checked = false;
@@ -20,8 +19,7 @@ struct BookEntry
     bool operator==(const BookEntry &) const = default;
 };
 
-struct OfferedBook
-{
+struct OfferedBook {
     QString id;
     QString title;
 };

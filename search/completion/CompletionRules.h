@@ -12,8 +12,7 @@
 namespace qv {
 
 // An input's text with its selection (the caret when the length is 0).
-struct TextState
-{
+struct TextState {
     QString text;
     int selStart = 0;
     int selLength = 0;
@@ -22,8 +21,7 @@ struct TextState
 
 // The completion state of one input: the candidates and what completion
 // wrote into the input last.
-struct tagdata
-{
+struct tagdata {
     QStringList wrds;
     QString prev;
     int selstart = 0;

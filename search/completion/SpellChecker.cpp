@@ -76,8 +76,10 @@ bool IsCompletionNavKey(const QKeyEvent *e)
     case Qt::Key_Up:
     case Qt::Key_Down:
     case Qt::Key_Left:
-    case Qt::Key_Right: return true;
-    default: return false;
+    case Qt::Key_Right:
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -116,9 +118,9 @@ bool CompleteKey(QPlainTextEdit *input, QKeyEvent *e)
     if (h->data.active)
         return false;
     const bool backspace = e->key() == Qt::Key_Backspace;
-    return writeBack(input, h,
-                     CompleteTyped(GetTextState(input), backspace ? QString() : e->text(), backspace, h->data,
-                                   completionWords));
+    return writeBack(
+        input, h,
+        CompleteTyped(GetTextState(input), backspace ? QString() : e->text(), backspace, h->data, completionWords));
 }
 
 bool CompleteNavKey(QPlainTextEdit *input, QKeyEvent *e)

@@ -59,10 +59,17 @@ QString AdvancedFormDocument(const AdvancedForm &form)
     else if (form.mode == Words::Exact)
         root.attr.insert(QStringLiteral("word"), QStringLiteral("E"));
     switch (form.range) {
-    case Ranges::Verse1: root.attr.insert(QStringLiteral("verse"), QStringLiteral("1")); break;
-    case Ranges::Verse10: root.attr.insert(QStringLiteral("verse"), QStringLiteral("10")); break;
-    case Ranges::Chapter: root.attr.insert(QStringLiteral("verse"), QStringLiteral("Chapter")); break;
-    case Ranges::Verse5: break;
+    case Ranges::Verse1:
+        root.attr.insert(QStringLiteral("verse"), QStringLiteral("1"));
+        break;
+    case Ranges::Verse10:
+        root.attr.insert(QStringLiteral("verse"), QStringLiteral("10"));
+        break;
+    case Ranges::Chapter:
+        root.attr.insert(QStringLiteral("verse"), QStringLiteral("Chapter"));
+        break;
+    case Ranges::Verse5:
+        break;
     }
     if (form.synonymIndex > 0)
         root.attr.insert(QStringLiteral("synonyms"), form.synonymItems.value(form.synonymIndex));

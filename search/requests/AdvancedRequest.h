@@ -12,8 +12,7 @@
 namespace qv {
 
 // What the advanced window's controls hold.
-struct AdvancedForm
-{
+struct AdvancedForm {
     QStringList lines; // the memo's lines as typed
     Words mode = Words::HasAll;
     Ranges range = Ranges::Verse5;
@@ -23,8 +22,7 @@ struct AdvancedForm
     QList<BookEntry> books;
 };
 
-struct AdvancedLoaded
-{
+struct AdvancedLoaded {
     Words mode = Words::HasAll;
     Ranges range = Ranges::Verse5;
     int synonymIndex = 0;

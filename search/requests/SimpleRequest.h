@@ -11,20 +11,18 @@
 namespace qv {
 
 // What the simple window's controls hold.
-struct SimpleForm
-{
-    QString words;           // as typed
-    bool verse = true;       // "Within Verse" checked
-    bool chapter = false;    // "Within Chapter" checked
-    int synonymIndex = 0;    // -1: none chosen
+struct SimpleForm {
+    QString words;        // as typed
+    bool verse = true;    // "Within Verse" checked
+    bool chapter = false; // "Within Chapter" checked
+    int synonymIndex = 0; // -1: none chosen
     QStringList synonymItems = {QStringLiteral("None"), QStringLiteral("Close"), QStringLiteral("Normal"),
                                 QStringLiteral("Broad")};
     QList<BookEntry> books;
 };
 
 // The form as a history document shows it: what the document fills in.
-struct SimpleLoaded
-{
+struct SimpleLoaded {
     bool chapter = false;
     int synonymIndex = 0;
     QString words;

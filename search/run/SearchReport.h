@@ -11,8 +11,7 @@ class TSearchFormInfo;
 
 // One item of the report: text, text style and paragraph (-1 continues the
 // current paragraph).
-struct ReportLine
-{
+struct ReportLine {
     QString text;
     int style = 0;
     int para = -1;

@@ -78,8 +78,7 @@ bool stillOpen(const Book *bk)
     return searchhost::OpenBooks().contains(const_cast<Book *>(bk));
 }
 
-struct BookResult
-{
+struct BookResult {
     Book *book = nullptr;
     std::unique_ptr<TSearchFormInfo> request;
     QList<SearchHit> hits;
@@ -89,8 +88,7 @@ struct BookResult
 
 SearchRun::SearchRun(const std::atomic<bool> &cancel, std::function<void(int)> progress)
     : cancel_(cancel), progress_(std::move(progress))
-{
-}
+{}
 
 bool SearchRun::stopped() const
 {
@@ -209,8 +207,8 @@ void SearchRun::Run(const QString &request)
                 if (tags.isEmpty() || !view)
                     return;
                 bool cancel = stopped();
-                renderer.RVize(RVTarget{&doc, bookPanel}, cancel, tags, 1, &noShow, -1, &r.request->allwords,
-                               false, true, false);
+                renderer.RVize(RVTarget{&doc, bookPanel}, cancel, tags, 1, &noShow, -1, &r.request->allwords, false,
+                               true, false);
                 unformatted += int(tags.size());
                 tags.clear();
                 if (unformatted > 49 && view) {

@@ -1,17 +1,17 @@
 #include "app/ProgramStages.h"
 
-#include "customization/tools/codec/CodecDownloadForm.h"
+#include "customization/hymn/DownloadForm.h"
+#include "customization/hymn/QuorvPlay.h"
 #include "customization/settings/CustomizationForm.h"
 #include "customization/tools/DirPicker.h"
-#include "customization/hymn/DownloadForm.h"
-#include "customization/tools/inspect/InspectFile.h"
-#include "customization/hymn/QuorvPlay.h"
 #include "customization/tools/VideoDownload.h"
+#include "customization/tools/codec/CodecDownloadForm.h"
+#include "customization/tools/inspect/InspectFile.h"
 #include "foundation/Configuration.h"
 #include "foundation/ContainerWriter.h"
+#include "foundation/ErrorLog.h"
 #include "foundation/ProgramFolders.h"
 #include "foundation/QXIO.h"
-#include "foundation/ErrorLog.h"
 #include "foundation/ui/DisplayMemoForm.h"
 #include "foundation/ui/ImageUnit.h"
 #include "platform/core/ExceptionBoundary.h"
@@ -21,9 +21,9 @@
 #include "search/ByReferenceForm.h"
 #include "search/SimpleSearchForm.h"
 #include "tests/support/lib/ScopedFolders.h"
-#include "viewer/menus/MenuForm.h"
 #include "viewer/main/QuorvRV.h"
 #include "viewer/main/ViewerTestAccess.h"
+#include "viewer/menus/MenuForm.h"
 #include "viewer/styles/ViewerStyles.h"
 
 #include <QComboBox>
@@ -95,8 +95,7 @@ TEST_F(StartupTest, AllWindowsInOrderWithTheirClassesAndNames)
     EXPECT_TRUE(looped);
     EXPECT_EQ(initialized, 1);
     EXPECT_TRUE(StartupStage.isEmpty());
-    const struct
-    {
+    const struct {
         const char *stage;
         QObject *instance;
         const char *cls;
@@ -158,7 +157,8 @@ TEST_F(StartupTest, InnerExceptionFollowsOnItsOwnLine)
 {
     RunStartup(stages(QStringLiteral("CodecDownload"), true), [] { return 0; });
     const QString log = logText();
-    EXPECT_TRUE(log.contains(QStringLiteral(" : Fatal error while creating CodecDownload: boom\r\nInner Exception: disk full")))
+    EXPECT_TRUE(
+        log.contains(QStringLiteral(" : Fatal error while creating CodecDownload: boom\r\nInner Exception: disk full")))
         << log.toStdString();
 }
 

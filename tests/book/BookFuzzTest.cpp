@@ -16,12 +16,12 @@ BookImage richImage()
 {
     qvtest::TempDir dir;
     qvtest::writeFile(dir.file("p.bin"), QByteArray("\0\0\0\0\0\0\0\3abc", 11));
-    const QString src = QStringLiteral(
-        "@name Fuzz Base\n@abbrev FZ\n@flags superscript\n@tiers A; B; C\n@concordance on\n"
-        "= One | abbr=O id=one\n@note a note\n== One 1 | abbr=1\n[1] first word{fn:a|note} here{id:f}\n"
-        "[2] second <b>bold</b> o'er well-known {link:@two|two}\n| {img:p.bin}\n[3] {refrain:@f}\n"
-        "=== Head | flags=heading\n[4] <cr=12:Author> <v=12> line\n"
-        "= Two | id=two\n== Two 1 | abbr=1\n[1] last verse <sep> with <version>\n");
+    const QString src =
+        QStringLiteral("@name Fuzz Base\n@abbrev FZ\n@flags superscript\n@tiers A; B; C\n@concordance on\n"
+                       "= One | abbr=O id=one\n@note a note\n== One 1 | abbr=1\n[1] first word{fn:a|note} here{id:f}\n"
+                       "[2] second <b>bold</b> o'er well-known {link:@two|two}\n| {img:p.bin}\n[3] {refrain:@f}\n"
+                       "=== Head | flags=heading\n[4] <cr=12:Author> <v=12> line\n"
+                       "= Two | id=two\n== Two 1 | abbr=1\n[1] last verse <sep> with <version>\n");
     BookImage image;
     QString error;
     EXPECT_TRUE(CompileBookSourceText(src, QStringLiteral("f.qvs"), dir.path(), &image, &error)) << error.toStdString();

@@ -16,8 +16,8 @@ struct Home {
     qvtest::TempDir dir;
     explicit Home(const QByteArray &playList = "012 Holy.mp3\t10\t3725\n")
     {
-        EXPECT_TRUE(qvtest::writeFile(dir.file(QLatin1String(hymn::kLicenseFile)),
-                                      "12,OL:Y,Author:Isaac Watts\n13,CCLI:Y\n"));
+        EXPECT_TRUE(
+            qvtest::writeFile(dir.file(QLatin1String(hymn::kLicenseFile)), "12,OL:Y,Author:Isaac Watts\n13,CCLI:Y\n"));
         EXPECT_TRUE(qvtest::writeFile(dir.file(QLatin1String(hymn::kLinksFile)),
                                       "Choir videos: 2 -- 2\n12;Holy;vid1;754;2023-05-07 09:30;Choir\n"));
         EXPECT_TRUE(qvtest::writeFile(dir.file(QLatin1String(hymn::kPlayListFile)), playList));
@@ -52,7 +52,10 @@ BookLoadSnapshot snapshotFor(const Home &home)
     return snap;
 }
 
-hymn::PlayTimeTable &playTimes() { return hymn::PlayTimeTable::shared(); }
+hymn::PlayTimeTable &playTimes()
+{
+    return hymn::PlayTimeTable::shared();
+}
 
 } // namespace
 
@@ -62,14 +65,17 @@ TEST(BookHymn, OnlyHymnalsReadTheSideFiles)
     playTimes().clear();
     Home home;
     const QStringList sideStates{"Loading HYX_License.csv", "Loading HYX_Links.txt", "Loading HYX_PlayList.txt"};
-    struct Case { const char *flags; bool hymnal; };
+    struct Case {
+        const char *flags;
+        bool hymnal;
+    };
     const Case cases[] = {{"", false}, {"@flags bible\n", false}, {"@flags hymnal\n", true}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.flags);
         {
             Book book;
-            const QStringList states =
-                load(book, QString::fromUtf8(c.flags) + QStringLiteral("@name B\n= C | abbr=1\n[1] x\n"), snapshotFor(home));
+            const QStringList states = load(
+                book, QString::fromUtf8(c.flags) + QStringLiteral("@name B\n= C | abbr=1\n[1] x\n"), snapshotFor(home));
             if (c.hymnal) {
                 EXPECT_EQ(book.copyright.keys(), (QList<qint32>{12, 13}));
                 EXPECT_EQ(book.urls.keys(), (QList<qint32>{12}));
@@ -192,7 +198,8 @@ TEST(BookHymn, LookupsAndMarksUseTheSideData)
               QStringLiteral("012 Holy.mp3~file://") + media.file(QStringLiteral("Audio/012 Holy.mp3")));
     EXPECT_EQ(book.links.value(listen + QStringLiteral(".1")),
               QStringLiteral("012.mp4~file://") + media.file(QStringLiteral("Video/012.mp4")));
-    EXPECT_TRUE(book.links.value(QStringLiteral("<Link:Watch=urls:12>")).startsWith(QStringLiteral(" [12:34] (2023-05-07) Holy~")));
+    EXPECT_TRUE(book.links.value(QStringLiteral("<Link:Watch=urls:12>"))
+                    .startsWith(QStringLiteral(" [12:34] (2023-05-07) Holy~")));
     EXPECT_EQ(book.dirfiles.value(media.file(QStringLiteral("Video"))).value(13),
               QStringList{media.file(QStringLiteral("Video/013.mp4"))});
 

@@ -1,7 +1,7 @@
 // The threaded load: the order of its main-thread steps, failures with their
 // texts, closing the panel at each checkpoint, hymnal side files.
-#include "BookTestUtil.h"
 #include "book/file/BookLoader.h"
+#include "BookTestUtil.h"
 #include "book/contents/ContentsSelection.h"
 #include "book/contents/QXTreeViewItem.h"
 #include "platform/core/Threads.h"
@@ -179,10 +179,10 @@ TEST_F(BookLoaderTest, GoodBookRunsTheMainThreadStepsInOrderAndSignalsOnce)
     FakeLoadHost host(&rec);
     load(path, host);
 
-    EXPECT_EQ(withoutPacedPushes(rec.steps),
-              QStringList({"panel", "progress 5", "progress 8", "progress 10", "progress 12", "progress 13",
-                           "progress 14", "progress 15", "progress 95", "fill", "button", "hide-progress",
-                           "callback"}));
+    EXPECT_EQ(
+        withoutPacedPushes(rec.steps),
+        QStringList({"panel", "progress 5", "progress 8", "progress 10", "progress 12", "progress 13", "progress 14",
+                     "progress 15", "progress 95", "fill", "button", "hide-progress", "callback"}));
     EXPECT_TRUE(book->LoadResult);
     EXPECT_EQ(book->LoadDone.available(), 1);
     EXPECT_EQ(rec.callbacks, 1);
@@ -242,20 +242,36 @@ TEST_F(BookLoaderTest, MalformedBooksEndWithTheirMessage)
         const char *state;
     };
     const Case cases[] = {
-        {"header size", [](BookImage &, BookRawOptions &r) { r.elementSize[bsHeader] = 48; }, false, "Reading extracted data"},
-        {"char size", [](BookImage &, BookRawOptions &r) { r.elementSize[bsChars] = 4; }, false, "Reading extracted data"},
-        {"empty pool", [](BookImage &i, BookRawOptions &r) { r.elementCount[bsChars] = 0; i.ptrs.charnext = 0; }, false, "Reading extracted data"},
+        {"header size", [](BookImage &, BookRawOptions &r) { r.elementSize[bsHeader] = 48; }, false,
+         "Reading extracted data"},
+        {"char size", [](BookImage &, BookRawOptions &r) { r.elementSize[bsChars] = 4; }, false,
+         "Reading extracted data"},
+        {"empty pool",
+         [](BookImage &i, BookRawOptions &r) {
+             r.elementCount[bsChars] = 0;
+             i.ptrs.charnext = 0;
+         },
+         false, "Reading extracted data"},
         {"charnext", [](BookImage &i, BookRawOptions &) { i.ptrs.charnext += 1; }, false, "Reading extracted data"},
-        {"cut inside header", [](BookImage &, BookRawOptions &r) { r.truncateInflatedAt = 30; }, false, "Reading extracted data"},
-        {"tier size 12", [](BookImage &, BookRawOptions &r) { r.elementSize[bsTiers] = 12; }, true, "Reading extracted data"},
-        {"block size", [](BookImage &, BookRawOptions &r) { r.elementSize[bsBlocks] = 36; }, true, "Reading extracted data"},
-        {"verse size", [](BookImage &, BookRawOptions &r) { r.elementSize[bsVerses] = 20; }, true, "Reading extracted data"},
-        {"word size", [](BookImage &, BookRawOptions &r) { r.elementSize[bsWords] = 24; }, true, "Reading extracted data"},
+        {"cut inside header", [](BookImage &, BookRawOptions &r) { r.truncateInflatedAt = 30; }, false,
+         "Reading extracted data"},
+        {"tier size 12", [](BookImage &, BookRawOptions &r) { r.elementSize[bsTiers] = 12; }, true,
+         "Reading extracted data"},
+        {"block size", [](BookImage &, BookRawOptions &r) { r.elementSize[bsBlocks] = 36; }, true,
+         "Reading extracted data"},
+        {"verse size", [](BookImage &, BookRawOptions &r) { r.elementSize[bsVerses] = 20; }, true,
+         "Reading extracted data"},
+        {"word size", [](BookImage &, BookRawOptions &r) { r.elementSize[bsWords] = 24; }, true,
+         "Reading extracted data"},
         {"ref size", [](BookImage &, BookRawOptions &r) { r.elementSize[bsRefs] = 8; }, true, "Reading extracted data"},
-        {"verse chain loops", [](BookImage &i, BookRawOptions &) { i.verses[1].next = 0; }, true, "Reading extracted data"},
-        {"duplicate word", [](BookImage &i, BookRawOptions &) { i.words[1].word = i.words[2].word; }, true, "Building word dictionaries"},
-        {"cut stream", [](BookImage &, BookRawOptions &r) { r.truncateCompressedAt = 40; }, false, "Decompressing input file"},
-        {"corrupt stream", [](BookImage &, BookRawOptions &r) { r.corruptCompressedAt = 2; }, false, "Decompressing input file"},
+        {"verse chain loops", [](BookImage &i, BookRawOptions &) { i.verses[1].next = 0; }, true,
+         "Reading extracted data"},
+        {"duplicate word", [](BookImage &i, BookRawOptions &) { i.words[1].word = i.words[2].word; }, true,
+         "Building word dictionaries"},
+        {"cut stream", [](BookImage &, BookRawOptions &r) { r.truncateCompressedAt = 40; }, false,
+         "Decompressing input file"},
+        {"corrupt stream", [](BookImage &, BookRawOptions &r) { r.corruptCompressedAt = 2; }, false,
+         "Decompressing input file"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -372,9 +388,15 @@ TEST_F(BookLoaderTest, OnlyHymnalsReadTheSideFiles)
         EXPECT_EQ(book->urls.contains(12), hymnal);
         QStringList expected = {"Reading input file", "Decompressing input file", "Reading extracted data"};
         if (hymnal)
-            expected << "Loading HYX_License.csv" << "Loading HYX_Links.txt" << "Loading HYX_PlayList.txt";
-        expected << "Reading extracted data" << "Building word dictionaries" << "Filling TreeView books list"
-                 << "Adding Chapter/Verse to TreeView" << "Creating word concordance" << "Copying to main tab"
+            expected << "Loading HYX_License.csv"
+                     << "Loading HYX_Links.txt"
+                     << "Loading HYX_PlayList.txt";
+        expected << "Reading extracted data"
+                 << "Building word dictionaries"
+                 << "Filling TreeView books list"
+                 << "Adding Chapter/Verse to TreeView"
+                 << "Creating word concordance"
+                 << "Copying to main tab"
                  << "Adding Retrieve button";
         EXPECT_EQ(states, expected);
     }
@@ -390,9 +412,7 @@ TEST(BookLoaderRules, TreeFontAndErrorTexts)
         double expected;
     };
     const Case cases[] = {
-        {false, 10, true, "Arial", 17.4},
-        {true, 10, false, "Serif", 14.5},
-        {true, 10, true, "Serif", 18.1},
+        {false, 10, true, "Arial", 17.4},        {true, 10, false, "Serif", 14.5}, {true, 10, true, "Serif", 18.1},
         {true, 8.2759, false, "Serif", 11.98}, // 12.0000 lands on the avoided size
         {true, 8.3, false, "Serif", 8.3 * 1.45},
     };
@@ -410,10 +430,10 @@ TEST(ContentsSelection, InclParentsAddsTheNearestBlockThatIsNoHeading)
     Book book;
     ASSERT_EQ(qvtest::loadImage(book, qvtest::compileSource(QStringLiteral(
                                           "@name S\n@abbrev S\n"
-                                          "= Top | abbr=T\n"                   // block 0
-                                          "== Chapter | abbr=C\n[1] a\n"       // block 1, verse 0
-                                          "=== Head | abbr=H flags=heading\n"  // block 2
-                                          "==== Sub | abbr=U flags=heading\n[1] b\n" // block 3, verse 1
+                                          "= Top | abbr=T\n"                           // block 0
+                                          "== Chapter | abbr=C\n[1] a\n"               // block 1, verse 0
+                                          "=== Head | abbr=H flags=heading\n"          // block 2
+                                          "==== Sub | abbr=U flags=heading\n[1] b\n"   // block 3, verse 1
                                           "= Lone | abbr=L flags=heading\n[1] c\n"))), // block 4, verse 2
               QString());
     struct Case {

@@ -36,19 +36,50 @@ TEST(BookMalformed, EachVariantFailsWithItsSectionText)
         {"header size", [](BookImage &, BookRawOptions &r) { r.elementSize[bsHeader] = 48; }, "Header"},
         {"two headers", [](BookImage &, BookRawOptions &r) { r.elementCount[bsHeader] = 2; }, "Header"},
         {"char size", [](BookImage &, BookRawOptions &r) { r.elementSize[bsChars] = 4; }, "Chars"},
-        {"empty pool", [](BookImage &i, BookRawOptions &r) { r.elementCount[bsChars] = 0; i.ptrs.charnext = 0; }, "Chars"},
+        {"empty pool",
+         [](BookImage &i, BookRawOptions &r) {
+             r.elementCount[bsChars] = 0;
+             i.ptrs.charnext = 0;
+         },
+         "Chars"},
         {"tier size 12", [](BookImage &, BookRawOptions &r) { r.elementSize[bsTiers] = 12; }, "Tiers"},
-        {"no tiers", [](BookImage &i, BookRawOptions &r) { r.elementCount[bsTiers] = 0; i.ptrs.tiernext = 0; }, "Tiers"},
+        {"no tiers",
+         [](BookImage &i, BookRawOptions &r) {
+             r.elementCount[bsTiers] = 0;
+             i.ptrs.tiernext = 0;
+         },
+         "Tiers"},
         {"block size", [](BookImage &, BookRawOptions &r) { r.elementSize[bsBlocks] = 36; }, "Blocks"},
-        {"no blocks", [](BookImage &i, BookRawOptions &r) { r.elementCount[bsBlocks] = 0; i.ptrs.unitnext = 0; }, "Blocks"},
+        {"no blocks",
+         [](BookImage &i, BookRawOptions &r) {
+             r.elementCount[bsBlocks] = 0;
+             i.ptrs.unitnext = 0;
+         },
+         "Blocks"},
         {"verse size", [](BookImage &, BookRawOptions &r) { r.elementSize[bsVerses] = 20; }, "Verses"},
-        {"no verses", [](BookImage &i, BookRawOptions &r) { r.elementCount[bsVerses] = 0; i.ptrs.versenext = 0; }, "Verses"},
+        {"no verses",
+         [](BookImage &i, BookRawOptions &r) {
+             r.elementCount[bsVerses] = 0;
+             i.ptrs.versenext = 0;
+         },
+         "Verses"},
         {"word size", [](BookImage &, BookRawOptions &r) { r.elementSize[bsWords] = 24; }, "Words"},
         {"ref size", [](BookImage &, BookRawOptions &r) { r.elementSize[bsRefs] = 8; }, "Refs"},
-        {"refs run off the end", [nr](BookImage &i, BookRawOptions &r) { r.elementCount[bsRefs] = nr + 5; i.ptrs.refnext = nr + 5; }, "Refs"},
-        {"negative count", [](BookImage &i, BookRawOptions &r) { r.elementCount[bsBlocks] = 0xFFFFFFFF; i.ptrs.unitnext = -1; }, "Blocks"},
+        {"refs run off the end",
+         [nr](BookImage &i, BookRawOptions &r) {
+             r.elementCount[bsRefs] = nr + 5;
+             i.ptrs.refnext = nr + 5;
+         },
+         "Refs"},
+        {"negative count",
+         [](BookImage &i, BookRawOptions &r) {
+             r.elementCount[bsBlocks] = 0xFFFFFFFF;
+             i.ptrs.unitnext = -1;
+         },
+         "Blocks"},
         {"cut inside header", [](BookImage &, BookRawOptions &r) { r.truncateInflatedAt = 30; }, "Header"},
-        {"cut before last section", [](BookImage &, BookRawOptions &r) { r.truncateInflatedAt = SerializeBook(baseImage()).size() - 3; }, "Refs"},
+        {"cut before last section",
+         [](BookImage &, BookRawOptions &r) { r.truncateInflatedAt = SerializeBook(baseImage()).size() - 3; }, "Refs"},
         // header counts that disagree with the sections
         {"charnext", [](BookImage &i, BookRawOptions &) { i.ptrs.charnext += 1; }, "Chars"},
         {"tiernext", [](BookImage &i, BookRawOptions &) { i.ptrs.tiernext -= 1; }, "Tiers"},
@@ -84,8 +115,11 @@ TEST(BookMalformed, EachVariantFailsWithItsSectionText)
         // occurrences
         {"ref verse beyond", [nv](BookImage &i, BookRawOptions &) { i.refs[0].verse = nv; }, "Refs"},
         {"ref next beyond", [nr](BookImage &i, BookRawOptions &) { i.refs[0].next = nr; }, "Refs"},
-        {"ref chain loops", [](BookImage &i, BookRawOptions &) { i.refs[size_t(i.words[1].firstref)].next = i.words[1].firstref; }, "Refs"},
-        {"ref chains shared", [](BookImage &i, BookRawOptions &) { i.words[2].firstref = i.words[1].firstref; }, "Refs"},
+        {"ref chain loops",
+         [](BookImage &i, BookRawOptions &) { i.refs[size_t(i.words[1].firstref)].next = i.words[1].firstref; },
+         "Refs"},
+        {"ref chains shared", [](BookImage &i, BookRawOptions &) { i.words[2].firstref = i.words[1].firstref; },
+         "Refs"},
     };
     for (const Variant &v : variants) {
         BookImage image = base;
@@ -113,7 +147,11 @@ TEST(BookMalformed, FileLevelFailures)
 {
     qvtest::TempDir dir;
     const QByteArray good = WriteBookBytes(baseImage());
-    struct Case { const char *name; QByteArray bytes; bool expectInvalidText; };
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+        bool expectInvalidText;
+    };
     BookRawOptions cut, flip, tiers12;
     cut.truncateCompressedAt = good.size() / 2;
     flip.corruptCompressedAt = 20;
@@ -195,7 +233,10 @@ BookImage deepImage(qint32 extra)
 
 TEST(BookMalformed, ImplausibleNestingIsRefused)
 {
-    struct Case { qint32 extra; bool loads; };
+    struct Case {
+        qint32 extra;
+        bool loads;
+    };
     const Case cases[] = {{kMaxBlockDepth - 1, true}, {kMaxBlockDepth, false}, {300000, false}};
     for (const Case &c : cases) {
         Book book;
@@ -242,7 +283,12 @@ TEST(BookMalformed, VerseTextsBoundedByThePool)
             image.verses[size_t(v)].text = at;
         return image;
     };
-    struct Case { const char *name; qint64 len; int verses; bool loads; };
+    struct Case {
+        const char *name;
+        qint64 len;
+        int verses;
+        bool loads;
+    };
     const Case cases[] = {
         {"one verse at the limit", kMaxVerseChars, 1, true},
         {"one verse beyond the limit", kMaxVerseChars + 1, 1, false},

@@ -57,7 +57,9 @@ TEST(GetBooks, AliasesAndChapterKeys)
     } cases[] = {
         {u"GN 1", kFlagBibleNames, {QStringLiteral("Genesis 1")}},
         {u"G\u00c9NESIS 2", kFlagBibleNames, {QStringLiteral("Genesis 2")}},
-        {u"genesis", kFlagBibleNames, {QStringLiteral("Genesis 1"), QStringLiteral("Genesis 2"), QStringLiteral("Genesis 12")}},
+        {u"genesis",
+         kFlagBibleNames,
+         {QStringLiteral("Genesis 1"), QStringLiteral("Genesis 2"), QStringLiteral("Genesis 12")}},
         {u"GEN 2", kFlagBibleNames, {QStringLiteral("Genesis 2")}}, // " 2" does not take chapter 12
         {u"1 JN 2", kFlagBibleNames, {QStringLiteral("1 John 2")}},
         {u"JN 3", kFlagBibleNames, {QStringLiteral("John 3")}},
@@ -75,7 +77,8 @@ TEST(GetBooks, AliasesAndChapterKeys)
         {u"12", kFlagBibleNames, {}},
     };
     for (const C &c : cases)
-        EXPECT_EQ(GetBooks(QString::fromUtf16(c.name), keys, c.flags), c.expected) << QString::fromUtf16(c.name).toStdString();
+        EXPECT_EQ(GetBooks(QString::fromUtf16(c.name), keys, c.flags), c.expected)
+            << QString::fromUtf16(c.name).toStdString();
 }
 
 TEST(RefContext, ReadsBookChapterVerse)

@@ -6,7 +6,11 @@ using namespace qv;
 
 TEST(BookTags, PackAndUnpack)
 {
-    struct Case { qint32 index; TagType tt; qint32 tag; };
+    struct Case {
+        qint32 index;
+        TagType tt;
+        qint32 tag;
+    };
     const Case cases[] = {
         {5, ttVerse, 82}, {0, ttInvld, 0}, {0, ttBook, 1}, {3, ttLinkEntry, 51}, {(1 << 27) - 1, ttRef, 0x7FFFFFF4},
     };
@@ -21,12 +25,15 @@ TEST(BookTags, PackAndUnpack)
 
 TEST(BookWordLetters, FixedSets)
 {
-    struct Case { char16_t c; bool letter; };
+    struct Case {
+        char16_t c;
+        bool letter;
+    };
     const Case cases[] = {
-        {u'a', true}, {u'Z', true}, {0x00E9, true}, {0x00D7, true}, {0x00F7, true}, {0x00FE, true},
+        {u'a', true},    {u'Z', true},    {0x00E9, true}, {0x00D7, true},  {0x00F7, true}, {0x00FE, true},
         {0x00FF, false}, {0x00BF, false}, {0x0113, true}, {0x0112, false}, {0x0430, true}, {0x0434, false},
-        {0x05D0, true}, {0x05D6, false}, {0x0B85, true}, {0x0C4B, true}, {0x3002, true}, {0x9ED1, true},
-        {0x4E00, false}, {u'0', false}, {u'-', false}, {u'\'', false}, {u' ', false}, {0xD800, false},
+        {0x05D0, true},  {0x05D6, false}, {0x0B85, true}, {0x0C4B, true},  {0x3002, true}, {0x9ED1, true},
+        {0x4E00, false}, {u'0', false},   {u'-', false},  {u'\'', false},  {u' ', false},  {0xD800, false},
     };
     for (const Case &c : cases)
         EXPECT_EQ(IsWordLetter(QChar(c.c)), c.letter) << std::hex << int(c.c);
@@ -34,14 +41,17 @@ TEST(BookWordLetters, FixedSets)
 
 TEST(BookLowerWord, MapsEachCodeUnitAlone)
 {
-    struct Case { QString in; QString out; };
+    struct Case {
+        QString in;
+        QString out;
+    };
     const Case cases[] = {
         {QStringLiteral("GOD"), QStringLiteral("god")},
         {QStringLiteral("O'Er"), QStringLiteral("o'er")},
         {QStringLiteral("ÉTÉ"), QStringLiteral("été")},
         {QStringLiteral("ΣΟΦΙΑ"), QStringLiteral("σοφια")}, // no final-sigma context rule
         {QStringLiteral("ДОМ"), QStringLiteral("дом")},
-        {QStringLiteral("𝐀b"), QStringLiteral("𝐀b")},      // surrogates stay as they are
+        {QStringLiteral("𝐀b"), QStringLiteral("𝐀b")}, // surrogates stay as they are
     };
     for (const Case &c : cases) {
         const QString got = LowerWord(c.in);
@@ -54,7 +64,10 @@ TEST(BookLowerWord, MapsEachCodeUnitAlone)
 
 TEST(BookTokenizer, WordsOutsideMarkup)
 {
-    struct Case { QString text; QStringList words; };
+    struct Case {
+        QString text;
+        QStringList words;
+    };
     const Case cases[] = {
         {QStringLiteral("1 In the beginning"), {"In", "the", "beginning"}},
         {QStringLiteral("o'er the well-watered land -- now"), {"o'er", "the", "well-watered", "land", "now"}},

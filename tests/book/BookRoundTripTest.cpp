@@ -52,7 +52,10 @@ struct Fixture {
     }
 };
 
-QString verseText(const Book &b, int v) { return b.GetStr(b.Verses[size_t(v)].text); }
+QString verseText(const Book &b, int v)
+{
+    return b.GetStr(b.Verses[size_t(v)].text);
+}
 
 } // namespace
 
@@ -84,7 +87,11 @@ TEST(BookRoundTrip, EveryFeatureReadsBack)
     EXPECT_EQ(book.GetStr(book.Tiers[4].desc), QStringLiteral("Concordance letters"));
 
     // Blocks in pre-order with sibling and parent links; concordance last.
-    struct B { const char *title; const char *abbrev; int parent, prev, next, child, tier, flags; };
+    struct B {
+        const char *title;
+        const char *abbrev;
+        int parent, prev, next, child, tier, flags;
+    };
     const B blocks[] = {
         {"Genesis", "Gen", -1, -1, 4, 1, 0, 0},
         {"Genesis 1", "1", 0, -1, 3, 2, 1, blPara},
@@ -141,8 +148,8 @@ TEST(BookRoundTrip, EveryFeatureReadsBack)
     EXPECT_EQ(book.ptrs.wordlast, qint32(book.Words.size()) - 1);
     ASSERT_TRUE(book.wordidx.contains(QStringLiteral("god")));
     EXPECT_FALSE(book.wordidx.contains(QStringLiteral("God")));
-    EXPECT_FALSE(book.wordidx.contains(QStringLiteral("a"))); // footnote caller is no word
-    EXPECT_FALSE(book.wordidx.contains(QStringLiteral("bara"))); // note text is no verse word
+    EXPECT_FALSE(book.wordidx.contains(QStringLiteral("a")));            // footnote caller is no word
+    EXPECT_FALSE(book.wordidx.contains(QStringLiteral("bara")));         // note text is no verse word
     EXPECT_TRUE(book.wordidx.contains(QStringLiteral("customization"))); // link text is
     const bookWord &god = book.Words[size_t(book.wordidx.value(QStringLiteral("god")))];
     EXPECT_EQ(book.GetStr(god.word), QStringLiteral("god"));
@@ -207,7 +214,10 @@ TEST(BookRoundTrip, EveryFeatureReadsBack)
 
 TEST(BookRoundTrip, SourceErrorsNameFileAndLine)
 {
-    struct Case { std::string_view source; const char *error; };
+    struct Case {
+        std::string_view source;
+        const char *error;
+    };
     using namespace std::string_view_literals;
     const Case cases[] = {
         {"@name X\n= A\n[1] x {link:@nowhere|y}\n", "test.qvs:3: unknown id \"@nowhere\""},
@@ -231,8 +241,8 @@ TEST(BookRoundTrip, SourceErrorsNameFileAndLine)
     for (const Case &c : cases) {
         BookImage image;
         QString error;
-        EXPECT_FALSE(CompileBookSourceText(QString::fromUtf8(c.source.data(), qsizetype(c.source.size())), QStringLiteral("test.qvs"),
-                                           QStringLiteral("/nonexistent"), &image, &error));
+        EXPECT_FALSE(CompileBookSourceText(QString::fromUtf8(c.source.data(), qsizetype(c.source.size())),
+                                           QStringLiteral("test.qvs"), QStringLiteral("/nonexistent"), &image, &error));
         EXPECT_EQ(error, QString::fromUtf8(c.error)) << c.source;
     }
 }
@@ -259,7 +269,10 @@ TEST(BookRoundTrip, LineEndsAndUtf16SourcesRead)
         le.append(char(c.unicode() & 0xFF)).append(char(c.unicode() >> 8));
         be.append(char(c.unicode() >> 8)).append(char(c.unicode() & 0xFF));
     }
-    struct Case { const char *name; QByteArray bytes; };
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+    };
     const Case cases[] = {
         {"LF", text.toUtf8()}, {"CR LF", crlf.toUtf8()}, {"CR", cr.toUtf8()}, {"UTF-16LE", le}, {"UTF-16BE", be},
     };
@@ -287,7 +300,8 @@ TEST(BookRoundTrip, OnlyRegularFilesAreIncludedOrCompiled)
     BookImage image;
     QString error;
     EXPECT_FALSE(CompileBookSourceFile(dir.file(QStringLiteral("a.qvs")), &image, &error));
-    EXPECT_EQ(error, dir.file(QStringLiteral("a.qvs")) + QStringLiteral(":4: cannot read include \"pipe.qvs\": not a regular file"));
+    EXPECT_EQ(error, dir.file(QStringLiteral("a.qvs")) +
+                         QStringLiteral(":4: cannot read include \"pipe.qvs\": not a regular file"));
     EXPECT_FALSE(CompileBookSourceFile(fifo, &image, &error));
     EXPECT_EQ(error, fifo + QStringLiteral(": cannot read: not a regular file"));
 }
@@ -298,9 +312,13 @@ TEST(BookRoundTrip, VerseLimitsNameTheVerseLine)
     for (int i = 0; i <= int(kMaxRefPosition) + 1; ++i)
         many += QStringLiteral(" w");
     const QString longRun(int(kMaxRefOffset) + 10, u'x');
-    struct Case { QString source; const char *error; };
+    struct Case {
+        QString source;
+        const char *error;
+    };
     const Case cases[] = {
-        {QStringLiteral("@name X\n= A\n[1] a\n\n[2]") + many + u'\n', "test.qvs:5: verse has too many words for the word index"},
+        {QStringLiteral("@name X\n= A\n[1] a\n\n[2]") + many + u'\n',
+         "test.qvs:5: verse has too many words for the word index"},
         {QStringLiteral("@name X\n= A\n[1] a\n[2] ") + longRun + QStringLiteral(" tail\n"),
          "test.qvs:4: verse is too long for the word index"},
     };
@@ -314,7 +332,9 @@ TEST(BookRoundTrip, VerseLimitsNameTheVerseLine)
 
 TEST(BookRoundTrip, TerminalTextEscapesControls)
 {
-    struct Case { QString in, out; };
+    struct Case {
+        QString in, out;
+    };
     const Case cases[] = {
         {QStringLiteral("plain Zoë"), QStringLiteral("plain Zoë")},
         {QStringLiteral("a\nb\r\tc\\"), QStringLiteral("a\\nb\\r\\tc\\\\")},

@@ -46,7 +46,10 @@ QByteArray bookBytes(int verses)
 TEST(BookSave, ShortWritesAreErrors)
 {
     const QByteArray bytes(10000, 'x');
-    struct Case { qint64 room; bool ok; };
+    struct Case {
+        qint64 room;
+        bool ok;
+    };
     for (const Case c : {Case{20000, true}, Case{10000, true}, Case{9999, false}, Case{0, false}}) {
         SmallDevice dev(c.room);
         dev.open(QIODevice::WriteOnly);
@@ -82,6 +85,7 @@ TEST(BookSave, UnwritableFolderSaysWhy)
 {
     QString error;
     EXPECT_FALSE(SaveBookFile(QStringLiteral("/nonexistent-folder/b.quorvel"), bookBytes(1), &error));
-    EXPECT_TRUE(error.startsWith(QStringLiteral("/nonexistent-folder/b.quorvel: cannot write: "))) << error.toStdString();
+    EXPECT_TRUE(error.startsWith(QStringLiteral("/nonexistent-folder/b.quorvel: cannot write: ")))
+        << error.toStdString();
     EXPECT_GT(error.size(), QStringLiteral("/nonexistent-folder/b.quorvel: cannot write: ").size());
 }

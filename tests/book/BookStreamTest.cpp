@@ -17,10 +17,10 @@ namespace {
 
 BookImage smallImage()
 {
-    return qvtest::compileSource(QStringLiteral(
-        "@name Stream\n@abbrev ST\n@concordance on\n= One | abbr=O\n== One 1 | abbr=1\n"
-        "[1] first <b>word</b>{fn:a|note} here\n[2] second line <sep> more\n"
-        "== One 2 | abbr=2\n[1] third verse of two\n[2] fourth and last\n"));
+    return qvtest::compileSource(
+        QStringLiteral("@name Stream\n@abbrev ST\n@concordance on\n= One | abbr=O\n== One 1 | abbr=1\n"
+                       "[1] first <b>word</b>{fn:a|note} here\n[2] second line <sep> more\n"
+                       "== One 2 | abbr=2\n[1] third verse of two\n[2] fourth and last\n"));
 }
 
 // Node texts, tags and bold marks of a contents model, depth first.
@@ -68,8 +68,8 @@ TEST(BookStream, FileLoadsMatchTheWholeImageForMutatedBooks)
         } else {
             const qsizetype at = qsizetype(rng() % (data.size() / 4)) * 4;
             const qint32 planted[] = {-1, 0, 1, 7, 0x7FFFFFFF, 100000000};
-            writeLE32(data.data() + at, iter % 3 == 1 ? planted[rng() % std::size(planted)]
-                                                      : readLE32(data.constData() + at) + 1);
+            writeLE32(data.data() + at,
+                      iter % 3 == 1 ? planted[rng() % std::size(planted)] : readLE32(data.constData() + at) + 1);
         }
         ASSERT_TRUE(qvtest::writeFile(path, deflateZlib(data)));
 
@@ -121,8 +121,8 @@ TEST(BookStream, StreamFaultsComeBeforeSectionFaults)
          },
          "inflate: ", "Decompressing input file"},
         {"refs far past the size cap",
-         [](BookImage &i, BookRawOptions &r) { r.elementCount[bsRefs] = i.ptrs.refnext = 100000000; },
-         "--Refs invalid", "Reading extracted data"},
+         [](BookImage &i, BookRawOptions &r) { r.elementCount[bsRefs] = i.ptrs.refnext = 100000000; }, "--Refs invalid",
+         "Reading extracted data"},
         {"pool far past the size cap",
          [](BookImage &i, BookRawOptions &r) { r.elementCount[bsChars] = i.ptrs.charnext = 0x7FFFFFFF; },
          "--Chars invalid", "Reading extracted data"},
@@ -156,8 +156,10 @@ TEST(BookStream, LargeBookTreeKeepsReadingOrder)
         for (int v = 1; v <= kVerses; ++v) {
             const QString w = QStringLiteral("q") + lettersFor(c * 10000 + v);
             // Every other verse has markup, every fifth an "&", so both text roads run.
-            src += QStringLiteral("[%1] %2 %3%4\n").arg(v).arg(w, v % 2 ? QStringLiteral("<b>bold</b>") : QStringLiteral("plain"),
-                                                        v % 5 ? QString() : QStringLiteral(" & more"));
+            src += QStringLiteral("[%1] %2 %3%4\n")
+                       .arg(v)
+                       .arg(w, v % 2 ? QStringLiteral("<b>bold</b>") : QStringLiteral("plain"),
+                            v % 5 ? QString() : QStringLiteral(" & more"));
         }
     }
     Book book;
@@ -172,7 +174,8 @@ TEST(BookStream, LargeBookTreeKeepsReadingOrder)
         for (int v = 1; v <= kVerses; ++v) {
             const QXTreeViewItem *n = chapter->Children[v - 1];
             const QString w = QStringLiteral("q") + lettersFor(c * 10000 + v);
-            const QString want = QString::number(v) + u' ' + w + (v % 2 ? QStringLiteral(" bold") : QStringLiteral(" plain")) +
+            const QString want = QString::number(v) + u' ' + w +
+                                 (v % 2 ? QStringLiteral(" bold") : QStringLiteral(" plain")) +
                                  (v % 5 ? QString() : QStringLiteral(" && more"));
             ASSERT_EQ(n->Text, want) << c << ":" << v;
             EXPECT_EQ(n->Bold, v % 2 == 1);

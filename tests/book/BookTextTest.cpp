@@ -30,8 +30,14 @@ struct GenesisBook {
     GenesisBook() { EXPECT_EQ(qvtest::loadImage(book, qvtest::compileSource(genesisSource())), QString()); }
 };
 
-qint32 B(qint32 i) { return MakeTag(i, ttBook); }
-qint32 V(qint32 i) { return MakeTag(i, ttVerse); }
+qint32 B(qint32 i)
+{
+    return MakeTag(i, ttBook);
+}
+qint32 V(qint32 i)
+{
+    return MakeTag(i, ttVerse);
+}
 QList<qint32> verses(qint32 from, qint32 to)
 {
     QList<qint32> l;
@@ -46,7 +52,10 @@ TEST(BookText, MakeRef)
 {
     GenesisBook g;
     const qint32 textWord = g.book.wordidx.value(QStringLiteral("text"));
-    struct Case { QList<qint32> tags; const char *ref; };
+    struct Case {
+        QList<qint32> tags;
+        const char *ref;
+    };
     const Case cases[] = {
         {{}, ""},
         {{B(0), B(1), V(0), V(1), V(2), V(4)}, "Genesis 1:1-3,5"},
@@ -68,12 +77,11 @@ TEST(BookText, MakeRef)
 
 TEST(BookText, MakeRefShortensLaterTitlesFirst)
 {
-    const QString src = QStringLiteral(
-        "@name T\n@tiers Books; Chapters\n"
-        "= Alpha Long Title Number One Of The Set | abbr=A1\n== 1\n[1] a\n"
-        "= Beta Long Title Number Two Of The Set | abbr=B2\n== 1\n[1] b\n"
-        "= Gamma Long Title Number Three Of The Set | abbr=C3\n== 1\n[1] c\n"
-        "= | abbr=E\n== 1\n[1] e\n");
+    const QString src = QStringLiteral("@name T\n@tiers Books; Chapters\n"
+                                       "= Alpha Long Title Number One Of The Set | abbr=A1\n== 1\n[1] a\n"
+                                       "= Beta Long Title Number Two Of The Set | abbr=B2\n== 1\n[1] b\n"
+                                       "= Gamma Long Title Number Three Of The Set | abbr=C3\n== 1\n[1] c\n"
+                                       "= | abbr=E\n== 1\n[1] e\n");
     Book book;
     ASSERT_EQ(qvtest::loadImage(book, qvtest::compileSource(src)), QString());
     const QList<qint32> three = {B(0), B(1), V(0), B(2), B(3), V(1), B(4), B(5), V(2)};
@@ -96,7 +104,10 @@ TEST(BookText, MakeAbbrev)
 {
     GenesisBook g;
     const qint32 w = g.book.wordidx.value(QStringLiteral("more"));
-    struct Case { QList<qint32> tags; const char *abbrev; };
+    struct Case {
+        QList<qint32> tags;
+        const char *abbrev;
+    };
     const Case cases[] = {
         {{V(0), V(1)}, ""},
         {{B(1)}, "Gen 1"},
@@ -111,7 +122,8 @@ TEST(BookText, MakeAbbrev)
         EXPECT_EQ(g.book.MakeAbbrev(c.tags), QString::fromUtf8(c.abbrev)) << c.abbrev;
 
     Book colon;
-    ASSERT_EQ(qvtest::loadImage(colon, qvtest::compileSource(QStringLiteral("@name C\n= P:1\n== a:b\n[1] x\n"))), QString());
+    ASSERT_EQ(qvtest::loadImage(colon, qvtest::compileSource(QStringLiteral("@name C\n= P:1\n== a:b\n[1] x\n"))),
+              QString());
     EXPECT_EQ(colon.MakeAbbrev({B(1)}), QStringLiteral("P1 ab"));
 }
 
@@ -124,9 +136,17 @@ TEST(BookText, GetStrGetVerseAndHymnMarks)
     EXPECT_EQ(b.GetStr(b.Abbrev - 1), QString()); // the name's NUL
     EXPECT_EQ(b.GetStr(b.Abbrev), QStringLiteral("TB"));
 
-    struct Case { qint32 verse; DecodeResult how; qint32 block; const char *text; };
+    struct Case {
+        qint32 verse;
+        DecodeResult how;
+        qint32 block;
+        const char *text;
+    };
     const Case cases[] = {
-        {-1, drInvalid, -1, ""}, {57, drInvalid, -1, ""}, {0, drPlainBook, 1, "1 text"}, {56, drPlainBook, 4, "1. out"},
+        {-1, drInvalid, -1, ""},
+        {57, drInvalid, -1, ""},
+        {0, drPlainBook, 1, "1 text"},
+        {56, drPlainBook, 4, "1. out"},
     };
     for (const Case &c : cases) {
         DecodeResult how = drPlainBook;
@@ -160,7 +180,11 @@ TEST(BookText, Pictures)
     // offset 1: short form, 3 bytes; offset 5: long form (0, then 2); offset 10: length past the pool.
     b.Chars = units(QByteArray("xx", 2) + QByteArray("\0\0\0\3abc\0", 8) + QByteArray("\0\0\0\0\0\0\0\2hi", 10) +
                     QByteArray("\0\0\1\0zz", 6) + QByteArray("\xff\xff\xff\xff", 4));
-    struct Case { qint32 offset; bool ok; QByteArray bytes; };
+    struct Case {
+        qint32 offset;
+        bool ok;
+        QByteArray bytes;
+    };
     const Case cases[] = {
         {1, true, "abc"}, {5, true, "hi"}, {10, false, {}}, {13, false, {}}, {-1, false, {}}, {100, false, {}},
     };
@@ -178,7 +202,11 @@ TEST(BookText, ChapterKeys)
     const QString src = QStringLiteral("@name K\n@tiers A; B\n= Book | abbr=Bk\n== Book 1 | abbr=1\n[1] a\n"
                                        "== Book 1 | abbr=1b\n[1] dup\n== Intro | abbr=i\n| unlabelled only\n"
                                        "== Book 2 | abbr=2\n| first unlabelled\n[1] b\n");
-    struct Case { const char *flags; QStringList keys; QList<qint32> blocks; };
+    struct Case {
+        const char *flags;
+        QStringList keys;
+        QList<qint32> blocks;
+    };
     const Case cases[] = {
         {"", {"Book 1", "Book 2"}, {1, 4}},
         {"@flags hymnal\n", {"HYX 1", "HYX 1b", "HYX 2"}, {1, 2, 4}},
@@ -196,31 +224,43 @@ TEST(BookText, ChapterKeys)
 TEST(BookTreeText, PureRules)
 {
     const QString long120 = QString(69, u'a') + u' ' + QString(50, u'b');
-    struct Shorten { QString in; int tv; QString out; };
+    struct Shorten {
+        QString in;
+        int tv;
+        QString out;
+    };
     const Shorten shorten[] = {
         {long120, 80, QString(69, u'a')},
         {QString(80, u'x') + QStringLiteral(" tail"), 80, QString(80, u'x')},
         {QString(100, u'x'), 80, QString(80, u'x')},
-        {QString(30, u'x') + u' ' + QString(69, u'y'), 80, QString(30, u'x') + u' ' + QString(49, u'y')}, // blank below 61
+        {QString(30, u'x') + u' ' + QString(69, u'y'), 80,
+         QString(30, u'x') + u' ' + QString(49, u'y')}, // blank below 61
         {QString(20, u'x') + u' ' + QString(30, u'y'), 40, QString(20, u'x') + u' ' + QString(19, u'y')},
         {QStringLiteral("short"), 80, QStringLiteral("short")},
     };
     for (const Shorten &c : shorten)
         EXPECT_EQ(ShortenTreeText(c.in, c.tv), c.out) << c.in.toStdString();
 
-    struct Pair { const char *in; const char *out; };
+    struct Pair {
+        const char *in;
+        const char *out;
+    };
     const Pair tags[] = {
-        {"a<b>b", "a b"}, {"a <b>b", "a b"}, {"a<b> b", "a b"}, {"a<i>;b", "a;b"}, {"x<sc>y</sc>z", "xyz"},
-        {"a<b", "a<b"}, {"<p>Text", " Text"}, {"a<x><y>b", "a b"},
+        {"a<b>b", "a b"},        {"a <b>b", "a b"}, {"a<b> b", "a b"},    {"a<i>;b", "a;b"},
+        {"x<sc>y</sc>z", "xyz"}, {"a<b", "a<b"},    {"<p>Text", " Text"}, {"a<x><y>b", "a b"},
     };
     for (const Pair &c : tags)
         EXPECT_EQ(RemoveTreeTags(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
-    EXPECT_EQ(TreeViewName(QStringLiteral("Psalms and Hymns (2nd ed.)"), {}), QStringLiteral("Psalms_and_Hymns_2nd_ed"));
+    EXPECT_EQ(TreeViewName(QStringLiteral("Psalms and Hymns (2nd ed.)"), {}),
+              QStringLiteral("Psalms_and_Hymns_2nd_ed"));
     EXPECT_EQ(TreeViewName(QStringLiteral("Psalms and Hymns (2nd ed.)"), {QStringLiteral("Psalms_and_Hymns_2nd_ed")}),
               QStringLiteral("Psalms_and_Hymns_2nd_ed_2"));
     EXPECT_EQ(TreeViewName(QStringLiteral("A"), {QStringLiteral("A"), QStringLiteral("A_2")}), QStringLiteral("A_3"));
 
-    struct Progress { qint64 n, v, w; int value; };
+    struct Progress {
+        qint64 n, v, w;
+        int value;
+    };
     const Progress progress[] = {{0, 10, 9, 15}, {20, 10, 9, 95}, {1, 100, 59, 16}, {3, 100, 59, 16}, {5, 100, 59, 18}};
     for (const Progress &c : progress)
         EXPECT_EQ(PacedProgress(c.n, c.v, c.w), c.value) << c.n;
@@ -229,8 +269,8 @@ TEST(BookTreeText, PureRules)
 namespace {
 
 struct TreeCase {
-    const char *line;       // verse line of the source
-    QStringList texts;      // node texts under the chapter, in order (empty: no node)
+    const char *line;  // verse line of the source
+    QStringList texts; // node texts under the chapter, in order (empty: no node)
     bool bold = false;
 };
 
@@ -268,7 +308,11 @@ TEST(BookTreeText, VerseNodes)
     BookLoadSnapshot snap;
     snap.versionText = QStringLiteral("1.2.3");
     snap.treeTextChars = 100;
-    struct Case { const char *line; QStringList texts; bool bold; };
+    struct Case {
+        const char *line;
+        QStringList texts;
+        bool bold;
+    };
     const Case cases[] = {
         {"| <b>Chapter</b> 3", {"Chapter 3"}, true},
         {"| God{fn:a|a note} said", {"God said"}, false},
@@ -279,7 +323,7 @@ TEST(BookTreeText, VerseNodes)
         {"|   padded  text  ", {"padded text"}, false},
         {"| <cr=12:Author> wrote", {"? wrote"}, false},
         {"| open <cr=12:Author", {"open <cr=12:Author"}, false}, // no ">": the loop ends
-        {"| <HYXDTLicense> here", {}, false},                     // no licence text: no node
+        {"| <HYXDTLicense> here", {}, false},                    // no licence text: no node
         {"| <image=0> after", {"[image content]"}, false},
         {"| <p><i>Sub</i>heading", {"Sub heading"}, false},
         {"| <refrainopt:abc>", {}, false}, // a damaged refrain reference skips the verse
@@ -317,11 +361,10 @@ TEST(BookTreeText, RefrainShowsThePrePassTextOfItsTarget)
     snap.versionText = QStringLiteral("1.2.3");
     snap.treeTextChars = 100;
     QList<qint32> tags;
-    const QStringList texts = treeTexts({QStringLiteral("| <hl>Copyright Holder(s) Hymn <version> <cr=12:X>{id:c}"),
-                                         QStringLiteral("| {refrain:@c}"),
-                                         QStringLiteral("| <Link:Watch=urls:12>{id:l}"),
-                                         QStringLiteral("| {refrain:@l}")},
-                                        snap, nullptr, &tags);
+    const QStringList texts = treeTexts(
+        {QStringLiteral("| <hl>Copyright Holder(s) Hymn <version> <cr=12:X>{id:c}"), QStringLiteral("| {refrain:@c}"),
+         QStringLiteral("| <Link:Watch=urls:12>{id:l}"), QStringLiteral("| {refrain:@l}")},
+        snap, nullptr, &tags);
     QMap<qint32, QString> byVerse;
     for (qsizetype i = 0; i < texts.size(); ++i)
         if (TagTypeOf(tags[i]) == ttVerse)
@@ -335,7 +378,10 @@ TEST(BookTreeText, RefrainShowsThePrePassTextOfItsTarget)
 TEST(BookTreeText, RefrainOptions)
 {
     // Verse 2 refers to verse 3, itself a refrain of verse 1: one level only.
-    struct Case { HyxRefrain opt; QStringList texts; };
+    struct Case {
+        HyxRefrain opt;
+        QStringList texts;
+    };
     const Case cases[] = {
         {HyxRefrain::hyxrFirst, {}},
         {HyxRefrain::hyxrHint, {"", "Target"}},
@@ -373,8 +419,10 @@ TEST(BookIndexes, WordMapsAndLinkKinds)
     snap.programPath = QStringLiteral("/p");
     snap.homePath = QStringLiteral("/h");
     snap.userPath = QStringLiteral("/u");
-    snap.linkKindLines = {QStringLiteral("HYXAudio:/a,/b"), QStringLiteral("no colon here"), QStringLiteral("hyxvideo:/v:x")};
-    ASSERT_EQ(qvtest::loadImage(book, qvtest::compileSource(QStringLiteral("@name W\n= C\n| I o'er the well-known x\n")), {}, snap),
+    snap.linkKindLines = {QStringLiteral("HYXAudio:/a,/b"), QStringLiteral("no colon here"),
+                          QStringLiteral("hyxvideo:/v:x")};
+    ASSERT_EQ(qvtest::loadImage(
+                  book, qvtest::compileSource(QStringLiteral("@name W\n= C\n| I o'er the well-known x\n")), {}, snap),
               QString());
     EXPECT_TRUE(book.wordidx.contains(QStringLiteral("i")));
     EXPECT_FALSE(book.wordsortidx.contains(QStringLiteral("i"))); // one letter: no sort entry
@@ -438,17 +486,20 @@ TEST(BookIndexes, ProgressRisesFrom13To95)
 
 TEST(BookText, DeHTMLRemovesCompleteRunsOnly)
 {
-    struct Pair { const char *in; const char *out; };
+    struct Pair {
+        const char *in;
+        const char *out;
+    };
     const Pair cases[] = {
         {"", ""},
         {"<b>", ""},
         {"<>", ""},
         {"<b>x</b>", "x"},
         {"a<b>c</b>d", "acd"},
-        {"<<a>b", "b"},          // the first "<" runs to the first ">"
-        {"x<y", "x<y"},          // lone opening bracket stays with all after it
+        {"<<a>b", "b"}, // the first "<" runs to the first ">"
+        {"x<y", "x<y"}, // lone opening bracket stays with all after it
         {"a<b>c<d", "ac<d"},
-        {"a>b<c>d", "a>bd"},     // a ">" before any "<" stays
+        {"a>b<c>d", "a>bd"}, // a ">" before any "<" stays
         {"<a><b><c>", ""},
     };
     for (const Pair &c : cases)

@@ -1,7 +1,7 @@
 // Item tag text: fields, setters that keep the other fields, book tag lookup,
 // flat item numbers, hyperlink import/export and hints.
-#include "book/file/Book.h"
 #include "book/render/ItemTagText.h"
+#include "book/file/Book.h"
 #include "platform/core/RichDocument.h"
 #include "platform/core/RichDocumentFile.h"
 #include "platform/core/RichExport.h"
@@ -26,7 +26,9 @@ QString T(const char *s)
 
 TEST(ItemTagText, Getters)
 {
-    struct Case { const char *tag, *link, *hover, *verse, *book; };
+    struct Case {
+        const char *tag, *link, *hover, *verse, *book;
+    };
     const Case cases[] = {
         {"", "", "", "", ""},
         {"L", "L", "", "", ""},
@@ -34,7 +36,7 @@ TEST(ItemTagText, Getters)
         {"L|h#V@_1_:ABC", "L", "h", "V", "_1_:ABC"},
         {"#EOF@_1_:ABC", "", "", "EOF", "_1_:ABC"},
         {"@_2_:X", "", "", "", "_2_:X"},
-        {"L#", "L", "", "", ""},  // ends in a separator: that field is empty
+        {"L#", "L", "", "", ""}, // ends in a separator: that field is empty
         {"L|", "L", "", "", ""},
         {"|h#V", "", "h", "V", ""},
     };
@@ -50,7 +52,12 @@ TEST(ItemTagText, Getters)
 
 TEST(ItemTagText, SettersKeepOtherFields)
 {
-    struct Case { const char *before; char which; const char *value; const char *after; };
+    struct Case {
+        const char *before;
+        char which;
+        const char *value;
+        const char *after;
+    };
     const Case cases[] = {
         {"L", 'h', "h", "L|h"},
         {"L|h", 'v', "V", "L|h#V"},
@@ -63,8 +70,8 @@ TEST(ItemTagText, SettersKeepOtherFields)
         {"L|h#V@bk", 'v', "W", "L|h#W@bk"},
         {"L|h#V@bk", 'b', "nb", "L|h#V@nb"},
         {"L", 'b', "bk", "L@bk"},
-        {"L@", 'v', "V", "L#V"},                  // an empty book field is dropped
-        {"L", 'v', "", "L#"},                     // setting empty still writes the separator
+        {"L@", 'v', "V", "L#V"}, // an empty book field is dropped
+        {"L", 'v', "", "L#"},    // setting empty still writes the separator
         {"", 'l', "x", "x"},
     };
     for (const Case &c : cases) {
@@ -72,10 +79,18 @@ TEST(ItemTagText, SettersKeepOtherFields)
         const QString t = T(c.before), v = QString::fromUtf8(c.value);
         QString r;
         switch (c.which) {
-        case 'l': r = itemtag::SetLink(t, v); break;
-        case 'h': r = itemtag::SetHover(t, v); break;
-        case 'v': r = itemtag::SetVerseMark(t, v); break;
-        default: r = itemtag::SetBookField(t, v); break;
+        case 'l':
+            r = itemtag::SetLink(t, v);
+            break;
+        case 'h':
+            r = itemtag::SetHover(t, v);
+            break;
+        case 'v':
+            r = itemtag::SetVerseMark(t, v);
+            break;
+        default:
+            r = itemtag::SetBookField(t, v);
+            break;
         }
         EXPECT_EQ(r, T(c.after));
     }
@@ -131,20 +146,20 @@ TEST(ItemTagText, GetBookPrefersIdThenAbbreviation)
 {
     auto other = fakeBook("_7_", "ABC"), exact = fakeBook("_3_", "ABC"), xyz = fakeBook("_3_", "XYZ");
     const QList<Book *> books{xyz.get(), other.get(), exact.get()};
-    EXPECT_EQ(RVGetBook(QStringLiteral("_3_:ABC"), books), exact.get());     // exact wins wherever it stands
-    EXPECT_EQ(RVGetBook(QStringLiteral("_5_:ABC"), books), other.get());     // earlier run: by abbreviation
-    EXPECT_EQ(RVGetBook(QStringLiteral("_3_:abc"), books), nullptr);         // case matters
-    EXPECT_EQ(RVGetBook(QStringLiteral("_3_ABC"), books), nullptr);          // no colon
-    EXPECT_EQ(RVGetBook(QStringLiteral("_3_:XYZ:more"), books), xyz.get());  // abbreviation ends at the next ":"
+    EXPECT_EQ(RVGetBook(QStringLiteral("_3_:ABC"), books), exact.get());    // exact wins wherever it stands
+    EXPECT_EQ(RVGetBook(QStringLiteral("_5_:ABC"), books), other.get());    // earlier run: by abbreviation
+    EXPECT_EQ(RVGetBook(QStringLiteral("_3_:abc"), books), nullptr);        // case matters
+    EXPECT_EQ(RVGetBook(QStringLiteral("_3_ABC"), books), nullptr);         // no colon
+    EXPECT_EQ(RVGetBook(QStringLiteral("_3_:XYZ:more"), books), xyz.get()); // abbreviation ends at the next ":"
     EXPECT_EQ(RVGetBook(QStringLiteral("_3_:ABC"), {}), nullptr);
 }
 
 TEST(ItemTagText, OffsetCountsTableCells)
 {
     RichDocument root;
-    root.addText(QStringLiteral("a"), 0);                // 0
-    const int t = root.addTable(2, 2);                   // 1
-    root.addText(QStringLiteral("b"), 0);                // after 1 + cells
+    root.addText(QStringLiteral("a"), 0); // 0
+    const int t = root.addTable(2, 2);    // 1
+    root.addText(QStringLiteral("b"), 0); // after 1 + cells
     RichTable *tab = root.table(t);
     tab->cell(0, 0).addText(QStringLiteral("c00"), 0);
     tab->cell(0, 0).addText(QStringLiteral("c00b"), 0);
@@ -166,7 +181,8 @@ TEST(ItemTagText, ImportStripsSeparatorsAndTakesTitle)
     QString tag;
     EXPECT_FALSE(itemtag::ReadHyperlink(QString(), QStringLiteral("title=\"x\""), &style, &tag));
     EXPECT_EQ(style, 0);
-    ASSERT_TRUE(itemtag::ReadHyperlink(QStringLiteral("https://a.test/"), QStringLiteral("title=\"Go\""), &style, &tag));
+    ASSERT_TRUE(
+        itemtag::ReadHyperlink(QStringLiteral("https://a.test/"), QStringLiteral("title=\"Go\""), &style, &tag));
     EXPECT_EQ(style, 8);
     EXPECT_EQ(tag, T("https://a.test/|Go"));
     // A pasted link must not forge a book tag or a verse mark.
@@ -178,7 +194,12 @@ TEST(ItemTagText, ImportStripsSeparatorsAndTakesTitle)
 
 TEST(ItemTagText, ExportTargetsAndExtras)
 {
-    struct Case { const char *tag; RichSaveFormat fmt; const char *target; const char *extras; };
+    struct Case {
+        const char *tag;
+        RichSaveFormat fmt;
+        const char *target;
+        const char *extras;
+    };
     const Case cases[] = {
         {"", RichSaveFormat::Html, "orig", ""},
         {"https://a.test/x|Go", RichSaveFormat::Html, "https://a.test/x", "title=\"Go\""},
@@ -201,7 +222,11 @@ TEST(ItemTagText, ExportTargetsAndExtras)
 
 TEST(ItemTagText, Hints)
 {
-    struct Case { const char *tag; bool set; const char *hint; };
+    struct Case {
+        const char *tag;
+        bool set;
+        const char *hint;
+    };
     const Case cases[] = {
         {"https://a.test/", true, "https://a.test/"},
         {"https://a.test/|Go", true, "Go"},
@@ -238,8 +263,8 @@ TEST(ItemTagText, TagsWithCompactRequestsSurviveTheDocumentFile)
 {
     // Compact requests are code units with bit 15 set: lone surrogates among them.
     const QString request = QString(QChar(char16_t(0xD812))) + QChar(char16_t(0x8001)) + QChar(char16_t(0xDC00));
-    const QString tag = QStringLiteral("vellik_A__1_:FromJS(\"") + request + QStringLiteral("\")") +
-                        itemtag::kHover + QStringLiteral("h") + itemtag::kVerse + QStringLiteral("EOF");
+    const QString tag = QStringLiteral("vellik_A__1_:FromJS(\"") + request + QStringLiteral("\")") + itemtag::kHover +
+                        QStringLiteral("h") + itemtag::kVerse + QStringLiteral("EOF");
     RichDocument doc;
     doc.addText(QStringLiteral("x"), 8, 0);
     doc.setItemTag(0, tag);
@@ -260,6 +285,7 @@ TEST(ItemTagText, RtfLinkCarriesItsHoverOnceEscaped)
     RichExportOptions opts;
     opts.writeHyperlink = RVWriteHyperlink;
     const QByteArray rtf = richToRtf(doc, RichStyleSheet::standard(false), opts);
-    EXPECT_TRUE(rtf.contains("{\\field{\\*\\fldinst{HYPERLINK \"https://a.test/x\" \\\\o \"G\\u246? \\\\\"in\\\\\" \\\\\\\\ \\{b\\}\"}}"))
+    EXPECT_TRUE(rtf.contains(
+        "{\\field{\\*\\fldinst{HYPERLINK \"https://a.test/x\" \\\\o \"G\\u246? \\\\\"in\\\\\" \\\\\\\\ \\{b\\}\"}}"))
         << rtf.toStdString();
 }

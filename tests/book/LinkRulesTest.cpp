@@ -1,7 +1,7 @@
 // Following links: targets, command links, which book gets a link, where web
 // addresses open, and the checks on outside addresses and files.
-#include "book/file/Book.h"
 #include "book/render/LinkRules.h"
+#include "book/file/Book.h"
 #include "foundation/IniStrings.h"
 #include "tests/support/lib/TempDir.h"
 
@@ -27,7 +27,10 @@ std::unique_ptr<Book> openBook(const char *abbr, int number)
 
 TEST(LinkRules, ParseLink)
 {
-    struct Case { const char *link, *target; bool ext; };
+    struct Case {
+        const char *link, *target;
+        bool ext;
+    };
     const Case cases[] = {
         {"vellik_ABC__3_:FromJS(\"17#34\")", "17#34", false},
         {"vellik_ABC__3_:FromJS('17')", "17", false},
@@ -52,7 +55,12 @@ TEST(LinkRules, ParseLink)
 
 TEST(LinkRules, CommandLinks)
 {
-    struct Case { const char *t; bool ok; char letter; char extra; };
+    struct Case {
+        const char *t;
+        bool ok;
+        char letter;
+        char extra;
+    };
     const Case cases[] = {
         {"Key:CtrlU", true, 'U', 0}, {"Key:CtrlSA", true, 'S', 'A'}, {"Key:CtrlHD", true, 'H', 'D'},
         {"Key:CtrlX", false, 0, 0},  {"Key:Ctrlu", false, 0, 0},     {"Key:Ctrl", false, 0, 0},
@@ -71,9 +79,16 @@ TEST(LinkRules, CommandLinks)
 
 TEST(LinkRules, BookChoicePrecedence)
 {
-    auto abcHere = openBook("ABC", 3), abcOld = openBook("ABC", 7), xyz = openBook("XYZ", 4), tagBook = openBook("ABC", 9);
+    auto abcHere = openBook("ABC", 3), abcOld = openBook("ABC", 7), xyz = openBook("XYZ", 4),
+         tagBook = openBook("ABC", 9);
     const QString link = QStringLiteral("vellik_ABC__3_:FromJS(\"17#34\")");
-    struct Case { const char *name; QList<Book *> books; Book *panel; Book *tag; Book *want; };
+    struct Case {
+        const char *name;
+        QList<Book *> books;
+        Book *panel;
+        Book *tag;
+        Book *want;
+    };
     const Case cases[] = {
         {"exact id", {abcHere.get()}, nullptr, nullptr, abcHere.get()},
         {"earlier run: by abbreviation", {xyz.get(), abcOld.get()}, nullptr, nullptr, abcOld.get()},
@@ -87,7 +102,8 @@ TEST(LinkRules, BookChoicePrecedence)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(ChooseBook(link, c.books, c.panel, c.tag), c.want);
     }
-    EXPECT_EQ(MissingBookMessage(link), QStringLiteral("Unable to locate 'ABC', please open the resource and try the link again."));
+    EXPECT_EQ(MissingBookMessage(link),
+              QStringLiteral("Unable to locate 'ABC', please open the resource and try the link again."));
     EXPECT_EQ(MissingBookMessage(QStringLiteral("vellik:FromJS(\"1\")")),
               QStringLiteral("Unable to locate '', please open the resource and try the link again."));
 }
@@ -105,7 +121,12 @@ TEST(LinkRules, BookMatch)
 
 TEST(LinkRules, WhereWebAddressesOpen)
 {
-    struct Case { const char *url; OpenType force; bool override_; bool inside; };
+    struct Case {
+        const char *url;
+        OpenType force;
+        bool override_;
+        bool inside;
+    };
     const Case cases[] = {
         {"https://a.test/p", OpenType::otLogic, false, true},
         {"https://a.test/p", OpenType::otLogic, true, false},
@@ -130,7 +151,11 @@ TEST(LinkRules, WhereWebAddressesOpen)
 
 TEST(LinkRules, SafeWebAddress)
 {
-    struct Case { const char *url; bool ok; const char *result; };
+    struct Case {
+        const char *url;
+        bool ok;
+        const char *result;
+    };
     const Case cases[] = {
         {"https://a.test/x?y=1", true, "https://a.test/x?y=1"},
         {"exthttp://a.test/", true, "http://a.test/"},
@@ -162,7 +187,10 @@ TEST(LinkRules, ExternalFileOpenOnlyForMediaPicturesAndDocuments)
     }
     QDir(dir).mkdir(QStringLiteral("folder.mp3"));
     QFile::link(dir + QStringLiteral("/run.sh"), dir + QStringLiteral("/disguised.mp3"));
-    struct Case { QString link; bool ok; };
+    struct Case {
+        QString link;
+        bool ok;
+    };
     const Case cases[] = {
         {"file://" + dir + "/song.mp3", true},
         {"file:" + dir + "/notes.pdf", true},
@@ -190,7 +218,12 @@ TEST(LinkRules, DispatchDecisions)
 {
     auto abc = openBook("ABC", 3), xyz = openBook("XYZ", 4);
     const QList<Book *> books{abc.get()};
-    struct Case { const char *link; LinkAction::Kind kind; const char *target; Book *book; };
+    struct Case {
+        const char *link;
+        LinkAction::Kind kind;
+        const char *target;
+        Book *book;
+    };
     const Case cases[] = {
         {"", LinkAction::None, "", nullptr},
         {"vellik_ABC__3_:FromJS(\"17#34\")", LinkAction::BookRequest, "17#34", abc.get()},
@@ -217,7 +250,8 @@ TEST(LinkRules, DispatchDecisions)
     EXPECT_EQ(cmd.letter, QChar(u'S'));
     EXPECT_EQ(cmd.extra, QChar(u'A'));
     const LinkAction missing = DispatchLink(QStringLiteral("vellik_QQQ__9_:FromJS(\"5\")"), {}, nullptr, nullptr);
-    EXPECT_EQ(missing.message, QStringLiteral("Unable to locate 'QQQ', please open the resource and try the link again."));
+    EXPECT_EQ(missing.message,
+              QStringLiteral("Unable to locate 'QQQ', please open the resource and try the link again."));
     // a panel's book takes a link of any abbreviation
     EXPECT_EQ(DispatchLink(QStringLiteral("vellik_QQQ__9_:FromJS(\"5\")"), {}, xyz.get(), nullptr).book, xyz.get());
 }
@@ -237,11 +271,16 @@ TEST(LinkRules, LinkItemsInAView)
     EXPECT_EQ(JumpNumber(styles, 4), 1); // a hidden link still counts as a jump
     EXPECT_EQ(JumpNumber(styles, 7), 2);
     EXPECT_EQ(JumpNumber(styles, 2), -1);
-    struct Case { int from; bool forward; bool hidden; int to; };
+    struct Case {
+        int from;
+        bool forward;
+        bool hidden;
+        int to;
+    };
     const Case cases[] = {
-        {0, true, false, 1}, {1, true, false, 3}, {3, true, false, 6}, {3, true, true, 4},
-        {7, true, false, 1}, // wraps from the last to the first
-        {1, false, false, 7}, // and from the first back to the last
+        {0, true, false, 1},  {1, true, false, 3}, {3, true, false, 6},
+        {3, true, true, 4},   {7, true, false, 1}, // wraps from the last to the first
+        {1, false, false, 7},                      // and from the first back to the last
         {6, false, false, 3},
     };
     for (const Case &c : cases) {

@@ -12,16 +12,16 @@ using qvtest::FakePanel;
 namespace {
 
 const char *kFormatSource = "@name Test Book\n@abbrev ABC\n@flags superscript\n@tiers Books; Chapters\n"
-                      "= Alpha | abbr=Al\n"
-                      "== 1\n"
-                      "[1] In the beginning{fn:a|Note one} God\n"
-                      "[2] second {id:two}verse\n"
-                      "== 2 | flags=para\n"
-                      "[1] para verse\n"
-                      "| {refrain:@two}\n"
-                      "| {refrain:@ref}\n"
-                      "[R] {id:ref}{refrain:@two}\n"
-                      "| <Link:Tune=HYXAudio:1>\n";
+                            "= Alpha | abbr=Al\n"
+                            "== 1\n"
+                            "[1] In the beginning{fn:a|Note one} God\n"
+                            "[2] second {id:two}verse\n"
+                            "== 2 | flags=para\n"
+                            "[1] para verse\n"
+                            "| {refrain:@two}\n"
+                            "| {refrain:@ref}\n"
+                            "[R] {id:ref}{refrain:@two}\n"
+                            "| <Link:Tune=HYXAudio:1>\n";
 
 struct FormatFixture {
     Book book;
@@ -73,25 +73,18 @@ struct FormatFixture {
 
 TEST(RVFormat, ParagraphNumbers)
 {
-    struct Case { const char *markup; int para; bool starts; };
+    struct Case {
+        const char *markup;
+        int para;
+        bool starts;
+    };
     const Case cases[] = {
-        {"<P><indent>x", 11, true},
-        {"<indent>x", 10, true},
-        {"<P>x", 9, true},
-        {"<P><p>x", 9, true},
-        {"<p>x", 8, true},
-        {"<hP>x", 11, true},
-        {"<P><hp>x", 11, true},
-        {"<indent2>x", 4, true},
-        {"<P><indent2>x", 5, true},
-        {"<P><center>x", 7, true},
-        {"<L>x", 1, true},
-        {"<P><l>x", 1, true},
-        {"<hl>x", 2, true},
-        {"<hL>x", 3, true},
-        {"<right>x", 12, true},
-        {"<P><right>x", 13, true},
-        {"x", 0, false}, // continues the current paragraph
+        {"<P><indent>x", 11, true}, {"<indent>x", 10, true}, {"<P>x", 9, true},
+        {"<P><p>x", 9, true},       {"<p>x", 8, true},       {"<hP>x", 11, true},
+        {"<P><hp>x", 11, true},     {"<indent2>x", 4, true}, {"<P><indent2>x", 5, true},
+        {"<P><center>x", 7, true},  {"<L>x", 1, true},       {"<P><l>x", 1, true},
+        {"<hl>x", 2, true},         {"<hL>x", 3, true},      {"<right>x", 12, true},
+        {"<P><right>x", 13, true},  {"x", 0, false}, // continues the current paragraph
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.markup);
@@ -125,7 +118,11 @@ TEST(RVFormat, FirstTextOfNearlyEmptyDocumentContinues)
 
 TEST(RVFormat, StyleNumbers)
 {
-    struct Case { const char *markup; bool footnote; int style; };
+    struct Case {
+        const char *markup;
+        bool footnote;
+        int style;
+    };
     const Case cases[] = {
         {"x", false, 0},
         {"<b>x", false, 1},
@@ -206,8 +203,8 @@ TEST(RVFormat, BookLinkIsOneTaggedItem)
     // without a book the link carries no link id
     BookFormatter bare(nullptr, nullptr);
     RichDocument doc;
-    bare.RVFormatVerse(RVTarget{&doc, nullptr}, QStringLiteral("<a=\"Key:CtrlU\">u</a>"), nullptr, -1, nullptr, -1,
-                       -1, nullptr, false);
+    bare.RVFormatVerse(RVTarget{&doc, nullptr}, QStringLiteral("<a=\"Key:CtrlU\">u</a>"), nullptr, -1, nullptr, -1, -1,
+                       nullptr, false);
     ASSERT_EQ(doc.count(), 1);
     EXPECT_EQ(doc.itemTag(0), QStringLiteral("vellik:FromJS(\"Key:CtrlU\")"));
 }
@@ -223,8 +220,8 @@ TEST(RVFormat, WebLinkHoverOnlyInsidePanel)
     EXPECT_EQ(itemtag::Hover(f.last().tag), QStringLiteral("file:///m/hymns"));
 
     RichDocument loose;
-    f.fmt.RVFormatVerse(RVTarget{&loose, nullptr}, QStringLiteral("<a=\"https://a.test/\">w</a>"), nullptr, -1,
-                        nullptr, -1, -1, nullptr, false);
+    f.fmt.RVFormatVerse(RVTarget{&loose, nullptr}, QStringLiteral("<a=\"https://a.test/\">w</a>"), nullptr, -1, nullptr,
+                        -1, -1, nullptr, false);
     EXPECT_EQ(itemtag::Hover(loose.itemTag(0)), QString());
 }
 
@@ -324,7 +321,10 @@ TEST(RVFormat, EachPictureDecodesOnceAndRefitsFromItsKeptSize)
     // A wider panel: every picture refits, nothing is decoded again; a width
     // already fitted changes nothing.
     int asked = 0;
-    const auto probe = [&](const QByteArray &b) { ++asked; return f.host.PictureSize(b); };
+    const auto probe = [&](const QByteArray &b) {
+        ++asked;
+        return f.host.PictureSize(b);
+    };
     EXPECT_TRUE(BookFormatter::RVAdjustImages(f.panel.doc, 1050, probe));
     EXPECT_EQ(asked, 0);
     for (RichPicture *p : pics)
@@ -360,7 +360,9 @@ TEST(RVMarkup, PrePass)
     EXPECT_EQ(f.fmt.RVMarkup(ev2, MakeTag(2, ttVerse), false, f.rv), QStringLiteral("<p><sup>1 </sup>para verse"));
 
     eVerse none;
-    struct Case { const char *in, *out; };
+    struct Case {
+        const char *in, *out;
+    };
     const Case cases[] = {
         {"a&nbsp;b<hl>Copyright Holder(s)", "a b"},
         {"<t>x <version> <buildinfo>", "x v9.9 built today"},
@@ -379,7 +381,8 @@ TEST(RVMarkup, PrePass)
     f.book.copyright.insert(3, QStringLiteral("W:<cr=2:Z>"));
     EXPECT_EQ(f.fmt.RVMarkup(QStringLiteral("(<cr=2:Y>)"), none, -1, false, RVTarget{}), QStringLiteral("(Holder)"));
     EXPECT_EQ(f.fmt.RVMarkup(QStringLiteral("a<cr=2:X>b"), none, -1, false, RVTarget{}), QStringLiteral("ab"));
-    EXPECT_TRUE(f.fmt.RVMarkup(QStringLiteral("<cr=2:Z>"), none, -1, false, RVTarget{}).contains(QLatin1String("<cr=")));
+    EXPECT_TRUE(
+        f.fmt.RVMarkup(QStringLiteral("<cr=2:Z>"), none, -1, false, RVTarget{}).contains(QLatin1String("<cr=")));
     // two that each name the other twice stop at the allowance instead of doubling the text each round
     f.book.copyright.insert(4, QStringLiteral("A:<cr=4:B><cr=4:B>,B:<cr=4:A><cr=4:A>"));
     const QString grown = f.fmt.RVMarkup(QStringLiteral("<cr=4:A>"), none, -1, false, RVTarget{});
@@ -392,7 +395,11 @@ TEST(RVMarkup, PrePass)
 
 TEST(RVMarkup, RefrainsOneLevelDeep)
 {
-    struct Case { HyxRefrain opt; int verse; const char *out; };
+    struct Case {
+        HyxRefrain opt;
+        int verse;
+        const char *out;
+    };
     const Case cases[] = {
         // (the refrain verses stand in a block whose verses open paragraphs)
         {HyxRefrain::hyxrFirst, 3, "<p>"},
@@ -436,7 +443,8 @@ TEST(RVMarkup, LinkVerses)
     EXPECT_EQ(f.panel.doc.item(2).para, 2);
     EXPECT_EQ(f.panel.doc.item(3).style, 1);
     EXPECT_EQ(f.panel.doc.item(3).tag, QStringLiteral("https://v.test/watch?v=1"));
-    EXPECT_EQ(itemtag::Link(f.panel.doc.item(5).tag), QStringLiteral("vellik_ABC__3_:FromJS(\"https://v.test/watch?v=1\")"));
+    EXPECT_EQ(itemtag::Link(f.panel.doc.item(5).tag),
+              QStringLiteral("vellik_ABC__3_:FromJS(\"https://v.test/watch?v=1\")"));
     // rendered twice in a row: nothing the second time
     const int n = f.panel.doc.count();
     EXPECT_EQ(f.fmt.RVMarkup(text, ev, MakeTag(6, ttVerse), true, f.rv), QString());

@@ -8,7 +8,13 @@ using namespace qv;
 
 TEST(RVMarkupHilight, FindFirst)
 {
-    struct Case { const char *sear; int start; const char *find; int pos; const char *found; };
+    struct Case {
+        const char *sear;
+        int start;
+        const char *find;
+        int pos;
+        const char *found;
+    };
     const Case cases[] = {
         {"The Lord", 0, "lord", 4, "Lord"},
         {"God\u2019s grace", 0, "god's", 0, "God\u2019s"},
@@ -28,7 +34,11 @@ TEST(RVMarkupHilight, FindFirst)
 
 TEST(RVMarkupHilight, WholeWordsOutsideTagsLinksAndLiterals)
 {
-    struct Case { const char *text; QStringList words; const char *out; };
+    struct Case {
+        const char *text;
+        QStringList words;
+        const char *out;
+    };
     const Case cases[] = {
         {"the theater, the end", {"the"}, "<b>the</b> theater, <b>the</b> end"},
         {"<i class=the>x</i> the", {"the"}, "<i class=the>x</i> <b>the</b>"},

@@ -33,8 +33,14 @@ const char *kBible = "@name Test Bible\n@abbrev ABC\n@tiers Books; Chapters\n"
                      "[1] heading verse\n"
                      "| <a=\"65\">go</a>\n";
 
-qint32 BookTag(qint32 i) { return MakeTag(i, ttBook); }
-qint32 VerseTag(qint32 i) { return MakeTag(i, ttVerse); }
+qint32 BookTag(qint32 i)
+{
+    return MakeTag(i, ttBook);
+}
+qint32 VerseTag(qint32 i)
+{
+    return MakeTag(i, ttVerse);
+}
 
 struct RVizeFixture {
     Book book;
@@ -130,10 +136,16 @@ TEST(RVize, ChapterWithHeadingLinksVersesAndFootnotes)
 
 TEST(RVize, SiblingLinksAndBlockFlags)
 {
-    struct Case { qint32 block; bool left; bool right; const char *leftReq; const char *rightReq; };
+    struct Case {
+        qint32 block;
+        bool left;
+        bool right;
+        const char *leftReq;
+        const char *rightReq;
+    };
     const Case cases[] = {
         {BookTag(1), false, true, "", "33NF"},
-        {BookTag(2), false, false, "", ""},   // flag 4: neither link
+        {BookTag(2), false, false, "", ""}, // flag 4: neither link
         {BookTag(4), true, true, "33NF", "81NF"},
     };
     for (const Case &c : cases) {
@@ -161,10 +173,15 @@ TEST(RVize, SiblingLinksAndBlockFlags)
 TEST(RVize, FindSibling)
 {
     RVizeFixture f;
-    struct Case { qint32 start; bool left; bool found; qint32 sib; };
+    struct Case {
+        qint32 start;
+        bool left;
+        bool found;
+        qint32 sib;
+    };
     const Case cases[] = {
-        {1, true, false, -1}, {1, false, true, 2}, {2, false, true, 4},
-        {4, true, true, 2},   {5, false, false, -1}, {0, false, true, 4}, // Genesis itself has no verses
+        {1, true, false, -1},  {1, false, true, 2},   {2, false, true, 4},
+        {4, true, true, 2},    {5, false, false, -1}, {0, false, true, 4}, // Genesis itself has no verses
         {99, true, false, -1},
     };
     for (const Case &c : cases) {
@@ -195,7 +212,8 @@ TEST(RVize, BlockNoteAndHeadingBlock)
     bool cancel = false;
     RichDocument doc;
     FakePanel panel;
-    g.r.RVize(RVTarget{&panel.doc, &panel}, cancel, {BookTag(5), VerseTag(5)}, 8, nullptr, -1, nullptr, true, true, false);
+    g.r.RVize(RVTarget{&panel.doc, &panel}, cancel, {BookTag(5), VerseTag(5)}, 8, nullptr, -1, nullptr, true, true,
+              false);
     EXPECT_EQ(RVizeFixture::texts(panel.doc), (QStringList{"", "1 heading verse"}));
 }
 
@@ -203,7 +221,14 @@ TEST(RVize, RequestsParse)
 {
     RVizeFixture f;
     const QList<qint32> gen1{BookTag(1), VerseTag(0), VerseTag(1), VerseTag(2)};
-    struct Case { QString req; bool ok; QList<qint32> render; QList<qint32> show; qint32 from; bool follow; };
+    struct Case {
+        QString req;
+        bool ok;
+        QList<qint32> render;
+        QList<qint32> show;
+        qint32 from;
+        bool follow;
+    };
     const Case cases[] = {
         {"17", true, gen1, {}, -1, true},
         {"17NF", true, gen1, {}, -1, false},
@@ -211,8 +236,8 @@ TEST(RVize, RequestsParse)
         {"17,17", true, gen1, {}, -1, true},
         {"x,17>", true, gen1, {}, -1, true},
         {"-1,17", true, gen1, {}, -1, true},
-        {"34", true, {}, {}, -1, true},          // a verse tag is no block: nothing
-        {"99999", true, {}, {}, -1, true},       // out of range
+        {"34", true, {}, {}, -1, true},    // a verse tag is no block: nothing
+        {"99999", true, {}, {}, -1, true}, // out of range
         {"17,33", true, gen1 + QList<qint32>{BookTag(2), VerseTag(3)}, {}, -1, true},
         {"", false, {}, {}, -1, true},
         {"17#x", false, {}, {}, -1, true},
@@ -220,7 +245,12 @@ TEST(RVize, RequestsParse)
         {"17R", false, {}, {}, -1, true},
         {"17#", false, {}, {}, -1, true},
         {compactPair(VerseTag(2), 2), true, {}, {VerseTag(2), VerseTag(3), VerseTag(4)}, -1, true},
-        {compactPair(BookTag(1), 0) + compactPair(VerseTag(1), 0) + QStringLiteral("x"), true, gen1, {VerseTag(1)}, -1, true},
+        {compactPair(BookTag(1), 0) + compactPair(VerseTag(1), 0) + QStringLiteral("x"),
+         true,
+         gen1,
+         {VerseTag(1)},
+         -1,
+         true},
         {compactPair(BookTag(1), 0) + QStringLiteral("ab") + compactPair(BookTag(1), 0), true, gen1, {}, -1, true},
     };
     for (const Case &c : cases) {
@@ -317,8 +347,7 @@ TEST(RVize, ConcordanceListing)
     ASSERT_GE(w, 0);
     bool cancel = false;
     FakePanel panel;
-    f.r.RVize(RVTarget{&panel.doc, &panel}, cancel, {MakeTag(w, ttRef)}, -1, nullptr, -1, nullptr, false, false,
-              false);
+    f.r.RVize(RVTarget{&panel.doc, &panel}, cancel, {MakeTag(w, ttRef)}, -1, nullptr, -1, nullptr, false, false, false);
     const RichDocument &d = panel.doc;
     const int count = RVizeFixture::find(d, QStringLiteral(" -- 3 References available"));
     ASSERT_GT(count, 0);
@@ -348,8 +377,7 @@ TEST(RVize, ConcordanceHeadingPerChapterAndNotesPerChapter)
     ASSERT_GE(w, 0);
     bool cancel = false;
     FakePanel panel;
-    f.r.RVize(RVTarget{&panel.doc, &panel}, cancel, {MakeTag(w, ttRef)}, -1, nullptr, -1, nullptr, false, false,
-              false);
+    f.r.RVize(RVTarget{&panel.doc, &panel}, cancel, {MakeTag(w, ttRef)}, -1, nullptr, -1, nullptr, false, false, false);
     const QStringList m = RVizeFixture::marks(panel.doc);
     EXPECT_EQ(m.filter(QRegularExpression("=T$")).size(), 3) << m.join(u'|').toStdString();
     // Genesis 1's two notes are flushed before the next chapter's heading
@@ -366,8 +394,7 @@ TEST(RVize, ConcordanceChapterLinkOpensAtTheVerseOfTheHit)
     ASSERT_GE(w, 0);
     bool cancel = false;
     FakePanel panel;
-    f.r.RVize(RVTarget{&panel.doc, &panel}, cancel, {MakeTag(w, ttRef)}, -1, nullptr, -1, nullptr, false, false,
-              false);
+    f.r.RVize(RVTarget{&panel.doc, &panel}, cancel, {MakeTag(w, ttRef)}, -1, nullptr, -1, nullptr, false, false, false);
     QString request;
     static const QRegularExpression js(QStringLiteral("FromJS\\(\"([^\"]*)\"\\)"));
     for (int i = 0; i < panel.doc.count() && request.isEmpty(); ++i) {
@@ -390,7 +417,8 @@ TEST(RVize, CancelStillFormats)
     RVizeFixture f;
     bool cancel = true;
     FakePanel panel;
-    f.r.RVize(RVTarget{&panel.doc, &panel}, cancel, {BookTag(1), VerseTag(0)}, -1, nullptr, -1, nullptr, true, true, false);
+    f.r.RVize(RVTarget{&panel.doc, &panel}, cancel, {BookTag(1), VerseTag(0)}, -1, nullptr, -1, nullptr, true, true,
+              false);
     EXPECT_EQ(panel.doc.count(), 1);
     EXPECT_EQ(panel.formats, 1);
     // a show list of only -2 leaves formatting to the caller
@@ -407,7 +435,8 @@ TEST(RVize, VerseParagraphs)
     FakePanel panel;
     panel.doc.addText(QStringLiteral("a"), 0, 0);
     panel.doc.addText(QStringLiteral("b"), 0, 0);
-    f.r.RVize(RVTarget{&panel.doc, &panel}, cancel, {VerseTag(0), VerseTag(1), VerseTag(4)}, 8, nullptr, -1, nullptr, false, false, false);
+    f.r.RVize(RVTarget{&panel.doc, &panel}, cancel, {VerseTag(0), VerseTag(1), VerseTag(4)}, 8, nullptr, -1, nullptr,
+              false, false, false);
     const RichDocument &d = panel.doc;
     const int v0 = d.findCheckpoint(QStringLiteral("T2")), v1 = d.findCheckpoint(QStringLiteral("T18")),
               v4 = d.findCheckpoint(QStringLiteral("T66"));
@@ -424,8 +453,8 @@ TEST(RVize, FollowShortcutRendersTheLinkTarget)
     RVizeFixture f;
     bool cancel = false;
     FakePanel panel;
-    f.r.RVize(RVTarget{&panel.doc, &panel}, cancel, {BookTag(5), MakeTag(6, ttLinkEntry)}, -1, nullptr, -1, nullptr, true,
-              true, false);
+    f.r.RVize(RVTarget{&panel.doc, &panel}, cancel, {BookTag(5), MakeTag(6, ttLinkEntry)}, -1, nullptr, -1, nullptr,
+              true, true, false);
     EXPECT_EQ(panel.name, QStringLiteral("ABC-") + f.book.MakeRef({BookTag(4), VerseTag(4)}));
     EXPECT_GE(RVizeFixture::find(panel.doc, QStringLiteral("1 These are the names")), 0);
     EXPECT_EQ(RVizeFixture::find(panel.doc, QStringLiteral("go")), -1);
@@ -437,7 +466,8 @@ TEST(RVize, TableColumnRowPerLabelledVerse)
     RichTable table(1, 2);
     FakePanel panel;
     bool cancel = false;
-    f.r.RVizeColumn(table, &panel, 1, cancel, {BookTag(1), VerseTag(0), VerseTag(1), VerseTag(2)}, -1, nullptr, -1, nullptr, false, false);
+    f.r.RVizeColumn(table, &panel, 1, cancel, {BookTag(1), VerseTag(0), VerseTag(1), VerseTag(2)}, -1, nullptr, -1,
+                    nullptr, false, false);
     ASSERT_EQ(table.rows(), 4);
     EXPECT_TRUE(table.cell(0, 1).isEmpty());
     EXPECT_GE(RVizeFixture::find(table.cell(1, 1), QStringLiteral("1")), 0); // heading and first verse

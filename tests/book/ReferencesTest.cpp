@@ -1,6 +1,6 @@
+#include "book/search/References.h"
 #include "BookTestUtil.h"
 #include "book/search/BookNames.h"
-#include "book/search/References.h"
 
 #include <QRandomGenerator>
 
@@ -139,17 +139,19 @@ TEST(ByReference, VersesRangesAndContext)
         // no verse 5 in John 3, so 5 is read as the chapter
         {"John 3:17; 5", {"John 3", "John 3:17", "John 5", "John 5:1", "John 5:2"}},
         {"John 3:16a; b", {"John 3", "John 3:16a", "John 3:16b"}},
-        {"John 3; 5", {"John 3", "John 3:15", "John 3:16a", "John 3:16b", "John 3:-", "John 3:16c", "John 3:17",
-                       "John 3:18", "John 5", "John 5:1", "John 5:2"}},
-        {"Gen 1 - 3", {"Genesis 1", "Genesis 1:1", "Genesis 1:2", "Genesis 1:3", "Genesis 2", "Genesis 2:1",
-                       "Genesis 2:2", "Genesis 3", "Genesis 3:1"}},
+        {"John 3; 5",
+         {"John 3", "John 3:15", "John 3:16a", "John 3:16b", "John 3:-", "John 3:16c", "John 3:17", "John 3:18",
+          "John 5", "John 5:1", "John 5:2"}},
+        {"Gen 1 - 3",
+         {"Genesis 1", "Genesis 1:1", "Genesis 1:2", "Genesis 1:3", "Genesis 2", "Genesis 2:1", "Genesis 2:2",
+          "Genesis 3", "Genesis 3:1"}},
         {"Gen 3 - 1", {"Genesis 3", "Genesis 3:1", "Genesis 1", "Genesis 1:1", "Genesis 1:2", "Genesis 1:3"}},
         {"Gen 1:2-2:1", {"Genesis 1", "Genesis 1:2", "Genesis 1:3", "Genesis 2", "Genesis 2:1"}},
         {"Psalm 23:99", {"Psalms 23", "Psalms 23:6"}},
         {"Ps 23:2-4", {"Psalms 23", "Psalms 23:2", "Psalms 23:3", "Psalms 23:4"}},
         {"Xyz 1:1; Gen 2:2", {"Genesis 2", "Genesis 2:2"}},
-        {"John 3:", {"John 3", "John 3:15", "John 3:16a", "John 3:16b", "John 3:-", "John 3:16c", "John 3:17",
-                     "John 3:18"}},
+        {"John 3:",
+         {"John 3", "John 3:15", "John 3:16a", "John 3:16b", "John 3:-", "John 3:16c", "John 3:17", "John 3:18"}},
         {"Gen 1:1; Gen 1:1", {"Genesis 1", "Genesis 1:1"}},
         {"", {}},
         {";;", {}},

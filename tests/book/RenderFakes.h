@@ -1,8 +1,8 @@
 #pragma once
 // Fake main window and panels for the rendering tests: panels own their
 // documents and record what the engine asked of them.
-#include "book/render/BookHost.h"
 #include "book/file/BookLoad.h"
+#include "book/render/BookHost.h"
 #include "book/render/BookRender.h"
 #include "foundation/IniStrings.h"
 #include "platform/core/RichDocument.h"
@@ -33,7 +33,10 @@ struct FakePanel : qv::BookPanel {
 };
 
 // Pictures are "PIC" + width + "x" + height; anything else does not decode.
-inline QByteArray fakePicture(int w, int h) { return "PIC" + QByteArray::number(w) + 'x' + QByteArray::number(h); }
+inline QByteArray fakePicture(int w, int h)
+{
+    return "PIC" + QByteArray::number(w) + 'x' + QByteArray::number(h);
+}
 
 struct FakeHost : qv::BookHost {
     std::vector<std::unique_ptr<FakePanel>> panels;

@@ -9,10 +9,50 @@
 using namespace qv;
 
 namespace {
-const char *kPieces[] = {"<", ">", "=", "\"", "'", "a", "<a=", "</a>", "<f=", "<f=\"", "<image=", "<asis>",
-                         "</asis>", "<P>", "<p>", "<b>", "</b>", "<fc>", "<sc>", "<h>", "<n>", "<indent>", "17",
-                         "0", "-1", "99999999", " ", "the", "The", "\u2019", "-", "<t>", "<cr=", "<refrainopt:",
-                         "<Link:", "&nbsp;", "<HYXDTLicense>", "<sup>", "\n", "R", "#", "NF", ",", "FromJS("};
+const char *kPieces[] = {"<",
+                         ">",
+                         "=",
+                         "\"",
+                         "'",
+                         "a",
+                         "<a=",
+                         "</a>",
+                         "<f=",
+                         "<f=\"",
+                         "<image=",
+                         "<asis>",
+                         "</asis>",
+                         "<P>",
+                         "<p>",
+                         "<b>",
+                         "</b>",
+                         "<fc>",
+                         "<sc>",
+                         "<h>",
+                         "<n>",
+                         "<indent>",
+                         "17",
+                         "0",
+                         "-1",
+                         "99999999",
+                         " ",
+                         "the",
+                         "The",
+                         "\u2019",
+                         "-",
+                         "<t>",
+                         "<cr=",
+                         "<refrainopt:",
+                         "<Link:",
+                         "&nbsp;",
+                         "<HYXDTLicense>",
+                         "<sup>",
+                         "\n",
+                         "R",
+                         "#",
+                         "NF",
+                         ",",
+                         "FromJS("};
 
 QString randomText(QRandomGenerator &g, int pieces)
 {
@@ -26,9 +66,10 @@ QString randomText(QRandomGenerator &g, int pieces)
 TEST(RenderFuzz, RandomMarkupAndRequests)
 {
     Book book;
-    ASSERT_EQ(qvtest::loadImage(book, qvtest::compileSource(QStringLiteral(
-                                          "@name F\n@abbrev F\n@flags superscript\n= A\n[1] the one\n[2] two {fn:x|n}\n"))),
-              QString());
+    ASSERT_EQ(
+        qvtest::loadImage(book, qvtest::compileSource(QStringLiteral(
+                                    "@name F\n@abbrev F\n@flags superscript\n= A\n[1] the one\n[2] two {fn:x|n}\n"))),
+        QString());
     qvtest::FakeHost host;
     host.settings.refrain = HyxRefrain::hyxrShow;
     BookRenderer r(book, &host);

@@ -1,5 +1,6 @@
 // Searches and references on the sample Bibles (made by
 // scripts/make-sample-books.sh); skipped when they have not been made.
+#include "SlowSearch.h"
 #include "book/file/Book.h"
 #include "book/file/BookLoad.h"
 #include "book/search/References.h"
@@ -7,7 +8,6 @@
 #include "book/search/SearchRequest.h"
 #include "book/search/WordMatch.h"
 #include "foundation/IniStrings.h"
-#include "SlowSearch.h"
 #include "tests/support/lib/SampleBooks.h"
 
 #include <gtest/gtest.h>
@@ -64,8 +64,7 @@ QString verseName(const Book &bk, int v)
 } // namespace
 
 class SampleBible : public ::testing::TestWithParam<const char *>
-{
-};
+{};
 
 TEST_P(SampleBible, LoveFindsEveryVerseHoldingTheWord)
 {

@@ -116,9 +116,9 @@ TEST(AdvancedSearchParse, LinesAlternativesWords)
 {
     TSearchFormInfo info;
     info.asi = std::make_unique<AdvancedSearchInfo>();
-    info.asi->lines = QStringList{QStringLiteral("love, joy peace"), QStringLiteral("  "),
-                                  QStringLiteral("Don't ab1 12, ,"), QStringLiteral("well-being \u2018x\u2019 lov*"),
-                                  QStringLiteral(",,;;")};
+    info.asi->lines =
+        QStringList{QStringLiteral("love, joy peace"), QStringLiteral("  "), QStringLiteral("Don't ab1 12, ,"),
+                    QStringLiteral("well-being \u2018x\u2019 lov*"), QStringLiteral(",,;;")};
     EXPECT_TRUE(info.AdvancedSearchParse(nullptr));
     const QList<QList<QStringList>> expected = {
         {{"love"}, {"joy", "peace"}},
@@ -126,8 +126,7 @@ TEST(AdvancedSearchParse, LinesAlternativesWords)
         {{"well-being", "x", "lov*"}},
     };
     EXPECT_EQ(info.asi->search, expected);
-    EXPECT_EQ(info.allwords,
-              (QStringList{"love", "joy", "peace", "don't", "ab", "12", "well-being", "x", "lov*"}));
+    EXPECT_EQ(info.allwords, (QStringList{"love", "joy", "peace", "don't", "ab", "12", "well-being", "x", "lov*"}));
 }
 
 TEST(RequestAttributes, Defaults)
@@ -216,10 +215,10 @@ TEST(CreateFromXML, SimpleAndAdvancedDocuments)
     EXPECT_EQ(simple->Resources[0].book, kjv);
     EXPECT_EQ(simple->ssi->wants.size(), 1);
 
-    auto adv = TSearchFormInfo::CreateFromXML(
-        requestDoc(QStringLiteral("Advanced"), {{"word", "e"}}, {QStringLiteral("the lord"), QStringLiteral("love, joy")},
-                   {QStringLiteral("king james version")}),
-        nullptr, open);
+    auto adv = TSearchFormInfo::CreateFromXML(requestDoc(QStringLiteral("Advanced"), {{"word", "e"}},
+                                                         {QStringLiteral("the lord"), QStringLiteral("love, joy")},
+                                                         {QStringLiteral("king james version")}),
+                                              nullptr, open);
     ASSERT_TRUE(adv->asi);
     EXPECT_EQ(adv->asi->usage, Words::Exact);
     EXPECT_EQ(adv->asi->range, Ranges::Verse5);

@@ -1,6 +1,6 @@
+#include "book/search/Search.h"
 #include "SearchTestBook.h"
 #include "SlowSearch.h"
-#include "book/search/Search.h"
 #include "book/search/SearchRequest.h"
 #include "book/search/SearchThesaurus.h"
 #include "foundation/IniStrings.h"
@@ -121,8 +121,8 @@ TEST(SimpleSearch, ResultsTable)
     };
     Book &bk = SearchBookFixture::book();
     for (const C &c : cases) {
-        QStringList got = runDoc(simpleDoc(QString::fromUtf16(c.query), QString::fromLatin1(c.verse),
-                                           QString::fromLatin1(c.synonyms)));
+        QStringList got = runDoc(
+            simpleDoc(QString::fromUtf16(c.query), QString::fromLatin1(c.verse), QString::fromLatin1(c.synonyms)));
         got.removeDuplicates();
         QStringList want = c.hits;
         want.removeDuplicates();
@@ -193,9 +193,9 @@ TEST(AdvancedSearch, ResultsTable)
 TEST(AdvancedSearch, CancelGivesNothing)
 {
     std::atomic<bool> cancel{true};
-    EXPECT_TRUE(runDoc(advancedDoc({QStringLiteral("love"), QStringLiteral("joy")}, {}, QStringLiteral("Chapter"), {}),
-                       &cancel)
-                    .isEmpty());
+    EXPECT_TRUE(
+        runDoc(advancedDoc({QStringLiteral("love"), QStringLiteral("joy")}, {}, QStringLiteral("Chapter"), {}), &cancel)
+            .isEmpty());
 }
 
 // ---- the joins against their plain list-editing forms ----
@@ -277,8 +277,12 @@ TEST(AdvancedSearch, LongPastedLineIsSafe)
 {
     QStringList words;
     for (int i = 0; i < 20000; ++i)
-        words.append(i % 2 ? QStringLiteral("love") : QStringLiteral("w") + QString::number(i, 36).replace(QRegularExpression(QStringLiteral("[0-9]")), QStringLiteral("x")));
-    EXPECT_TRUE(runDoc(advancedDoc({words.join(QLatin1Char(' '))}, QStringLiteral("E"), QStringLiteral("1"), {})).isEmpty());
+        words.append(i % 2
+                         ? QStringLiteral("love")
+                         : QStringLiteral("w") + QString::number(i, 36).replace(
+                                                     QRegularExpression(QStringLiteral("[0-9]")), QStringLiteral("x")));
+    EXPECT_TRUE(
+        runDoc(advancedDoc({words.join(QLatin1Char(' '))}, QStringLiteral("E"), QStringLiteral("1"), {})).isEmpty());
     // only the words that the book has: love twice in a row, in order
     EXPECT_EQ(runDoc(advancedDoc({QStringLiteral("love love")}, QStringLiteral("E"), QStringLiteral("1"), {})),
               QStringList{"2:7"});

@@ -1,7 +1,7 @@
+#include "book/search/SearchWords.h"
 #include "SearchTestBook.h"
 #include "book/search/SearchRequest.h"
 #include "book/search/SearchThesaurus.h"
-#include "book/search/SearchWords.h"
 
 #include <QRandomGenerator>
 
@@ -44,7 +44,8 @@ TEST(GetRefs, WordsPatternsAndMisses)
     EXPECT_TRUE(all.isEmpty());
 
     const QList<int> love = GetRefs(bk, QStringLiteral("Love"), all);
-    EXPECT_EQ(verseRefs(bk, love), (QStringList{"1:1", "1:2", "1:3", "1:4", "1:4", "1:6", "2:2", "2:7", "2:7", "2:7", "3:6"}));
+    EXPECT_EQ(verseRefs(bk, love),
+              (QStringList{"1:1", "1:2", "1:3", "1:4", "1:4", "1:6", "2:2", "2:7", "2:7", "2:7", "3:6"}));
     EXPECT_EQ(all, QStringList{"love"});
 
     // a pattern matches several words; their occurrences come sorted
@@ -121,8 +122,8 @@ TEST(FillAlts, PatternsSynonymsAndPhrases)
     const Book &bk = SearchBookFixture::book();
     MapThesaurus th;
     th.entries.insert(QStringLiteral("mercy"), {{QStringLiteral("mercies")},
-                                                 {QStringLiteral("loving kindness"), QStringLiteral("grace"),
-                                                  QStringLiteral("compassion of god")}});
+                                                {QStringLiteral("loving kindness"), QStringLiteral("grace"),
+                                                 QStringLiteral("compassion of god")}});
     th.entries.insert(QStringLiteral("mercies"), {{}, {QStringLiteral("charity")}});
     QStringList altwords = {QStringLiteral("notwild"), QStringLiteral("notwild")};
     QList<Phrase *> phrases = {new Phrase(QStringLiteral("notwild")), new Phrase(QStringLiteral("notwild"))};

@@ -34,7 +34,8 @@ inline QList<SearchRange> slowJoinPhrase(const Book &bk, QList<SearchRange> r, c
         } else if (p.verse == q.verse && p.position() >= q.position()) {
             r.removeAt(i);
             --i;
-        } else if (p.verse == q.verse && ((!gap && q.position() == p.position() + 1) || (gap && q.position() > p.position()))) {
+        } else if (p.verse == q.verse &&
+                   ((!gap && q.position() == p.position() + 1) || (gap && q.position() > p.position()))) {
             r.insert(i + 1, SearchRange(r[i].first, t[j].second));
             --j;
         } else {
@@ -79,8 +80,8 @@ inline QList<SearchHit> slowNextLine(const Book &bk, QList<SearchHit> hits, cons
         const SearchHit old = hits[h];
         for (qsizetype o = occ.size() - 1; o >= 0; --o) {
             const int z = occ[o];
-            if (!(old.loverse + d >= z && z >= old.hiverse - d
-                  && bk.Verses[size_t(z)].block == bk.Verses[size_t(old.loverse)].block))
+            if (!(old.loverse + d >= z && z >= old.hiverse - d &&
+                  bk.Verses[size_t(z)].block == bk.Verses[size_t(old.loverse)].block))
                 continue;
             if (z >= old.loverse && z <= old.hiverse)
                 hits[h].keep = j;
@@ -102,8 +103,8 @@ inline QList<SearchHit> slowFinish(const Book &bk, QList<SearchHit> hits)
     std::sort(hits.begin(), hits.end(), less);
     qsizetype r = hits.size() - 1;
     for (qsizetype u = r - 1; u >= 0; --u) {
-        if (bk.Verses[size_t(hits[u].loverse)].block == bk.Verses[size_t(hits[r].loverse)].block
-            && hits[u].hiverse >= hits[r].loverse) {
+        if (bk.Verses[size_t(hits[u].loverse)].block == bk.Verses[size_t(hits[r].loverse)].block &&
+            hits[u].hiverse >= hits[r].loverse) {
             hits[u] = SearchHit{hits[u].loverse, qMax(hits[u].hiverse, hits[r].hiverse), hits[r].keep};
             hits.removeAt(r);
         }
@@ -112,7 +113,6 @@ inline QList<SearchHit> slowFinish(const Book &bk, QList<SearchHit> hits)
     std::sort(hits.begin(), hits.end(), less);
     return hits;
 }
-
 
 using JoinFn = QList<SearchRange> (*)(const Book &, QList<SearchRange>, const QList<SearchRange> &, bool);
 
@@ -243,7 +243,8 @@ inline QList<int> wordsFromText(const Book &bk, const std::vector<int> &wordOf, 
 {
     const int r = rng.bounded(int(bk.Refs.size()));
     QList<int> words;
-    for (int x = r; x < r + n && size_t(x) < bk.Refs.size() && bk.Refs[size_t(x)].verse == bk.Refs[size_t(r)].verse; ++x)
+    for (int x = r; x < r + n && size_t(x) < bk.Refs.size() && bk.Refs[size_t(x)].verse == bk.Refs[size_t(r)].verse;
+         ++x)
         words.append(wordOf[size_t(x)]);
     return words;
 }

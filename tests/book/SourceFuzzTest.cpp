@@ -20,9 +20,36 @@ const char *const kBase =
     "= Two | id=two\n== Two 1 | abbr=1\n[1] last verse with words\n";
 
 // Pieces that steer mutations towards the parser's branches.
-const char *const kSourcePieces[] = {"\n", "\r", "\r\n", "[", "]", "|", "=", "==", "{", "}", "{fn:", "{link:@", "{id:",
-                               "{refrain:@", "{img:", "@include ", "@name ", "@flags ", "<", ">", "</a>", " ",
-                               "\t", "@", "#", "\xC3\xA9", "\xE2\x80\xAE", "\xEE\x80\x80", "\x00", "\xFF"};
+const char *const kSourcePieces[] = {"\n",
+                                     "\r",
+                                     "\r\n",
+                                     "[",
+                                     "]",
+                                     "|",
+                                     "=",
+                                     "==",
+                                     "{",
+                                     "}",
+                                     "{fn:",
+                                     "{link:@",
+                                     "{id:",
+                                     "{refrain:@",
+                                     "{img:",
+                                     "@include ",
+                                     "@name ",
+                                     "@flags ",
+                                     "<",
+                                     ">",
+                                     "</a>",
+                                     " ",
+                                     "\t",
+                                     "@",
+                                     "#",
+                                     "\xC3\xA9",
+                                     "\xE2\x80\xAE",
+                                     "\xEE\x80\x80",
+                                     "\x00",
+                                     "\xFF"};
 
 QByteArray mutateSource(QByteArray s, std::mt19937 &rng)
 {
@@ -30,14 +57,21 @@ QByteArray mutateSource(QByteArray s, std::mt19937 &rng)
     for (int e = 0; e < edits; ++e) {
         const qsizetype at = s.isEmpty() ? 0 : qsizetype(rng() % quint32(s.size()));
         switch (rng() % 4) {
-        case 0: s.remove(at, 1 + qsizetype(rng() % 8)); break;
+        case 0:
+            s.remove(at, 1 + qsizetype(rng() % 8));
+            break;
         case 1: {
             const char *p = kSourcePieces[rng() % std::size(kSourcePieces)];
             s.insert(at, p, qsizetype(*p ? std::strlen(p) : 1));
             break;
         }
-        case 2: if (!s.isEmpty()) s[at] = char(rng() % 256); break;
-        default: s.insert(at, s.mid(qsizetype(rng() % quint32(s.size() + 1)), 20)); break;
+        case 2:
+            if (!s.isEmpty())
+                s[at] = char(rng() % 256);
+            break;
+        default:
+            s.insert(at, s.mid(qsizetype(rng() % quint32(s.size() + 1)), 20));
+            break;
         }
     }
     return s;

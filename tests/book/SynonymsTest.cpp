@@ -9,7 +9,6 @@
 using qv::SynonymData;
 using qv::SynonymTable;
 
-
 namespace {
 
 SynonymTable parsed(const char *text)
@@ -52,26 +51,36 @@ TEST(Synonyms, ResolvesListsAndReferences)
     };
     const Case cases[] = {
         {"one stem that is another entry takes that entry's stems",
-         "run;;run,ran\nran;;run\n", "ran", L({"ran", "run"}), {}},
+         "run;;run,ran\nran;;run\n",
+         "ran",
+         L({"ran", "run"}),
+         {}},
         {"stem references are replaced by the items that are entries",
-         "go;;go,went\nwent;;.go\n", "went", L({"go", "went"}), {}},
-        {"a stem reference to no entry is removed",
-         "walk;;walks,.nothing\n", "walk", L({"walks"}), {}},
+         "go;;go,went\nwent;;.go\n",
+         "went",
+         L({"go", "went"}),
+         {}},
+        {"a stem reference to no entry is removed", "walk;;walks,.nothing\n", "walk", L({"walks"}), {}},
         {"collected stems that are no entries are not added",
-         "big;;big,bigger\nlarge;;.big,large\n", "large", L({"big", "large"}), {}},
-        {"a synonym reference to no entry stays",
-         "joy;;;gladness,.nothing\n", "joy", {}, L({".nothing", "gladness"})},
+         "big;;big,bigger\nlarge;;.big,large\n",
+         "large",
+         L({"big", "large"}),
+         {}},
+        {"a synonym reference to no entry stays", "joy;;;gladness,.nothing\n", "joy", {}, L({".nothing", "gladness"})},
         {"a lone synonym reference takes that entry's synonyms",
-         "happy;;;glad,merry\ncheerful;;;.happy\n", "cheerful", {}, L({"glad", "merry"})},
+         "happy;;;glad,merry\ncheerful;;;.happy\n",
+         "cheerful",
+         {},
+         L({"glad", "merry"})},
         {"synonym references among other items merge the items in file order",
-         "a;;;x,.c\nb;;;y,.a\nc;;;z\n", "b", {}, L({"x", "y", "z"})},
-        {"a word on two records gets the union of both",
-         "love;;loves;charity\nlove;;loved,loves;affection,charity\n", "love",
-         L({"loved", "loves"}), L({"affection", "charity"})},
-        {"lists are sorted by code unit",
-         "z;;b,B,a,\xc3\xa9;\n", "z", L({"B", "a", "b", "\xc3\xa9"}), {}},
-        {"references match the lower-cased word",
-         "sing;;sing,sang\nsang;;.SING\n", "sang", L({"sang", "sing"}), {}},
+         "a;;;x,.c\nb;;;y,.a\nc;;;z\n",
+         "b",
+         {},
+         L({"x", "y", "z"})},
+        {"a word on two records gets the union of both", "love;;loves;charity\nlove;;loved,loves;affection,charity\n",
+         "love", L({"loved", "loves"}), L({"affection", "charity"})},
+        {"lists are sorted by code unit", "z;;b,B,a,\xc3\xa9;\n", "z", L({"B", "a", "b", "\xc3\xa9"}), {}},
+        {"references match the lower-cased word", "sing;;sing,sang\nsang;;.SING\n", "sang", L({"sang", "sing"}), {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -126,8 +135,8 @@ TEST(Synonyms, TakenListsAreTheResolvedListsAndOrderIsDeterministic)
          L({"go", "ran", "run", "went"})},
         {"stems taken from a list with a reference", "went;;go\ngo;;go,.be\nbe;;be,is\n", "went", false,
          L({"be", "go"})},
-        {"synonyms taken from a list with a reference", "happy;;;.glad\nglad;;;joyful,.merry\nmerry;;;jolly\n",
-         "happy", true, L({"jolly", "joyful"})},
+        {"synonyms taken from a list with a reference", "happy;;;.glad\nglad;;;joyful,.merry\nmerry;;;jolly\n", "happy",
+         true, L({"jolly", "joyful"})},
         // taken after the other entry resolved: the same lists
         {"taken after resolved", "go;;go,.be\nbe;;be,is\nwent;;go\n", "went", false, L({"be", "go"})},
         {"synonyms taken after resolved", "glad;;;joyful,.merry\nmerry;;;jolly\nhappy;;;.glad\n", "happy", true,
@@ -201,8 +210,7 @@ TEST(Synonyms, LoadsTheProcessTableOnce)
     qvtest::TempDir first, second;
     ASSERT_TRUE(qvtest::writeFile(first.file(QStringLiteral("Thesaurus.bin")),
                                   qv::deflateZlib("grace;;graces;favour,.mercy\nmercy;;;pity\n")));
-    ASSERT_TRUE(qvtest::writeFile(second.file(QStringLiteral("Thesaurus.bin")),
-                                  qv::deflateZlib("other;;others;\n")));
+    ASSERT_TRUE(qvtest::writeFile(second.file(QStringLiteral("Thesaurus.bin")), qv::deflateZlib("other;;others;\n")));
     EXPECT_TRUE(qv::LoadSynonyms(first.path()));
     EXPECT_TRUE(qv::LoadSynonyms(second.path()));
     const qv::SynonymTable &t = qv::SynonymDictionary();

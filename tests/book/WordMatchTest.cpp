@@ -1,5 +1,5 @@
-#include "book/file/BookRecords.h"
 #include "book/search/WordMatch.h"
+#include "book/file/BookRecords.h"
 
 #include <gtest/gtest.h>
 
@@ -42,8 +42,8 @@ bool slowWild(const QString &check, const QString &pattern)
         } else if (IsDashChar(pc)) {
             if (!IsDashChar(cc))
                 return false;
-        } else if (!(cc == pc || (pc.unicode() < 128 && cc.unicode() < 128 && pc.isLetter()
-                                  && cc.toLower() == pc.toLower()))) {
+        } else if (!(cc == pc ||
+                     (pc.unicode() < 128 && cc.unicode() < 128 && pc.isLetter() && cc.toLower() == pc.toLower()))) {
             return false;
         }
         ++p;
@@ -71,7 +71,7 @@ TEST(WildMatch, RulesTable)
         {u"love", u"LOVE", true},
         {u"\u00c9t\u00e9", u"\u00e9t\u00e9", false}, // non-ASCII letters keep their case
         {u"\u00e9t\u00e9", u"\u00e9t\u00e9", true},
-        {u"don\u2019t", u"don't", true},           // apostrophes alike
+        {u"don\u2019t", u"don't", true}, // apostrophes alike
         {u"don\u2018t", u"don\u2019t", true},
         {u"don-t", u"don't", false},
         {u"well\u2014being", u"well-being", true}, // dashes alike
@@ -189,7 +189,6 @@ TEST(FindFirst, FindsWordsAndMatchedText)
     EXPECT_EQ(FindFirst(verse, 0, QString(), found), -1);
     EXPECT_EQ(FindFirst(verse, -5, QStringLiteral("in"), found), 0);
 }
-
 
 TEST(LowerUnit, SameAsLowerWordForEveryUnit)
 {

@@ -36,8 +36,7 @@ bool writePicture(const QString &path, QColor color, int width = 40)
 
 TEST(CodecSites, SettingsOrDefaults)
 {
-    const struct
-    {
+    const struct {
         const char *setting;
         const char *site;
     } cases[] = {
@@ -56,7 +55,8 @@ TEST(CodecSites, SettingsOrDefaults)
             << c.setting;
 
     qvtest::ScopedFolders folders;
-    EXPECT_EQ(CodecPageAddress(false, HomeIni.get()), "https://www.codecguide.com/download_k-lite_codec_pack_basic.htm");
+    EXPECT_EQ(CodecPageAddress(false, HomeIni.get()),
+              "https://www.codecguide.com/download_k-lite_codec_pack_basic.htm");
     EXPECT_EQ(CodecPageAddress(true, nullptr), "https://shark007.net/");
     HomeIni->WriteString("Codecs", "Shark007", "https://codecs.example.net/");
     EXPECT_EQ(CodecPageAddress(true, HomeIni.get()), "https://codecs.example.net/");

@@ -230,8 +230,7 @@ TEST_F(CustomizationTest, FailuresAreReportedAndTheInitialLoadStillStarts)
          "FillConfiguration Last location: ManageFontChange\nError: font not applied\nInner: no such family"},
         {"ManagePanelChange", false, nullptr,
          "FillConfiguration Last location: ManagePanelChange\nError: font not applied"},
-        {"", false, "12pt",
-         "FillConfiguration Last location: Addtl paths\nError: '12pt' is not a valid integer value"},
+        {"", false, "12pt", "FillConfiguration Last location: Addtl paths\nError: '12pt' is not a valid integer value"},
     };
     for (const auto &c : cases) {
         host.calls.clear();
@@ -256,7 +255,11 @@ TEST_F(CustomizationTest, FailuresAreReportedAndTheInitialLoadStillStarts)
 
 TEST(ControlArea, PlacementTable)
 {
-    const struct { bool top, visible; int ch, h; ControlAreaPlacement want; } cases[] = {
+    const struct {
+        bool top, visible;
+        int ch, h;
+        ControlAreaPlacement want;
+    } cases[] = {
         {true, true, 50, 600, {false, 550, 0}},
         {true, false, 50, 600, {false, 550, 0}},
         {false, true, 50, 600, {true, 0, 50}},

@@ -49,16 +49,9 @@ TEST(InspectDumpView, LinesOfTextHeadingsAndBytes)
         d.addText("two\nlines", kStyleNormal, 0);
         d.addText(" and more", kStyleBold);
     }));
-    const QStringList expected = {"/h/Styles_Windows.bin",
-                                  "",
-                                  kHeadingRule,
-                                  "****** Dark",
-                                  kHeadingRule,
-                                  DumpLine(0, "0123456789abcdef", 16),
-                                  DumpLine(16, "XYZ", 16),
-                                  "",
-                                  "two",
-                                  "lines and more"};
+    const QStringList expected = {
+        "/h/Styles_Windows.bin", "", kHeadingRule, "****** Dark",   kHeadingRule, DumpLine(0, "0123456789abcdef", 16),
+        DumpLine(16, "XYZ", 16), "", "two",        "lines and more"};
     ASSERT_EQ(view.lineCount(), expected.size());
     for (int i = 0; i < view.lineCount(); ++i)
         EXPECT_EQ(view.lineText(i), expected[i]) << i;

@@ -21,8 +21,8 @@
 
 #include <QApplication>
 #include <QButtonGroup>
-#include <QClipboard>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -133,8 +133,8 @@ protected:
 
 TEST_F(InspectFormTest, FolderListAndSortedFileList)
 {
-    EXPECT_EQ(itemsOf(w->cbDirectory), QStringList({"Program Folder: " + ProgramPath, "Data Folder: " + HomePath,
-                                                    "User Folder: " + UserPath}));
+    EXPECT_EQ(itemsOf(w->cbDirectory),
+              QStringList({"Program Folder: " + ProgramPath, "Data Folder: " + HomePath, "User Folder: " + UserPath}));
     EXPECT_EQ(w->cbDirectory->currentIndex(), -1);
     EXPECT_FALSE(w->cbFileList->isEnabled());
     EXPECT_FALSE(w->Panel1->isEnabled());
@@ -166,8 +166,8 @@ TEST_F(InspectFormTest, FolderListAndSortedFileList)
     EXPECT_EQ(w->cbDirectory->count(), 0);
     w->show();
     QApplication::processEvents();
-    EXPECT_EQ(itemsOf(w->cbDirectory).mid(3), QStringList({"Saved Tabs: " + IO::Combine(UserPath, "SavedTabs"),
-                                                            "HYX Audio (1): " + HomePath}));
+    EXPECT_EQ(itemsOf(w->cbDirectory).mid(3),
+              QStringList({"Saved Tabs: " + IO::Combine(UserPath, "SavedTabs"), "HYX Audio (1): " + HomePath}));
     ResetConfigurationForTests();
 }
 

@@ -116,7 +116,7 @@ TEST(InspectJob, UnpackedContainerShowsEachMemberUnderItsHeading)
     EXPECT_TRUE(o.headings);
     EXPECT_FALSE(o.fileText);
     const QString rule(40, '*');
-    EXPECT_EQ(text.texts(), QStringList({rule, "****** ", "Light", rule, "@style Fusion\nwindow text", "",  //
+    EXPECT_EQ(text.texts(), QStringList({rule, "****** ", "Light", rule, "@style Fusion\nwindow text", "", //
                                          rule, "****** ", "Dark", rule, "dark\nsecond", "",                //
                                          rule, "****** ", "Broken", rule, kErrorProcessing,
                                          "The content is not valid UTF-8 text.", ""}));
@@ -144,7 +144,8 @@ TEST(InspectJob, ThesaurusHeadingsAndBookBytes)
     EXPECT_EQ(text.doc.item(0).style, kStyleBoldHL);
 
     const QString book = dir.file("Small.quorvel");
-    const QByteArray packed = WriteBookBytes(qvtest::compileSource("@name Small\n@abbrev SM\n= Part | abbr=P\n[1] x\n"));
+    const QByteArray packed =
+        WriteBookBytes(qvtest::compileSource("@name Small\n@abbrev SM\n= Part | abbr=P\n[1] x\n"));
     ASSERT_TRUE(qvtest::writeFile(book, packed));
     QByteArray inflated;
     ASSERT_TRUE(inflateZlib(packed, inflated));

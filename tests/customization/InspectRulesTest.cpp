@@ -23,9 +23,10 @@ TEST(InspectDump, GoldenLines)
     QByteArray all;
     for (int i = 0; i < 40; ++i)
         all += char(0x41 + i % 26);
-    QByteArray mixed("\x00\x1F\x20\x7E\x7F\x80\xFF" "a", 8);
-    const struct
-    {
+    QByteArray mixed("\x00\x1F\x20\x7E\x7F\x80\xFF"
+                     "a",
+                     8);
+    const struct {
         qint64 offset;
         QByteArray bytes;
         int width;
@@ -52,8 +53,7 @@ TEST(InspectDump, GoldenLines)
 
 TEST(InspectViews, OfferedPerFileType)
 {
-    const struct
-    {
+    const struct {
         const char *path;
         bool unpackChecked;
         OfferedViews views;
@@ -83,8 +83,8 @@ TEST(InspectViews, OfferedPerFileType)
 
 TEST(InspectLists, FilesSortNumberedFirstThenByFoldedName)
 {
-    const QStringList sorted = SortedFileList({"/m/b.txt", "/m/12.mp3", "/m/A.txt", "/m/7.mp3", "/m/045 Song.mp3",
-                                               "/m/_x.txt", "/m/1999.txt", "/m/45.wav"});
+    const QStringList sorted = SortedFileList(
+        {"/m/b.txt", "/m/12.mp3", "/m/A.txt", "/m/7.mp3", "/m/045 Song.mp3", "/m/_x.txt", "/m/1999.txt", "/m/45.wav"});
     // 045 and 45 share number 45 and then go by name; "_" sorts after the letters once they are upper case.
     EXPECT_EQ(sorted, QStringList({"/m/7.mp3", "/m/12.mp3", "/m/045 Song.mp3", "/m/45.wav", "/m/1999.txt", "/m/A.txt",
                                    "/m/b.txt", "/m/_x.txt"}));
@@ -99,8 +99,7 @@ TEST(InspectLists, FolderEntries)
             return {};
         return {folder};
     };
-    const struct
-    {
+    const struct {
         FolderSources sources;
         QStringList entries;
     } cases[] = {
@@ -108,7 +107,10 @@ TEST(InspectLists, FolderEntries)
         {{"/p", "/h", "/u", "/u/SavedTabs", {}},
          {"Program Folder: /p", "Data Folder: /h", "User Folder: /u", "Saved Tabs: /u/SavedTabs"}},
         {{"/p", "/h", "/h", {}, {}}, {"Program Folder: /p", "Data Folder: /h"}},
-        {{"/p", "/p", "/p", {},
+        {{"/p",
+          "/p",
+          "/p",
+          {},
           {{"Addtl Paths:", ""}, {"HYX Audio:", "/music, /media/a/audio,/missing"}, {"HYX Video:", "/missing/v"}}},
          {"Program Folder: /p", "HYX Audio (1): /music", "HYX Audio (2): /media/a/audio",
           "HYX Audio (3): /media/b/audio"}},
@@ -180,15 +182,12 @@ TEST(InspectText, ViewReadBackAsLines)
 
 TEST(InspectText, EditableOnlyWithItsHeader)
 {
-    const struct
-    {
+    const struct {
         RichDocument doc;
         bool editable;
     } cases[] = {
-        {textView("/h/a.ini", {"A=1"}), true},
-        {textView("/h/a.CSV", {"1;2"}), true},
-        {textView("/h/a.bin", {"text"}), false},
-        {textView("/h/a.txt", {}), false}, // four items only
+        {textView("/h/a.ini", {"A=1"}), true},   {textView("/h/a.CSV", {"1;2"}), true},
+        {textView("/h/a.bin", {"text"}), false}, {textView("/h/a.txt", {}), false}, // four items only
         {textView("/h/a.txt", {""}), false}, // nothing after the header: trimmed away
     };
     for (const auto &c : cases)
@@ -207,7 +206,7 @@ TEST(InspectText, EditableOnlyWithItsHeader)
 TEST(InspectHeadings, NextAndPreviousWrap)
 {
     RichDocument d;
-    d.addText("header", 1, 0);       // 0
+    d.addText("header", 1, 0); // 0
     for (const char *name : {"A", "B", "C"}) {
         d.addText(kHeadingRule, 1, 0); // 1, 5, 9
         d.addText(kHeadingMark, 1, 0); // 2, 6, 10
@@ -215,18 +214,16 @@ TEST(InspectHeadings, NextAndPreviousWrap)
         d.addText(kHeadingRule, 1, 0); // 4, 8, 12
     }
     d.addText("tail", 54, 0); // 13
-    const struct
-    {
+    const struct {
         int caret;
         bool forward;
         int selected;
     } cases[] = {
-        {0, true, 3},    // from the top: the first name
-        {3, true, 7},    // from a selected name: the next one
-        {11, true, 3},   // after the last: wraps to the first
-        {13, true, 3},
-        {7, false, 3},   // back from B: A
-        {3, false, 11},  // back from the first: wraps to the last
+        {0, true, 3},                  // from the top: the first name
+        {3, true, 7},                  // from a selected name: the next one
+        {11, true, 3},                 // after the last: wraps to the first
+        {13, true, 3},  {7, false, 3}, // back from B: A
+        {3, false, 11},                // back from the first: wraps to the last
         {0, false, 11},
     };
     for (const auto &c : cases)

@@ -15,8 +15,8 @@
 #include "platform/core/Clock.h"
 #include "platform/ui/FakeServices.h"
 #include "viewer/main/QuorvRV.h"
-#include "viewer/main/ViewerTestAccess.h"
 #include "viewer/main/Startup.h"
+#include "viewer/main/ViewerTestAccess.h"
 #include "viewer/open/OpenTab.h"
 #include "viewer/styles/ViewerStyles.h"
 
@@ -26,8 +26,8 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QPushButton>
-#include <QTimer>
 #include <QTest>
+#include <QTimer>
 
 namespace qvtest {
 
@@ -141,10 +141,7 @@ public:
             QTest::keyClick(box, Qt::Key_Down);
     }
     // A click on the check box's indicator.
-    static void clickCheck(QCheckBox *box)
-    {
-        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
-    }
+    static void clickCheck(QCheckBox *box) { QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2)); }
     static void click(QPushButton *button) { QTest::mouseClick(button, Qt::LeftButton); }
 
     qv::TViewer *viewer = nullptr;

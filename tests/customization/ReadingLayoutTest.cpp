@@ -93,8 +93,7 @@ TEST(ReadingLayout, BothBiblesOpenAndTheReadingSideKeepsItsRoom)
     EXPECT_NEAR(parts.PanelLeft->width(), room * 0.4, 8); // 40 % of the layout's own room
     EXPECT_LE(parts.PanelLeft->minimumSizeHint().width(), TViewer::kLeftPanelMinWidth);
     EXPECT_GE(parts.PanelRight->width(), parts.PanelLeft->width());
-    if (!qEnvironmentVariableIsEmpty("QV_SHOTS_DIR"))
-    {
+    if (!qEnvironmentVariableIsEmpty("QV_SHOTS_DIR")) {
         v->grab().save(QDir(qEnvironmentVariable("QV_SHOTS_DIR")).filePath(QStringLiteral("both-bibles.png")));
         TabItem *reading = left->currentItem();
         left->setCurrentItem(v->UtilityTab());

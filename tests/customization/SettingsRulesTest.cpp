@@ -35,8 +35,7 @@ TEST(OptionsRecord, StoredTextsAndTheirFallbacks)
 {
     const OptionEntries e = entries();
     // One attribute stored at a time; the rest of the controls keep the window's defaults.
-    const struct
-    {
+    const struct {
         const char *key, *stored;
         int OptionControls::*field;
         int want;
@@ -49,7 +48,7 @@ TEST(OptionsRecord, StoredTextsAndTheirFallbacks)
         {"Mode", "quorvel dark", &OptionControls::mode, 1},
         {"Mode", "Removed Style", &OptionControls::mode, 0},
         {"Font", "Noto Serif", &OptionControls::font, 2},
-        {"Font", "noto serif", &OptionControls::font, 1},   // families compare exactly: the default
+        {"Font", "noto serif", &OptionControls::font, 1}, // families compare exactly: the default
         {"Font", "Gone Family", &OptionControls::font, 1},
         {"Size", "16", &OptionControls::size, 3},
         {"Size", "13", &OptionControls::size, 1},
@@ -98,19 +97,21 @@ TEST(OptionsRecord, CheckBoxesFromTrueOnlyAndTheFormStateWhenAbsent)
     EXPECT_TRUE(none.startHelp);
     EXPECT_FALSE(none.hideFootnotes);
     EXPECT_EQ(none.font, 1); // the default family
-    const struct
-    {
+    const struct {
         const char *key, *stored;
         bool OptionControls::*field;
         bool want;
     } cases[] = {
-        {"FormPos", "true", &OptionControls::formPos, true},   {"FormPos", "false", &OptionControls::formPos, false},
-        {"FormPos", "TRUE", &OptionControls::formPos, false},  {"AskVideos", "false", &OptionControls::askVideos, false},
+        {"FormPos", "true", &OptionControls::formPos, true},
+        {"FormPos", "false", &OptionControls::formPos, false},
+        {"FormPos", "TRUE", &OptionControls::formPos, false},
+        {"AskVideos", "false", &OptionControls::askVideos, false},
         {"StartHELP", "false", &OptionControls::startHelp, false},
         {"HideFootnotes", "true", &OptionControls::hideFootnotes, true},
         {"EnlargeLinks", "true", &OptionControls::enlargeLinks, true},
         {"ExtBrowser", "true", &OptionControls::extBrowser, true},
-        {"UseEdge", "true", &OptionControls::useEdge, true},   {"Debug", "true", &OptionControls::debug, true},
+        {"UseEdge", "true", &OptionControls::useEdge, true},
+        {"Debug", "true", &OptionControls::debug, true},
     };
     for (const auto &c : cases) {
         const auto r = record({{c.key, c.stored}});
@@ -222,8 +223,7 @@ TEST(HymnRecord, EmptyFieldsAndNeverTimesAreLeftOut)
 
 TEST(StoredTimes, LocalClockTimeWithoutConversion)
 {
-    const struct
-    {
+    const struct {
         const char *text;
         QDateTime want; // invalid: does not read
     } cases[] = {
@@ -252,10 +252,8 @@ TEST(StatusRecord, BookDescriptionsFromTheBookList)
 {
     const QString books = QStringLiteral("123456 KJV.quorvel|KJV:King James Version|NIV:New: International:Version|"
                                          "0Ref:Reference shelf|x|:empty key|7 books:not a pair|NoColon");
-    const QList<QPair<QString, QString>> want{{"KJV", "King James Version"},
-                                              {"NIV", "New"},
-                                              {"0Ref", "Reference shelf"},
-                                              {"", "empty key"}};
+    const QList<QPair<QString, QString>> want{
+        {"KJV", "King James Version"}, {"NIV", "New"}, {"0Ref", "Reference shelf"}, {"", "empty key"}};
     EXPECT_EQ(BookDescriptions(books), want);
     EXPECT_TRUE(BookDescriptions(QString()).isEmpty());
 }
@@ -266,8 +264,7 @@ TEST(FontFamilies, EnumeratedOnceSortedWithoutVerticalNames)
               (QStringList{"Arial", "Noto", "Arial"}));
     EXPECT_EQ(FamilyEntries({"noto", "@MS Gothic", "Arial", "DejaVu Sans"}),
               (QStringList{"Arial", "DejaVu Sans", "noto"}));
-    const struct
-    {
+    const struct {
         const char *label;
         QStringList entries;
         const char *want;
@@ -283,14 +280,13 @@ TEST(FontFamilies, EnumeratedOnceSortedWithoutVerticalNames)
 
 TEST(Arrangement, BestFitTable)
 {
-    const struct
-    {
+    const struct {
         int w, h;
         DisplayArrangement want;
     } cases[] = {
-        {600, 800, daOverUnder}, {300, 390, daOnePanel}, {800, 600, daSideBySide}, {380, 300, daOnePanel},
-        {320, 400, daOverUnder}, {320, 399, daOnePanel}, {400, 499, daSideBySide}, {399, 300, daOnePanel},
-        {1000, 1250, daOverUnder},
+        {600, 800, daOverUnder},  {300, 390, daOnePanel},  {800, 600, daSideBySide},
+        {380, 300, daOnePanel},   {320, 400, daOverUnder}, {320, 399, daOnePanel},
+        {400, 499, daSideBySide}, {399, 300, daOnePanel},  {1000, 1250, daOverUnder},
     };
     for (const auto &c : cases)
         EXPECT_EQ(BestFit(c.w, c.h), c.want) << c.w << "x" << c.h;
@@ -304,35 +300,29 @@ TEST(Arrangement, SplitterPositionsFromStoredFractions)
     EXPECT_FALSE(StoredSplitFraction({"VertSplit=true,0.5"}, false).has_value());
     EXPECT_FALSE(StoredSplitFraction({}, true).has_value());
 
-    const struct
-    {
+    const struct {
         int outer;
         std::optional<double> f;
         int current, want;
     } vertical[] = {
-        {1000, 0.25, -1, 246},   // (1000 - 16) x 0.25
-        {1000, 0.01, 500, 394},  // too far left: 40 %, 393.6 rounded
-        {1000, std::nullopt, 300, 300},
-        {1000, std::nullopt, -1, 394},
-        {1000, std::nullopt, 905, 394}, // beyond outer width - 96
-        {1000, std::nullopt, 904, 904},
-        {1017, 0.5, -1, 500},    // 500.5: half to even
-        {1019, 0.5, -1, 502},    // 501.5: half to even
+        {1000, 0.25, -1, 246},  // (1000 - 16) x 0.25
+        {1000, 0.01, 500, 394}, // too far left: 40 %, 393.6 rounded
+        {1000, std::nullopt, 300, 300}, {1000, std::nullopt, -1, 394},
+        {1000, std::nullopt, 905, 394},                       // beyond outer width - 96
+        {1000, std::nullopt, 904, 904}, {1017, 0.5, -1, 500}, // 500.5: half to even
+        {1019, 0.5, -1, 502},                                 // 501.5: half to even
     };
     for (const auto &c : vertical)
         EXPECT_EQ(SideBySideSplit(c.outer, c.f, c.current), c.want) << c.outer << " " << c.current;
-    const struct
-    {
+    const struct {
         int outer;
         std::optional<double> f;
         int current, want;
     } horizontal[] = {
-        {700, 0.5, -1, 330},   // (700 - 39) / 2 = 330.5: half to even
-        {702, 0.5, -1, 332},   // 331.5
-        {700, 0.1, 300, 330},  // 66: too high up
-        {700, std::nullopt, 541, 541},
-        {700, std::nullopt, 542, 330},
-        {700, std::nullopt, 119, 330},
+        {700, 0.5, -1, 330},  // (700 - 39) / 2 = 330.5: half to even
+        {702, 0.5, -1, 332},  // 331.5
+        {700, 0.1, 300, 330}, // 66: too high up
+        {700, std::nullopt, 541, 541}, {700, std::nullopt, 542, 330}, {700, std::nullopt, 119, 330},
     };
     for (const auto &c : horizontal)
         EXPECT_EQ(OverUnderSplit(c.outer, c.f, c.current), c.want) << c.outer << " " << c.current;
@@ -359,8 +349,7 @@ TEST(Arrangement, TabMovesKeepTheShowingTab)
     const auto L = Pane::Left;
     const auto R = Pane::Right;
     const auto B = Pane::Bottom;
-    struct Case
-    {
+    struct Case {
         const char *what;
         DisplayArrangement to;
         PaneTabs left, right, bottom;
@@ -423,8 +412,7 @@ TEST(Arrangement, TabMovesKeepTheShowingTab)
 TEST(PlayControlBar, VolumeGivesWayWhenNarrow)
 {
     // lbVol at 200 (40 wide), the volume bar at 244, a clock 80 wide: room = W - 334.
-    const struct
-    {
+    const struct {
         int width;
         PlayBarPlaces want;
     } cases[] = {
@@ -475,15 +463,14 @@ TEST(FontRules, StyleSheetsFollowTheConfiguredFont)
         ADD_FAILURE() << name;
         return RichParaStyle{};
     };
-    const struct
-    {
+    const struct {
         double size;
         bool enlarge;
         double plain, small, jump;
         double hanging, hanging2;
     } cases[] = {
         {12, false, 11.98, 9.6, 11.98, 9, 18},
-        {11.6, true, 11.98, 9.6, 15, 9, 17},  // rounded to 12; indents from 11.6: 8.7 -> 9, 17.4 -> 17
+        {11.6, true, 11.98, 9.6, 15, 9, 17}, // rounded to 12; indents from 11.6: 8.7 -> 9, 17.4 -> 17
         {16, false, 16, 12.8, 16, 12, 24},
         {15, true, 15, 11.98, 18.75, 11, 22}, // 11.25 -> 11, 22.5 -> 22 (half to even)
     };

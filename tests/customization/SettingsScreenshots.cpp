@@ -46,8 +46,8 @@ void fillMainWindow(TViewer *v)
     }
     tv->expandItem(tv->topLevelItem(0));
     for (const char *name : {"Gen 1", "John 1"}) {
-        TAppPanel *p = v->NewPanel(show(QString::fromLatin1(name)), QString::fromLatin1(name), QString::fromLatin1(name),
-                                   ptRichView, first, nullptr, true);
+        TAppPanel *p = v->NewPanel(show(QString::fromLatin1(name)), QString::fromLatin1(name),
+                                   QString::fromLatin1(name), ptRichView, first, nullptr, true);
         RichDocument doc;
         doc.addTextNewLine(QStringLiteral("%1").arg(QString::fromLatin1(name)), 3);
         doc.addTextNewLine(QStringLiteral("In the beginning was the Word, and the Word was with God, and the Word "
@@ -89,8 +89,11 @@ TEST(SettingsScreenshots, CustomizationWindowAndArrangements)
         for (const char *display : {"TWO Panels, side by side", "TWO Panels, over/under", "ONE Panel"}) {
             Program::chooseByKeys(c->cbManageDisplay, QString::fromLatin1(display));
             c->RecordOptions();
-            const QString arrangement = QString::fromLatin1(display).section(QLatin1Char(','), -1).trimmed()
-                                            .replace(QLatin1Char(' '), QLatin1Char('-')).replace(QLatin1Char('/'), QLatin1Char('-'))
+            const QString arrangement = QString::fromLatin1(display)
+                                            .section(QLatin1Char(','), -1)
+                                            .trimmed()
+                                            .replace(QLatin1Char(' '), QLatin1Char('-'))
+                                            .replace(QLatin1Char('/'), QLatin1Char('-'))
                                             .toLower();
             shoot(program.viewer, QStringLiteral("main-") + arrangement + QLatin1Char('-') + tone);
         }

@@ -155,16 +155,26 @@ TEST_F(SettingsWindowTest, SaveThenRestartRestoresEveryOption)
     const auto options = Program::storedRecord(false, QStringLiteral("Options"));
     ASSERT_TRUE(options);
     const QMap<QString, QString> want{
-        {"Display", "TWO Panels, over/under"}, {"Panel", "Tabs (Top)"},
-        {"Mode", "Quorvel Light"},           {"Font", family},
-        {"Size", "16"},                        {"TVChars", "60"},
-        {"AddtlPaths", "/books/extra"},        {"Play", "Full Window"},
-        {"VideoOpt", "Move to primary, start"}, {"FormPos", "true"},
-        {"EnlargeLinks", "true"},              {"AskVideos", "false"},
-        {"CopyOpts", "14"},                    {"HideFootnotes", "true"},
-        {"StartHELP", "false"},                {"ExtBrowser", "true"},
-        {"UseEdge", "true"},                   {"Debug", "false"},
-        {"HistSearch", "25"},                  {"HistRef", "100"},
+        {"Display", "TWO Panels, over/under"},
+        {"Panel", "Tabs (Top)"},
+        {"Mode", "Quorvel Light"},
+        {"Font", family},
+        {"Size", "16"},
+        {"TVChars", "60"},
+        {"AddtlPaths", "/books/extra"},
+        {"Play", "Full Window"},
+        {"VideoOpt", "Move to primary, start"},
+        {"FormPos", "true"},
+        {"EnlargeLinks", "true"},
+        {"AskVideos", "false"},
+        {"CopyOpts", "14"},
+        {"HideFootnotes", "true"},
+        {"StartHELP", "false"},
+        {"ExtBrowser", "true"},
+        {"UseEdge", "true"},
+        {"Debug", "false"},
+        {"HistSearch", "25"},
+        {"HistRef", "100"},
         {"Refrain", "Show"},
     };
     EXPECT_EQ(options->attr, want);
@@ -177,7 +187,8 @@ TEST_F(SettingsWindowTest, SaveThenRestartRestoresEveryOption)
     // Applied at once.
     EXPECT_EQ(Configuration->DisplayOption, daOverUnder);
     EXPECT_FALSE(ViewerTestAccess::frame(*program.viewer).PanelBottom->isHidden());
-    EXPECT_EQ(program.viewer->Paths()->toPlainText(), QStringLiteral("HYXAudio:/m/audio\nHYXDTLicense:Used by permission"));
+    EXPECT_EQ(program.viewer->Paths()->toPlainText(),
+              QStringLiteral("HYXAudio:/m/audio\nHYXDTLicense:Used by permission"));
 
     auto shown = [](const TCustomization *w) {
         QStringList s;
@@ -220,8 +231,7 @@ TEST_F(SettingsWindowTest, SaveThenRestartRestoresEveryOption)
 
 TEST_F(SettingsWindowTest, StoredFallbacksReachTheControlsAndTheModel)
 {
-    const struct
-    {
+    const struct {
         const char *volume, *display, *copy, *refrain;
         int wantVolume;
         const char *wantDisplay, *wantCopy, *wantRefrain;
@@ -235,8 +245,9 @@ TEST_F(SettingsWindowTest, StoredFallbacksReachTheControlsAndTheModel)
          0},
     };
     for (const auto &k : cases) {
-        Program::store(false, *optionsRecord({{"Volume", k.volume}, {"Display", k.display}, {"CopyOpts", k.copy},
-                                             {"Refrain", k.refrain}}));
+        Program::store(
+            false, *optionsRecord(
+                       {{"Volume", k.volume}, {"Display", k.display}, {"CopyOpts", k.copy}, {"Refrain", k.refrain}}));
         program.start();
         const TCustomization &c = *program.custom;
         EXPECT_EQ(ViewerTestAccess::play(*program.viewer).tbVolume->value(), k.wantVolume) << k.volume;
@@ -331,11 +342,11 @@ TEST_F(SettingsWindowTest, AFailedWriteIsReportedAndNothingDisagrees)
 TEST_F(SettingsWindowTest, HymnResourcesAndTheStatusRecord)
 {
     Program::store(true, *optionsRecord({{"Audio", "/m/audio"},
-                                        {"Images", "/m/tif"},
-                                        {"Times", "2025-03-30T02:30:15.250Z"},
-                                        {"Hymns", "TRUE"},
-                                        {"HlLicense", "need some license"}},
-                                       "HYX"));
+                                         {"Images", "/m/tif"},
+                                         {"Times", "2025-03-30T02:30:15.250Z"},
+                                         {"Hymns", "TRUE"},
+                                         {"HlLicense", "need some license"}},
+                                        "HYX"));
     IniString status(QStringLiteral("LastUpdtCk"));
     status.value = QStringList{QStringLiteral("2026-01-01T00:00:00.000Z")};
     status.attr.insert(QStringLiteral("Status"), QStringLiteral("New books"));
@@ -383,8 +394,7 @@ TEST_F(SettingsWindowTest, ArrangementsMoveTheTabsAndKeepTheShowingOne)
     ASSERT_EQ(tabOf(contents)->tabControl(), v->TabControlLeft());
     v->TabControlRight()->setCurrentItem(tabOf(a));
 
-    struct Step
-    {
+    struct Step {
         const char *display;
         bool right, bottom;
         TabControl *readingIn;
@@ -432,7 +442,8 @@ TEST_F(SettingsWindowTest, ResizingKeepsTheArrangementValid)
     Program::store(false, forms, QStringLiteral("Forms"));
     program.start(1400, 800);
     TViewer *v = program.viewer;
-    ASSERT_EQ(ViewerTestAccess::frame(*v).PanelLeft->width(), geometry::roundHalfToEven((v->frameGeometry().width() - 16) * 0.71));
+    ASSERT_EQ(ViewerTestAccess::frame(*v).PanelLeft->width(),
+              geometry::roundHalfToEven((v->frameGeometry().width() - 16) * 0.71));
     // Narrower: the right panel keeps max(width / 4, 120).
     v->resize(1100, 800);
     QApplication::processEvents();
@@ -544,12 +555,11 @@ TEST_F(SettingsWindowTest, ShortcutsReachTheirControls)
     TCustomization *c = program.custom;
     Program::click(ViewerTestAccess::utility(*program.viewer).btCustomization);
     QApplication::setActiveWindow(c);
-    const struct
-    {
+    const struct {
         Qt::Key key;
         QWidget *target;
     } cases[] = {
-        {Qt::Key_D, c->cbManageDisplay}, {Qt::Key_P, c->cbManagePanel}, {Qt::Key_Y, c->cbMode},
+        {Qt::Key_D, c->cbManageDisplay}, {Qt::Key_P, c->cbManagePanel},    {Qt::Key_Y, c->cbMode},
         {Qt::Key_F, c->cbManageFont},    {Qt::Key_Z, c->cbManageFontSize}, {Qt::Key_A, c->edAudio},
         {Qt::Key_V, c->edVideo},         {Qt::Key_T, c->edDigitalText},
     };

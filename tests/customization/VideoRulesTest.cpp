@@ -18,8 +18,7 @@ namespace {
 
 TEST(VideoGroup, ParsesGroupLines)
 {
-    struct Case
-    {
+    struct Case {
         const char *line;
         const char *name;
         int count;
@@ -58,8 +57,7 @@ TEST(VideoGroup, ParsesGroupLines)
 
 TEST(VideoDateTime, ParsesAndOrders)
 {
-    struct Case
-    {
+    struct Case {
         const char *text;
         bool valid;
         int yr, mo, da, hr, mn, sc;
@@ -92,10 +90,12 @@ TEST(VideoDateTime, ParsesAndOrders)
 
 TEST(VideoNames, MonthsAndOrdinals)
 {
-    const std::pair<int, const char *> months[] = {{0, "Unk"}, {1, "JAN"}, {9, "SEP"}, {12, "DEC"}, {13, "Unk"}, {-1, "Unk"}};
+    const std::pair<int, const char *> months[] = {{0, "Unk"},  {1, "JAN"},  {9, "SEP"},
+                                                   {12, "DEC"}, {13, "Unk"}, {-1, "Unk"}};
     for (const auto &[m, t] : months)
         EXPECT_EQ(MonthAbbrev(m), QString::fromUtf8(t)) << m;
-    const std::pair<int, const char *> ords[] = {{1, "1st"}, {2, "2nd"}, {3, "3rd"}, {4, "4th"}, {11, "11th"}, {21, "21th"}};
+    const std::pair<int, const char *> ords[] = {{1, "1st"}, {2, "2nd"},   {3, "3rd"},
+                                                 {4, "4th"}, {11, "11th"}, {21, "21th"}};
     for (const auto &[n, t] : ords)
         EXPECT_EQ(OrdinalText(n), QString::fromUtf8(t)) << n;
 }
@@ -229,9 +229,12 @@ TEST(VideoGroupsMemo, MergesLinksGroups)
     Predef predef;
     predef.insert(QStringLiteral("EASTER"), {QStringLiteral("easter"), QStringLiteral("EA")});
     predef.insert(QStringLiteral("LENT"), {QStringLiteral("lents"), QStringLiteral("lent")});
-    const QStringList links{QStringLiteral("Easter: choir videos -- 14"), QStringLiteral("Lent: -- 3"),
-                            QStringLiteral("New: -- 2"),      QStringLiteral("Bad: -- x"),
-                            QStringLiteral("../x: -- 2"),     QStringLiteral("12;t;id;1;d;Easter")};
+    const QStringList links{QStringLiteral("Easter: choir videos -- 14"),
+                            QStringLiteral("Lent: -- 3"),
+                            QStringLiteral("New: -- 2"),
+                            QStringLiteral("Bad: -- x"),
+                            QStringLiteral("../x: -- 2"),
+                            QStringLiteral("12;t;id;1;d;Easter")};
     const QStringList memo{QStringLiteral("Mine (1):mine"), QStringLiteral("Easter (12) : old"),
                            QStringLiteral("New (2):New")};
     EXPECT_EQ(MergeLinksGroups(memo, links, predef),
@@ -380,13 +383,14 @@ TEST(VideoScripts, HostileShellScriptsPassExactArguments)
     const QString odd = QStringLiteral("-sub;'$(touch z)");
     ASSERT_EQ(calls.size(), 4);
     const auto expectCall = [](const QStringList &args, const QString &out, const QString &id) {
-        EXPECT_EQ(args, QStringList({QStringLiteral("-f"), QStringLiteral("bv+ba"), QStringLiteral("--merge-output-format"),
-                                     QStringLiteral("mp4"), QStringLiteral("-o"), out,
-                                     QStringLiteral("https://www.youtube.com/watch?v=") + id}));
+        EXPECT_EQ(args,
+                  QStringList({QStringLiteral("-f"), QStringLiteral("bv+ba"), QStringLiteral("--merge-output-format"),
+                               QStringLiteral("mp4"), QStringLiteral("-o"), out,
+                               QStringLiteral("https://www.youtube.com/watch?v=") + id}));
     };
     expectCall(calls[0],
-               sub + QStringLiteral("/HYX 1 - Title \"q\" 'a' $(touch t) `touch t2` & %PATH% #x-id_1") + odd
-                   + QStringLiteral(".%(ext)s"),
+               sub + QStringLiteral("/HYX 1 - Title \"q\" 'a' $(touch t) `touch t2` & %PATH% #x-id_1") + odd +
+                   QStringLiteral(".%(ext)s"),
                QStringLiteral("id_1"));
     expectCall(calls[1], sub + QStringLiteral("/HYX 2 - $HOME ${IFS} #n \"-id2") + odd + QStringLiteral(".%(ext)s"),
                QStringLiteral("id2"));
@@ -401,9 +405,14 @@ TEST(VideoScripts, HostileShellScriptsPassExactArguments)
         made << it.next().mid(tmp.path().size() + 1);
     made.sort();
     const QString pname = parent.mid(tmp.path().size() + 1);
-    QStringList expected{QStringLiteral("args.log"), QStringLiteral("bin"), QStringLiteral("bin/yt-dlp"), pname,
-                         pname + QStringLiteral("/GetPlain"), pname + QStringLiteral("/GetVideos"),
-                         pname + QStringLiteral("/GetOdd `touch y` & % $x '"), pname + QStringLiteral("/sub;'$(touch z)")};
+    QStringList expected{QStringLiteral("args.log"),
+                         QStringLiteral("bin"),
+                         QStringLiteral("bin/yt-dlp"),
+                         pname,
+                         pname + QStringLiteral("/GetPlain"),
+                         pname + QStringLiteral("/GetVideos"),
+                         pname + QStringLiteral("/GetOdd `touch y` & % $x '"),
+                         pname + QStringLiteral("/sub;'$(touch z)")};
     expected.sort();
     EXPECT_EQ(made, expected);
 }

@@ -81,10 +81,12 @@ TEST_F(VideoWindowTest, CreateScriptsWritesShellScriptsAndRemembersTheOptions)
     Program::click(w.btCreate);
 
     EXPECT_TRUE(w.lbSuccess->isVisibleTo(&w));
-    EXPECT_EQ(w.lbSuccess->text(), QStringLiteral("Scripts written -- run ") + out.path() + QStringLiteral("/GetVideos"));
+    EXPECT_EQ(w.lbSuccess->text(),
+              QStringLiteral("Scripts written -- run ") + out.path() + QStringLiteral("/GetVideos"));
     const QByteArray script = qvtest::readFile(out.file(QStringLiteral("GetEaster")));
     EXPECT_TRUE(script.startsWith("#!/bin/bash\n[ -d '"));
-    EXPECT_TRUE(script.contains("-o '" + out.path().toUtf8() + "/Easter/HYX 12 - Hymn Amazing Grace-abcDEF123-EA.%(ext)s' "
+    EXPECT_TRUE(script.contains("-o '" + out.path().toUtf8() +
+                                "/Easter/HYX 12 - Hymn Amazing Grace-abcDEF123-EA.%(ext)s' "
                                 "'https://www.youtube.com/watch?v=abcDEF123'\n"));
     EXPECT_FALSE(script.contains('\r'));
     EXPECT_TRUE(qvtest::readFile(out.file(QStringLiteral("GetVideos"))).contains("'./GetEaster'"));

@@ -10,7 +10,10 @@ using namespace qv::config;
 
 TEST(ConfigurationMapping, ArrangementFromEveryEntryAndStrayText)
 {
-    const struct { const char *text; int want; } cases[] = {
+    const struct {
+        const char *text;
+        int want;
+    } cases[] = {
         {"ONE Panel", daOnePanel},
         {"TWO Panels, side by side", daSideBySide},
         {"TWO Panels, over/under", daOverUnder},
@@ -30,7 +33,11 @@ TEST(ConfigurationMapping, ArrangementFromEveryEntryAndStrayText)
 
 TEST(ConfigurationMapping, PanelManagementTestsTextInOrder)
 {
-    const struct { const char *text; PanelManagementOptions want; bool top; } cases[] = {
+    const struct {
+        const char *text;
+        PanelManagementOptions want;
+        bool top;
+    } cases[] = {
         {"Tabs (Default)", pmDefault, true},
         {"Tabs (Top)", pmTop, true},
         {"Tabs (Bottom)", pmBottom, false},
@@ -48,13 +55,15 @@ TEST(ConfigurationMapping, PanelManagementTestsTextInOrder)
 
 TEST(ConfigurationMapping, IndexedCombosFallBackOnUnknownIndex)
 {
-    const struct { int index; PlayDisplayOptions play; AskVideoOptions ask; HYX_Refrain refrain; } cases[] = {
-        {-1, pdPlayTab, avoAskStay, hyxrFirst},
-        {0, pdPlayTab, avoAskMove, hyxrFirst},
-        {1, pdFullWin, avoAskStay, hyxrHint},
-        {2, pdExternal, avoRemMove, hyxrShow},
-        {3, pdPlayTab, avoRemStay, hyxrFirst},
-        {4, pdPlayTab, avoAskStay, hyxrFirst},
+    const struct {
+        int index;
+        PlayDisplayOptions play;
+        AskVideoOptions ask;
+        HYX_Refrain refrain;
+    } cases[] = {
+        {-1, pdPlayTab, avoAskStay, hyxrFirst}, {0, pdPlayTab, avoAskMove, hyxrFirst},
+        {1, pdFullWin, avoAskStay, hyxrHint},   {2, pdExternal, avoRemMove, hyxrShow},
+        {3, pdPlayTab, avoRemStay, hyxrFirst},  {4, pdPlayTab, avoAskStay, hyxrFirst},
     };
     for (const auto &c : cases) {
         EXPECT_EQ(playDisplayFromIndex(c.index), c.play) << c.index;
@@ -98,7 +107,10 @@ TEST(ConfigurationMapping, FontFallbackAndTwins)
 {
     const QStringList linux = {QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Mono"),
                                QStringLiteral("Liberation Sans"), QStringLiteral("Liberation Serif")};
-    const struct { QStringList families; const char *want; } fallback[] = {
+    const struct {
+        QStringList families;
+        const char *want;
+    } fallback[] = {
         {{QStringLiteral("Droid Sans"), QStringLiteral("ARIAL")}, "ARIAL"}, // ignoring case, list's spelling
         {{QStringLiteral("Droid Sans"), QStringLiteral("Times New Roman")}, "Times New Roman"},
         {{QStringLiteral("droid sans")}, "droid sans"},
@@ -109,7 +121,11 @@ TEST(ConfigurationMapping, FontFallbackAndTwins)
     for (const auto &c : fallback)
         EXPECT_EQ(fallbackFontFamily(c.families), QString::fromUtf8(c.want)) << c.families.join(',').toStdString();
 
-    const struct { const char *family; QStringList installed; const char *want; } twins[] = {
+    const struct {
+        const char *family;
+        QStringList installed;
+        const char *want;
+    } twins[] = {
         {"Arial", linux, "Liberation Sans"},
         {"Courier New", linux, "Liberation Mono"},
         {"Arial", {QStringLiteral("Arial"), QStringLiteral("Liberation Sans")}, "Arial"}, // present: kept
@@ -118,7 +134,8 @@ TEST(ConfigurationMapping, FontFallbackAndTwins)
         {"", linux, ""},
     };
     for (const auto &c : twins)
-        EXPECT_EQ(substituteFontFamily(QString::fromUtf8(c.family), c.installed), QString::fromUtf8(c.want)) << c.family;
+        EXPECT_EQ(substituteFontFamily(QString::fromUtf8(c.family), c.installed), QString::fromUtf8(c.want))
+            << c.family;
 }
 
 TEST(ConfigurationMapping, LinkKindLinesSkipEmptyTexts)

@@ -28,10 +28,7 @@ protected:
     }
     void TearDown() override { ResetProgramFoldersForTests(); }
 
-    QByteArray header() const
-    {
-        return "2026-01-02 03:04:05 quorvellanthine (Linux64:" + GetVersion().toUtf8() + ")";
-    }
+    QByteArray header() const { return "2026-01-02 03:04:05 quorvellanthine (Linux64:" + GetVersion().toUtf8() + ")"; }
 };
 } // namespace
 
@@ -40,8 +37,7 @@ TEST(Version, TextAndBriefForm)
     EXPECT_EQ(FormatVersion(2, 1, QStringLiteral("64-bit Linux")), QStringLiteral("v2.1  64-bit Linux"));
     EXPECT_EQ(VersionPlatformText(), QString::number(QSysInfo::WordSize) + QStringLiteral("-bit Linux"));
     EXPECT_EQ(GetVersion(), FormatVersion(QUORVEL_VERSION_MAJOR, QUORVEL_VERSION_MINOR, VersionPlatformText()));
-    EXPECT_EQ(GetVersionBrief(),
-              QStringLiteral("v%1.%2").arg(QUORVEL_VERSION_MAJOR).arg(QUORVEL_VERSION_MINOR));
+    EXPECT_EQ(GetVersionBrief(), QStringLiteral("v%1.%2").arg(QUORVEL_VERSION_MAJOR).arg(QUORVEL_VERSION_MINOR));
 }
 
 TEST_F(ErrorLogTest, NewFileThenSecondEntryExactBytes)
@@ -52,8 +48,8 @@ TEST_F(ErrorLogTest, NewFileThenSecondEntryExactBytes)
 
     env.clock = env.clock.addSecs(60);
     ShowErr(QStringLiteral("second\nline two"));
-    const QByteArray second = "\n2026-01-02 03:05:05 quorvellanthine (Linux64:" + GetVersion().toUtf8()
-        + ")\nsecond\nline two\n";
+    const QByteArray second =
+        "\n2026-01-02 03:05:05 quorvellanthine (Linux64:" + GetVersion().toUtf8() + ")\nsecond\nline two\n";
     EXPECT_EQ(readFile(tmp.file("FatalError.txt")), one + second);
 }
 

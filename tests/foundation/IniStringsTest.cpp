@@ -67,7 +67,9 @@ void expectParentsConsistent(const IniString &n)
 
 TEST(IniStringEscaping, EscapesStructuralCharactersAndLineBreaks)
 {
-    struct Case { QString in, out; } cases[] = {
+    struct Case {
+        QString in, out;
+    } cases[] = {
         {u""_qs, u""_qs},
         {u"plain text é"_qs, u"plain text é"_qs},
         {uR"(a\b)"_qs, uR"(a\\b)"_qs},
@@ -89,7 +91,9 @@ TEST(IniStringEscaping, EscapesStructuralCharactersAndLineBreaks)
 
 TEST(IniStringEscaping, UnescapesPairsOnce)
 {
-    struct Case { QString in, out; } cases[] = {
+    struct Case {
+        QString in, out;
+    } cases[] = {
         {uR"(\n)"_qs, u"\r\n"_qs},
         {uR"(\\n)"_qs, uR"(\n)"_qs},
         {uR"(\\\n)"_qs, u"\\\r\n"_qs},
@@ -109,7 +113,12 @@ TEST(IniStringEscaping, UnescapesPairsOnce)
 
 TEST(IniStringEscaping, FindBareAndIsEscapedCountBackslashRuns)
 {
-    struct Case { QString text; std::initializer_list<QChar> tokens; qsizetype start; qsizetype expected; } cases[] = {
+    struct Case {
+        QString text;
+        std::initializer_list<QChar> tokens;
+        qsizetype start;
+        qsizetype expected;
+    } cases[] = {
         {u"a=b"_qs, {u'='}, 0, 1},
         {uR"(a\=b=c)"_qs, {u'='}, 0, 4},
         {uR"(a\\=b)"_qs, {u'='}, 0, 3},
@@ -136,9 +145,17 @@ TEST(IniStringEscaping, FindBareAndIsEscapedCountBackslashRuns)
 
 TEST(IniStringText, WritesSectionsInFixedOrder)
 {
-    struct Case { const char *label; std::function<void(IniString &)> build; QString expected; } cases[] = {
+    struct Case {
+        const char *label;
+        std::function<void(IniString &)> build;
+        QString expected;
+    } cases[] = {
         {"empty", [](IniString &) {}, uR"(n="")"_qs},
-        {"values", [](IniString &n) { n.value = {u"a"_qs, u"b c"_qs}; }, uR"(n="value=a:b c")"_qs},
+        {"values",
+         [](IniString &n) {
+             n.value = {u"a"_qs, u"b c"_qs};
+         },
+         uR"(n="value=a:b c")"_qs},
         {"attr keys sort ordinally",
          [](IniString &n) {
              n.attr.insert(u"b"_qs, u"3"_qs);
@@ -178,8 +195,7 @@ TEST(IniStringText, WritesSectionsInFixedOrder)
         c.build(n);
         EXPECT_EQ(n.ToString(), c.expected) << c.label;
         EXPECT_EQ(u"n="_qs + n.StoredValue(), c.expected) << c.label;
-        EXPECT_EQ(describeParsed(n.ToString()), describe(n).replace(u"lone<LF>"_qs, u"lone<CR><LF>"_qs))
-            << c.label;
+        EXPECT_EQ(describeParsed(n.ToString()), describe(n).replace(u"lone<LF>"_qs, u"lone<CR><LF>"_qs)) << c.label;
     }
 
     IniString odd(uR"(a\=:;,"b)"_qs);
@@ -190,7 +206,10 @@ TEST(IniStringText, WritesSectionsInFixedOrder)
 
 TEST(IniStringText, ReadsQuirksAsStored)
 {
-    struct Case { QString text; QString expected; } cases[] = {
+    struct Case {
+        QString text;
+        QString expected;
+    } cases[] = {
         // What holds a node at all.
         {u"k="_qs, u"k"_qs},
         {u"k=\"\""_qs, u"k"_qs},
@@ -376,9 +395,11 @@ TEST(IniStringFind, PreOrderSelfFirstIgnoringCase)
 TEST(IniStringFuzz, RandomAndMutatedTextsAreReadSafely)
 {
     std::mt19937 rng(7);
-    const QStringList pieces = {uR"(\)"_qs, u"="_qs, u":"_qs, u";"_qs, u","_qs, u"\""_qs, u"a"_qs, u"n"_qs,
-                                u"value="_qs, u"attr="_qs, u"attrs="_qs, u"children="_qs, u"\r"_qs, u"\n"_qs,
-                                u"é"_qs, QString(QChar(0xD800)), QString(QChar(0))};
+    const QStringList pieces = {uR"(\)"_qs,       u"="_qs,     u":"_qs,      u";"_qs,
+                                u","_qs,          u"\""_qs,    u"a"_qs,      u"n"_qs,
+                                u"value="_qs,     u"attr="_qs, u"attrs="_qs, u"children="_qs,
+                                u"\r"_qs,         u"\n"_qs,    u"é"_qs,      QString(QChar(0xD800)),
+                                QString(QChar(0))};
     IniString seed(u"s"_qs);
     seed.value = {u"a,b"_qs, u"c"_qs};
     seed.attr.insert(u"k"_qs, u"v:w"_qs);
@@ -393,9 +414,14 @@ TEST(IniStringFuzz, RandomAndMutatedTextsAreReadSafely)
             for (int m = int(rng() % 4) + 1; m > 0; --m) {
                 const qsizetype at = qsizetype(rng() % (s.size() + 1));
                 switch (rng() % 3) {
-                case 0: s.insert(at, pieces[int(rng() % pieces.size())]); break;
-                case 1: s.remove(at, qsizetype(rng() % 4)); break;
-                default: s.truncate(at);
+                case 0:
+                    s.insert(at, pieces[int(rng() % pieces.size())]);
+                    break;
+                case 1:
+                    s.remove(at, qsizetype(rng() % 4));
+                    break;
+                default:
+                    s.truncate(at);
                 }
             }
         } else {
@@ -417,7 +443,12 @@ TEST(IniStringFuzz, RandomAndMutatedTextsAreReadSafely)
 TEST(IniStringFuzz, LongRunsAreReadInOnePass)
 {
     const qsizetype n = 200000;
-    struct Case { QString text; int values; int attrs; size_t children; } cases[] = {
+    struct Case {
+        QString text;
+        int values;
+        int attrs;
+        size_t children;
+    } cases[] = {
         {u"n=\"attr="_qs + QString(n, u':'), 0, 0, 0},
         {u"n=\"value="_qs + QString(n, u':'), int(n), 0, 0},
         {u"n=\"children="_qs + QString(n, u':'), 0, 0, 0},

@@ -94,12 +94,14 @@ TEST_F(FoldersTest, ProgramFolderDataMigratesWithWinnerRules)
     EXPECT_EQ(f.homePath, homeProduct());
     EXPECT_TRUE(f.problems.isEmpty()) << f.problems.join('\n').toStdString();
 
-    const struct { const char *name; const char *homeContent; } after[] = {
-        {"Help (English).quorvel", "help"},    // moved
-        {"Book.quorvel", "program book"},      // the data folder's book wins
-        {"HYX_Links.txt", "program links"},    // side file: data copy wins
-        {"Thesaurus.bin", "thesaurus"},
-        {"HYX_PlayList.txt", "home plays"},    // home copy wins
+    const struct {
+        const char *name;
+        const char *homeContent;
+    } after[] = {
+        {"Help (English).quorvel", "help"},                                     // moved
+        {"Book.quorvel", "program book"},                                       // the data folder's book wins
+        {"HYX_Links.txt", "program links"},                                     // side file: data copy wins
+        {"Thesaurus.bin", "thesaurus"},     {"HYX_PlayList.txt", "home plays"}, // home copy wins
     };
     for (const auto &a : after) {
         EXPECT_EQ(readFile(homeProduct() + '/' + QString::fromUtf8(a.name)), QByteArray(a.homeContent)) << a.name;
@@ -172,8 +174,14 @@ TEST_F(FoldersTest, BooksMigrateWhateverTheCaseOfTheirExtension)
 
 TEST_F(FoldersTest, SharedMarkIsExact)
 {
-    const struct { QByteArray line; bool shared; } cases[] = {
-        {"Shared=yes\r\n", true}, {"Shared=Yes\r\n", false}, {"Shared=YES\r\n", false}, {"", false},
+    const struct {
+        QByteArray line;
+        bool shared;
+    } cases[] = {
+        {"Shared=yes\r\n", true},
+        {"Shared=Yes\r\n", false},
+        {"Shared=YES\r\n", false},
+        {"", false},
     };
     for (const auto &c : cases) {
         userInfo(c.line);

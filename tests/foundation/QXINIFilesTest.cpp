@@ -57,7 +57,9 @@ protected:
 
 TEST(IniTrim, RemovesOnlyCodesUpToBlank)
 {
-    struct Case { QString in, out; } cases[] = {
+    struct Case {
+        QString in, out;
+    } cases[] = {
         {u""_qs, u""_qs},
         {u" \t "_qs, u""_qs},
         {u" \t\r\n\x01key\x1f "_qs, u"key"_qs},
@@ -73,7 +75,11 @@ TEST(IniTrim, RemovesOnlyCodesUpToBlank)
 
 TEST(IniDecoding, Utf8ElseCodePage1252)
 {
-    struct Case { const char *label; QByteArray in; QString out; } cases[] = {
+    struct Case {
+        const char *label;
+        QByteArray in;
+        QString out;
+    } cases[] = {
         {"ascii", "abc", u"abc"_qs},
         {"utf-8 with bom", bom() + "Zo\xC3\xAB", u"Zoë"_qs},
         {"utf-8 without bom", "\xE2\x82\xAC", u"€"_qs},
@@ -94,7 +100,11 @@ TEST(IniDecoding, Utf8ElseCodePage1252)
 
 TEST_F(IniFileTest, ReadsSectionsAndPairs)
 {
-    struct Case { const char *label; QByteArray bytes; QString expected; } cases[] = {
+    struct Case {
+        const char *label;
+        QByteArray bytes;
+        QString expected;
+    } cases[] = {
         {"utf-8 with bom", bom() + "[Options]\r\nName=Zo\xC3\xAB\r\n", u"[Options]Name=Zoë"_qs},
         {"code page 1252", "[Options]\r\nName=Zo\xEB\r\nQuote=\x93x\x94\r\n", u"[Options]Name=Zoë|Quote=“x”"_qs},
         {"CR-only line ends", "[A]\rk=1\rl=2\r[B]\rm=3", u"[A]k=1|l=2[B]m=3"_qs},
@@ -119,17 +129,17 @@ TEST_F(IniFileTest, ReadsSectionsAndPairs)
 TEST_F(IniFileTest, LookupsAreExactAndSpanDuplicateSections)
 {
     TQXMemIniFile ini = load("[Options]\na=1\nk=first\n[Other]\nk=other\n[Options]\nb=2\nk=second\n");
-    struct Case { QString section, key, expected; } reads[] = {
-        {u"Options"_qs, u"a"_qs, u"1"_qs},
-        {u"Options"_qs, u"b"_qs, u"2"_qs},
-        {u"Options"_qs, u"k"_qs, u"first"_qs},
-        {u" Options "_qs, u"\tb "_qs, u"2"_qs},
-        {u"options"_qs, u"a"_qs, u"def"_qs},
-        {u"Options"_qs, u"A"_qs, u"def"_qs},
+    struct Case {
+        QString section, key, expected;
+    } reads[] = {
+        {u"Options"_qs, u"a"_qs, u"1"_qs},     {u"Options"_qs, u"b"_qs, u"2"_qs},
+        {u"Options"_qs, u"k"_qs, u"first"_qs}, {u" Options "_qs, u"\tb "_qs, u"2"_qs},
+        {u"options"_qs, u"a"_qs, u"def"_qs},   {u"Options"_qs, u"A"_qs, u"def"_qs},
         {u"Nowhere"_qs, u"a"_qs, u"def"_qs},
     };
     for (const Case &c : reads)
-        EXPECT_EQ(ini.ReadString(c.section, c.key, u"def"_qs), c.expected) << c.section.toStdString() << "/" << c.key.toStdString();
+        EXPECT_EQ(ini.ReadString(c.section, c.key, u"def"_qs), c.expected)
+            << c.section.toStdString() << "/" << c.key.toStdString();
 
     QStringList keys{u"kept"_qs};
     ini.ReadSection(u"Options"_qs, keys);
@@ -145,7 +155,11 @@ TEST_F(IniFileTest, LookupsAreExactAndSpanDuplicateSections)
 TEST_F(IniFileTest, ChangesInMemory)
 {
     const QByteArray start = "[Options]\na=1\nk=first\n[Other]\nk=other\n[Options]\nb=2\nk=second\n";
-    struct Case { const char *label; std::function<void(TQXMemIniFile &)> change; QString expected; } cases[] = {
+    struct Case {
+        const char *label;
+        std::function<void(TQXMemIniFile &)> change;
+        QString expected;
+    } cases[] = {
         {"replace keeps place", [](TQXMemIniFile &i) { i.WriteString(u"Options"_qs, u"a"_qs, u" 9 "_qs); },
          u"[Options]a=9|k=first[Other]k=other[Options]b=2|k=second"_qs},
         {"replace in second duplicate", [](TQXMemIniFile &i) { i.WriteString(u"Options"_qs, u"b"_qs, u"3"_qs); },
@@ -244,7 +258,10 @@ TEST_F(IniFileTest, FailedWriteKeepsTheOldFile)
 TEST_F(IniFileTest, LineBreaksCannotForgeEntries)
 {
     const QByteArray start = "[A]\r\na=1\r\n[B]\r\nb=2\r\n";
-    struct Case { QString section, key, value; QString expected; } cases[] = {
+    struct Case {
+        QString section, key, value;
+        QString expected;
+    } cases[] = {
         {u"A"_qs, u"x"_qs, u"one\ntwo"_qs, u"[A]a=1|x=one two[B]b=2"_qs},
         {u"A"_qs, u"x"_qs, u"v\n[B]\nb=forged"_qs, u"[A]a=1|x=v [B] b=forged[B]b=2"_qs},
         {u"A"_qs, u"x"_qs, u"v\ra=forged"_qs, u"[A]a=1|x=v a=forged[B]b=2"_qs},
@@ -290,7 +307,11 @@ TEST_F(IniFileTest, NodeWithLoneLineFeedSurvivesWriteAndRead)
 
 TEST_F(IniFileTest, UpdateAttrSetsOneAttributeAndWrites)
 {
-    struct Case { const char *label; QByteArray start; QString expected; } cases[] = {
+    struct Case {
+        const char *label;
+        QByteArray start;
+        QString expected;
+    } cases[] = {
         {"new key and section", "[Other]\r\nk=v\r\n", uR"([Other]k=v[Options]Options="attr=Volume=50")"_qs},
         {"keeps the rest of the node", "[Options]\r\nOptions=\"value=x,attr=A=1:Volume=10:Z=2\"\r\n",
          uR"([Options]Options="value=x,attr=A=1:Volume=50:Z=2")"_qs},
@@ -313,8 +334,8 @@ TEST_F(IniFileTest, FuzzedFilesReadWriteAndReadBackUnchanged)
 {
     std::mt19937 rng(1252);
     const QByteArray seed = bom() + "[Options]\r\nOptions=\"value=x,attr=A=1\"\r\n[Forms]\r\nMain=\"attr=Left=1\"\r\n";
-    const QByteArray pieces[] = {"[", "]", "=", "\r", "\n", "\r\n", " ", "\t", "\xC3", "\xA9", "\xEF\xBB\xBF",
-                                 "\x80", "\x81", "\0", "a", "key", ";", "#"};
+    const QByteArray pieces[] = {"[",    "]",    "=",  "\r", "\n",  "\r\n", " ", "\t", "\xC3", "\xA9", "\xEF\xBB\xBF",
+                                 "\x80", "\x81", "\0", "a",  "key", ";",    "#"};
     for (int round = 0; round < 300; ++round) {
         QByteArray bytes;
         if (round % 3 == 0) {
@@ -364,7 +385,10 @@ TEST_F(IniFileTest, OnlyRegularFilesOfBoundedSizeAreRead)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         ASSERT_TRUE(f.write("[S]\nk=v\n") > 0 && f.resize(qv::kIniFileCap + 1)); // sparse
     }
-    struct Case { QString file; const char *logged; } cases[] = {
+    struct Case {
+        QString file;
+        const char *logged;
+    } cases[] = {
         {fifo, "is not a regular file"},
         {zero, "is not a regular file"},
         {big, "is larger than"},

@@ -29,26 +29,25 @@ QStringList sorted(QStringList l)
 
 TEST(FileNumber, FirstRunOfOneToThreeDigits)
 {
-    struct Case
-    {
+    struct Case {
         const char16_t *name;
         int number;
     };
     const Case cases[] = {
         {u"045.mp3", 45},
         {u"Hymn 7 verse 2.mp4", 7},
-        {u"2019 recording 12.mp3", 12},    // four-digit run skipped whole
-        {u"2019.mp3", -1},                 // only a year
-        {u"Song12.live.mp3", 12},          // only the last extension is cut
+        {u"2019 recording 12.mp3", 12}, // four-digit run skipped whole
+        {u"2019.mp3", -1},              // only a year
+        {u"Song12.live.mp3", 12},       // only the last extension is cut
         {u"track.mp3", -1},
         {u"a1234567b9", 9},
-        {u"/music/123/abc.mp3", -1},       // folder is cut
+        {u"/music/123/abc.mp3", -1}, // folder is cut
         {u"C:\\music\\123\\abc.mp3", -1},
-        {u"/music/123/*.mp3", 123},        // a pattern keeps folder and extension
+        {u"/music/123/*.mp3", 123}, // a pattern keeps folder and extension
         {u"/music/x[0-9].mp3", 0},
-        {u"v.2", -1},                      // the digits are the extension
-        {u"\u0664\u0665 then 8", 8},       // non-ASCII digits give no value
-        {u"12\u0665 then 8", 8},           // a run mixing them is skipped whole
+        {u"v.2", -1},                // the digits are the extension
+        {u"\u0664\u0665 then 8", 8}, // non-ASCII digits give no value
+        {u"12\u0665 then 8", 8},     // a run mixing them is skipped whole
         {u"", -1},
     };
     for (const Case &c : cases)
@@ -57,8 +56,7 @@ TEST(FileNumber, FirstRunOfOneToThreeDigits)
 
 TEST(PathText, CombineJoinsWithExactlyOneSeparator)
 {
-    struct Case
-    {
+    struct Case {
         QString path, name, sep, expected;
     };
     const Case cases[] = {
@@ -75,7 +73,8 @@ TEST(PathText, CombineJoinsWithExactlyOneSeparator)
         {"a", "b", "::", "a::b"},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(IO::Combine(c.path, c.name, c.sep), c.expected) << c.path.toStdString() << " + " << c.name.toStdString();
+        EXPECT_EQ(IO::Combine(c.path, c.name, c.sep), c.expected)
+            << c.path.toStdString() << " + " << c.name.toStdString();
     EXPECT_EQ(IO::Combine("/music", "045.mp3"), "/music/045.mp3");
     EXPECT_EQ(IO::Combine(QStringList{"/a/", "/b", "", "/", "c/"}), "/a/b/c/");
     EXPECT_EQ(IO::Combine(QStringList{}), "");
@@ -84,8 +83,7 @@ TEST(PathText, CombineJoinsWithExactlyOneSeparator)
 
 TEST(PathText, FileAndPathNames)
 {
-    struct Case
-    {
+    struct Case {
         QString path, folder, file;
     };
     const Case cases[] = {
@@ -104,8 +102,7 @@ TEST(PathText, FileAndPathNames)
 
 TEST(Wrap, QuotesOnlyWhatNeedsIt)
 {
-    struct Case
-    {
+    struct Case {
         QString text;
         quint8 type;
         QString expected;
@@ -137,8 +134,7 @@ TEST(Wrap, QuotesOnlyWhatNeedsIt)
 
 TEST(Wrap, RefusesWhatCannotBeQuoted)
 {
-    struct Case
-    {
+    struct Case {
         QString text;
         quint8 type;
     };
@@ -190,8 +186,8 @@ TEST(Wrap, HostileTextStaysInertInAShell)
         const QString arg = IO::Wrap(t, IO::Shell, &ok);
         ASSERT_TRUE(ok) << t.toStdString();
         // An empty text stays empty (no argument), like the original form.
-        script += QStringLiteral("printf '[%s]\\n' ") + (t.isEmpty() ? QStringLiteral("''") : arg)
-                  + QStringLiteral(" >> out.txt\n");
+        script += QStringLiteral("printf '[%s]\\n' ") + (t.isEmpty() ? QStringLiteral("''") : arg) +
+                  QStringLiteral(" >> out.txt\n");
     }
     ASSERT_TRUE(writeFile(dir.file("run.sh"), script.toUtf8()));
 
@@ -213,8 +209,7 @@ TEST(Wrap, HostileTextStaysInertInAShell)
 TEST(GetLines, DecodesSplitsAndFailsWhole)
 {
     TempDir dir;
-    struct Case
-    {
+    struct Case {
         QByteArray bytes;
         std::optional<QStringConverter::Encoding> encoding;
         QStringList lines;
@@ -422,8 +417,7 @@ TEST(RemovableMedia, StickMountedUnderANewNameIsFound)
     ASSERT_TRUE(writeFile(now + "/hymns/046.mp3", "x"));
     ASSERT_TRUE(writeFile(now + "/top.mp3", "x"));
 
-    struct Case
-    {
+    struct Case {
         QString path;
         bool folder;
         QStringList resolved;
@@ -435,8 +429,8 @@ TEST(RemovableMedia, StickMountedUnderANewNameIsFound)
         {media + "/OLD", true, {now}},
         {media + "/OLD/top.mp3", false, {now + "/top.mp3"}},
         {media + "/OLD/hymns/047.mp3", false, {}},
-        {internal + "/hymns/045.mp3", false, {}},      // a fixed disk mounted there
-        {media + "/top.mp3", false, {}},              // not on any stick
+        {internal + "/hymns/045.mp3", false, {}}, // a fixed disk mounted there
+        {media + "/top.mp3", false, {}},          // not on any stick
     };
     for (const Case &c : cases) {
         QStringList resolved{"stale"};

@@ -6,8 +6,7 @@ using qv::TextAttr;
 
 namespace {
 
-struct Attr
-{
+struct Attr {
     int section;
     quint8 flags;
 };
@@ -34,8 +33,7 @@ TEST(TextAttr, EveryStyleNumberRoundTrips)
 
 TEST(TextAttr, KnownStylesDecode)
 {
-    struct Case
-    {
+    struct Case {
         int num;
         int section;
         quint8 flags;
@@ -65,8 +63,7 @@ TEST(TextAttr, KnownStylesDecode)
 
 TEST(TextAttr, EncodingIgnoresWhatAGroupCannotShow)
 {
-    struct Case
-    {
+    struct Case {
         Attr attr;
         int num;
     };

@@ -1,5 +1,5 @@
-#include "foundation/NamePattern.h"
 #include "foundation/Volumes.h"
+#include "foundation/NamePattern.h"
 #include "tests/support/lib/QtPrinters.h"
 
 #include <gtest/gtest.h>
@@ -56,8 +56,7 @@ TEST(Volumes, FakeReplacesTheSystemForAScope)
 
 TEST(NamePattern, SearchesWithoutEmptyMatchesAndWithinLimits)
 {
-    struct Case
-    {
+    struct Case {
         QString pattern, name;
         bool match;
     };
@@ -66,11 +65,11 @@ TEST(NamePattern, SearchesWithoutEmptyMatchesAndWithinLimits)
         {"\\.mp3$", "045.MP3", false},
         {"^0", "045.mp3", true},
         {"5\\.m", "045.mp3", true},
-        {"z*", "045.mp3", false},        // only empty matches
+        {"z*", "045.mp3", false}, // only empty matches
         {"(?i)\\.MP3$", "045.mp3", true},
         {"\\d{3}", "Hymn 045", true},
         {"é", "Café.mp3", true},
-        {"[", "a[b", false},             // invalid: nothing
+        {"[", "a[b", false},                       // invalid: nothing
         {"(a+)+$", QString(40, 'a') + "b", false}, // runaway backtracking stops
     };
     for (const Case &c : cases)

@@ -1,6 +1,6 @@
+#include "foundation/ZipHelper.h"
 #include "foundation/ContainerWriter.h"
 #include "foundation/QXIO.h"
-#include "foundation/ZipHelper.h"
 #include "foundation/ZlibStream.h"
 #include "tests/support/lib/QtPrinters.h"
 #include "tests/support/lib/TempDir.h"
@@ -74,8 +74,7 @@ TEST(ContainerReader, ReadsWhatTheWriterWrites)
 
 TEST(ContainerReader, MarkerPositionRules)
 {
-    struct Case
-    {
+    struct Case {
         const char *what;
         QByteArray bytes;
         bool read;
@@ -92,7 +91,8 @@ TEST(ContainerReader, MarkerPositionRules)
         {"marker off the size's alignment over 4096", QByteArray(5000, 'x') + dir + QByteArray(2, 'y'), false},
         {"marker more than 4096 bytes before the end", QByteArray(1000, 'x') + dir + QByteArray(4100, 'y'), false},
         {"marker at the window's lowest tested offset", QByteArray(1000, 'x') + dir + QByteArray(4088, 'y'), true},
-        {"marker at the window's first byte is never tested", QByteArray(1000, 'x') + dir + QByteArray(4092, 'y'), false},
+        {"marker at the window's first byte is never tested", QByteArray(1000, 'x') + dir + QByteArray(4092, 'y'),
+         false},
         {"no marker", QByteArray(1000, 'x') + dir.left(dir.size() - 4) + "ABCD", false},
         {"shorter than 8 bytes", QByteArray("\x1A\x1A\x1A\x1A", 4), false},
         {"empty file", QByteArray(), false},
@@ -116,18 +116,17 @@ TEST(ContainerReader, DirectoryEndsAtABadEntryOrACountThatDoesNotFit)
         w.addRawEntry(entry("File", "three"));
         EXPECT_EQ(namesOf(w.build()), QStringList{"one"});
     }
-    struct Case
-    {
+    struct Case {
         quint32 count;
         QStringList names;
     };
     const Case cases[] = {
         {0, {}},
-        {1, {"two"}},                 // the directory is the last entries
+        {1, {"two"}}, // the directory is the last entries
         {2, {"one", "two"}},
-        {3, {}},                      // would begin before the file
-        {0xFFFFFFFFu, {}},            // 48 * count overflows 32 bits
-        {0x05555556u, {}},            // 48 * count wraps to a small 32-bit value
+        {3, {}},           // would begin before the file
+        {0xFFFFFFFFu, {}}, // 48 * count overflows 32 bits
+        {0x05555556u, {}}, // 48 * count wraps to a small 32-bit value
     };
     for (const Case &c : cases) {
         ContainerWriter w;
@@ -166,10 +165,10 @@ TEST(ContainerReader, NamesDecodeAsUtf8UpToTheFirstZero)
         return e;
     };
     ContainerWriter w;
-    w.addRawEntry(raw(QByteArray(32, 'n')));                      // 32 bytes, no terminator
-    w.addRawEntry(raw(QByteArray("ab\0cd", 5)));                  // cut at the zero
-    w.addRawEntry(raw("bad \xFF"));                                // not UTF-8: empty name
-    w.addRawEntry(raw(QByteArray(31, 'x') + "\xC3"));             // a sequence cut by the end
+    w.addRawEntry(raw(QByteArray(32, 'n')));          // 32 bytes, no terminator
+    w.addRawEntry(raw(QByteArray("ab\0cd", 5)));      // cut at the zero
+    w.addRawEntry(raw("bad \xFF"));                   // not UTF-8: empty name
+    w.addRawEntry(raw(QByteArray(31, 'x') + "\xC3")); // a sequence cut by the end
     w.addRawEntry(raw("\xE2\x80\x94 dash"));
     EXPECT_EQ(namesOf(w.build()), QStringList({QString(32, 'n'), "ab", "", "", "\u2014 dash"}));
 
@@ -204,8 +203,7 @@ TEST(ContainerReader, DamagedMembersGiveNothingAndSparetheRest)
     const QByteArray exact = qv::deflateZlib(QByteArray(qv::container::kMaxMemberSize, '\0'));
     ASSERT_LT(bomb.size(), 1 << 20);
 
-    struct Case
-    {
+    struct Case {
         const char *what;
         QByteArray stored;
     };
@@ -234,8 +232,7 @@ TEST(ContainerReader, DamagedMembersGiveNothingAndSparetheRest)
     }
 
     // Entries pointing outside the file or claiming huge lengths.
-    struct Range
-    {
+    struct Range {
         quint32 offset, length;
     };
     const Range ranges[] = {{0, 0xFFFFFFFFu}, {0xFFFFFFF0u, 0x20}, {0xFFFFFFFFu, 0xFFFFFFFFu}, {100000, 10}, {0, 5000}};

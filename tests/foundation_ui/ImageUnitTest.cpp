@@ -10,8 +10,8 @@ using qv::TData;
 TEST(ImageUnit, SixNamedPicturesInIndexOrder)
 {
     TData data;
-    EXPECT_EQ(TData::Names(), (QStringList{"Keep_no", "Keep_yes", "Keep_press", "Exit_Image", "Exit_press",
-                                            "Menu_Image"}));
+    EXPECT_EQ(TData::Names(),
+              (QStringList{"Keep_no", "Keep_yes", "Keep_press", "Exit_Image", "Exit_press", "Menu_Image"}));
     EXPECT_EQ(data.Count(), 6);
     EXPECT_EQ(data.IndexOf(QStringLiteral("Exit_press")), TData::ExitPress);
     EXPECT_TRUE(data.Image(QStringLiteral("Nope")).isNull());

@@ -98,7 +98,8 @@ TEST_F(BaseWindowTest, FirstResizeWritesNothingTheSecondDoes)
     const QRect outer = w->frameGeometry();
     EXPECT_EQ(outer.size() - w->size(), w->frameGeometry().size() - QSize(500, 400)); // outer size is stored
     EXPECT_EQ(node->value,
-              QStringList{QStringLiteral("%1,%2@%3,%4").arg(outer.x()).arg(outer.y()).arg(outer.width()).arg(outer.height())});
+              QStringList{
+                  QStringLiteral("%1,%2@%3,%4").arg(outer.x()).arg(outer.y()).arg(outer.width()).arg(outer.height())});
     EXPECT_EQ(node->attrs.value(QStringLiteral("Remember")), w->rememberOut);
 }
 
@@ -149,25 +150,25 @@ TEST_F(BaseWindowTest, MaximizedKeepsTheLastNormalGeometryAndRestoresIt)
 TEST_F(BaseWindowTest, RestoreFollowsOptionsStateAndDisplayRules)
 {
     const struct {
-        const char *formPos;  // attribute FormPos of the options record; null: record without it
-        bool optionsRecord;   // whether [Options] Options exists at all
-        QStringList value;    // stored place entries
-        const char *state;    // null: no State attribute
-        bool remember;        // a Remember list is stored
+        const char *formPos; // attribute FormPos of the options record; null: record without it
+        bool optionsRecord;  // whether [Options] Options exists at all
+        QStringList value;   // stored place entries
+        const char *state;   // null: no State attribute
+        bool remember;       // a Remember list is stored
         bool placed;
         bool maximized;
-        float w, h;           // client area given to SetAttributes (-1: not called)
+        float w, h; // client area given to SetAttributes (-1: not called)
     } cases[] = {
         {"true", true, {"10,20@300,200"}, "Normal", true, true, false, 284, 161},
-        {"false", true, {"10,20@300,200"}, nullptr, true, true, false, 284, 161}, // presence decides, not the value
+        {"false", true, {"10,20@300,200"}, nullptr, true, true, false, 284, 161},     // presence decides, not the value
         {nullptr, false, {"10,20@300,200"}, "Maximized", true, false, false, -1, -1}, // nothing, splitters neither
-        {nullptr, true, {"10,20@300,200"}, nullptr, true, false, false, -1, -1},   // record without FormPos
-        {"true", true, {"-5,20@300,200"}, nullptr, false, false, false, -1, -1},   // off the display
-        {"true", true, {"1770,20@300,200"}, nullptr, false, false, false, -1, -1}, // 200-unit box does not fit
+        {nullptr, true, {"10,20@300,200"}, nullptr, true, false, false, -1, -1},      // record without FormPos
+        {"true", true, {"-5,20@300,200"}, nullptr, false, false, false, -1, -1},      // off the display
+        {"true", true, {"1770,20@300,200"}, nullptr, false, false, false, -1, -1},    // 200-unit box does not fit
         {"true", true, {"10,20@300,200"}, "Minimized", false, true, false, -1, -1},
         {"true", true, {"10,20@300,200"}, "Maximized", false, true, true, -1, -1},
         {"true", true, {"10,20@300,200", "11,21@300,200"}, nullptr, true, false, false, -1, -1}, // two entries
-        {"true", true, {"10,20@16,39"}, nullptr, true, true, false, -1, -1},  // too small for splitters
+        {"true", true, {"10,20@16,39"}, nullptr, true, true, false, -1, -1}, // too small for splitters
         {"true", true, {"10,20@17,40"}, nullptr, true, true, false, 1, 1},
         {"true", true, {"-5,20@300,200"}, nullptr, true, false, false, 284, 161}, // sizes still reach the splitters
     };

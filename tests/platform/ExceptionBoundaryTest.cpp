@@ -31,8 +31,7 @@ public:
 };
 
 // Collects reports for one test and restores the default handler.
-struct Reports
-{
+struct Reports {
     Reports()
     {
         setExceptionHandler([this](const QString &m) { messages.append(m); });
@@ -62,9 +61,8 @@ TEST(ExceptionBoundary, GuardedSlotNeverThrowsIntoTheSignal)
 {
     Reports r;
     QObject sender;
-    QObject::connect(&sender, &QObject::objectNameChanged, guarded([](const QString &name) {
-                         throw std::runtime_error("bad " + name.toStdString());
-                     }));
+    QObject::connect(&sender, &QObject::objectNameChanged,
+                     guarded([](const QString &name) { throw std::runtime_error("bad " + name.toStdString()); }));
     EXPECT_NO_THROW(sender.setObjectName(QStringLiteral("tab")));
     EXPECT_EQ(r.messages, QStringList{QStringLiteral("bad tab")});
 }

@@ -1,5 +1,5 @@
-#include "platform/media/FakeMediaPlayer.h"
 #include "platform/media/MediaPlayer.h"
+#include "platform/media/FakeMediaPlayer.h"
 #include "platform/media/QtMediaPlayer.h"
 
 #include <QPointer>
@@ -14,8 +14,7 @@ using namespace qv;
 namespace {
 
 // Records what a player signals, in order.
-struct PlayerLog
-{
+struct PlayerLog {
     explicit PlayerLog(IMediaPlayer &p)
     {
         QObject::connect(&p, &IMediaPlayer::stateChanged, &p, [this](IMediaPlayer::State s) { states.append(s); });
@@ -43,8 +42,7 @@ TYPED_TEST_SUITE(MediaPlayerContract, PlayerKinds);
 
 TYPED_TEST(MediaPlayerContract, VolumeIsClampedToZeroToOne)
 {
-    struct Case
-    {
+    struct Case {
         double set, expected;
     };
     const Case cases[] = {{0.5, 0.5}, {0.0, 0.0}, {1.0, 1.0}, {-0.2, 0.0}, {1.7, 1.0}, {std::nan(""), 0.0}};
@@ -153,8 +151,8 @@ TEST(FakeMediaPlayer, PlaysAFileAsTheTestDrivesIt)
     EXPECT_EQ(log.durations, QList<qint64>{154000});
     EXPECT_EQ(log.positions, (QList<qint64>{61000, 154000, 0, 154000, 0}));
     EXPECT_EQ(p.calls, (QStringList{QStringLiteral("open /hymns/012.mp3"), QStringLiteral("play"),
-                                     QStringLiteral("pause"), QStringLiteral("setPosition 999999"),
-                                     QStringLiteral("setPosition -5"), QStringLiteral("play"), QStringLiteral("stop")}));
+                                    QStringLiteral("pause"), QStringLiteral("setPosition 999999"),
+                                    QStringLiteral("setPosition -5"), QStringLiteral("play"), QStringLiteral("stop")}));
 }
 
 TEST(FakeMediaPlayer, OpeningAnotherFileStartsItStoppedAtZero)

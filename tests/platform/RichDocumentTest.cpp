@@ -21,8 +21,8 @@ RichDocument sampleDocument()
     d.setItemTag(0, QString(QChar(5)) + QStringLiteral("_1_:KJV"));
     d.addCheckpoint(QStringLiteral("T33"));
     d.addText(QStringLiteral("In the beginning"), 0, 8);
-    d.setItemTag(1, QStringLiteral("L") + QChar(3) + QStringLiteral("h") + QChar(4) + QStringLiteral("EOF") + QChar(6)
-                        + kLoneHigh);
+    d.setItemTag(1, QStringLiteral("L") + QChar(3) + QStringLiteral("h") + QChar(4) + QStringLiteral("EOF") + QChar(6) +
+                        kLoneHigh);
     d.addText(QStringLiteral("God"), 8, -1);
     d.setItemTag(2, QStringLiteral("vellik_KJV_:FromJS(\"17\")") + kLoneLow);
     d.addTextNewLine(QStringLiteral("second line ") + kLoneLow + QStringLiteral(" end"), 36);
@@ -54,7 +54,13 @@ RichDocument sampleDocument()
 TEST(RichDocument, ParagraphNumbersForContinuingAndStartingItems)
 {
     RichDocument d;
-    struct Case { const char *text; int para; bool newLine; int wantPara; RichBreak wantBreak; };
+    struct Case {
+        const char *text;
+        int para;
+        bool newLine;
+        int wantPara;
+        RichBreak wantBreak;
+    };
     const Case cases[] = {
         {"first continues in an empty document", -1, false, 0, RichBreak::Paragraph},
         {"continues", -1, false, 0, RichBreak::Continue},
@@ -152,14 +158,14 @@ TEST(RichDocumentFile, DamagedOrForeignBytesFailCleanly)
     QByteArray trailing = good + "x";
     QByteArray badEnum = good;
     badEnum[16] = 7; // kind of item 0
-    struct Case { const char *name; QByteArray bytes; };
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+    };
     const Case cases[] = {
-        {"empty", QByteArray()},
-        {"foreign", QByteArray("{\\rtf1\\ansi hello}")},
-        {"version", badVersion},
-        {"huge count", hugeCount},
-        {"trailing bytes", trailing},
-        {"bad kind", badEnum},
+        {"empty", QByteArray()},      {"foreign", QByteArray("{\\rtf1\\ansi hello}")},
+        {"version", badVersion},      {"huge count", hugeCount},
+        {"trailing bytes", trailing}, {"bad kind", badEnum},
     };
     for (const Case &c : cases) {
         RichDocument out = sampleDocument();
@@ -181,12 +187,17 @@ TEST(RichStyleSheet, StandardSheetsFollowTheNumbering)
     const RichStyleSheet dark = RichStyleSheet::standard(true);
     ASSERT_EQ(light.text.size(), kRichBaseTextStyles);
     ASSERT_EQ(light.para.size(), kRichBaseParaStyles);
-    struct Case { int n; const char *name; bool hidden; bool jump; };
+    struct Case {
+        int n;
+        const char *name;
+        bool hidden;
+        bool jump;
+    };
     const Case cases[] = {
-        {0, "Normal", false, false},        {17, "JumpHL", false, true},
-        {26, "SuperJump", false, true},     {36, "FNNormal", true, false},
-        {53, "FNJumpHL", true, true},       {61, "FixedSmallCaseBoldItalics", false, false},
-        {80, "SubJump", false, true},       {90, "FootnoteLink", true, false},
+        {0, "Normal", false, false},         {17, "JumpHL", false, true},
+        {26, "SuperJump", false, true},      {36, "FNNormal", true, false},
+        {53, "FNJumpHL", true, true},        {61, "FixedSmallCaseBoldItalics", false, false},
+        {80, "SubJump", false, true},        {90, "FootnoteLink", true, false},
         {91, "FootnoteLinkHL", true, false},
     };
     for (const Case &c : cases) {

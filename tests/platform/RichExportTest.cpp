@@ -1,5 +1,5 @@
-#include "platform/core/RichDocument.h"
 #include "platform/core/RichExport.h"
+#include "platform/core/RichDocument.h"
 #include "platform/core/RichStyles.h"
 
 #include <gtest/gtest.h>
@@ -10,8 +10,7 @@ namespace {
 
 // A paragraph with a web link carrying a hover field, a hidden footnote and a
 // second paragraph; the hook plays the part of the viewer's hyperlink writer.
-struct LinkDoc : ::testing::Test
-{
+struct LinkDoc : ::testing::Test {
     RichDocument doc;
     RichStyleSheet sheet = RichStyleSheet::standard(false);
     RichExportOptions opts;
@@ -80,7 +79,10 @@ TEST_F(LinkDoc, RtfWritesAHyperlinkFieldWithEscapedHover)
 
 TEST(RichExport, RtfEscapeTable)
 {
-    struct Case { QString in; QByteArray out; };
+    struct Case {
+        QString in;
+        QByteArray out;
+    };
     const Case cases[] = {
         {QStringLiteral("a\\b{c}"), "a\\\\b\\{c\\}"},
         {QStringLiteral("\u00e9\u05d0"), "\\u233?\\u1488?"},

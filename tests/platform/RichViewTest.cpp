@@ -1,6 +1,6 @@
+#include "platform/ui/RichView.h"
 #include "platform/core/RichDocument.h"
 #include "platform/core/RichDocumentFile.h"
-#include "platform/ui/RichView.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -111,8 +111,7 @@ RichDocument verses()
     return d;
 }
 
-struct ViewFixture : ::testing::Test
-{
+struct ViewFixture : ::testing::Test {
     RichView view;
     void SetUp() override
     {
@@ -404,7 +403,8 @@ TEST_F(ViewFixture, CopyCarriesRtfLinkFieldAndOurFormat)
     const QMimeData *md = QApplication::clipboard()->mimeData();
     ASSERT_TRUE(md);
     EXPECT_EQ(md->text(), QStringLiteral("created heaven"));
-    EXPECT_TRUE(md->data(QStringLiteral("text/rtf")).contains("HYPERLINK \"http://x.test/a\" \\\\o \"Hover \\u-9215?\""));
+    EXPECT_TRUE(
+        md->data(QStringLiteral("text/rtf")).contains("HYPERLINK \"http://x.test/a\" \\\\o \"Hover \\u-9215?\""));
     RichDocument copied;
     ASSERT_TRUE(loadRichDocument(md->data(richDocumentMimeType()), copied));
     ASSERT_EQ(copied.count(), 2);
@@ -461,8 +461,8 @@ TEST_F(ViewFixture, SelectLineAndTailAfterATable)
 
 TEST_F(ViewFixture, PastedHtmlFetchesNothingAndDropsSeparators)
 {
-    const RichDocument d = view.importHtml(QStringLiteral(
-        "<p>a\x04<img src=\"file:///dev/zero\">b</p><p><a href=\"x\x05y\" title=\"t\x03\">L</a></p>"));
+    const RichDocument d = view.importHtml(
+        QStringLiteral("<p>a\x04<img src=\"file:///dev/zero\">b</p><p><a href=\"x\x05y\" title=\"t\x03\">L</a></p>"));
     ASSERT_EQ(d.count(), 2);
     EXPECT_EQ(d.itemText(0), QStringLiteral("ab"));
     EXPECT_EQ(d.itemText(1), QStringLiteral("L"));

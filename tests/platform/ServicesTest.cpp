@@ -1,5 +1,5 @@
-#include "platform/ui/FakeServices.h"
 #include "platform/ui/Services.h"
+#include "platform/ui/FakeServices.h"
 
 #include <QDir>
 #include <QSet>
@@ -11,8 +11,7 @@ using namespace qv;
 
 TEST(Shell, TargetsAreWebAddressesOrLocalFiles)
 {
-    struct Case
-    {
+    struct Case {
         QString target;
         QString expected;
     };

@@ -105,8 +105,7 @@ TEST(TabControl, FirstItemIsSelectedAndInsertBeforeCurrentKeepsIt)
 
 TEST(TabControl, RemovingAnItemChoosesTheNearestVisibleBefore)
 {
-    struct Case
-    {
+    struct Case {
         const char *letters;
         const char *hidden;
         int current;
@@ -115,13 +114,11 @@ TEST(TabControl, RemovingAnItemChoosesTheNearestVisibleBefore)
         int expectedIndex;
     };
     const Case cases[] = {
-        {"ABC", "", 1, 1, "A", 0},
-        {"ABC", "", 0, 0, "B", 0},    // none before: first visible
-        {"ABC", "", 2, 0, "C", 1},    // removed before the current one
-        {"ABC", "", 0, 2, "A", 0},    // removed after
-        {"ABC", "A", 1, 1, "C", 1},   // the one before is hidden
-        {"ABCD", "B", 2, 2, "A", 0},
-        {"ABC", "AC", 1, 1, "-", -1}, // nothing visible left
+        {"ABC", "", 1, 1, "A", 0},   {"ABC", "", 0, 0, "B", 0},    // none before: first visible
+        {"ABC", "", 2, 0, "C", 1},                                 // removed before the current one
+        {"ABC", "", 0, 2, "A", 0},                                 // removed after
+        {"ABC", "A", 1, 1, "C", 1},                                // the one before is hidden
+        {"ABCD", "B", 2, 2, "A", 0}, {"ABC", "AC", 1, 1, "-", -1}, // nothing visible left
         {"A", "", 0, 0, "-", -1},
     };
     for (const Case &c : cases) {
@@ -214,8 +211,7 @@ TEST(TabControl, NamesMustBeIdentifiersAndUniqueInTheControl)
     auto tc = makeControl(QStringLiteral("AB"));
     auto other = makeControl(QStringLiteral("C"));
     TabItem *a = tc->item(0);
-    struct Case
-    {
+    struct Case {
         QString name;
         bool accepted;
     };

@@ -11,12 +11,12 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <vector>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 using namespace qv;
 
@@ -24,8 +24,7 @@ namespace {
 
 using qvtest::pumpUntil;
 
-struct QuittingReset
-{
+struct QuittingReset {
     ~QuittingReset() { setQuitting(false); }
 };
 
@@ -146,8 +145,14 @@ TEST(ManualResetEvent, StaysSignalledForAllWaitersUntilReset)
     ManualResetEvent ev;
     EXPECT_FALSE(ev.wait(0));
     std::atomic<int> released{0};
-    std::thread a([&] { if (ev.wait()) ++released; });
-    std::thread b([&] { if (ev.wait()) ++released; });
+    std::thread a([&] {
+        if (ev.wait())
+            ++released;
+    });
+    std::thread b([&] {
+        if (ev.wait())
+            ++released;
+    });
     ev.set();
     a.join();
     b.join();

@@ -71,8 +71,7 @@ TEST_F(WebClientTest, FailuresLeaveTheResponseUnchanged)
     server.addFixture("/gone", "page text", 404);
     server.addFixture("/broken", "oops", 500);
     server.addFixture("/moved", "", 301);
-    struct Case
-    {
+    struct Case {
         const char *name;
         QString url;
     };
@@ -201,17 +200,15 @@ TEST_F(WebClientTest, WorksFromAWorkerThread)
 
 TEST(WebText, FoldTableMapsEveryHighByte)
 {
-    struct Case
-    {
+    struct Case {
         unsigned char byte;
         char folded;
     };
     const Case cases[] = {
-        {0x80, ' '}, {0x82, ','}, {0xB8, ','}, {0x91, '\''}, {0x92, '\''}, {0x93, '"'},
-        {0x94, '"'}, {0x96, '-'}, {0x97, '-'}, {0xC0, ' '}, {0xDF, ' '}, {0xE0, 'a'},
-        {0xE5, 'a'}, {0xE6, ' '}, {0xE7, ' '}, {0xE8, 'e'}, {0xEB, 'e'}, {0xEC, 'i'},
-        {0xEF, 'i'}, {0xF0, 'o'}, {0xF1, 'n'}, {0xF2, 'o'}, {0xF6, 'o'}, {0xF7, ' '},
-        {0xF8, ' '}, {0xF9, 'u'}, {0xFC, 'u'}, {0xFD, 'y'}, {0xFE, ' '}, {0xFF, 'y'},
+        {0x80, ' '}, {0x82, ','}, {0xB8, ','}, {0x91, '\''}, {0x92, '\''}, {0x93, '"'}, {0x94, '"'}, {0x96, '-'},
+        {0x97, '-'}, {0xC0, ' '}, {0xDF, ' '}, {0xE0, 'a'},  {0xE5, 'a'},  {0xE6, ' '}, {0xE7, ' '}, {0xE8, 'e'},
+        {0xEB, 'e'}, {0xEC, 'i'}, {0xEF, 'i'}, {0xF0, 'o'},  {0xF1, 'n'},  {0xF2, 'o'}, {0xF6, 'o'}, {0xF7, ' '},
+        {0xF8, ' '}, {0xF9, 'u'}, {0xFC, 'u'}, {0xFD, 'y'},  {0xFE, ' '},  {0xFF, 'y'},
     };
     for (const Case &tc : cases) {
         const QByteArray in(1, char(tc.byte));
@@ -244,7 +241,12 @@ TEST_F(WebClientTest, HostileAnswersAreCutOffEarly)
     server.addEndless("/endless", QByteArray(64 * 1024, 'e'));
     server.addTrickle("/trickle", QByteArray(100, 't'), 200);
     server.addOverlong("/overlong", "short body", 100000);
-    struct Case { const char *path; qint64 maxBytes; int totalMs; const char *error; };
+    struct Case {
+        const char *path;
+        qint64 maxBytes;
+        int totalMs;
+        const char *error;
+    };
     const Case cases[] = {
         {"/endless", 2 * 1024 * 1024, 60000, "Answer too large"},
         {"/trickle", 1024, 1000, "Timed out"},

@@ -61,8 +61,7 @@ TEST(Anchors, GeometryFollowsTheAnchoredEdges)
     const QRect start(10, 20, 100, 50);
     const QSize was(400, 300), now(500, 260); // 100 wider, 40 lower
     const Anchors L = Anchor::Left, T = Anchor::Top, R = Anchor::Right, B = Anchor::Bottom;
-    struct Case
-    {
+    struct Case {
         const char *name;
         Anchors anchors;
         QRect expected;

@@ -93,7 +93,8 @@ TEST(Completion, Typing)
     };
     for (const auto &c : cases) {
         tagdata d;
-        const auto out = CompleteTyped(st(QString::fromUtf8(c.before)), QString::fromUtf8(c.typed), c.backspace, d, words);
+        const auto out =
+            CompleteTyped(st(QString::fromUtf8(c.before)), QString::fromUtf8(c.typed), c.backspace, d, words);
         const std::string want = *c.after ? c.after : "(nothing)";
         EXPECT_EQ(show(out), want) << c.name;
         if (out) {
@@ -132,7 +133,8 @@ TEST(Completion, CyclingAndTheWheel)
     const struct {
         int delta;
         const char *after;
-    } wheel[] = {{120, "lo|ver]"}, {-120, "lo|af]"}, {-360, "lo|ath]"}, {240, "lo|vely]"}, {60, "(nothing)"}, {-119, "(nothing)"}};
+    } wheel[] = {{120, "lo|ver]"},  {-120, "lo|af]"},  {-360, "lo|ath]"},
+                 {240, "lo|vely]"}, {60, "(nothing)"}, {-119, "(nothing)"}};
     for (const auto &w : wheel) {
         tagdata d = shown(load, words(QStringLiteral("lo")));
         EXPECT_EQ(show(WheelCandidates(load, w.delta, d, words)), std::string(w.after)) << w.delta;

@@ -56,18 +56,17 @@ TEST(HistoryBar, EntryForAValue)
         double min, max;
         int entry;
     } cases[] = {
-        {true, 3.4, 1, 1, 0, 1, 5, 3},       // the program moves it: rounded
-        {true, 3.6, 1, 1, 0, 1, 5, 4},
-        {true, 9, 1, 1, 0, 1, 5, 5},         // clamped to the maximum
-        {false, 3.1, 3, 3, 100, 1, 5, 4},    // an arrow click forward: one entry on
-        {false, 2.9, 3, 3, 100, 1, 5, 2},    // one back
-        {false, 3.5, 3, 3, 100, 1, 5, 4},    // a page click
-        {false, 3.4, 3.2, 4, 100, 1, 5, 4},  // a drag going on forward stays on 4
-        {false, 3.1, 3.4, 4, 100, 1, 5, 3},  // and back a little: 3
-        {false, 3.1, 3.4, 3, 5000, 1, 5, 4}, // later: from the entry shown last
-        {false, 3, 4, 3, 5000, 1, 5, 3},     // on it: rounded
-        {false, 5.05, 5, 5, 100, 1, 5, 5},   // past the end: the last
-        {false, 0.95, 1, 1, 100, 1, 5, 1},   // before the start: the first
+        {true, 3.4, 1, 1, 0, 1, 5, 3},                                    // the program moves it: rounded
+        {true, 3.6, 1, 1, 0, 1, 5, 4},       {true, 9, 1, 1, 0, 1, 5, 5}, // clamped to the maximum
+        {false, 3.1, 3, 3, 100, 1, 5, 4},                                 // an arrow click forward: one entry on
+        {false, 2.9, 3, 3, 100, 1, 5, 2},                                 // one back
+        {false, 3.5, 3, 3, 100, 1, 5, 4},                                 // a page click
+        {false, 3.4, 3.2, 4, 100, 1, 5, 4},                               // a drag going on forward stays on 4
+        {false, 3.1, 3.4, 4, 100, 1, 5, 3},                               // and back a little: 3
+        {false, 3.1, 3.4, 3, 5000, 1, 5, 4},                              // later: from the entry shown last
+        {false, 3, 4, 3, 5000, 1, 5, 3},                                  // on it: rounded
+        {false, 5.05, 5, 5, 100, 1, 5, 5},                                // past the end: the last
+        {false, 0.95, 1, 1, 100, 1, 5, 1},                                // before the start: the first
     };
     for (const auto &c : cases) {
         TSBInfo i;
@@ -157,11 +156,7 @@ TEST(BookChoice, OfferingTheOpenBooks)
          {{"_1_", "C"}, {"_2_", "B"}, {"_3_", "A"}},
          true,
          entries({{"A", "_3_", true, true}, {"B", "_2_", false, true}, {"C", "_1_", true, true}})},
-        {"without All a new book stays unchecked",
-         {},
-         {{"_1_", "A"}},
-         false,
-         entries({{"A", "_1_", false, true}})},
+        {"without All a new book stays unchecked", {}, {{"_1_", "A"}}, false, entries({{"A", "_1_", false, true}})},
         {"a closed checked book stays, disabled; a closed unchecked one goes",
          entries({{"A", "_1_", true, true}, {"B", "_2_", false, true}, {"C", "_3_", false, true}}),
          {{"_3_", "C"}},
@@ -194,12 +189,12 @@ TEST(BookChoice, NamingBooksAndComparing)
 {
     QList<BookEntry> list = entries({{"B", "_2_", false, false}, {"D", "_4_", false, true}});
     SetBookNames(list, {QStringLiteral("D"), QStringLiteral("C"), QStringLiteral("B"), QStringLiteral("E")});
-    EXPECT_EQ(list, entries({{"B", "_2_", true, true},
-                             {"C", "", true, true},
-                             {"D", "_4_", true, true},
-                             {"E", "", true, true}}));
+    EXPECT_EQ(
+        list,
+        entries({{"B", "_2_", true, true}, {"C", "", true, true}, {"D", "_4_", true, true}, {"E", "", true, true}}));
 
-    const QList<BookEntry> mixed = entries({{"A", "_1_", true, false}, {"B", "_2_", true, true}, {"C", "_3_", false, true}});
+    const QList<BookEntry> mixed =
+        entries({{"A", "_1_", true, false}, {"B", "_2_", true, true}, {"C", "_3_", false, true}});
     EXPECT_EQ(CheckedBooks(mixed, true), QStringList{QStringLiteral("B")});
     EXPECT_EQ(CheckedBooks(mixed, false), (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
     EXPECT_TRUE(AnyBookChosen(mixed));
@@ -243,15 +238,21 @@ TEST(SimpleRequest, FormAgainstAHistoryEntry)
     SimpleForm chapter = form();
     chapter.verse = false;
     chapter.chapter = true;
-    EXPECT_TRUE(SimpleFormMatches(simpleDoc(QStringLiteral("Chapter"), QStringLiteral("love joy"), {QStringLiteral("KJV")}), chapter));
-    EXPECT_TRUE(SimpleFormMatches(simpleDoc(QStringLiteral("5"), QStringLiteral("love joy"), {QStringLiteral("KJV")}), chapter));
+    EXPECT_TRUE(SimpleFormMatches(
+        simpleDoc(QStringLiteral("Chapter"), QStringLiteral("love joy"), {QStringLiteral("KJV")}), chapter));
+    EXPECT_TRUE(SimpleFormMatches(simpleDoc(QStringLiteral("5"), QStringLiteral("love joy"), {QStringLiteral("KJV")}),
+                                  chapter));
     EXPECT_TRUE(SimpleFormMatches(simpleDoc(QString(), QStringLiteral("love joy"), {QStringLiteral("KJV")}), form()));
     EXPECT_FALSE(SimpleFormMatches(simpleDoc(QString(), QStringLiteral("love joy"), {QStringLiteral("KJV")}), chapter));
     // Synonyms: the entry's level must be the one chosen.
     SimpleForm normal = form();
     normal.synonymIndex = 2;
-    EXPECT_TRUE(SimpleFormMatches(simpleDoc(QStringLiteral("1"), QStringLiteral("love joy"), {QStringLiteral("KJV")}, QStringLiteral("Normal")), normal));
-    EXPECT_FALSE(SimpleFormMatches(simpleDoc(QStringLiteral("1"), QStringLiteral("love joy"), {QStringLiteral("KJV")}, QStringLiteral("Broad")), normal));
+    EXPECT_TRUE(SimpleFormMatches(
+        simpleDoc(QStringLiteral("1"), QStringLiteral("love joy"), {QStringLiteral("KJV")}, QStringLiteral("Normal")),
+        normal));
+    EXPECT_FALSE(SimpleFormMatches(
+        simpleDoc(QStringLiteral("1"), QStringLiteral("love joy"), {QStringLiteral("KJV")}, QStringLiteral("Broad")),
+        normal));
     EXPECT_FALSE(SimpleFormMatches(QStringLiteral("Advanced=,attr=verse=1"), form()));
     EXPECT_FALSE(SimpleFormMatches(QString(), form()));
 }
@@ -269,7 +270,8 @@ TEST(SimpleRequest, BuildingReusingAndLoading)
                              {QStringLiteral("KJV"), QStringLiteral("WEB")}, QStringLiteral("Broad")));
 
     // Under the bar: the entry itself when unchanged, else a new document.
-    const QString old = simpleDoc(QStringLiteral("1"), QStringLiteral("LOVE  JOY"), {QStringLiteral("KJV"), QStringLiteral("WEB")});
+    const QString old =
+        simpleDoc(QStringLiteral("1"), QStringLiteral("LOVE  JOY"), {QStringLiteral("KJV"), QStringLiteral("WEB")});
     const QStringList history{old, QStringLiteral("x")};
     SimpleForm same = f;
     same.chapter = false;
@@ -287,7 +289,8 @@ TEST(SimpleRequest, BuildingReusingAndLoading)
     EXPECT_EQ(loaded->synonymIndex, 3);
     EXPECT_EQ(loaded->words, QStringLiteral("love  joy"));
     EXPECT_EQ(loaded->books, (QStringList{QStringLiteral("KJV"), QStringLiteral("WEB")}));
-    const auto five = SimpleFromDocument(simpleDoc(QStringLiteral("5"), QStringLiteral("a"), {}, QStringLiteral("Odd")), f.synonymItems);
+    const auto five = SimpleFromDocument(simpleDoc(QStringLiteral("5"), QStringLiteral("a"), {}, QStringLiteral("Odd")),
+                                         f.synonymItems);
     ASSERT_TRUE(five);
     EXPECT_TRUE(five->chapter);
     EXPECT_EQ(five->synonymIndex, 0);
@@ -373,9 +376,10 @@ TEST(AdvancedRequest, FormAgainstAHistoryEntry)
         EXPECT_EQ(AdvancedFormMatches(entry, a), c.same) << c.name;
     }
     // A "word" value of any other letter is the "present" mode.
-    EXPECT_TRUE(AdvancedFormMatches(advancedDoc({{QStringLiteral("verse"), QStringLiteral("1")}, {QStringLiteral("word"), QStringLiteral("x")}},
-                                                {QStringLiteral("love"), QStringLiteral("joy")}, {QStringLiteral("KJV")}),
-                                    f));
+    EXPECT_TRUE(AdvancedFormMatches(
+        advancedDoc({{QStringLiteral("verse"), QStringLiteral("1")}, {QStringLiteral("word"), QStringLiteral("x")}},
+                    {QStringLiteral("love"), QStringLiteral("joy")}, {QStringLiteral("KJV")}),
+        f));
 }
 
 TEST(AdvancedRequest, DescriptionLinesFollowTheMemo)
@@ -383,7 +387,8 @@ TEST(AdvancedRequest, DescriptionLinesFollowTheMemo)
     const struct {
         int height;
         bool shown, after;
-    } cases[] = {{47, true, false}, {48, true, true}, {92, false, false}, {93, false, true}, {200, true, true}, {20, false, false}};
+    } cases[] = {{47, true, false}, {48, true, true},  {92, false, false},
+                 {93, false, true}, {200, true, true}, {20, false, false}};
     for (const auto &c : cases)
         EXPECT_EQ(DescriptionLinesShown(c.height, c.shown), c.after) << c.height << " " << c.shown;
     // Hiding gives the memo the lines' 40 units: it never flips back at once.
@@ -392,9 +397,7 @@ TEST(AdvancedRequest, DescriptionLinesFollowTheMemo)
 
 TEST(SearchReport, HeadingTexts)
 {
-    auto parse = [](const QString &doc) {
-        return TSearchFormInfo::CreateFromXML(doc, nullptr, {});
-    };
+    auto parse = [](const QString &doc) { return TSearchFormInfo::CreateFromXML(doc, nullptr, {}); };
     using Lines = QList<ReportLine>;
     const QString books = QStringLiteral(", King James Version, Other\\WEB");
     const QList<QPair<QString, int>> two{{QStringLiteral("KJV"), 3}, {QStringLiteral("WEB"), 2}};
@@ -404,39 +407,67 @@ TEST(SearchReport, HeadingTexts)
         QList<QPair<QString, int>> hits;
         Lines lines;
     } cases[] = {
-        {"simple, verse, one book", simpleDoc(QStringLiteral("1"), QStringLiteral("love  joy"), {}),
+        {"simple, verse, one book",
+         simpleDoc(QStringLiteral("1"), QStringLiteral("love  joy"), {}),
          {{QStringLiteral("KJV"), 3}},
-         {{QStringLiteral("Simple Search Request: "), 1, -1}, {QStringLiteral("[within Verse]"), 0, -1},
-          {QStringLiteral("love  joy"), 1, 10}, {QString(), 0, 8},
+         {{QStringLiteral("Simple Search Request: "), 1, -1},
+          {QStringLiteral("[within Verse]"), 0, -1},
+          {QStringLiteral("love  joy"), 1, 10},
+          {QString(), 0, 8},
           {QStringLiteral("within King James Version, Other\\WEB"), 0, -1},
           {QStringLiteral("3 match ranges found"), 1, 9}}},
-        {"simple, chapter, synonyms, two books", simpleDoc(QStringLiteral("Chapter"), QStringLiteral("love"), {}, QStringLiteral("Close")),
+        {"simple, chapter, synonyms, two books",
+         simpleDoc(QStringLiteral("Chapter"), QStringLiteral("love"), {}, QStringLiteral("Close")),
          two,
-         {{QStringLiteral("Simple Search Request: "), 1, -1}, {QStringLiteral("[within Chapter]"), 0, -1},
-          {QStringLiteral(" [with Close synonyms]"), 0, -1}, {QStringLiteral("love"), 1, 10}, {QString(), 0, 8},
+         {{QStringLiteral("Simple Search Request: "), 1, -1},
+          {QStringLiteral("[within Chapter]"), 0, -1},
+          {QStringLiteral(" [with Close synonyms]"), 0, -1},
+          {QStringLiteral("love"), 1, 10},
+          {QString(), 0, 8},
           {QStringLiteral("within King James Version, Other\\WEB"), 0, -1},
-          {QStringLiteral("5 match ranges found"), 1, 9}, {QStringLiteral(", KJV: 3"), 0, -1},
+          {QStringLiteral("5 match ranges found"), 1, 9},
+          {QStringLiteral(", KJV: 3"), 0, -1},
           {QStringLiteral(", WEB: 2"), 0, -1}}},
-        {"simple, five verses (hand-written), nothing found", simpleDoc(QStringLiteral("5"), QStringLiteral("x"), {}),
+        {"simple, five verses (hand-written), nothing found",
+         simpleDoc(QStringLiteral("5"), QStringLiteral("x"), {}),
          {},
-         {{QStringLiteral("Simple Search Request: "), 1, -1}, {QStringLiteral("x"), 1, 10}, {QString(), 0, 8},
-          {QStringLiteral("within King James Version, Other\\WEB"), 0, -1}, {QStringLiteral("No matches found"), 1, 9}}},
+         {{QStringLiteral("Simple Search Request: "), 1, -1},
+          {QStringLiteral("x"), 1, 10},
+          {QString(), 0, 8},
+          {QStringLiteral("within King James Version, Other\\WEB"), 0, -1},
+          {QStringLiteral("No matches found"), 1, 9}}},
         {"advanced",
-         advancedDoc({{QStringLiteral("synonyms"), QStringLiteral("Broad")}, {QStringLiteral("verse"), QStringLiteral("10")},
+         advancedDoc({{QStringLiteral("synonyms"), QStringLiteral("Broad")},
+                      {QStringLiteral("verse"), QStringLiteral("10")},
                       {QStringLiteral("word"), QStringLiteral("E")}},
                      {QStringLiteral("love"), QStringLiteral("joy, peace")}),
          {{QStringLiteral("KJV"), 1}},
-         {{QStringLiteral("Advanced Search Request: "), 1, -1}, {QStringLiteral("[Exact]"), 0, -1},
-          {QStringLiteral("[10 Verses]"), 0, -1}, {QStringLiteral(" [with Broad synonyms]"), 0, -1},
-          {QStringLiteral("love"), 1, 10}, {QStringLiteral("joy, peace"), 1, 10}, {QString(), 0, 8},
-          {QStringLiteral("within King James Version, Other\\WEB"), 0, -1}, {QStringLiteral("1 match ranges found"), 1, 9}}},
-        {"advanced defaults", advancedDoc({}, {QStringLiteral("love")}), {},
-         {{QStringLiteral("Advanced Search Request: "), 1, -1}, {QStringLiteral("[Has All]"), 0, -1},
-          {QStringLiteral("[5 Verses]"), 0, -1}, {QStringLiteral("love"), 1, 10}, {QString(), 0, 8},
-          {QStringLiteral("within King James Version, Other\\WEB"), 0, -1}, {QStringLiteral("No matches found"), 1, 9}}},
-        {"neither", IniString(QStringLiteral("Other")).ToString(), {},
-         {{QStringLiteral("Unrecognized SEARCH request"), 1, -1}, {QString(), 0, 8},
-          {QStringLiteral("within King James Version, Other\\WEB"), 0, -1}, {QStringLiteral("No matches found"), 1, 9}}},
+         {{QStringLiteral("Advanced Search Request: "), 1, -1},
+          {QStringLiteral("[Exact]"), 0, -1},
+          {QStringLiteral("[10 Verses]"), 0, -1},
+          {QStringLiteral(" [with Broad synonyms]"), 0, -1},
+          {QStringLiteral("love"), 1, 10},
+          {QStringLiteral("joy, peace"), 1, 10},
+          {QString(), 0, 8},
+          {QStringLiteral("within King James Version, Other\\WEB"), 0, -1},
+          {QStringLiteral("1 match ranges found"), 1, 9}}},
+        {"advanced defaults",
+         advancedDoc({}, {QStringLiteral("love")}),
+         {},
+         {{QStringLiteral("Advanced Search Request: "), 1, -1},
+          {QStringLiteral("[Has All]"), 0, -1},
+          {QStringLiteral("[5 Verses]"), 0, -1},
+          {QStringLiteral("love"), 1, 10},
+          {QString(), 0, 8},
+          {QStringLiteral("within King James Version, Other\\WEB"), 0, -1},
+          {QStringLiteral("No matches found"), 1, 9}}},
+        {"neither",
+         IniString(QStringLiteral("Other")).ToString(),
+         {},
+         {{QStringLiteral("Unrecognized SEARCH request"), 1, -1},
+          {QString(), 0, 8},
+          {QStringLiteral("within King James Version, Other\\WEB"), 0, -1},
+          {QStringLiteral("No matches found"), 1, 9}}},
     };
     for (const auto &c : cases) {
         const auto info = parse(c.doc);

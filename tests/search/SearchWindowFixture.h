@@ -3,7 +3,6 @@
 // tab (small ones written from source, or the sample Bibles), the windows
 // made the way start-up makes them, and the report tabs they write.
 #include "book/file/Book.h"
-#include "viewer/main/ViewerTestAccess.h"
 #include "book/writer/BookWriter.h"
 #include "foundation/ProgramFolders.h"
 #include "foundation/QXIO.h"
@@ -21,6 +20,7 @@
 #include "tests/support/lib/TempDir.h"
 #include "tests/viewer/ViewerFixture.h"
 #include "viewer/main/Startup.h"
+#include "viewer/main/ViewerTestAccess.h"
 #include "viewer/open/BookList.h"
 #include "viewer/open/OpenTab.h"
 
@@ -124,12 +124,17 @@ protected:
         }
         EXPECT_EQ(ticked, names.size()) << "not every book is listed";
         viewer->btOpen()->click();
-        EXPECT_TRUE(waitFor([&] { return viewer->Books().size() == before + names.size() && qv::ViewerTestAccess::loading(*viewer).OpeningBooks == 0; }))
-            << "the books did not load";
+        EXPECT_TRUE(waitFor([&] {
+            return viewer->Books().size() == before + names.size() &&
+                   qv::ViewerTestAccess::loading(*viewer).OpeningBooks == 0;
+        })) << "the books did not load";
         return viewer->Books();
     }
 
-    static qv::TAppPanel *panelOf(qv::TabItem *ti) { return ti ? qobject_cast<qv::TAppPanel *>(ti->tagObject()) : nullptr; }
+    static qv::TAppPanel *panelOf(qv::TabItem *ti)
+    {
+        return ti ? qobject_cast<qv::TAppPanel *>(ti->tagObject()) : nullptr;
+    }
     QList<qv::TAppPanel *> panels(qv::PanelType kind) const
     {
         QList<qv::TAppPanel *> out;

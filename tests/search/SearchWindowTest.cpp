@@ -17,9 +17,9 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QRadioButton>
-#include <QTest>
 #include <QStyle>
 #include <QStyleOptionSlider>
+#include <QTest>
 #include <QTimer>
 
 using namespace qv;
@@ -34,8 +34,7 @@ void SearchWindowTest::typeAndSearch(const QString &words)
 
 namespace {
 
-struct Section
-{
+struct Section {
     QString title;
     QStringList refs; // the verses rendered under the title, as references
 };
@@ -85,14 +84,14 @@ void clickArrow(QScrollBar *bar, bool left)
     QTest::mouseClick(bar, Qt::LeftButton, {}, r.center());
 }
 
-
 } // namespace
 
 TEST_F(SearchWindowTest, ThePhraseTypedOverTwoBiblesGivesItsVersesAndAHitOpensItsChapter)
 {
     if (!addSample(QStringLiteral("King James Version")) || !addSample(QStringLiteral("World English Bible")))
         GTEST_SKIP() << "sample Bibles not made";
-    const QList<Book *> books = openBooks({QStringLiteral("King James Version"), QStringLiteral("World English Bible")});
+    const QList<Book *> books =
+        openBooks({QStringLiteral("King James Version"), QStringLiteral("World English Bible")});
     ASSERT_EQ(books.size(), 2);
 
     qv::ViewerTestAccess::utility(*viewer).btSearch->click(); // the main window's Search command
@@ -120,7 +119,8 @@ TEST_F(SearchWindowTest, ThePhraseTypedOverTwoBiblesGivesItsVersesAndAHitOpensIt
     EXPECT_FALSE(report->isBusy());
 
     const QString text = reportText(report);
-    EXPECT_TRUE(text.startsWith(QLatin1String("Simple Search Request: [within Verse]"))) << text.left(200).toStdString();
+    EXPECT_TRUE(text.startsWith(QLatin1String("Simple Search Request: [within Verse]")))
+        << text.left(200).toStdString();
     EXPECT_TRUE(text.contains(QLatin1String("within King James Version, World English Bible")));
     EXPECT_TRUE(text.contains(QLatin1String("\n12 match ranges found\n"))) << text.left(400).toStdString();
     EXPECT_FALSE(text.contains(QLatin1String("Cancelled")));
@@ -129,10 +129,9 @@ TEST_F(SearchWindowTest, ThePhraseTypedOverTwoBiblesGivesItsVersesAndAHitOpensIt
     const QList<Section> sections = reportSections(doc, books);
     ASSERT_EQ(sections.size(), 1); // the WEB words it otherwise
     EXPECT_EQ(sections[0].title, QStringLiteral("King James Version"));
-    EXPECT_EQ(sections[0].refs,
-              (QStringList{"Luke 11:42", "John 5:42", "Romans 5:5", "Romans 8:39", "2 Corinthians 13:14",
-                           "2 Thessalonians 3:5", "1 John 2:5", "1 John 3:16", "1 John 3:17", "1 John 4:9",
-                           "1 John 5:3", "Jude 1:21"}));
+    EXPECT_EQ(sections[0].refs, (QStringList{"Luke 11:42", "John 5:42", "Romans 5:5", "Romans 8:39",
+                                             "2 Corinthians 13:14", "2 Thessalonians 3:5", "1 John 2:5", "1 John 3:16",
+                                             "1 John 3:17", "1 John 4:9", "1 John 5:3", "Jude 1:21"}));
     // The words are highlighted (bold) in the verses.
     bool highlighted = false;
     for (int i = 0; i < doc.count() && !highlighted; ++i)
@@ -158,7 +157,8 @@ TEST_F(SearchWindowTest, ThePhraseTypedOverTwoBiblesGivesItsVersesAndAHitOpensIt
     const QList<TAppPanel *> reading = panels(ptRichView);
     ASSERT_EQ(reading.size(), before + 1);
     const QString chapter = reportText(reading.last());
-    EXPECT_TRUE(chapter.contains(QLatin1String("There is therefore now no condemnation"))) << chapter.left(300).toStdString();
+    EXPECT_TRUE(chapter.contains(QLatin1String("There is therefore now no condemnation")))
+        << chapter.left(300).toStdString();
     EXPECT_TRUE(chapter.contains(QLatin1String("Nor height, nor depth")));
 }
 
@@ -213,16 +213,18 @@ TEST_F(SearchWindowTest, EscapeCancelsARunningSearch)
     EXPECT_EQ(SimpleSearch->edWords->toPlainText(), QStringLiteral("the "));
 
     bool progressShown = false, controlsHidden = false;
-    DuringRendering cancel(this, [this] { return panels(ptSearch); }, 400, [&](TAppPanel *) {
-        progressShown = !SimpleSearch->progress->isHidden();
-        controlsHidden = SimpleSearch->lbBooks->isHidden() && SimpleSearch->cbSynonyms->isHidden();
-        // No second run starts meanwhile, from this window or the other one.
-        QTest::keyClick(SimpleSearch->edWords, Qt::Key_Return);
-        AdvancedSearch->show();
-        AdvancedSearch->mWords->setPlainText(QStringLiteral("love"));
-        QTest::mouseClick(AdvancedSearch->btSearch, Qt::LeftButton);
-        QTest::keyClick(SimpleSearch->edWords, Qt::Key_Escape);
-    });
+    DuringRendering cancel(
+        this, [this] { return panels(ptSearch); }, 400,
+        [&](TAppPanel *) {
+            progressShown = !SimpleSearch->progress->isHidden();
+            controlsHidden = SimpleSearch->lbBooks->isHidden() && SimpleSearch->cbSynonyms->isHidden();
+            // No second run starts meanwhile, from this window or the other one.
+            QTest::keyClick(SimpleSearch->edWords, Qt::Key_Return);
+            AdvancedSearch->show();
+            AdvancedSearch->mWords->setPlainText(QStringLiteral("love"));
+            QTest::mouseClick(AdvancedSearch->btSearch, Qt::LeftButton);
+            QTest::keyClick(SimpleSearch->edWords, Qt::Key_Escape);
+        });
     QTest::keyClick(SimpleSearch->edWords, Qt::Key_Return);
     settle();
     ASSERT_TRUE(cancel.fired);
@@ -259,12 +261,14 @@ TEST_F(SearchWindowTest, ClosingTheReportDuringRenderingStopsTheRunAndFreesTheTa
     QPointer<TAppPanel> report;
     QPointer<RichView> view;
     bool busyWhenClosed = false;
-    DuringRendering closeTab(this, [this] { return panels(ptSearch); }, 400, [&](TAppPanel *p) {
-        report = p;
-        view = p->GetRichView();
-        QTest::mouseClick(p->btClose, Qt::LeftButton);
-        busyWhenClosed = p->Closing && p->isBusy();
-    });
+    DuringRendering closeTab(
+        this, [this] { return panels(ptSearch); }, 400,
+        [&](TAppPanel *p) {
+            report = p;
+            view = p->GetRichView();
+            QTest::mouseClick(p->btClose, Qt::LeftButton);
+            busyWhenClosed = p->Closing && p->isBusy();
+        });
     QTest::keyClick(SimpleSearch->edWords, Qt::Key_Return);
     ASSERT_TRUE(closeTab.fired);
     EXPECT_TRUE(busyWhenClosed); // not taken apart under the run
@@ -283,7 +287,8 @@ TEST_F(SearchWindowTest, ABookClosedDuringARunIsNotUsedAfterItIsFreed)
 {
     if (!addSample(QStringLiteral("King James Version")) || !addSample(QStringLiteral("World English Bible")))
         GTEST_SKIP() << "sample Bibles not made";
-    const QList<Book *> books = openBooks({QStringLiteral("King James Version"), QStringLiteral("World English Bible")});
+    const QList<Book *> books =
+        openBooks({QStringLiteral("King James Version"), QStringLiteral("World English Bible")});
     ASSERT_EQ(books.size(), 2);
     Book *web = books[0]->name().startsWith(QLatin1String("World")) ? books[0] : books[1];
     QPointer<TAppPanel> webTab = panelOf(qobject_cast<TabItem *>(web->HostTab));
@@ -293,10 +298,12 @@ TEST_F(SearchWindowTest, ABookClosedDuringARunIsNotUsedAfterItIsFreed)
     EXPECT_EQ(SimpleSearch->edWords->toPlainText(), QStringLiteral("love "));
 
     bool keptDuringRun = false;
-    DuringRendering closeBook(this, [this] { return panels(ptSearch); }, 100, [&](TAppPanel *) {
-        QTest::mouseClick(webTab->btClose, Qt::LeftButton);
-        keptDuringRun = webTab && webTab->isBusy() && !viewer->Books().contains(web);
-    });
+    DuringRendering closeBook(
+        this, [this] { return panels(ptSearch); }, 100,
+        [&](TAppPanel *) {
+            QTest::mouseClick(webTab->btClose, Qt::LeftButton);
+            keptDuringRun = webTab && webTab->isBusy() && !viewer->Books().contains(web);
+        });
     QTest::keyClick(SimpleSearch->edWords, Qt::Key_Return);
     ASSERT_TRUE(closeBook.fired);
     EXPECT_TRUE(keptDuringRun);
@@ -314,7 +321,8 @@ TEST_F(SearchWindowTest, HistoryKeepsEachRequestOnceAndTheLastTenInTheSettings)
 {
     writeBook(QStringLiteral("Test Bible"), QStringLiteral("TB"));
     openBooks({QStringLiteral("Test Bible")});
-    const QStringList words{"love", "joy", "God", "earth", "light", "heaven", "water", "garden", "river", "land", "peace", "zebra"};
+    const QStringList words{"love",  "joy",    "God",   "earth", "light", "heaven",
+                            "water", "garden", "river", "land",  "peace", "zebra"};
     for (const QString &w : words) {
         qv::ViewerTestAccess::utility(*viewer).btSearch->click();
         settle();
@@ -445,8 +453,8 @@ TEST_F(SearchWindowTest, CommandLinksAndTheSwitchButtonChooseTheWindow)
     openBooks({QStringLiteral("Test Bible")});
     auto creation = std::make_shared<IniString>(QStringLiteral("Show"));
     QPointer<TabItem> first;
-    TAppPanel *tab = viewer->NewPanel(creation, QStringLiteral("links"), QStringLiteral("links"), ptRichView, first,
-                                      nullptr, true);
+    TAppPanel *tab =
+        viewer->NewPanel(creation, QStringLiteral("links"), QStringLiteral("links"), ptRichView, first, nullptr, true);
     ASSERT_TRUE(tab);
     RichView *view = tab->GetRichView();
     RichDocument doc;
@@ -462,7 +470,9 @@ TEST_F(SearchWindowTest, CommandLinksAndTheSwitchButtonChooseTheWindow)
         Q_EMIT view->jump(pos, view->jumpIndexOf(pos));
         settle();
     };
-    auto searchOption = [] { return UserIni->ReadString(QStringLiteral("Options"), QStringLiteral("Search"), QString()); };
+    auto searchOption = [] {
+        return UserIni->ReadString(QStringLiteral("Options"), QStringLiteral("Search"), QString());
+    };
 
     ASSERT_FALSE(viewer->SearchAdvanced());
     follow(0); // "S" then "A": the advanced window
@@ -557,7 +567,8 @@ TEST_F(SearchWindowTest, CompletionFromTheOpenBooksWithKeysAndTheWheel)
     auto shown = [ed] {
         const TextState s = GetTextState(ed);
         return (s.text.left(s.selStart) + u'|' + s.text.mid(s.selStart, s.selLength) + u']' +
-                s.text.mid(s.selStart + s.selLength)).toStdString();
+                s.text.mid(s.selStart + s.selLength))
+            .toStdString();
     };
     QTest::keyClicks(ed, QStringLiteral("lo")); // no book open: nothing is completed
     EXPECT_EQ(shown(), "lo|]");

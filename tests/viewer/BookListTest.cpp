@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include <QHash>
 #include <QDir>
+#include <QHash>
 #include <stdexcept>
 #include <sys/stat.h>
 
@@ -141,10 +141,10 @@ TEST(BookList, BoxSizes)
         double font;
     };
     const Case cases[] = {
-        {10, true, 20, 18.1},           // Ceil(19.3)
-        {10, false, 16, 14.5},          // Ceil(15.4)
-        {7.7922, false, 12, 11.29869},  // 11.99998 -> 11.98 before Ceil
-        {8.2759, false, 13, 11.98},     // font 12.00006 -> 11.98
+        {10, true, 20, 18.1},          // Ceil(19.3)
+        {10, false, 16, 14.5},         // Ceil(15.4)
+        {7.7922, false, 12, 11.29869}, // 11.99998 -> 11.98 before Ceil
+        {8.2759, false, 13, 11.98},    // font 12.00006 -> 11.98
     };
     for (const Case &c : cases) {
         const BookBoxMetrics m = BookBoxSizes(c.size, c.enlarge);

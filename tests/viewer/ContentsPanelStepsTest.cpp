@@ -1,9 +1,9 @@
 // A load into real panel widgets: the tree after the fill step, the Retrieve
 // button, the red error text, and the tab queued when the panel closes.
-#include "tests/book/BookTestUtil.h"
-#include "book/contents/QXTreeViewItem.h"
-#include "tests/support/lib/TempDir.h"
 #include "viewer/contents/ContentsPanelSteps.h"
+#include "book/contents/QXTreeViewItem.h"
+#include "tests/book/BookTestUtil.h"
+#include "tests/support/lib/TempDir.h"
 #include "viewer/contents/ContentsTree.h"
 
 #include <QApplication>

@@ -1,8 +1,8 @@
 // The contents tree: lazy creation of items, and what a double click (or the
 // Retrieve button) collects from the selection.
-#include "tests/book/BookTestUtil.h"
 #include "viewer/contents/ContentsTree.h"
 #include "book/contents/QXTreeViewItem.h"
+#include "tests/book/BookTestUtil.h"
 
 #include <QApplication>
 #include <QTreeWidgetItemIterator>
@@ -12,14 +12,14 @@ using namespace qv;
 namespace {
 
 const char *kTreeSource = "@name Tree Book\n@abbrev TB\n@concordance on\n"
-                      "= Old & New | abbr=ON\n"
-                      "== Gen | abbr=Gen\n"
-                      "=== Gen 1 | abbr=1\n[1] In the beginning\n[2] And the earth\n"
-                      "=== Gen 2 | abbr=2\n[1] Thus the heavens\n"
-                      "== Exo | abbr=Exo\n"
-                      "=== Exo 1 | abbr=1\n[1] Now these\n"
-                      "= Notes | abbr=N\n"
-                      "== Intro | abbr=I flags=heading\n[1] heading verse\n";
+                          "= Old & New | abbr=ON\n"
+                          "== Gen | abbr=Gen\n"
+                          "=== Gen 1 | abbr=1\n[1] In the beginning\n[2] And the earth\n"
+                          "=== Gen 2 | abbr=2\n[1] Thus the heavens\n"
+                          "== Exo | abbr=Exo\n"
+                          "=== Exo 1 | abbr=1\n[1] Now these\n"
+                          "= Notes | abbr=N\n"
+                          "== Intro | abbr=I flags=heading\n[1] heading verse\n";
 
 // Block indexes in source order.
 enum { bOldNew, bGen, bGen1, bGen2, bExo, bExo1, bNotes, bIntro };
@@ -132,7 +132,9 @@ TEST_F(ContentsTreeTest, DoubleClickCollectsTheSelection)
     const Case cases[] = {
         {"a chapter whose verses are shown: the chapter and its verses", {"Gen 1"}, {B(bGen1), V(0), V(1)}},
         {"a chapter with only its first verse shown", {"Gen 2"}, {B(bGen2), V(2)}},
-        {"two verses: their chapter once, then the verses", {"1 In the beginning", "2 And the earth"}, {B(bGen1), V(0), V(1)}},
+        {"two verses: their chapter once, then the verses",
+         {"1 In the beginning", "2 And the earth"},
+         {B(bGen1), V(0), V(1)}},
         {"a verse under a heading: the heading's enclosing division", {"1 heading verse"}, {B(bNotes), V(4)}},
         {"a chapter and one of its verses: no expansion to the others", {"Gen 1", "2 And the earth"}, {B(bGen1), V(1)}},
     };

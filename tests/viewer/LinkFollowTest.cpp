@@ -1,16 +1,16 @@
 // Following links in a real rich view: where each kind of link goes, the
 // Follow Link command over a selection, and the reading keys.
-#include "book/file/Book.h"
+#include "viewer/reading/LinkFollow.h"
 #include "ViewBookFixture.h"
+#include "book/file/Book.h"
 #include "book/file/BookLoad.h"
+#include "book/render/ItemTagText.h"
 #include "book/writer/BookSource.h"
 #include "book/writer/BookWriter.h"
-#include "book/render/ItemTagText.h"
 #include "foundation/IniStrings.h"
 #include "platform/core/RichDocument.h"
 #include "platform/core/RichStyles.h"
 #include "platform/ui/RichView.h"
-#include "viewer/reading/LinkFollow.h"
 #include "viewer/reading/RichViewBookPanel.h"
 
 #include <gtest/gtest.h>
@@ -54,16 +54,16 @@ struct Fixture {
             const int i = doc.addText(QString::fromUtf8(text), style, -1);
             doc.setItemTag(i, tag);
         };
-        add("", 0, itemtag::kBook + QStringLiteral("_1_:VB"));                              // 0
-        add("head", 8, QStringLiteral("vellik_VB__1_:FromJS(\"17\")"));                     // 1
-        add(" plain ", 0, QString());                                                       // 2
-        add("bold", 1, QString());                                                          // 3
-        add("web", 8, QStringLiteral("vellik_VB__1_:FromJS(\"https://a.test/x\")"));        // 4
-        add("[1]", 44, QStringLiteral("vellik_VB__1_:FromJS(\"https://a.test/hidden\")"));  // 5
-        add("gone", 8, QStringLiteral("vellik_QQ__9_:FromJS(\"5\")"));                      // 6
-        add("cmd", 8, QStringLiteral("vellik:FromJS(\"Key:CtrlSA\")"));                     // 7
-        add("file", 8, QStringLiteral("vellik_VB__1_:FromJS(\"file:///m/a.mp3\")"));        // 8
-        add("bad", 8, QStringLiteral("vellik_VB__1_:FromJS(\"https://\")"));                // 9
+        add("", 0, itemtag::kBook + QStringLiteral("_1_:VB"));                             // 0
+        add("head", 8, QStringLiteral("vellik_VB__1_:FromJS(\"17\")"));                    // 1
+        add(" plain ", 0, QString());                                                      // 2
+        add("bold", 1, QString());                                                         // 3
+        add("web", 8, QStringLiteral("vellik_VB__1_:FromJS(\"https://a.test/x\")"));       // 4
+        add("[1]", 44, QStringLiteral("vellik_VB__1_:FromJS(\"https://a.test/hidden\")")); // 5
+        add("gone", 8, QStringLiteral("vellik_QQ__9_:FromJS(\"5\")"));                     // 6
+        add("cmd", 8, QStringLiteral("vellik:FromJS(\"Key:CtrlSA\")"));                    // 7
+        add("file", 8, QStringLiteral("vellik_VB__1_:FromJS(\"file:///m/a.mp3\")"));       // 8
+        add("bad", 8, QStringLiteral("vellik_VB__1_:FromJS(\"https://\")"));               // 9
         view.setRichDocument(doc);
         view.setShowHidden(false); // footnotes hidden, as a tab starts
         view.format();
@@ -146,7 +146,11 @@ TEST(LinkFollow, ReadingKeys)
     EXPECT_FALSE(RichViewKey(&f.view, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"), f.hooks));
 
     // N and P step to marked items, wrapping round.
-    struct Case { int from; const char *key; int selected; };
+    struct Case {
+        int from;
+        const char *key;
+        int selected;
+    };
     const Case cases[] = {{2, "n", 3}, {3, "N", 4}, {9, "n", 1}, {1, "p", 9}, {4, "P", 3}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.key);

@@ -2,7 +2,6 @@
 // checkpoint (or ends after its last one) and queues the tab itself; the
 // tab is queued once, its book freed once and the opener never hears of it.
 // Also how many times a load waits for the main thread.
-#include "tests/book/BookTestUtil.h"
 #include "book/file/BookLoader.h"
 #include "book/hymn/HymnData.h"
 #include "foundation/ProgramFolders.h"
@@ -11,12 +10,13 @@
 #include "platform/core/Threads.h"
 #include "platform/ui/FakeServices.h"
 #include "platform/ui/TabControl.h"
+#include "tests/book/BookTestUtil.h"
 #include "tests/support/lib/MainThreadCalls.h"
 #include "tests/support/lib/ScopedFolders.h"
 #include "tests/viewer/ViewerFixture.h"
 #include "viewer/main/QuorvRV.h"
-#include "viewer/main/ViewerTestAccess.h"
 #include "viewer/main/ViewerClock.h"
+#include "viewer/main/ViewerTestAccess.h"
 #include "viewer/open/OpenTab.h"
 #include "viewer/panels/TabClosingQueue.h"
 
@@ -56,8 +56,7 @@ class ProgressNotingPanel : public BookLoadPanel
 public:
     ProgressNotingPanel(std::shared_ptr<BookLoadPanel> inner, QList<int> *values)
         : inner_(std::move(inner)), values_(values)
-    {
-    }
+    {}
     bool closing() const override { return inner_->closing(); }
     void showProgress(double size) override { inner_->showProgress(size); }
     void setProgress(int value) override
@@ -102,8 +101,7 @@ private:
 void leftClick(QWidget *w)
 {
     const QPointF at(w->width() / 2.0, w->height() / 2.0);
-    QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
+    QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(w, &press);
     QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
                         Qt::NoModifier);
@@ -255,8 +253,8 @@ TEST_F(LoadClosingTest, MainThreadCallsPerLoad)
 // the load reported back.
 struct ClosePoint {
     const char *name;
-    int checkpoint;       // 1..8; 0: see state
-    const char *waitAt;   // the state text to close at (checkpoint 0), or null: after the report
+    int checkpoint;        // 1..8; 0: see state
+    const char *waitAt;    // the state text to close at (checkpoint 0), or null: after the report
     const char *abortedIn; // the state of the "Aborted" text, or null: the load ends
 };
 
@@ -279,8 +277,7 @@ const ClosePoint kClosePoints[] = {
 };
 
 class LoadClosingAt : public LoadClosingTest, public ::testing::WithParamInterface<ClosePoint>
-{
-};
+{};
 
 TEST_P(LoadClosingAt, TheTabIsQueuedOnceAndTheBookFreedOnce)
 {
@@ -335,8 +332,9 @@ TEST_P(LoadClosingAt, TheTabIsQueuedOnceAndTheBookFreedOnce)
     if (at.abortedIn) {
         EXPECT_FALSE(run.book->LoadResult);
         ASSERT_TRUE(memo);
-        EXPECT_EQ(memo->toPlainText(),
-                  QStringLiteral("While performing \"%1\" an error occurred:\nAborted").arg(QLatin1String(at.abortedIn)));
+        EXPECT_EQ(
+            memo->toPlainText(),
+            QStringLiteral("While performing \"%1\" an error occurred:\nAborted").arg(QLatin1String(at.abortedIn)));
         // Only the fill step ran before the last checkpoint.
         EXPECT_EQ(panel->GetTreeView()->topLevelItemCount() > 0, at.checkpoint == 8);
         EXPECT_EQ(panel->btRetrieveRV, nullptr);
@@ -424,7 +422,6 @@ TEST_F(LoadClosingTest, OpenAndCloseAtRandomMoments)
         if (HasFailure())
             break;
     }
-    std::printf("%d iterations, %d of %d loads reported before their close\n", iterations, reported,
-                2 * iterations);
+    std::printf("%d iterations, %d of %d loads reported before their close\n", iterations, reported, 2 * iterations);
     EXPECT_GE(iterations, 20);
 }

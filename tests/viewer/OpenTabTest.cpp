@@ -1,6 +1,6 @@
 // The Open tab in the main window: the book list from the home folder, and
 // opening ticked or double-clicked books into contents tabs.
-#include "tests/book/BookTestUtil.h"
+#include "viewer/open/OpenTab.h"
 #include "book/contents/QXTreeViewItem.h"
 #include "book/file/Book.h"
 #include "book/file/BookLoader.h"
@@ -11,13 +11,13 @@
 #include "platform/core/Clock.h"
 #include "platform/ui/FakeServices.h"
 #include "platform/ui/TabControl.h"
+#include "tests/book/BookTestUtil.h"
 #include "tests/support/lib/ScopedFolders.h"
+#include "tests/viewer/ViewerFixture.h"
 #include "viewer/contents/ContentsTree.h"
-#include "viewer/open/OpenTab.h"
-#include "viewer/open/ViewerLoadHost.h"
 #include "viewer/main/QuorvRV.h"
 #include "viewer/main/ViewerTestAccess.h"
-#include "tests/viewer/ViewerFixture.h"
+#include "viewer/open/ViewerLoadHost.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -53,10 +53,7 @@ protected:
         QDir().mkpath(HomePath);
         IO::InitMaps();
     }
-    void TearDown() override
-    {
-        qvtest::dropViewer(viewer);
-    }
+    void TearDown() override { qvtest::dropViewer(viewer); }
 
     QString writeBook(const QString &fileName, const BookImage &image, const BookRawOptions &raw = {})
     {
@@ -271,8 +268,8 @@ TEST_F(OpenTabTest, ClosingTheTabDuringTheLoadLeavesItToTheLoader)
     };
     int callbacks = 0;
     auto *book = new Book(99);
-    open->StartLoad(book, HomePath + QStringLiteral("/Alpha Book.quorvel"), QStringLiteral("_99_"), QString(),
-                    nullptr, nullptr, [&](Book *) { ++callbacks; });
+    open->StartLoad(book, HomePath + QStringLiteral("/Alpha Book.quorvel"), QStringLiteral("_99_"), QString(), nullptr,
+                    nullptr, [&](Book *) { ++callbacks; });
     waitFor([&] { return !closed.isNull(); });
     waitFor([&] { return closed.isNull(); }); // destroyed by the tab-closing steps
     EXPECT_TRUE(hadBook);
@@ -323,9 +320,7 @@ TEST_F(OpenTabTest, CommandsSitTwoByTwoAndTheSplitterNarrowsTheLeftPanelToItsMin
     QApplication::processEvents();
 
     // Open and Help above Search and By Reference, each half the tab wide.
-    auto button = [&](const char *name) {
-        return viewer->UtilityTab()->findChild<QPushButton *>(QLatin1String(name));
-    };
+    auto button = [&](const char *name) { return viewer->UtilityTab()->findChild<QPushButton *>(QLatin1String(name)); };
     const int w = viewer->UtilityTab()->width();
     const int a = (w - 24) / 2;
     QPushButton *open = button("btOpen"), *help = button("btHelp"), *search = button("btSearch"),

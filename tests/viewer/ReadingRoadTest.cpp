@@ -1,9 +1,8 @@
 // The whole reading road in the main window: a book file opened from the
 // Open tab, a chapter double-clicked in its contents tree, the chapter read
 // in a rich-text tab, a link in it followed, the same chapter again.
-#include "tests/book/BookTestUtil.h"
-#include "book/render/BookRender.h"
 #include "book/contents/QXTreeViewItem.h"
+#include "book/render/BookRender.h"
 #include "foundation/Configuration.h"
 #include "foundation/IniStrings.h"
 #include "foundation/ProgramFolders.h"
@@ -14,12 +13,13 @@
 #include "platform/ui/FakeServices.h"
 #include "platform/ui/RichView.h"
 #include "platform/ui/TabControl.h"
+#include "tests/book/BookTestUtil.h"
 #include "tests/support/lib/ScopedFolders.h"
+#include "tests/viewer/ViewerFixture.h"
 #include "viewer/contents/ContentsTree.h"
-#include "viewer/open/OpenTab.h"
 #include "viewer/main/QuorvRV.h"
 #include "viewer/main/ViewerTestAccess.h"
-#include "tests/viewer/ViewerFixture.h"
+#include "viewer/open/OpenTab.h"
 #include "viewer/reading/ViewerBookHost.h"
 
 #include <QApplication>
@@ -32,8 +32,8 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTest>
-#include <QTextCursor>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
@@ -75,10 +75,7 @@ protected:
                                       WriteBookBytes(qvtest::compileSource(bibleSource(name, abbrev)))));
         IO::InitMaps();
     }
-    void TearDown() override
-    {
-        qvtest::dropViewer(viewer);
-    }
+    void TearDown() override { qvtest::dropViewer(viewer); }
 
     template <class F>
     static bool waitFor(F cond)
@@ -104,8 +101,7 @@ protected:
         const qsizetype want = captions.size();
         EXPECT_TRUE(waitFor([&] {
             return viewer->Books().size() == want && ViewerTestAccess::loading(*viewer).OpeningBooks == 0;
-        }))
-            << "the books did not load";
+        })) << "the books did not load";
         return viewer->Books();
     }
     Book *openBook()
@@ -211,8 +207,9 @@ TEST_F(ReadingRoadTest, ChapterFromTheTreeReadsInATabAndItsLinkOpensThePassage)
     EXPECT_TRUE(text.contains(QLatin1String("In the beginning God created"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QLatin1String("Let there be light"))) << text.toStdString();
     const RichDocument &doc = view->richDocument();
-    const struct { const char *number, *text; } verses[] = {
-        {"1 ", "In the beginning"}, {"2 ", "And the earth was"}, {"3 ", "And God said"}};
+    const struct {
+        const char *number, *text;
+    } verses[] = {{"1 ", "In the beginning"}, {"2 ", "And the earth was"}, {"3 ", "And God said"}};
     for (const auto &v : verses) {
         const int at = itemWithText(doc, QLatin1String(v.number));
         ASSERT_GE(at, 0) << "verse number " << v.number;
@@ -305,8 +302,7 @@ TEST_F(ReadingRoadTest, PicturesRefitWhenTheReadingPaneWidens)
     ASSERT_TRUE(qvtest::writeFile(
         HomePath + QStringLiteral("/Picture Book.quorvel"),
         WriteBookBytes(qvtest::compileSource(
-            QStringLiteral("@name Picture Book\n@abbrev PB\n= Pictures\n[1] {img:wide.png}\n[2] words\n"),
-            HomePath))));
+            QStringLiteral("@name Picture Book\n@abbrev PB\n= Pictures\n[1] {img:wide.png}\n[2] words\n"), HomePath))));
     IO::InitMaps();
     const QList<Book *> books = openBooks({QStringLiteral("PB-Picture Book")});
     ASSERT_EQ(books.size(), 1);
@@ -417,7 +413,8 @@ TEST_F(ReadingRoadTest, KeysReadAnEntryGoToBothEndsAndFollowTheSelectedLink)
     settle();
     ASSERT_EQ(richPanels().size(), 2);
     TAppPanel *linked = richPanels().last();
-    EXPECT_TRUE(linked->GetRichView()->toPlainTextExport(QStringLiteral("\n")).contains(QLatin1String("Thus the heavens")));
+    EXPECT_TRUE(
+        linked->GetRichView()->toPlainTextExport(QStringLiteral("\n")).contains(QLatin1String("Thus the heavens")));
 
     // The panel's follow button does the same for its own view.
     TabItem *first = tabOf(reading);
@@ -429,7 +426,8 @@ TEST_F(ReadingRoadTest, KeysReadAnEntryGoToBothEndsAndFollowTheSelectedLink)
     ASSERT_EQ(richPanels().size(), 3);
     TAppPanel *again = richPanels().last();
     EXPECT_TRUE(first->tabControl()->currentItem() == tabOf(again));
-    EXPECT_TRUE(again->GetRichView()->toPlainTextExport(QStringLiteral("\n")).contains(QLatin1String("Thus the heavens")));
+    EXPECT_TRUE(
+        again->GetRichView()->toPlainTextExport(QStringLiteral("\n")).contains(QLatin1String("Thus the heavens")));
 }
 
 TEST_F(ReadingRoadTest, OpenExternallyGivesTheWebTabsAddressToTheDesktopBrowser)

@@ -1,12 +1,12 @@
 // A chapter rendered by the book engine into a real rich view: it lays out,
 // paints something, scrolls to the shown verse and carries the item-tag hooks.
+#include "ViewBookFixture.h"
 #include "book/file/Book.h"
 #include "book/file/BookLoad.h"
-#include "ViewBookFixture.h"
 #include "book/render/BookRender.h"
+#include "book/render/ItemTagText.h"
 #include "book/writer/BookSource.h"
 #include "book/writer/BookWriter.h"
-#include "book/render/ItemTagText.h"
 #include "foundation/IniStrings.h"
 #include "platform/core/RichDocument.h"
 #include "platform/core/RichStyles.h"
@@ -55,7 +55,10 @@ QString source()
     return s;
 }
 
-bool loadSource(Book &book) { return qvtest::viewBook(book, source()); }
+bool loadSource(Book &book)
+{
+    return qvtest::viewBook(book, source());
+}
 
 } // namespace
 

@@ -86,7 +86,7 @@ TEST_F(ClosingQueueTest, DestroysInEightStepsAfterTheDelay)
     EXPECT_EQ(queue->count(), 0); // unlisted by the first step
     EXPECT_TRUE(queue->isPending(a));
     at(1299);
-    EXPECT_EQ(log.size(), 1);     // each step waits 50 ms after the one before
+    EXPECT_EQ(log.size(), 1); // each step waits 50 ms after the one before
     for (int s = 2; s <= 8; ++s)
         at(1250 + 50 * (s - 1));
     EXPECT_EQ(log, (QStringList{"a:1", "a:2", "a:3", "a:4", "a:5", "a:6", "a:7", "a:8"}));
@@ -179,7 +179,7 @@ TEST_F(ClosingQueueTest, FailuresAbandonOnlyThatTab)
 {
     QObject *broken = tab("broken"); // collecting fails: dropped, not retried
     QObject *b = tab("b");
-    throwAt.insert("b", 3);          // a step fails: the rest of b is abandoned
+    throwAt.insert("b", 3); // a step fails: the rest of b is abandoned
     QObject *c = tab("c");
     queue->enqueue(broken);
     queue->enqueue(b);

@@ -18,11 +18,11 @@
 #include "viewer/main/QuorvRV.h"
 #include "viewer/main/ViewerTestAccess.h"
 
+#include "tests/viewer/ViewerFixture.h"
 #include <QApplication>
 #include <QImage>
 #include <QKeyEvent>
 #include <QSet>
-#include "tests/viewer/ViewerFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -40,7 +40,8 @@ protected:
         QString s = QStringLiteral("@name Test Bible\n@abbrev KJV\n@tiers Books; Chapters\n= Genesis\n== 1\n");
         for (int v = 1; v <= 31; ++v)
             s += QStringLiteral("[%1] <p>In the beginning verse %1 <a=\"33\">next</a>\n").arg(v);
-        s += QStringLiteral("== 2\n[1] <p>Thus <a=\"https://a.test/page\">web</a> <a=\"exthttps://b.test/x\">ext</a>\n");
+        s +=
+            QStringLiteral("== 2\n[1] <p>Thus <a=\"https://a.test/page\">web</a> <a=\"exthttps://b.test/x\">ext</a>\n");
         ASSERT_TRUE(qvtest::viewBook(book, s));
         ViewerTestAccess::books(*viewer).append(&book);
         host = &BookHostOf(*viewer);

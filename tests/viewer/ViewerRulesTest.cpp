@@ -1,7 +1,7 @@
+#include "viewer/main/TimerRules.h"
+#include "viewer/main/ViewerText.h"
 #include "viewer/panels/PanelRules.h"
 #include "viewer/styles/StyleRules.h"
-#include "viewer/main/ViewerText.h"
-#include "viewer/main/TimerRules.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,7 @@ using namespace qv;
 
 namespace {
 
-struct TextCase
-{
+struct TextCase {
     const char *in;
     const char *out;
 };
@@ -35,8 +34,7 @@ TEST(ViewerRules, UniqueTabNameCountsUpFromIndexCaseSensitive)
 {
     const QSet<QString> open = {QStringLiteral("Search1"), QStringLiteral("Search2"), QStringLiteral("search3")};
     auto taken = [&](const QString &s) { return open.contains(s); };
-    struct Case
-    {
+    struct Case {
         int index;
         const char *name;
         int indexAfter;
@@ -56,12 +54,9 @@ TEST(ViewerRules, UniqueTabNameCountsUpFromIndexCaseSensitive)
 TEST(ViewerRules, ShortNameRewrite)
 {
     const TextCase cases[] = {
-        {"KJV~KJV 1:2", "KJV~1:2"},
-        {"KJV~KJV", "KJV~"},
-        {"KJV~WEB 1:2", "KJV~WEB 1:2"},   // another book stays
-        {"KJV~xKJVy 3", "KJV~3"},         // the word only has to contain it
-        {"Genesis 1", "Genesis 1"},
-        {"A~A~B", "A~B"},
+        {"KJV~KJV 1:2", "KJV~1:2"}, {"KJV~KJV", "KJV~"}, {"KJV~WEB 1:2", "KJV~WEB 1:2"}, // another book stays
+        {"KJV~xKJVy 3", "KJV~3"}, // the word only has to contain it
+        {"Genesis 1", "Genesis 1"}, {"A~A~B", "A~B"},
     };
     for (const TextCase &c : cases)
         EXPECT_EQ(RewriteShortName(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
@@ -78,15 +73,22 @@ TEST(ViewerRules, CaptionTexts)
 
 TEST(ViewerRules, DarkDetectionByNameEnding)
 {
-    const struct
-    {
+    const struct {
         const char *name;
         bool dark;
     } cases[] = {
-        {"Quorvel Dark", true},       {"Windows (Dark)", true},  {"Jet Black", true},
-        {"Graphite", true},           {"Cool Gray", true},       {"Dark Light", false},
-        {"Quorvel dark", false},      {"Dark (Light)", false},   {"Grayish", false},
-        {" DEFAULT", false},          {"", false},               {"Quorvel Light", false},
+        {"Quorvel Dark", true},
+        {"Windows (Dark)", true},
+        {"Jet Black", true},
+        {"Graphite", true},
+        {"Cool Gray", true},
+        {"Dark Light", false},
+        {"Quorvel dark", false},
+        {"Dark (Light)", false},
+        {"Grayish", false},
+        {" DEFAULT", false},
+        {"", false},
+        {"Quorvel Light", false},
     };
     for (const auto &c : cases)
         EXPECT_EQ(IsDarkStyleName(QString::fromUtf8(c.name)), c.dark) << c.name;
@@ -94,15 +96,14 @@ TEST(ViewerRules, DarkDetectionByNameEnding)
 
 TEST(ViewerRules, PanelPlacementPerArrangementAndKind)
 {
-    const struct
-    {
+    const struct {
         PanelType kind;
         bool right, bottom;
         TabSide side;
     } cases[] = {
-        {ptTreeView, true, true, TabSide::Left},     {ptRichView, true, true, TabSide::Right},
-        {ptSearch, false, true, TabSide::Bottom},    {ptReference, false, false, TabSide::Left},
-        {ptWeb, true, false, TabSide::Right},        {ptRichView, false, false, TabSide::Left},
+        {ptTreeView, true, true, TabSide::Left},  {ptRichView, true, true, TabSide::Right},
+        {ptSearch, false, true, TabSide::Bottom}, {ptReference, false, false, TabSide::Left},
+        {ptWeb, true, false, TabSide::Right},     {ptRichView, false, false, TabSide::Left},
         {ptTreeView, false, true, TabSide::Left},
     };
     for (const auto &c : cases)
@@ -111,8 +112,7 @@ TEST(ViewerRules, PanelPlacementPerArrangementAndKind)
 
 TEST(ViewerRules, TabShownAfterClose)
 {
-    const struct
-    {
+    const struct {
         QList<bool> visible;
         int closed, expect;
     } cases[] = {
@@ -128,10 +128,14 @@ TEST(ViewerRules, TabShownAfterClose)
 
 TEST(ViewerRules, LoadBarAveragesOverTheBooksStillLoading)
 {
-    const struct { QList<int> progress; int books; double expect; } cases[] = {
+    const struct {
+        QList<int> progress;
+        int books;
+        double expect;
+    } cases[] = {
         {{40, 60, 0}, 3, 100.0 / 3},
-        {{0, 0, 0}, 3, 5},    // never below 5
-        {{90}, 2, 45},        // a book without a panel adds nothing
+        {{0, 0, 0}, 3, 5}, // never below 5
+        {{90}, 2, 45},     // a book without a panel adds nothing
         {{}, 0, 5},
     };
     for (const auto &c : cases)

@@ -1,6 +1,6 @@
-#include "viewer/main/ViewerClock.h"
 #include "viewer/main/ViewerServices.h"
 #include "viewer/main/StartupLog.h"
+#include "viewer/main/ViewerClock.h"
 
 #include "platform/core/Clock.h"
 

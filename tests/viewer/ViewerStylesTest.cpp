@@ -10,8 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QFontDatabase>
 #include <QFile>
+#include <QFontDatabase>
 #include <QFontInfo>
 #include <QPalette>
 
@@ -25,17 +25,20 @@ TEST(ViewerStyles, SheetNamesAndColoursByNumber)
     ASSERT_EQ(vs.RVStylesLight.text.size(), 92);
     ASSERT_EQ(vs.RVStylesDark.text.size(), 92);
     ASSERT_EQ(vs.RVStylesLight.para.size(), 14);
-    const struct
-    {
+    const struct {
         int n;
         const char *name;
         const char *family;
         double size;
     } cases[] = {
-        {0, "Normal", "Arial", 12},        {10, "BoldHL", "Arial", 12},
-        {24, "SuperSmallCaseItalics", "Arial", 10}, {53, "FNJumpHL", "Arial", 12},
-        {66, "FixedBoldItalicsHL", "Courier New", 12}, {80, "SubJump", "Arial", 12},
-        {90, "FootnoteLink", "Arial", 12}, {91, "FootnoteLinkHL", "Arial", 12},
+        {0, "Normal", "Arial", 12},
+        {10, "BoldHL", "Arial", 12},
+        {24, "SuperSmallCaseItalics", "Arial", 10},
+        {53, "FNJumpHL", "Arial", 12},
+        {66, "FixedBoldItalicsHL", "Courier New", 12},
+        {80, "SubJump", "Arial", 12},
+        {90, "FootnoteLink", "Arial", 12},
+        {91, "FootnoteLinkHL", "Arial", 12},
     };
     for (const auto &c : cases) {
         const RichTextStyle &t = vs.RVStylesLight.text.at(c.n);
@@ -204,7 +207,8 @@ TEST_F(ModeChangeTest, NoModelDoesNothing)
 
 TEST(PresentationStyle, ParsesPaletteStyleAndSheet)
 {
-    const PresentationStyle p = ParsePresentationStyle("@style Fusion\n@palette Window #101010\nQLabel { color: red; }\n");
+    const PresentationStyle p =
+        ParsePresentationStyle("@style Fusion\n@palette Window #101010\nQLabel { color: red; }\n");
     EXPECT_TRUE(p.valid);
     EXPECT_EQ(p.styleName, QStringLiteral("Fusion"));
     ASSERT_EQ(p.palette.size(), 1);
@@ -268,8 +272,7 @@ namespace {
 
 TEST(PresentationStyle, ShippedStylesParse)
 {
-    const struct
-    {
+    const struct {
         const char *file;
         bool hasPalette;
     } cases[] = {{"default.qss", false}, {"light.qss", true}, {"dark.qss", true}};

@@ -4,10 +4,10 @@
 #include "book/file/Book.h"
 #include "foundation/Configuration.h"
 #include "foundation/ContainerWriter.h"
-#include "foundation/ProgramFolders.h"
-#include "foundation/QXIO.h"
 #include "foundation/ErrorLog.h"
 #include "foundation/IniStrings.h"
+#include "foundation/ProgramFolders.h"
+#include "foundation/QXIO.h"
 #include "foundation/ui/DisplayMemoForm.h"
 #include "platform/core/Clock.h"
 #include "platform/ui/FakeServices.h"
@@ -55,8 +55,7 @@ int logEntries(const QString &needle)
 }
 
 // The windows and duties the main window calls, counting what it asks.
-struct FakePeers : SettingsWindow, HelpDuty, BookOpeningDuty
-{
+struct FakePeers : SettingsWindow, HelpDuty, BookOpeningDuty {
     bool customization = false;
     int startups = 0, bookLists = 0, synonyms = 0, helps = 0;
     std::function<void()> onStartUp;
@@ -93,16 +92,13 @@ protected:
         viewer = qvtest::makeViewer(fakes, 1000, 700);
         qvtest::showViewer(*viewer);
     }
-    void TearDown() override
-    {
-        qvtest::dropViewer(viewer);
-    }
+    void TearDown() override { qvtest::dropViewer(viewer); }
     TAppPanel *panel(const QString &shortname, PanelType kind = ptRichView, bool keepable = true,
                      const QString &tags = QStringLiteral("1,2"))
     {
         QPointer<TabItem> first;
-        return viewer->NewPanel(showRecord(tags), shortname + QStringLiteral(" label"), shortname, kind, first,
-                                nullptr, keepable);
+        return viewer->NewPanel(showRecord(tags), shortname + QStringLiteral(" label"), shortname, kind, first, nullptr,
+                                keepable);
     }
     // The window's private state, group by group.
     auto &frame() { return ViewerTestAccess::frame(*viewer); }
@@ -138,8 +134,7 @@ TEST_F(ViewerTest, FixedTabsAndTheOpenTabActive)
 
 TEST_F(ViewerTest, PanelPlacementPerArrangementAndKind)
 {
-    const struct
-    {
+    const struct {
         bool right, bottom;
         PanelType kind;
         const char *control;
@@ -308,8 +303,8 @@ TEST_F(ViewerTest, FindersWalkParentsAndChildren)
     EXPECT_FALSE(TViewer::FindType(viewer.get(), {&TAppPanel::staticMetaObject}, found));
     EXPECT_TRUE(TViewer::FindChild(p, {&RichView::staticMetaObject}, found, false));
     EXPECT_EQ(found, p->GetRichView());
-    EXPECT_TRUE(TViewer::FindChild(p, {&QWidget::staticMetaObject}, found, QStringLiteral("_Footnotes"),
-                                   TViewer::EndsWith));
+    EXPECT_TRUE(
+        TViewer::FindChild(p, {&QWidget::staticMetaObject}, found, QStringLiteral("_Footnotes"), TViewer::EndsWith));
     EXPECT_EQ(found, static_cast<QObject *>(p->btFootnotes));
     QList<QObject *> buttons;
     EXPECT_TRUE(TViewer::FindChildren(p, {&PanelButton::staticMetaObject}, buttons, false));
@@ -481,8 +476,7 @@ TEST_F(ViewerTest, FirstPaintStartsUpOnceAndTheSecondTickLoads)
 
 TEST_F(ViewerTest, InitialLoadOfTwoBooksShowsTheIndicatorUntilBothReport)
 {
-    struct Started
-    {
+    struct Started {
         Book *book;
         QString file, id;
         std::function<void(Book *)> callback;

@@ -47,10 +47,11 @@ int main(int argc, char **argv)
     QTextStream out(stdout);
     const qv::Ptrs &p = book.ptrs;
     const std::pair<const char *, qint32> fields[] = {
-        {"charnext", p.charnext}, {"tiernext", p.tiernext}, {"unitnext", p.unitnext}, {"versenext", p.versenext},
-        {"vrefnext", p.vrefnext}, {"wordnext", p.wordnext}, {"refnext", p.refnext}, {"vreffirst", p.vreffirst},
-        {"vreflast", p.vreflast}, {"wordfirst", p.wordfirst}, {"wordlast", p.wordlast},
-        {"words_indexed", p.words_indexed}, {"flags", p.flags}};
+        {"charnext", p.charnext},   {"tiernext", p.tiernext},   {"unitnext", p.unitnext},
+        {"versenext", p.versenext}, {"vrefnext", p.vrefnext},   {"wordnext", p.wordnext},
+        {"refnext", p.refnext},     {"vreffirst", p.vreffirst}, {"vreflast", p.vreflast},
+        {"wordfirst", p.wordfirst}, {"wordlast", p.wordlast},   {"words_indexed", p.words_indexed},
+        {"flags", p.flags}};
     out << "name " << oneLine(book.name()) << "\n";
     out << "abbrev " << oneLine(book.abbreviation()) << "\n";
     for (const auto &f : fields)
@@ -72,12 +73,13 @@ int main(int argc, char **argv)
     out << "chapter-keys " << book.chapters.size() << "\n";
     for (int b = 0; b < maxBlocks && size_t(b) < book.Blocks.size(); ++b) {
         const qv::Block &blk = book.Blocks[size_t(b)];
-        out << "block " << b << " tier=" << blk.tier << " parent=" << blk.parent << " abbrev="
-            << oneLine(book.GetStr(blk.abbrev)) << " title=" << oneLine(book.GetStr(blk.title)) << "\n";
+        out << "block " << b << " tier=" << blk.tier << " parent=" << blk.parent
+            << " abbrev=" << oneLine(book.GetStr(blk.abbrev)) << " title=" << oneLine(book.GetStr(blk.title)) << "\n";
     }
     for (int v = 0; v < maxVerses && size_t(v) < book.Verses.size(); ++v) {
         const qv::Verse &vr = book.Verses[size_t(v)];
-        out << "verse " << v << " block=" << vr.block << " label=" << oneLine(vr.ref >= 0 ? book.GetStr(vr.ref) : QString())
+        out << "verse " << v << " block=" << vr.block
+            << " label=" << oneLine(vr.ref >= 0 ? book.GetStr(vr.ref) : QString())
             << " text=" << oneLine(book.GetStr(vr.text)) << "\n";
     }
     return 0;

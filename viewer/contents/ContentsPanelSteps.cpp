@@ -2,8 +2,8 @@
 
 #include "foundation/TextRules.h"
 
-#include "book/file/Book.h"
 #include "book/contents/QXTreeViewItem.h"
+#include "book/file/Book.h"
 #include "platform/ui/Anchors.h"
 #include "viewer/contents/ContentsTree.h"
 
@@ -40,9 +40,18 @@ void ContentsPanelSteps::showProgress(double treeFontSize)
     progress_ = bar;
 }
 
-QProgressBar *ContentsPanelSteps::progressBar() const { return static_cast<QProgressBar *>(progress_.data()); }
-QPushButton *ContentsPanelSteps::retrieveButton() const { return static_cast<QPushButton *>(retrieve_.data()); }
-QPlainTextEdit *ContentsPanelSteps::errorMemo() const { return static_cast<QPlainTextEdit *>(memo_.data()); }
+QProgressBar *ContentsPanelSteps::progressBar() const
+{
+    return static_cast<QProgressBar *>(progress_.data());
+}
+QPushButton *ContentsPanelSteps::retrieveButton() const
+{
+    return static_cast<QPushButton *>(retrieve_.data());
+}
+QPlainTextEdit *ContentsPanelSteps::errorMemo() const
+{
+    return static_cast<QPlainTextEdit *>(memo_.data());
+}
 
 void ContentsPanelSteps::setProgress(int value)
 {
@@ -63,8 +72,8 @@ void ContentsPanelSteps::fill(Book &book, std::unique_ptr<QXTreeViewItem> root, 
     tree->setTreeFont(f);
     // Rows a quarter higher than the font (the customization window's font
     // change sets its own height the same way).
-    view->setStyleSheet(QStringLiteral("QTreeView::item { height: %1px; }")
-                            .arg(std::max(1L, std::lround(font.size * 1.25))));
+    view->setStyleSheet(
+        QStringLiteral("QTreeView::item { height: %1px; }").arg(std::max(1L, std::lround(font.size * 1.25))));
     if (p_.keepModel) {
         p_.keepModel(std::move(root));
         tree->setSources(p_.model, p_.book);

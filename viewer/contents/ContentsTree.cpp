@@ -1,8 +1,8 @@
 #include "viewer/contents/ContentsTree.h"
 
-#include "book/file/Book.h"
 #include "book/contents/ContentsSelection.h"
 #include "book/contents/QXTreeViewItem.h"
+#include "book/file/Book.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -53,8 +53,7 @@ ContentsTree::~ContentsTree() = default;
 
 ContentsTree *ContentsTree::of(const QTreeWidget *view)
 {
-    return view ? view->findChild<ContentsTree *>(QStringLiteral("ContentsTree"), Qt::FindDirectChildrenOnly)
-                : nullptr;
+    return view ? view->findChild<ContentsTree *>(QStringLiteral("ContentsTree"), Qt::FindDirectChildrenOnly) : nullptr;
 }
 
 void ContentsTree::setModelRoot(std::unique_ptr<QXTreeViewItem> root)

@@ -5,10 +5,10 @@
 
 #include "foundation/ui/TBaseForm.h"
 #include "platform/core/Threads.h"
+#include "viewer/main/ViewerPeers.h"
+#include "viewer/panels/PanelRules.h"
 #include "viewer/panels/TabClosingQueue.h"
 #include "viewer/styles/ViewerStyles.h"
-#include "viewer/panels/PanelRules.h"
-#include "viewer/main/ViewerPeers.h"
 
 #include <QLabel>
 #include <QList>
@@ -147,8 +147,7 @@ private:
 // A request to the main window through the main thread's queue:
 // Initialize runs the initial load, Execute runs the message's procedure.
 enum class MessageRequest { Initialize, Execute };
-struct ViewerMessage
-{
+struct ViewerMessage {
     MessageRequest MessageType = MessageRequest::Execute;
     std::function<void(QObject *sender, const ViewerMessage &message)> MessageProc;
 };
@@ -187,8 +186,7 @@ public:
 
     // What the customization window's layout steps arrange: the frame's
     // splitters and panels, the fixed tabs' bars and the volume bar.
-    struct LayoutParts
-    {
+    struct LayoutParts {
         QWidget *MainViewLayout, *TabCtrlRect;
         QSplitter *PanelTop, *Splitter2;
         QWidget *PanelLeft, *PanelRight, *PanelBottom;
@@ -201,8 +199,8 @@ public:
     };
     LayoutParts Layout() const
     {
-        return {frame_.MainViewLayout, frame_.TabCtrlRect, frame_.PanelTop,    frame_.Splitter2,
-                frame_.PanelLeft,      frame_.PanelRight,  frame_.PanelBottom, play_.PlayTab,
+        return {frame_.MainViewLayout,  frame_.TabCtrlRect,    frame_.PanelTop,     frame_.Splitter2,
+                frame_.PanelLeft,       frame_.PanelRight,     frame_.PanelBottom,  play_.PlayTab,
                 utility_.UtilCtrlPanel, utility_.UtilityLabel, play_.PlayCtrlPanel, play_.PlayLabel,
                 play_.tbVolume};
     }
@@ -270,8 +268,8 @@ public:
     enum Comparison { StartsWith, EndsWith, Contains };
     static bool FindChild(QObject *obj, std::initializer_list<const QMetaObject *> wanted, QObject *&found,
                           const QString &like, Comparison comp);
-    static bool FindChildren(QObject *obj, std::initializer_list<const QMetaObject *> wanted,
-                             QList<QObject *> &list, bool allowself);
+    static bool FindChildren(QObject *obj, std::initializer_list<const QMetaObject *> wanted, QList<QObject *> &list,
+                             bool allowself);
     void TabControlLeftResize();
     void ReParent(TabItem *ti, TabControl *tc);
     void RVSetName(RichView *rv, const QString &tabname);
@@ -321,15 +319,14 @@ private:
     void buildActions();
     void layoutBars();
     TAppPanel *panelOfFocus(QObject *from) const;
-    void newPanelFailure(int stage, const QString &name, const QString &message, TabControl *tc,
-                         TabItem *ti, TAppPanel *panel);
+    void newPanelFailure(int stage, const QString &name, const QString &message, TabControl *tc, TabItem *ti,
+                         TAppPanel *panel);
     std::unique_ptr<ClosingJob> collectClosing(QObject *tab);
 
     friend struct ViewerTestAccess; // tests and benchmarks: viewer/main/ViewerTestAccess.h
 
     // The frame: three tab controls in splitters.
-    struct Frame
-    {
+    struct Frame {
         QWidget *MainViewLayout = nullptr;
         QWidget *TabCtrlRect = nullptr;
         QSplitter *PanelTop = nullptr;  // PanelLeft | PanelRight (its handle is Splitter1)
@@ -343,8 +340,7 @@ private:
     } frame_;
 
     // The Open/Utils tab: its bar, its commands, the book list and the link-kind table.
-    struct Utility
-    {
+    struct Utility {
         TabItem *UtilityTab = nullptr;
         QWidget *UtilCtrlPanel = nullptr;
         QLabel *UtilityLabel = nullptr;
@@ -356,16 +352,15 @@ private:
                     *btSearch = nullptr, *btExit = nullptr, *btCopySelection = nullptr;
         QPushButton *btCloseNonkeep = nullptr, *btInspectFile = nullptr, *btToggleBrowser = nullptr,
                     *btOpenExternally = nullptr;
-        QPushButton *btInternalOpen = nullptr, *btExternalOpen = nullptr, *btCopyBoth = nullptr,
-                    *btCopyText = nullptr, *btCopyLink = nullptr, *btCut = nullptr, *btCopy = nullptr,
-                    *btPaste = nullptr, *btDelete = nullptr, *btSelectLine = nullptr, *btSelectAll = nullptr,
-                    *btUndo = nullptr, *btRedo = nullptr, *btConcordance = nullptr;
+        QPushButton *btInternalOpen = nullptr, *btExternalOpen = nullptr, *btCopyBoth = nullptr, *btCopyText = nullptr,
+                    *btCopyLink = nullptr, *btCut = nullptr, *btCopy = nullptr, *btPaste = nullptr, *btDelete = nullptr,
+                    *btSelectLine = nullptr, *btSelectAll = nullptr, *btUndo = nullptr, *btRedo = nullptr,
+                    *btConcordance = nullptr;
     } utility_;
 
     // The load indicator on the Open tab's bar, and the books of a several-book
     // open (or of the initial load) it waits for.
-    struct Loading
-    {
+    struct Loading {
         QWidget *LoadRect = nullptr;
         QProgressBar *LoadBar = nullptr;
         QLabel *Label3 = nullptr; // the indicator's caption ("Loading Books", ...)
@@ -376,8 +371,7 @@ private:
     } loading_;
 
     // The Play tab's control bar.
-    struct Play
-    {
+    struct Play {
         TabItem *PlayTab = nullptr;
         QWidget *PlayCtrlPanel = nullptr;
         QLabel *PlayLabel = nullptr;
@@ -389,8 +383,7 @@ private:
     } play_;
 
     // The keyboard actions and what they act on.
-    struct Commands
-    {
+    struct Commands {
         QAction *ActionMenu = nullptr, *ActionKeep = nullptr, *ActionClose = nullptr, *ActionSearch = nullptr,
                 *ActionByRef = nullptr, *ActionOpen = nullptr, *ActionFootnotes = nullptr, *ActionPlay = nullptr,
                 *ActionHelp = nullptr, *ActionCustomize = nullptr, *ActionCopy = nullptr, *ActionInspect = nullptr,
@@ -400,8 +393,7 @@ private:
     } commands_;
 
     // Start-up: the first paint, the timer and the initial load.
-    struct StartUp
-    {
+    struct StartUp {
         QTimer *Timer1 = nullptr; // the main window's 500 ms timer: starts the initial load, moves the load bar
         bool init = false, initcalled = false, initialloaddone = false;
         int initialloadctr = 0;
@@ -412,16 +404,14 @@ private:
     } startup_;
 
     // Help at start-up.
-    struct Help
-    {
+    struct Help {
         bool starthelp = false;
-        bool helpexpanded = false;   // the help tab has been brought forward
-        QPointer<TabItem> helptab;   // the tab reserved for the help book when it is re-opened
+        bool helpexpanded = false; // the help tab has been brought forward
+        QPointer<TabItem> helptab; // the tab reserved for the help book when it is re-opened
     } help_;
 
     // Panels made by NewPanel.
-    struct Panels
-    {
+    struct Panels {
         int NewPanelCount = 0;
         QList<QPointer<RichView>> rvs; // the rich views that follow style changes
         bool ForceExit = false;        // a NewPanel failure has been reported
@@ -430,8 +420,7 @@ private:
     } panels_;
 
     // Shut-down and the tabs being taken apart.
-    struct ShutDown
-    {
+    struct ShutDown {
         TabClosingQueue *ClosingTabs = nullptr;
         bool ViewerClosing = false;
         // Shut-down pumping: total and single sleep in ms.

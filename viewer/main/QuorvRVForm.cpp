@@ -12,9 +12,9 @@
 #include "platform/ui/RichView.h"
 #include "platform/ui/Services.h"
 #include "platform/ui/TabControl.h"
+#include "viewer/main/Startup.h"
 #include "viewer/main/ViewerClock.h"
 #include "viewer/main/ViewerServices.h"
-#include "viewer/main/Startup.h"
 #include "viewer/reading/ViewerBookHost.h"
 
 #include <QAction>
@@ -261,8 +261,7 @@ void TViewer::layoutBars()
 
 void TViewer::buildActions()
 {
-    struct A
-    {
+    struct A {
         QAction **slot;
         const char *name;
         const char *text;
@@ -618,8 +617,8 @@ void TViewer::btSearchClick()
 {
     if (SearchWindows *search = peer<SearchWindows>())
         search->offerBooks(commands_.SearchAdvanced);
-    if (QWidget *w = StartupWidget(commands_.SearchAdvanced ? QStringLiteral("AdvancedSearch")
-                                                             : QStringLiteral("SimpleSearch")))
+    if (QWidget *w =
+            StartupWidget(commands_.SearchAdvanced ? QStringLiteral("AdvancedSearch") : QStringLiteral("SimpleSearch")))
         w->show();
 }
 

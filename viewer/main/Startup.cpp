@@ -50,8 +50,9 @@ StartupOutcome CreateWindows(const QList<StageEntry> &stages)
             out.failedStage = s.name;
             if (!unlogged(s.name)) {
                 const ExceptionTexts t = DescribeException(std::current_exception());
-                logToErrorLog(WithInner(StartupTimeText(currentClock().now()) + QStringLiteral(" : Fatal error while creating ")
-                                            + s.name + QStringLiteral(": "),
+                logToErrorLog(WithInner(StartupTimeText(currentClock().now()) +
+                                            QStringLiteral(" : Fatal error while creating ") + s.name +
+                                            QStringLiteral(": "),
                                         t));
             }
             return out;

@@ -16,15 +16,13 @@ namespace qv {
 // Name of the start-up step now running; empty once all windows exist and at the end.
 extern QString StartupStage;
 
-struct StageEntry
-{
+struct StageEntry {
     QString name;
     // Makes the window (or initializes, for the first stage); may throw.
     std::function<QObject *()> create;
 };
 
-struct StartupOutcome
-{
+struct StartupOutcome {
     int created = 0;     // stages that completed
     QString failedStage; // empty when all did
 };

@@ -12,8 +12,7 @@ namespace qv {
 QString StartupTimeText(const QDateTime &t);
 // The message of an exception and, when it carries a nested one with a
 // message, the inner message.
-struct ExceptionTexts
-{
+struct ExceptionTexts {
     QString message;
     QString inner;
 };

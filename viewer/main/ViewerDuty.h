@@ -37,8 +37,7 @@ protected:
     // viewer: the main window (QObject parent; must be a TViewer).
     template <class Viewer>
     explicit ViewerDuty(Viewer *viewer) : QObject(viewer), viewer_(viewer)
-    {
-    }
+    {}
 
 private:
     TViewer *const viewer_;

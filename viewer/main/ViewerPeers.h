@@ -126,8 +126,8 @@ public:
 };
 
 // The main window holds one of each (null until attached).
-using ViewerPeerSet = std::tuple<SettingsWindow *, HelpDuty *, BookOpeningDuty *, KeptTabsDuty *, PanelMenuDuty *,
-                                 MediaPlayDuty *, PlayTimeScanDuty *, DirectoryPickerWindow *, SearchWindows *,
-                                 StyledWindows *, ContentsTreeDuty *>;
+using ViewerPeerSet =
+    std::tuple<SettingsWindow *, HelpDuty *, BookOpeningDuty *, KeptTabsDuty *, PanelMenuDuty *, MediaPlayDuty *,
+               PlayTimeScanDuty *, DirectoryPickerWindow *, SearchWindows *, StyledWindows *, ContentsTreeDuty *>;
 
 } // namespace qv

@@ -6,8 +6,7 @@
 
 namespace qv {
 
-struct ViewerTestAccess
-{
+struct ViewerTestAccess {
     static auto &frame(TViewer &v) { return v.frame_; }
     static auto &utility(TViewer &v) { return v.utility_; }
     static auto &loading(TViewer &v) { return v.loading_; }

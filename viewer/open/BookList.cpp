@@ -76,10 +76,8 @@ QList<BookFileEntry> MergeBookFiles(QList<BookFileEntry> e)
 const QStringList &KnownBookTitles()
 {
     static const QStringList rows = {
-        QStringLiteral("KJV-King James Version"),
-        QStringLiteral("WEB-World English Bible"),
-        QStringLiteral("ASV-American Standard Version"),
-        QStringLiteral("DRB-Douay-Rheims Bible"),
+        QStringLiteral("KJV-King James Version"),        QStringLiteral("WEB-World English Bible"),
+        QStringLiteral("ASV-American Standard Version"), QStringLiteral("DRB-Douay-Rheims Bible"),
         QStringLiteral("RV1909-Reina-Valera 1909"),
     };
     return rows;

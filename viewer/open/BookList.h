@@ -53,8 +53,8 @@ QString PlainToolTip(const QString &text);
 
 // Sizes of the book check boxes for the settings font size.
 struct BookBoxMetrics {
-    int height = 0;       // also the distance between boxes
-    double fontSize = 0;  // the boxes' font size
+    int height = 0;      // also the distance between boxes
+    double fontSize = 0; // the boxes' font size
 };
 BookBoxMetrics BookBoxSizes(double settingsFontSize, bool enlargeLinks);
 

@@ -1,11 +1,11 @@
 #include "viewer/open/OpenTab.h"
 
+#include "book/contents/QXTreeViewItem.h"
 #include "book/file/Book.h"
 #include "book/file/BookLoad.h"
 #include "book/file/BookLoader.h"
 #include "book/render/BookRender.h"
 #include "book/search/SearchWords.h"
-#include "book/contents/QXTreeViewItem.h"
 #include "book/thesaurus/Synonyms.h"
 #include "foundation/Configuration.h"
 #include "foundation/ErrorLog.h"
@@ -108,16 +108,16 @@ void OpenTab::UpdateBooks()
         return;
     const QString home = IO::DirExists(HomePath) ? HomePath : QString();
     const QString extra = Configuration ? Configuration->AddtlPaths : QString();
-    const QList<BookFileEntry> entries =
-        MergeBookFiles(GatherBookFiles(ProgramPath, home, extra, listFolder));
-    const QList<QPair<QString, QString>> descs = bookDescriptions ? bookDescriptions() : QList<QPair<QString, QString>>();
+    const QList<BookFileEntry> entries = MergeBookFiles(GatherBookFiles(ProgramPath, home, extra, listFolder));
+    const QList<QPair<QString, QString>> descs =
+        bookDescriptions ? bookDescriptions() : QList<QPair<QString, QString>>();
 
     const double s = Configuration ? Configuration->Font.size : 12.0;
     const bool enlarge = Configuration && Configuration->EnlargeLinks;
     const BookBoxMetrics m = BookBoxSizes(s, enlarge);
     // Sizes are device-independent pixels, like the box heights.
     const QFont font = ToQFont(Configuration && !Configuration->Font.family.isEmpty() ? Configuration->Font.family
-                                                                                     : QStringLiteral("Arial"),
+                                                                                      : QStringLiteral("Arial"),
                                m.fontSize);
 
     QWidget *list = viewer()->BookList();
@@ -226,8 +226,10 @@ void OpenTab::UtilityPanelResize()
     // Two by two: Open and Help above Search and By Reference.
     const int w = std::max(0, b.width);
     const int h = open ? open->sizeHint().height() : 0;
-    const struct { QPushButton *button; int x, y; } places[] = {
-        {open, b.leftX, 4}, {help, b.rightX, 4}, {search, b.leftX, 8 + h}, {byRef, b.rightX, 8 + h}};
+    const struct {
+        QPushButton *button;
+        int x, y;
+    } places[] = {{open, b.leftX, 4}, {help, b.rightX, 4}, {search, b.leftX, 8 + h}, {byRef, b.rightX, 8 + h}};
     for (const auto &p : places)
         if (p.button)
             p.button->setGeometry(p.x, p.y, w, h);
@@ -249,7 +251,12 @@ bool OpenTab::eventFilter(QObject *watched, QEvent *event)
         // After the box has handled the click itself.
         QPointer<QObject> box = watched;
         QMetaObject::invokeMethod(
-            this, [this, box] { if (box) cbScripDblClick(box); }, Qt::QueuedConnection);
+            this,
+            [this, box] {
+                if (box)
+                    cbScripDblClick(box);
+            },
+            Qt::QueuedConnection);
     } else if (event->type() == QEvent::Resize && watched == viewer()->UtilityTab()) {
         UtilityPanelResize();
     }

@@ -1,9 +1,9 @@
 #include "viewer/open/ViewerLoadHost.h"
 
+#include "book/contents/QXTreeViewItem.h"
 #include "book/file/Book.h"
 #include "book/file/BookLoad.h"
 #include "book/render/BookRender.h"
-#include "book/contents/QXTreeViewItem.h"
 #include "foundation/Configuration.h"
 #include "foundation/ErrorLog.h"
 #include "foundation/IniStrings.h"
@@ -70,8 +70,7 @@ class ViewerPanelSteps : public ContentsPanelSteps
 public:
     ViewerPanelSteps(ContentsPanelParts parts, TAppPanel *panel, TViewer *viewer)
         : ContentsPanelSteps(std::move(parts)), panel_(panel), viewer_(viewer)
-    {
-    }
+    {}
 
     void showProgress(double treeFontSize) override
     {
@@ -126,8 +125,7 @@ std::shared_ptr<BookLoadPanel> ViewerLoadHost::newPanel(Book &book, const BookPa
     auto creation = std::make_shared<IniString>(QStringLiteral("Book"));
     creation->value << req.resolvedFile;
     QPointer<TabItem> ownFirst;
-    QPointer<TabItem> &firstti =
-        req.firstTab ? *std::static_pointer_cast<QPointer<TabItem>>(req.firstTab) : ownFirst;
+    QPointer<TabItem> &firstti = req.firstTab ? *std::static_pointer_cast<QPointer<TabItem>>(req.firstTab) : ownFirst;
     TAppPanel *p = viewer()->NewPanel(creation, req.name, req.shortName, ptTreeView, firstti,
                                       qobject_cast<TabItem *>(req.useTab.data()), true);
     if (!p)

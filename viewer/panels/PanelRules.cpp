@@ -2,7 +2,6 @@
 
 namespace qv {
 
-
 QString UniqueTabName(const QString &base, int &index, const std::function<bool(const QString &)> &taken)
 {
     for (int n = index;; ++n) {

@@ -3,8 +3,8 @@
 #include "viewer/main/QuorvRV.h"
 #include "viewer/panels/PanelRules.h"
 
-#include "book/file/Book.h"
 #include "book/contents/QXTreeViewItem.h"
+#include "book/file/Book.h"
 #include "platform/ui/RichView.h"
 #include "platform/ui/TabControl.h"
 
@@ -30,7 +30,7 @@ void TViewer::CloseClick(QObject *sender)
         return;
     if (KeptTabsDuty *kept = peer<KeptTabsDuty>(); kept && !p->KeepID.isEmpty())
         kept->keepClick(p); // releases the stored entry and its document
-    p->Closing = true; // a load still running sees it at its next checkpoint
+    p->Closing = true;      // a load still running sees it at its next checkpoint
 
     const int index = tc->indexOf(ti);
     if (index >= 0) {

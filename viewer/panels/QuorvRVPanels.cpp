@@ -1,9 +1,9 @@
 // Panels and tabs: NewPanel, the finders, the panel buttons, fitting of the
 // Retrieve buttons, footnotes, styles of the views.
-#include "viewer/main/QuorvRV.h"
-#include "viewer/contents/ContentsPanelSteps.h"
-#include "viewer/panels/PanelRules.h"
 #include "foundation/TextRules.h"
+#include "viewer/contents/ContentsPanelSteps.h"
+#include "viewer/main/QuorvRV.h"
+#include "viewer/panels/PanelRules.h"
 
 #include "book/contents/QXTreeViewItem.h"
 #include "foundation/Configuration.h"
@@ -11,9 +11,9 @@
 #include "foundation/IniStrings.h"
 #include "foundation/ui/DisplayMemoForm.h"
 #include "foundation/ui/ImageUnit.h"
+#include "platform/net/WebClient.h"
 #include "platform/ui/Anchors.h"
 #include "platform/ui/RichView.h"
-#include "platform/net/WebClient.h"
 #include "platform/ui/TabControl.h"
 #include "platform/ui/WebView.h"
 #include "viewer/main/ViewerClock.h"
@@ -83,8 +83,7 @@ void PanelButton::leaveEvent(QEvent *)
 
 TAppPanel::TAppPanel(QWidget *owner, std::shared_ptr<IniString> creation, PanelType kind)
     : QWidget(owner), dtCreated(GetNow()), Creation(std::move(creation)), PanelKind(kind)
-{
-}
+{}
 
 TAppPanel::~TAppPanel() = default;
 
@@ -423,7 +422,8 @@ TAppPanel *TViewer::NewPanel(std::shared_ptr<IniString> creation, const QString 
             tv->setGeometry(data);
             tv->setHeaderHidden(true);
             tv->setSelectionMode(QAbstractItemView::ExtendedSelection);
-            const double itemH = (Configuration && Configuration->EnlargeLinks ? fontsize(1.81) : fontsize(1.45)) * 1.06;
+            const double itemH =
+                (Configuration && Configuration->EnlargeLinks ? fontsize(1.81) : fontsize(1.45)) * 1.06;
             tv->setStyleSheet(QStringLiteral("QTreeView::item { height: %1px; }").arg(int(std::lround(itemH))));
             tv->installEventFilter(this);
             connect(tv, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem *item) {
@@ -487,8 +487,8 @@ void TViewer::newPanelFailure(int stage, const QString &name, const QString &mes
             lines << QStringLiteral("TTabItem is broken");
     }
     lines << QStringLiteral("*** Unable to create new tabs!!!") << QStringLiteral("*** Please EXIT and RESTART")
-          << QStringLiteral("*** ") + QCoreApplication::applicationName() + QStringLiteral(" (") + GetVersion()
-                 + QStringLiteral(")");
+          << QStringLiteral("*** ") + QCoreApplication::applicationName() + QStringLiteral(" (") + GetVersion() +
+                 QStringLiteral(")");
     if (memo)
         for (const QString &l : lines)
             memo->appendPlainText(l);
@@ -713,8 +713,7 @@ void TViewer::btFootnotesClick(QObject *sender)
         return;
     }
     if (qobject_cast<QAction *>(sender)) {
-        const struct
-        {
+        const struct {
             TabControl *tc;
             QWidget *host;
         } controls[] = {{TabControlLeft(), frame_.PanelLeft},
@@ -754,8 +753,8 @@ void TViewer::MyMouseLeave(QObject *sender)
         return;
     if (g->imageIndex() == TData::KeepPress) {
         QObject *found = nullptr;
-        const bool pressed = FindType(b, {&TAppPanel::staticMetaObject}, found)
-                             && static_cast<TAppPanel *>(found)->KeepPressed;
+        const bool pressed =
+            FindType(b, {&TAppPanel::staticMetaObject}, found) && static_cast<TAppPanel *>(found)->KeepPressed;
         g->setImageIndex(pressed ? TData::KeepYes : TData::KeepNo);
     } else if (g->imageIndex() == TData::ExitPress) {
         g->setImageIndex(TData::ExitImage);

@@ -83,8 +83,7 @@ void TabClosingQueue::poll()
     if (shutDown_ || polling_)
         return;
     polling_ = true;
-    struct Reset
-    {
+    struct Reset {
         bool &flag;
         ~Reset() { flag = false; }
     } reset{polling_};

@@ -35,8 +35,7 @@ public:
     static constexpr int kStepPauseMs = 50;
     static constexpr int kSteps = 8;
 
-    struct Host
-    {
+    struct Host {
         // Collects what the tab holds; may throw (the tab is then dropped).
         std::function<std::unique_ptr<ClosingJob>(QObject *tab)> collect;
         // True while a load or search still writes into the tab.
@@ -71,8 +70,7 @@ public:
     void poll();
 
 private:
-    struct Entry
-    {
+    struct Entry {
         QDateTime when;
         QPointer<QObject> tab;
     };

@@ -11,7 +11,10 @@ namespace qv {
 
 namespace {
 
-int mapped(const LinkFollowHooks &h, int style) { return h.mapStyle ? h.mapStyle(style) : style; }
+int mapped(const LinkFollowHooks &h, int style)
+{
+    return h.mapStyle ? h.mapStyle(style) : style;
+}
 
 QList<int> rootStyles(RichView *view, const LinkFollowHooks &h)
 {
@@ -98,8 +101,7 @@ bool FollowSelection(RichView *view, const LinkFollowHooks &hooks)
     return false;
 }
 
-bool RichViewKey(RichView *view, int key, Qt::KeyboardModifiers mods, const QString &text,
-                 const LinkFollowHooks &hooks)
+bool RichViewKey(RichView *view, int key, Qt::KeyboardModifiers mods, const QString &text, const LinkFollowHooks &hooks)
 {
     if (!view)
         return false;

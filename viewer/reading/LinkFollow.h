@@ -18,17 +18,17 @@ class RichView;
 struct RichPos;
 
 struct LinkFollowHooks {
-    std::function<QList<Book *>()> books;                           // open books, list order
-    std::function<Book *(RichView *)> panelBook;                    // book of the panel holding the view
-    std::function<BookHost *()> host;                              // where book requests render
-    std::function<void(const QString &target, links::OpenType)> openReq;   // file links: media play
-    std::function<void(const QString &url, links::OpenType)> openUrl;      // checked web addresses
-    std::function<void(QChar letter, QChar extra)> command;         // "Key:Ctrl" links
-    std::function<void(const QString &message)> inform;             // the missing-book message
-    std::function<int(int style)> mapStyle;                         // the style map (identity when unset)
-    std::function<void(RichView *)> closeTab;                       // Ctrl+F4 in a read-only view
-    std::function<void(RichView *)> closeWindow;                    // Ctrl+F4 in an editable view
-    std::function<bool(RichView *)> escape;                         // Escape; true when handled
+    std::function<QList<Book *>()> books;                                // open books, list order
+    std::function<Book *(RichView *)> panelBook;                         // book of the panel holding the view
+    std::function<BookHost *()> host;                                    // where book requests render
+    std::function<void(const QString &target, links::OpenType)> openReq; // file links: media play
+    std::function<void(const QString &url, links::OpenType)> openUrl;    // checked web addresses
+    std::function<void(QChar letter, QChar extra)> command;              // "Key:Ctrl" links
+    std::function<void(const QString &message)> inform;                  // the missing-book message
+    std::function<int(int style)> mapStyle;                              // the style map (identity when unset)
+    std::function<void(RichView *)> closeTab;                            // Ctrl+F4 in a read-only view
+    std::function<void(RichView *)> closeWindow;                         // Ctrl+F4 in an editable view
+    std::function<bool(RichView *)> escape;                              // Escape; true when handled
 };
 
 // Follows the link of the item at pos (nothing for an item without a link).

@@ -84,8 +84,8 @@ QSize DecodedPictureSize(const QByteArray &bytes, int allocationLimitMiB)
     if (!reader.canRead())
         return {};
     const QSize size = reader.size();
-    if (!size.isValid() || size.isEmpty()
-        || qint64(size.width()) * size.height() * 4 > qint64(allocationLimitMiB) * 1024 * 1024)
+    if (!size.isValid() || size.isEmpty() ||
+        qint64(size.width()) * size.height() * 4 > qint64(allocationLimitMiB) * 1024 * 1024)
         return {};
     // The header is enough here: the view decodes a picture when it first
     // paints it and shows a grey box for one whose body does not decode.

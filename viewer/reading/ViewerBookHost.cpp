@@ -11,8 +11,8 @@
 #include "platform/ui/Services.h"
 #include "platform/ui/TabControl.h"
 #include "viewer/main/QuorvRV.h"
-#include "viewer/main/ViewerServices.h"
 #include "viewer/main/Startup.h"
+#include "viewer/main/ViewerServices.h"
 #include "viewer/reading/RichViewBookPanel.h"
 
 #include <QAbstractButton>
@@ -29,7 +29,7 @@ TAppPanel *panelOf(QObject *obj)
 {
     QObject *found = nullptr;
     return obj && TViewer::FindType(obj, {&TAppPanel::staticMetaObject}, found) ? static_cast<TAppPanel *>(found)
-                                                                                  : nullptr;
+                                                                                : nullptr;
 }
 
 // After the Search command, "S" asks for the simple window and "A" for the
@@ -61,15 +61,24 @@ ViewerBookHost::ViewerBookHost(TViewer &owner) : ViewerDuty(&owner)
     hooks_.openUrl = [this](const QString &url, links::OpenType force) { OpenURL(url, force); };
     hooks_.command = [this](QChar letter, QChar extra) {
         switch (letter.unicode()) {
-        case u'O': viewer()->btOpenPanel(); break;
-        case u'R': viewer()->btByRefClick(); break;
+        case u'O':
+            viewer()->btOpenPanel();
+            break;
+        case u'R':
+            viewer()->btByRefClick();
+            break;
         case u'S':
             viewer()->btSearchClick();
             switchSearchWindow(extra);
             break;
-        case u'U': viewer()->btCustomizationClick(); break;
-        case u'I': viewer()->btInspectFileClick(); break;
-        default: break; // the video-download and directory-picker commands live with their windows
+        case u'U':
+            viewer()->btCustomizationClick();
+            break;
+        case u'I':
+            viewer()->btInspectFileClick();
+            break;
+        default:
+            break; // the video-download and directory-picker commands live with their windows
         }
     };
     hooks_.inform = [this](const QString &message) {
@@ -157,15 +166,23 @@ BookRenderSettings ViewerBookHost::RenderSettings() const
     HyxRefrain refrain = HyxRefrain::hyxrFirst;
     if (Configuration) {
         switch (Configuration->HYXRefrain) {
-        case hyxrHint: refrain = HyxRefrain::hyxrHint; break;
-        case hyxrShow: refrain = HyxRefrain::hyxrShow; break;
-        default: break;
+        case hyxrHint:
+            refrain = HyxRefrain::hyxrHint;
+            break;
+        case hyxrShow:
+            refrain = HyxRefrain::hyxrShow;
+            break;
+        default:
+            break;
         }
     }
     return {refrain, TBase::GetVersion(), GetBuildDateTime()};
 }
 
-QSize ViewerBookHost::PictureSize(const QByteArray &bytes) const { return DecodedPictureSize(bytes); }
+QSize ViewerBookHost::PictureSize(const QByteArray &bytes) const
+{
+    return DecodedPictureSize(bytes);
+}
 
 bool ViewerBookHost::OpenURL(const QString &url, links::OpenType force)
 {

@@ -33,8 +33,8 @@ namespace {
 
 bool sameLooks(const RichTextStyle &a, const RichTextStyle &b)
 {
-    return a.backColor == b.backColor && a.jump == b.jump && a.bold == b.bold && a.italic == b.italic
-           && a.underline == b.underline;
+    return a.backColor == b.backColor && a.jump == b.jump && a.bold == b.bold && a.italic == b.italic &&
+           a.underline == b.underline;
 }
 
 void fixItems(ViewerStyles &vs, RichDocument &doc, QMap<int, RichTextStyle> &extra)
@@ -195,8 +195,7 @@ PresentationStyle ParsePresentationStyle(const QByteArray &bytes)
 }
 
 namespace {
-struct StartLooks
-{
+struct StartLooks {
     bool taken = false;
     QString style;
     QPalette palette;
@@ -257,7 +256,8 @@ void ApplyDefaultPresentationStyle()
 void InstallFontSubstitutes()
 {
     const QStringList installed = QFontDatabase::families();
-    for (const QString &family : {QStringLiteral("Arial"), QStringLiteral("Courier New"), QStringLiteral("Times New Roman")}) {
+    for (const QString &family :
+         {QStringLiteral("Arial"), QStringLiteral("Courier New"), QStringLiteral("Times New Roman")}) {
         const QString twin = config::substituteFontFamily(family, installed);
         if (!twin.isEmpty() && twin != family)
             QFont::insertSubstitution(family, twin);

@@ -46,8 +46,7 @@ public:
     void FixTextStyles(RichDocument &doc);
 
     // What ModeChange needs from the windows around it.
-    struct ModeSeams
-    {
+    struct ModeSeams {
         // The presentation styles the customization window lists.
         std::function<QStringList()> modeList;
         // Selects an entry of that list (no selection when absent).
@@ -76,8 +75,7 @@ QByteArray ReadStyleMember(const QString &name);
 // A presentation style of our own: UTF-8 text; lines "@style NAME" and
 // "@palette ROLE #rrggbb" (ROLE a palette role such as Window or Text), the
 // rest a Qt style sheet.
-struct PresentationStyle
-{
+struct PresentationStyle {
     QString styleName;
     QList<QPair<QString, QColor>> palette;
     QString styleSheet;

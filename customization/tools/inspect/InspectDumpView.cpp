@@ -113,8 +113,8 @@ void DumpView::appendOne(const Piece &piece)
         lines_ += s.lines();
         auto known = dumpLineWidth_.find(s.width);
         if (known == dumpLineWidth_.end())
-            known = dumpLineWidth_.insert(s.width, QFontMetrics(fontOf(kStyleFixed))
-                                                       .horizontalAdvance(DumpLine(0, QByteArrayView(), s.width)));
+            known = dumpLineWidth_.insert(
+                s.width, QFontMetrics(fontOf(kStyleFixed)).horizontalAdvance(DumpLine(0, QByteArrayView(), s.width)));
         // Offsets past four hexadecimal digits make the line longer.
         const int digits = (int(std::bit_width(quint64(piece.offset + piece.length))) + 3) / 4;
         widest_ = std::max(widest_, *known + std::max(0, digits - 4) * digitWidth_);
@@ -127,7 +127,8 @@ void DumpView::appendOne(const Piece &piece)
             const QString &text = doc_.item(index).text;
             if (segments_.empty() || it.startsLine() || segments_.back().width)
                 addTextLine(index, 0);
-            for (qsizetype at = text.indexOf(QLatin1Char('\n')); at >= 0; at = text.indexOf(QLatin1Char('\n'), at + 1)) {
+            for (qsizetype at = text.indexOf(QLatin1Char('\n')); at >= 0;
+                 at = text.indexOf(QLatin1Char('\n'), at + 1)) {
                 // The line the break ends is complete: measure it.
                 widest_ = std::max(widest_, QFontMetrics(fontOf(kStyleBold)).horizontalAdvance(lineText(lines_ - 1)));
                 addTextLine(index, int(at + 1));
@@ -189,8 +190,8 @@ int DumpView::firstVisibleLine() const
 
 int DumpView::lineOfItem(int item) const
 {
-    const auto it = std::upper_bound(segments_.begin(), segments_.end(), item,
-                                     [](int v, const Segment &s) { return v < s.item; });
+    const auto it =
+        std::upper_bound(segments_.begin(), segments_.end(), item, [](int v, const Segment &s) { return v < s.item; });
     return it == segments_.begin() ? -1 : (it - 1)->firstLine;
 }
 
@@ -346,17 +347,26 @@ void DumpView::keyPressEvent(QKeyEvent *event)
     QScrollBar *v = verticalScrollBar();
     const bool ctrl = event->modifiers() & Qt::ControlModifier;
     switch (event->key()) {
-    case Qt::Key_Up: v->triggerAction(QAbstractSlider::SliderSingleStepSub); break;
-    case Qt::Key_Down: v->triggerAction(QAbstractSlider::SliderSingleStepAdd); break;
-    case Qt::Key_PageUp: v->triggerAction(QAbstractSlider::SliderPageStepSub); break;
-    case Qt::Key_PageDown: v->triggerAction(QAbstractSlider::SliderPageStepAdd); break;
+    case Qt::Key_Up:
+        v->triggerAction(QAbstractSlider::SliderSingleStepSub);
+        break;
+    case Qt::Key_Down:
+        v->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        break;
+    case Qt::Key_PageUp:
+        v->triggerAction(QAbstractSlider::SliderPageStepSub);
+        break;
+    case Qt::Key_PageDown:
+        v->triggerAction(QAbstractSlider::SliderPageStepAdd);
+        break;
     case Qt::Key_Home:
     case Qt::Key_End:
         if (!ctrl)
             return QAbstractScrollArea::keyPressEvent(event);
         v->setValue(event->key() == Qt::Key_Home ? 0 : v->maximum());
         break;
-    default: return QAbstractScrollArea::keyPressEvent(event);
+    default:
+        return QAbstractScrollArea::keyPressEvent(event);
     }
     event->accept();
 }

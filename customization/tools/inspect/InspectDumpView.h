@@ -61,11 +61,10 @@ protected:
 
 private:
     // A line of text items, or the lines of a run of dump bytes.
-    struct Segment
-    {
+    struct Segment {
         int firstLine = 0;
-        int item = 0;   // the text item the line starts in, or the run's stand-in item
-        int offset = 0; // where in that item's text the line starts
+        int item = 0;                            // the text item the line starts in, or the run's stand-in item
+        int offset = 0;                          // where in that item's text the line starts
         std::shared_ptr<const QByteArray> block; // a run's bytes: [from, from + length) of block
         qint64 from = 0;
         qint64 length = 0;
@@ -73,8 +72,7 @@ private:
         int width = 0;         // bytes a line; 0 for a text line
         int lines() const { return width ? int(DumpLineCount(length, width)) : 1; }
     };
-    struct Run
-    {
+    struct Run {
         int item;
         int from;
         int to;

@@ -221,8 +221,8 @@ bool TInspectFileForm::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == actBar_ && event->type() == QEvent::Resize)
         centreAct();
-    if ((watched == Memo1 || watched == Dump) && event->type() == QEvent::KeyPress
-        && Memo1KeyDown(static_cast<QKeyEvent *>(event)))
+    if ((watched == Memo1 || watched == Dump) && event->type() == QEvent::KeyPress &&
+        Memo1KeyDown(static_cast<QKeyEvent *>(event)))
         return true;
     return TBase::eventFilter(watched, event);
 }

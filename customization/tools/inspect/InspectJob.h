@@ -19,16 +19,14 @@ namespace qv::inspect {
 // The most unpacked bytes one view shows (members together, or one inflated file).
 inline constexpr qint64 kUnpackCap = 64LL * 1024 * 1024;
 
-struct JobRequest
-{
-    QString location;   // the file's first location
-    bool text = false;  // the text view; else the hexadecimal dump
-    int width = 16;     // of the dump
+struct JobRequest {
+    QString location;  // the file's first location
+    bool text = false; // the text view; else the hexadecimal dump
+    int width = 16;    // of the dump
     bool unpack = false;
 };
 
-struct JobOutcome
-{
+struct JobOutcome {
     bool headings = false; // container headings were added
     // The view holds the file's own text, read and decoded whole: only then
     // may it be written back.
@@ -37,11 +35,10 @@ struct JobOutcome
 
 // One piece of a view: text items, or the bytes of dump lines (a part of a
 // larger block read at once, which the pieces share).
-struct Piece
-{
+struct Piece {
     RichDocument items;
     std::shared_ptr<const QByteArray> block;
-    qint64 from = 0;   // the piece's bytes within block
+    qint64 from = 0; // the piece's bytes within block
     qint64 length = 0;
     qint64 offset = 0; // the offset the dump shows for its first byte
     int width = 16;    // bytes a line

@@ -53,8 +53,7 @@ int mappedStyle(int style, const QMap<int, int> &styleMap)
     return style > 91 ? 92 : style;
 }
 
-struct TextCollector
-{
+struct TextCollector {
     const QMap<int, int> &styleMap;
     int limit;
     QString out;
@@ -189,8 +188,8 @@ bool IsDeletableName(const QString &path)
 
 OfferedViews ViewsFor(const QString &path, bool unpackChecked)
 {
-    const bool packedBin = endsWithAny(path, {".bin"})
-                           && (path.contains(QLatin1String("Styles_")) || path.contains(QLatin1String("Thesaurus")));
+    const bool packedBin = endsWithAny(path, {".bin"}) &&
+                           (path.contains(QLatin1String("Styles_")) || path.contains(QLatin1String("Thesaurus")));
     OfferedViews v;
     v.unpack = endsWithAny(path, {".quorvel"}) || packedBin;
     v.text = IsEditableName(path) || (packedBin && unpackChecked);
@@ -284,8 +283,8 @@ bool HoldsEditableText(const RichDocument &doc, const QMap<int, int> &styleMap)
     if (doc.count() <= 4)
         return false;
     const QStringList head = GetRVLines(doc, 4, styleMap);
-    return head.size() >= 4 && IsEditableName(head[0]) && head[1].startsWith(QLatin1String("Modified: "))
-           && head[2].startsWith(QLatin1String("Size: ")) && head[3].isEmpty();
+    return head.size() >= 4 && IsEditableName(head[0]) && head[1].startsWith(QLatin1String("Modified: ")) &&
+           head[2].startsWith(QLatin1String("Size: ")) && head[3].isEmpty();
 }
 
 QStringList ContentLines(const RichDocument &doc, const QMap<int, int> &styleMap)

@@ -54,8 +54,7 @@ qint64 DumpLineCount(qint64 size, int width);
 
 // ---- views offered for a file ----
 
-struct OfferedViews
-{
+struct OfferedViews {
     bool unpack = false; // "Unpack"
     bool text = false;   // "Text display"
     bool remove = false; // "Delete"
@@ -77,23 +76,20 @@ bool FileListLess(const QString &a, const QString &b);
 // Full paths sorted by their file names.
 QStringList SortedFileList(QStringList paths);
 
-struct ConfiguredFolders
-{
+struct ConfiguredFolders {
     QString label;   // "HYX Audio:"
     QString folders; // comma-separated
 };
-struct FolderSources
-{
+struct FolderSources {
     QString program;
     QString home;
     QString user;
-    QString savedTabs; // empty when that folder does not exist
+    QString savedTabs;                   // empty when that folder does not exist
     QList<ConfiguredFolders> configured; // empty without a settings model
 };
 // The entries of the folder list, each a label, ": " and a folder. A
 // configured folder gives one entry per location that `locations` finds.
-QStringList FolderEntries(const FolderSources &sources,
-                          const std::function<QStringList(const QString &)> &locations);
+QStringList FolderEntries(const FolderSources &sources, const std::function<QStringList(const QString &)> &locations);
 // The folder of an entry: the text after its first ": ", less one trailing
 // separator; empty when there is no ": ".
 QString FolderOfEntry(const QString &entry);

@@ -76,7 +76,8 @@ void FormatThread::post()
         return;
     posted_ = true;
     const quint64 generation = generation_;
-    QMetaObject::invokeMethod(this, [this, generation] { drain(generation); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, generation] { drain(generation); }, Qt::QueuedConnection);
 }
 
 void FormatThread::drain(quint64 generation)
@@ -91,8 +92,8 @@ void FormatThread::drain(quint64 generation)
             if (generation != generation_)
                 return;
             // Text pieces are laid out one at a time; dump bytes are only kept.
-            while (!queue_.empty() && batch.size() < kDumpPiecesPerBatch
-                   && (batch.empty() || (queue_.front().isDump() && batch.back().isDump()))) {
+            while (!queue_.empty() && batch.size() < kDumpPiecesPerBatch &&
+                   (batch.empty() || (queue_.front().isDump() && batch.back().isDump()))) {
                 batch.push_back(std::move(queue_.front()));
                 queue_.pop_front();
             }
@@ -122,7 +123,8 @@ void FormatThread::drain(quint64 generation)
         if (slice.elapsed() >= kSliceMs) {
             std::lock_guard lock(mutex_);
             if (generation == generation_)
-                QMetaObject::invokeMethod(this, [this, generation] { drain(generation); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    this, [this, generation] { drain(generation); }, Qt::QueuedConnection);
             return;
         }
     }

@@ -15,8 +15,7 @@ namespace qvtest {
 
 namespace {
 
-struct Route
-{
+struct Route {
     enum class Kind { Fixture, Slow, Echo, Unsized, Stalled, Endless, Trickle, Overlong } kind = Kind::Fixture;
     QByteArray body;
     int status = 200;
@@ -28,11 +27,16 @@ struct Route
 QByteArray reason(int status)
 {
     switch (status) {
-    case 200: return "OK";
-    case 301: return "Moved Permanently";
-    case 404: return "Not Found";
-    case 500: return "Internal Server Error";
-    default: return "Status";
+    case 200:
+        return "OK";
+    case 301:
+        return "Moved Permanently";
+    case 404:
+        return "Not Found";
+    case 500:
+        return "Internal Server Error";
+    default:
+        return "Status";
     }
 }
 
@@ -40,8 +44,7 @@ QByteArray reason(int status)
 
 // Lives on the server thread (its QObject part); routes and the request log
 // are shared with the test thread under the mutex.
-struct HttpTestServer::Impl : QObject
-{
+struct HttpTestServer::Impl : QObject {
     mutable QMutex mutex;
     QMap<QByteArray, Route> routes;
     QList<Request> log;
@@ -125,8 +128,8 @@ struct HttpTestServer::Impl : QObject
             write(s, 200, route.contentType, route.body, false);
             break;
         case Route::Kind::Stalled: {
-            QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: " + route.contentType + "\r\nContent-Length: "
-                              + QByteArray::number(route.body.size()) + "\r\n\r\n";
+            QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: " + route.contentType +
+                              "\r\nContent-Length: " + QByteArray::number(route.body.size()) + "\r\n\r\n";
             s->write(head + route.body.left(route.body.size() / 2));
             break;
         }
@@ -150,8 +153,8 @@ struct HttpTestServer::Impl : QObject
             break;
         }
         case Route::Kind::Trickle: {
-            s->write("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: " + QByteArray::number(route.body.size())
-                     + "\r\n\r\n");
+            s->write("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: " +
+                     QByteArray::number(route.body.size()) + "\r\n\r\n");
             auto *timer = new QTimer(s);
             auto next = std::make_shared<qsizetype>(0);
             connect(timer, &QTimer::timeout, s, [this, s, route, timer, next] {
@@ -167,14 +170,13 @@ struct HttpTestServer::Impl : QObject
             break;
         }
         case Route::Kind::Overlong:
-            s->write("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: " + QByteArray::number(route.claimed)
-                     + "\r\nConnection: close\r\n\r\n" + route.body);
+            s->write("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: " +
+                     QByteArray::number(route.claimed) + "\r\nConnection: close\r\n\r\n" + route.body);
             s->disconnectFromHost();
             break;
         case Route::Kind::Slow:
-            QTimer::singleShot(route.delayMs, s, [this, s, route] {
-                write(s, route.status, route.contentType, route.body, true);
-            });
+            QTimer::singleShot(route.delayMs, s,
+                               [this, s, route] { write(s, route.status, route.contentType, route.body, true); });
             break;
         }
     }
@@ -196,18 +198,22 @@ HttpTestServer::HttpTestServer() : d_(std::make_unique<Impl>())
 {
     d_->moveToThread(&d_->thread);
     d_->thread.start();
-    QMetaObject::invokeMethod(d_.get(), [this] { port_ = d_->listen(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        d_.get(), [this] { port_ = d_->listen(); }, Qt::BlockingQueuedConnection);
 }
 
 HttpTestServer::~HttpTestServer()
 {
     // Sockets and the listener belong to the server thread: free them there.
     Impl *d = d_.get();
-    QMetaObject::invokeMethod(d, [d] {
-        const auto kids = d->children();
-        qDeleteAll(kids);
-        d->moveToThread(nullptr);
-    }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        d,
+        [d] {
+            const auto kids = d->children();
+            qDeleteAll(kids);
+            d->moveToThread(nullptr);
+        },
+        Qt::BlockingQueuedConnection);
     d->thread.quit();
     d->thread.wait();
 }
@@ -217,7 +223,8 @@ QString HttpTestServer::url(const QString &path) const
     return QStringLiteral("http://127.0.0.1:%1%2").arg(port_).arg(path);
 }
 
-void HttpTestServer::addFixture(const QByteArray &path, const QByteArray &body, int status, const QByteArray &contentType)
+void HttpTestServer::addFixture(const QByteArray &path, const QByteArray &body, int status,
+                                const QByteArray &contentType)
 {
     Route r;
     r.body = body;

@@ -15,15 +15,14 @@ namespace qvtest {
 class HttpTestServer
 {
 public:
-    struct Request
-    {
+    struct Request {
         QByteArray method;
-        QByteArray path;                    // as sent, with any query
+        QByteArray path;                      // as sent, with any query
         QMap<QByteArray, QByteArray> headers; // names lower-cased
         QByteArray body;
     };
 
-    HttpTestServer();   // listens on a free port
+    HttpTestServer(); // listens on a free port
     ~HttpTestServer();
     HttpTestServer(const HttpTestServer &) = delete;
     HttpTestServer &operator=(const HttpTestServer &) = delete;

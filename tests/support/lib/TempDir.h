@@ -1,6 +1,6 @@
 #pragma once
-#include <QString>
 #include <QDir>
+#include <QString>
 #include <QTemporaryDir>
 
 namespace qvtest {
