@@ -11,6 +11,13 @@
 
 namespace qv {
 
+// Whether the occurrence array is larger than the caches hold: walking
+// several chains at once then saves memory waits; below, it only costs.
+inline bool OccurrencesOutgrowCaches(const Book &bk)
+{
+    return qint64(bk.Refs.size()) * qint64(sizeof(Ref)) > CachedOccurrenceBytes();
+}
+
 // Calls f(i, ref) for every occurrence of words[i] (n words), each word's
 // occurrences in its chain's order. The chains are walked side by side,
 // the nearest occurrence first, so together they run forward through the
@@ -31,8 +38,7 @@ void ForEachOccurrence(const Book &bk, const int *words, int n, F &&f)
     // is walked at the same time (the waits of side-by-side chains overlap
     // up to a point). Reading ahead pays sooner in an array larger than the
     // caches.
-    constexpr qint64 kCached = qint64(32) << 20;
-    const qint64 gap = nrefs * qint64(sizeof(Ref)) > kCached ? 1024 : 128;
+    const qint64 gap = OccurrencesOutgrowCaches(bk) ? 1024 : 128;
     const bool readAhead = total * gap >= nrefs * std::min(n, 8);
     const char *const base = reinterpret_cast<const char *>(bk.Refs.data());
     const char *const end = base + nrefs * qint64(sizeof(Ref));
@@ -55,8 +61,39 @@ void ForEachOccurrence(const Book &bk, const int *words, int n, F &&f)
         }
         return;
     }
-    // The nearest occurrence of all chains next, from a heap of (occurrence,
-    // word slot); each chain keeps its own step count.
+    auto step = [&](qint32 r) {
+        const qint32 nx = bk.Refs[size_t(r)].next;
+        // Fetched while the other chains are visited.
+        if (valid(nx))
+            __builtin_prefetch(&bk.Refs[size_t(nx)]);
+        return nx;
+    };
+    // A few chains: the nearest of their next occurrences, looked for
+    // among them; each chain keeps its own step count.
+    constexpr int kFew = 8;
+    if (n <= kFew) {
+        qint32 at[kFew];
+        qint64 left[kFew];
+        for (int i = 0; i < n; ++i) {
+            at[i] = bk.Words[size_t(words[i])].firstref;
+            left[i] = nrefs;
+        }
+        for (;;) {
+            int best = -1;
+            for (int i = 0; i < n; ++i)
+                if (valid(at[i]) && left[i] >= 0 && (best < 0 || at[i] < at[best]))
+                    best = i;
+            if (best < 0)
+                return;
+            const qint32 r = at[best];
+            --left[best];
+            if (readAhead)
+                ahead(r);
+            f(best, r);
+            at[best] = step(r);
+        }
+    }
+    // Many: from a heap of (occurrence, word slot).
     using Entry = std::pair<qint32, int>;
     std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> next;
     std::vector<qint64> steps(size_t(n), nrefs);
@@ -73,12 +110,9 @@ void ForEachOccurrence(const Book &bk, const int *words, int n, F &&f)
         if (readAhead)
             ahead(r);
         f(i, r);
-        const qint32 nx = bk.Refs[size_t(r)].next;
-        if (valid(nx)) {
-            // Fetched while the other chains are visited.
-            __builtin_prefetch(&bk.Refs[size_t(nx)]);
+        const qint32 nx = step(r);
+        if (valid(nx))
             next.emplace(nx, i);
-        }
     }
 }
 

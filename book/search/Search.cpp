@@ -353,7 +353,8 @@ bool combineTerms(const Book &bk, const Spans &l, const Spans &t, bool sameChapt
 }
 
 // The ranges of the single-word terms (and alternatives) of a request,
-// their chains walked side by side before the terms are worked out.
+// their chains walked side by side before the terms are worked out (for a
+// book whose occurrences outgrow the caches).
 struct WalkedAhead {
     std::vector<const SimpleSearchWord *> nodes;
     std::vector<Spans> spans;
@@ -373,12 +374,19 @@ struct WalkedAhead {
             }
         }
         spans.resize(words.size());
-        for (size_t i = 0; i < words.size(); ++i)
+        for (size_t i = 0; i < words.size(); ++i) {
+            spans[i] = listPool<Span>().take();
             spans[i].reserve(size_t(WordRefCount(bk, words[i])));
+        }
         ForEachOccurrence(bk, words.data(), int(words.size()), [&](int i, qint32 r) {
             const Ref &ref = bk.Refs[size_t(r)];
             spans[size_t(i)].push_back(Span{r, r, ref.verse, ref.verse, ref.position()});
         });
+    }
+    ~WalkedAhead()
+    {
+        for (Spans &list : spans)
+            listPool<Span>().give(std::move(list));
     }
     // Hands over the ranges walked for node w; false when there are none.
     bool take(const SimpleSearchWord *w, Spans &out)
@@ -552,7 +560,8 @@ QList<SearchHit> SimpleSearch(const Book &bk, TSearchFormInfo &sfiobj, const std
     const bool sameChapter = info.range == Ranges::Chapter;
     Scratch<Span> l, t, combined;
     WalkedAhead ahead;
-    ahead.walk(bk, info);
+    if (OccurrencesOutgrowCaches(bk))
+        ahead.walk(bk, info);
     bool haveList = false;
     for (const SimpleSearchWord *term : info.wants) {
         if (cancelled(cancel))
@@ -636,7 +645,8 @@ private:
     bool lineEntries(const QStringList &alternative, std::vector<LineEntry> &entries) const;
     std::vector<int> entryWords(const LineEntry &e) const;
     // Walks the chains the lines' candidates come from side by side, ahead
-    // of the lines, for a search that works out every line anyway.
+    // of the lines, for a search that works out every line anyway (on a
+    // book whose occurrences outgrow the caches).
     void walkAhead(const QList<QList<QStringList>> &lines);
     void appendOccurrences(const std::vector<int> &words, std::vector<Occurrence> &out) const;
     // The book words among the alternates of a word.
@@ -1342,7 +1352,8 @@ QList<SearchHit> Advanced::run()
     std::vector<Occurrence> &occ = *occList;
     if (info_.range == Ranges::Chapter) {
         // Every line's occurrences first, for the chapter tables.
-        walkAhead(info_.search);
+        if (OccurrencesOutgrowCaches(bk_))
+            walkAhead(info_.search);
         std::vector<std::vector<int>> lines;
         for (const QList<QStringList> &line : info_.search) {
             if (stop() || !lineOccurrences(line, occ))

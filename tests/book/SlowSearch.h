@@ -306,36 +306,54 @@ inline QString simpleRequestDoc(const QString &bookName, const QString &query, b
     return root.ToString();
 }
 
+// What each random check needs: the words of the occurrences, the book as
+// an open book, the generator. run(round) says whether the round found
+// something; the count of those is returned.
+struct RandomRounds {
+    Book &bk;
+    std::vector<int> wordOf;
+    QList<OpenBookInfo> open;
+    QRandomGenerator rng;
+    RandomRounds(Book &book, const QString &bookName, quint32 seed)
+        : bk(book), wordOf(wordOfRefs(book)), open{{&book, bookName, QStringLiteral("book.quorvel")}}, rng(seed)
+    {
+    }
+    template <typename F>
+    int run(int rounds, F &&round)
+    {
+        int found = 0;
+        for (int i = 0; i < rounds; ++i)
+            found += round() ? 1 : 0;
+        return found;
+    }
+};
+
 // Random simple requests on bk: each term's ranges, the words kept for
 // highlighting and the hits must be those of the plain forms. Returns how
 // many requests found something.
 inline int checkSimpleSearches(Book &bk, const QString &bookName, quint32 seed, int rounds, JoinFn join,
                                CombineFn combine)
 {
-    const std::vector<int> wordOf = wordOfRefs(bk);
-    const QList<OpenBookInfo> open = {{&bk, bookName, QStringLiteral("book.quorvel")}};
-    QRandomGenerator rng(seed);
-    int found = 0;
-    for (int round = 0; round < rounds; ++round) {
-        const QString doc = simpleRequestDoc(bookName, randomQuery(bk, wordOf, rng), rng.bounded(3) == 0);
-        auto fast = TSearchFormInfo::CreateFromXML(doc, &bk, open);
-        auto plain = TSearchFormInfo::CreateFromXML(doc, &bk, open);
+    RandomRounds r(bk, bookName, seed);
+    return r.run(rounds, [&] {
+        const QString doc = simpleRequestDoc(bookName, randomQuery(bk, r.wordOf, r.rng), r.rng.bounded(3) == 0);
+        auto fast = TSearchFormInfo::CreateFromXML(doc, &bk, r.open);
+        auto plain = TSearchFormInfo::CreateFromXML(doc, &bk, r.open);
         EXPECT_EQ(fast->ssi->wants.size(), plain->ssi->wants.size());
         for (qsizetype t = 0; t < fast->ssi->wants.size(); ++t) {
             const QList<SearchRange> got = SimpleSearchHelper(bk, *fast, fast->ssi->wants[t]);
             const QList<SearchRange> want = helper(bk, plain->allwords, plain->ssi->wants[t], join);
             EXPECT_EQ(got, want) << doc.toStdString();
             if (got != want)
-                return found;
+                return false;
         }
         EXPECT_EQ(fast->allwords, plain->allwords) << doc.toStdString();
-        auto fastAll = TSearchFormInfo::CreateFromXML(doc, &bk, open);
-        auto plainAll = TSearchFormInfo::CreateFromXML(doc, &bk, open);
+        auto fastAll = TSearchFormInfo::CreateFromXML(doc, &bk, r.open);
+        auto plainAll = TSearchFormInfo::CreateFromXML(doc, &bk, r.open);
         const QList<SearchHit> hits = PerformSearch(bk, *fastAll);
         EXPECT_EQ(hits, simpleSearch(bk, *plainAll, join, combine)) << doc.toStdString();
-        found += !hits.isEmpty();
-    }
-    return found;
+        return !hits.isEmpty();
+    });
 }
 
 inline QString advancedRequestDoc(const QString &bookName, const QStringList &lines, const char *word,
@@ -354,26 +372,66 @@ inline QString advancedRequestDoc(const QString &bookName, const QStringList &li
 // advanced search's verses must be those of the word-mode rule.
 inline int checkExactSearches(Book &bk, const QString &bookName, quint32 seed, int rounds)
 {
-    const std::vector<int> wordOf = wordOfRefs(bk);
-    const QList<OpenBookInfo> open = {{&bk, bookName, QStringLiteral("book.quorvel")}};
-    QRandomGenerator rng(seed);
-    int found = 0;
-    for (int round = 0; round < rounds; ++round) {
+    RandomRounds r(bk, bookName, seed);
+    return r.run(rounds, [&] {
         QStringList parts;
-        const QList<int> words = randomWords(bk, wordOf, rng, 2, parts);
+        const QList<int> words = randomWords(bk, r.wordOf, r.rng, 2, parts);
         if (parts.size() < 2 || !std::all_of(parts.begin(), parts.end(), plainWord))
-            continue;
+            return false;
         const QString doc = advancedRequestDoc(bookName, {parts.join(QLatin1Char(' '))}, "E", "1");
-        auto info = TSearchFormInfo::CreateFromXML(doc, &bk, open);
+        auto info = TSearchFormInfo::CreateFromXML(doc, &bk, r.open);
         QList<int> got;
         for (const SearchHit &h : PerformSearch(bk, *info)) {
             EXPECT_EQ(h.loverse, h.hiverse);
             got.append(h.loverse);
         }
         EXPECT_EQ(got, exactVerses(bk, words)) << doc.toStdString();
-        found += !got.isEmpty();
+        return !got.isEmpty();
+    });
+}
+
+// A random advanced request: lines of one or two alternatives of words
+// (mostly side by side in the text), any word mode and range.
+inline QString randomAdvancedDoc(const Book &bk, const std::vector<int> &wordOf, QRandomGenerator &rng,
+                                 const QString &bookName)
+{
+    QStringList lines;
+    for (int l = 1 + rng.bounded(3); l > 0; --l) {
+        QStringList alternatives;
+        for (int a = 1 + rng.bounded(2); a > 0; --a) {
+            QStringList parts;
+            randomWords(bk, wordOf, rng, 1, parts);
+            alternatives.append(parts.join(QLatin1Char(' ')));
+        }
+        lines.append(alternatives.join(QStringLiteral(", ")));
     }
-    return found;
+    static const char *const modes[] = {"", "O", "E"};
+    static const char *const ranges[] = {"1", "5", "10", "Chapter"};
+    return advancedRequestDoc(bookName, lines, modes[rng.bounded(3)], ranges[rng.bounded(4)]);
+}
+
+// Random requests searched both ways the chains are walked, as for a book
+// whose occurrences fit the caches and as for one that outgrows them: the
+// same hits and the same words to highlight. Returns how many found
+// something.
+inline int checkLargeBookWays(Book &bk, const QString &bookName, quint32 seed, int rounds)
+{
+    RandomRounds r(bk, bookName, seed);
+    return r.run(rounds, [&] {
+        const QString doc = r.rng.bounded(2)
+                                ? simpleRequestDoc(bookName, randomQuery(bk, r.wordOf, r.rng), r.rng.bounded(2))
+                                : randomAdvancedDoc(bk, r.wordOf, r.rng, bookName);
+        auto small = TSearchFormInfo::CreateFromXML(doc, &bk, r.open);
+        auto large = TSearchFormInfo::CreateFromXML(doc, &bk, r.open);
+        const QList<SearchHit> hits = PerformSearch(bk, *small);
+        const qint64 cached = CachedOccurrenceBytes();
+        SetCachedOccurrenceBytes(0);
+        const QList<SearchHit> largeHits = PerformSearch(bk, *large);
+        SetCachedOccurrenceBytes(cached);
+        EXPECT_EQ(largeHits, hits) << doc.toStdString();
+        EXPECT_EQ(large->allwords, small->allwords) << doc.toStdString();
+        return !hits.isEmpty();
+    });
 }
 
 } // namespace qvtest::slow
