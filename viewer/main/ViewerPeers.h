@@ -12,6 +12,7 @@
 #include <memory>
 #include <tuple>
 
+class QLineEdit;
 class QTreeWidgetItem;
 
 namespace qv {
@@ -93,12 +94,17 @@ public:
     virtual void stopPlaytimeScan() = 0;
 };
 
-// The directory picker window, closed at shut-down.
+// The directory picker window, closed at shut-down. A window with a folder
+// list in an edit opens it for that edit: caption, the edit whose
+// comma-separated folders the picker reads and writes back, the file-name
+// pattern and the extensions ("mp3,wav" or "*") whose files it counts.
 class DirectoryPickerWindow
 {
 public:
     virtual ~DirectoryPickerWindow() = default;
     virtual void closePicker() = 0;
+    virtual void pickFolders(const QString &caption, QLineEdit *target, const QString &fileRegex,
+                             const QString &fileExts) = 0;
 };
 
 // The search windows: the open books offered before one shows.
