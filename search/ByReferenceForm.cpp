@@ -113,6 +113,8 @@ TByReference::TByReference(QWidget *parent) : TBase(parent)
     btRetrieve->setDefault(true);
     btRetrParallel = referenceButton(this, "btRetrParallel", QStringLiteral("Retr &Parallel"));
     btRetrParallel->setEnabled(false);
+    for (QPushButton *b : {btRetrieve, btRetrParallel})
+        b->setMinimumWidth(b->fontMetrics().horizontalAdvance(b->text()) + 24);
 
     rHistory = new QWidget(this);
     rHistory->setObjectName(QStringLiteral("rHistory"));
@@ -132,13 +134,7 @@ TByReference::TByReference(QWidget *parent) : TBase(parent)
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(10, 8, 10, 10);
     outer->setSpacing(6);
-    auto *header = new QHBoxLayout;
-    header->addWidget(Label1);
-    header->addStretch(1);
-    header->addWidget(btClear);
-    header->addWidget(btCancel);
-    header->addWidget(btHelp);
-    outer->addLayout(header);
+    outer->addWidget(Label1);
     outer->addWidget(Memo1, 1);
     outer->addWidget(Rectangle1);
     auto *retrieve = new QHBoxLayout;
@@ -151,6 +147,10 @@ TByReference::TByReference(QWidget *parent) : TBase(parent)
     history->addWidget(lbRetrievals);
     history->addWidget(lbPastSearchNums);
     history->addStretch(1);
+    // The window is narrow: the header's buttons share the history's row.
+    history->addWidget(btClear);
+    history->addWidget(btCancel);
+    history->addWidget(btHelp);
     outer->addLayout(history);
     outer->addWidget(rHistory);
 

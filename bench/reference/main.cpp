@@ -60,7 +60,8 @@ qint64 retrieve(TViewer &v, const QStringList &lines, bool tabPer, bool parallel
     (parallel ? ByReference->btRetrParallel : ByReference->btRetrieve)->click();
     const qint64 ms = clock.elapsed();
     QApplication::processEvents();
-    return ms;
+    // The window stays open only when nothing was found: no figure then.
+    return ByReference->isVisible() ? -1 : ms;
 }
 
 qint64 median(std::vector<qint64> v)
@@ -108,6 +109,8 @@ int main(int argc, char **argv)
                 parallel.push_back(retrieve(v, {QStringLiteral("John 3")}, true, true));
                 closeReferenceTabs(v);
             }
+            if (median(combined) < 0 || median(parallel) < 0)
+                rc = 1;
             std::printf("combined_20 %lld ms\n", static_cast<long long>(median(combined)));
             std::printf("parallel_john3 %lld ms\n", static_cast<long long>(median(parallel)));
         }
