@@ -7,6 +7,7 @@
 #include "platform/net/WebClient.h"
 #include "platform/ui/RichView.h"
 #include "search/history/HistoryBar.h"
+#include "search/history/HistoryWindow.h"
 #include "search/history/SearchHistory.h"
 #include "search/reference/Lectionary.h"
 #include "search/reference/ReferenceHost.h"
@@ -24,8 +25,6 @@
 #include <QTextCursor>
 #include <QVBoxLayout>
 
-#include <exception>
-
 namespace qv {
 
 TByReference *ByReference = nullptr;
@@ -33,28 +32,6 @@ TByReference *ByReference = nullptr;
 namespace {
 
 const QString kHistorySection = QStringLiteral("Reference");
-
-qint64 referenceClockMs()
-{
-    return currentClock().now().toMSecsSinceEpoch();
-}
-
-QPushButton *referenceButton(QWidget *parent, const char *name, const QString &text)
-{
-    auto *b = new QPushButton(text, parent);
-    b->setObjectName(QLatin1String(name));
-    b->setAutoDefault(false);
-    return b;
-}
-
-QLabel *referenceLabel(QWidget *parent, const char *name, const QString &text, QWidget *buddy = nullptr)
-{
-    auto *l = new QLabel(text, parent);
-    l->setObjectName(QLatin1String(name));
-    if (buddy)
-        l->setBuddy(buddy);
-    return l;
-}
 
 } // namespace
 
@@ -77,10 +54,10 @@ TByReference::TByReference(QWidget *parent) : TBase(parent)
     setMinimumSize(368, 280);
     resize(368, 305);
 
-    btClear = referenceButton(this, "btClear", QStringLiteral("C&lear"));
-    btCancel = referenceButton(this, "btCancel", QStringLiteral("&Cancel"));
+    btClear = MakeWindowButton(this, "btClear", QStringLiteral("C&lear"));
+    btCancel = MakeWindowButton(this, "btCancel", QStringLiteral("&Cancel"));
     btCancel->hide();
-    btHelp = referenceButton(this, "btHelp", QStringLiteral("Help"));
+    btHelp = MakeWindowButton(this, "btHelp", QStringLiteral("Help"));
 
     Memo1 = new RichView(this);
     Memo1->setObjectName(QStringLiteral("Memo1"));
@@ -89,7 +66,7 @@ TByReference::TByReference(QWidget *parent) : TBase(parent)
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     Memo1->setCopyFormats(RichCopyUnicodeText | RichCopyRtf);
-    Label1 = referenceLabel(this, "Label1", QStringLiteral("&Enter Refererence [ ; next ... ]"), Memo1);
+    Label1 = MakeWindowLabel(this, "Label1", QStringLiteral("&Enter Refererence [ ; next ... ]"), Memo1);
 
     Rectangle1 = new QWidget(this);
     Rectangle1->setObjectName(QStringLiteral("Rectangle1"));
@@ -97,8 +74,8 @@ TByReference::TByReference(QWidget *parent) : TBase(parent)
     FetchDate->setObjectName(QStringLiteral("FetchDate"));
     FetchDate->setCalendarPopup(true);
     FetchDate->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    Label2 = referenceLabel(Rectangle1, "Label2", QStringLiteral("Orvantic Lec&tionary"), FetchDate);
-    btFetch = referenceButton(Rectangle1, "btFetch", QStringLiteral("&Fetch"));
+    Label2 = MakeWindowLabel(Rectangle1, "Label2", QStringLiteral("Orvantic Lec&tionary"), FetchDate);
+    btFetch = MakeWindowButton(Rectangle1, "btFetch", QStringLiteral("&Fetch"));
     auto *box = new QHBoxLayout(Rectangle1);
     box->setContentsMargins(4, 2, 4, 2);
     box->addWidget(Label2);
@@ -108,28 +85,18 @@ TByReference::TByReference(QWidget *parent) : TBase(parent)
     cbTabPer = new QCheckBox(QStringLiteral("&Tab per Item"), this);
     cbTabPer->setObjectName(QStringLiteral("cbTabPer"));
     cbTabPer->setChecked(true);
-    btRetrieve = referenceButton(this, "btRetrieve", QStringLiteral("&Retrieve"));
+    btRetrieve = MakeWindowButton(this, "btRetrieve", QStringLiteral("&Retrieve"));
     btRetrieve->setEnabled(false);
     btRetrieve->setDefault(true);
-    btRetrParallel = referenceButton(this, "btRetrParallel", QStringLiteral("Retr &Parallel"));
+    btRetrParallel = MakeWindowButton(this, "btRetrParallel", QStringLiteral("Retr &Parallel"));
     btRetrParallel->setEnabled(false);
     for (QPushButton *b : {btRetrieve, btRetrParallel})
         b->setMinimumWidth(b->fontMetrics().horizontalAdvance(b->text()) + 24);
 
-    rHistory = new QWidget(this);
-    rHistory->setObjectName(QStringLiteral("rHistory"));
-    rHistory->setAutoFillBackground(true);
-    QPalette white = rHistory->palette();
-    white.setColor(QPalette::Window, Qt::white);
-    rHistory->setPalette(white);
-    sbHistory = new HistoryBar(rHistory);
-    sbHistory->setObjectName(QStringLiteral("sbHistory"));
+    rHistory = MakeHistoryBox(this, sbHistory);
     sbHistory->setSingleStep(0);
-    auto *bar = new QHBoxLayout(rHistory);
-    bar->setContentsMargins(2, 2, 2, 2);
-    bar->addWidget(sbHistory);
-    lbRetrievals = referenceLabel(this, "lbRetrievals", QStringLiteral("&History"), sbHistory);
-    lbPastSearchNums = referenceLabel(this, "lbPastSearchNums", QStringLiteral("1/1"));
+    lbRetrievals = MakeWindowLabel(this, "lbRetrievals", QStringLiteral("&History"), sbHistory);
+    lbPastSearchNums = MakeWindowLabel(this, "lbPastSearchNums", QStringLiteral("1/1"));
 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(10, 8, 10, 10);
@@ -173,7 +140,7 @@ void TByReference::FormCreate()
     refhost::InstallInput(Memo1, [this] { btCancelClick(); });
     Retrievals.clear();
     sbInfo = TSBInfo{};
-    sbInfo.when = referenceClockMs();
+    sbInfo.when = HistoryClockMs();
     FormPopulate();
     FetchDate->setDate(refmarkup::ComingSunday(currentClock().now().date()));
 }
@@ -294,63 +261,23 @@ void TByReference::btHelpClick()
 
 void TByReference::setHistoryBar(double min, double max, double value)
 {
-    const bool was = sbInfo.managed;
-    sbInfo.managed = true;
-    sbHistory->setMinF(min);
-    sbHistory->setMaxF(max);
-    sbHistory->setValueF(value);
-    sbHistoryChange(); // the label follows even when the value stayed
-    sbInfo.managed = was;
+    SetHistoryBar(sbHistory, sbInfo, min, max, value, [this] { sbHistoryChange(); });
 }
 
 void TByReference::sbHistoryChange()
 {
-    const double v = sbHistory->valueF();
-    const qint64 now = referenceClockMs();
-    const int b = HistoryBarEntry(sbInfo, v, sbHistory->minF(), sbHistory->maxF(), now);
-    const bool load = !sbInfo.managed;
-    if (load && b <= Retrievals.size()) {
-        sbInfo.managed = true;
-        XMLToForm(Retrievals[b - 1], false);
-        sbInfo.managed = false;
-    }
-    const bool dragging = sbHistory->isSliderDown();
-    if (!sbInfo.update) {
-        sbInfo.update = true;
-        sbInfo.max = float(sbHistory->maxF());
-        if (!dragging && qAbs(v - b) > 1e-9) {
-            const bool was = sbInfo.managed;
-            sbInfo.managed = true;
-            sbHistory->setValueF(b);
-            sbInfo.managed = was;
-        }
-        lbPastSearchNums->setText(QString::number(b) + u'/' + QString::number(qRound(sbHistory->maxF())));
-        RetrieveEnable();
-        sbInfo.update = false;
-    }
-    HistoryBarSeen(sbInfo, dragging ? v : sbHistory->valueF(), b, now);
+    // An entry beyond the list (a new request) leaves the input as it is.
+    HistoryBarChanged(sbHistory, sbInfo, lbPastSearchNums,
+                      {[this](int b) {
+                           if (b <= Retrievals.size())
+                               XMLToForm(Retrievals[b - 1], false);
+                       },
+                       [this] { RetrieveEnable(); }});
 }
 
 void TByReference::storeHistory()
 {
-    if (!UserIni)
-        return;
-    UserIni->EraseSection(kHistorySection);
-    const QStringList kept = StoredHistory(Retrievals);
-    for (qsizetype i = 0; i < kept.size(); ++i)
-        UserIni->WriteString(kHistorySection, QString::number(i + 1), kept[i]);
-    try {
-        UserIni->UpdateFile();
-    } catch (const std::exception &e) {
-        // The history stays in memory and the next retrieval writes it again; say it once.
-        static bool reported = false;
-        if (!reported) {
-            reported = true;
-            const auto *ini = dynamic_cast<const IniFileError *>(&e);
-            ShowErr(QStringLiteral("The reference history could not be saved: ") +
-                    (ini ? ini->message() : QString::fromLocal8Bit(e.what())));
-        }
-    }
+    StoreHistorySection(kHistorySection, Retrievals, QStringLiteral("The reference history"));
 }
 
 void TByReference::btRetrieveLogic(bool parallel)

@@ -31,20 +31,6 @@ const char *const kTwenty[] = {"Gen 1:1-5",     "Exod 20:1-17", "Lev 19:18",    
                                "Eccl 3:1-8",    "Isa 40:28-31", "Jer 29:11",    "Mic 6:8",     "Matt 5:3-12",
                                "Mark 12:30-31", "Luke 2:8-14",  "John 3:16-17", "Rom 8:28",    "Rev 21:1-4"};
 
-void closeReferenceTabs(TViewer &v)
-{
-    QList<QPointer<TAppPanel>> closing;
-    for (TabControl *tc : {v.TabControlLeft(), v.TabControlRight(), v.TabControlBottom()})
-        for (int i = tc->count() - 1; i >= 0; --i)
-            if (auto *p = qobject_cast<TAppPanel *>(tc->item(i)->tagObject()))
-                if (p->PanelKind == ptReference && !p->Closing) {
-                    closing << p;
-                    v.CloseClick(p->btClose);
-                }
-    waitUntil([&] { return std::all_of(closing.begin(), closing.end(), [](const auto &p) { return p.isNull(); }); },
-              30000);
-}
-
 // One retrieval from the window: the request loaded, then Retrieve (or Retr
 // Parallel) pressed; the time until the tab is done.
 qint64 retrieve(TViewer &v, const QStringList &lines, bool tabPer, bool parallel)
@@ -62,12 +48,6 @@ qint64 retrieve(TViewer &v, const QStringList &lines, bool tabPer, bool parallel
     QApplication::processEvents();
     // The window stays open only when nothing was found: no figure then.
     return ByReference->isVisible() ? -1 : ms;
-}
-
-qint64 median(std::vector<qint64> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? -1 : v[v.size() / 2];
 }
 
 } // namespace
@@ -102,17 +82,17 @@ int main(int argc, char **argv)
                 twenty << QLatin1String(r);
             std::vector<qint64> combined, parallel;
             retrieve(v, twenty, false, false); // warm-up
-            closeReferenceTabs(v);
+            closePanels(v, ptReference);
             for (int i = 0; i < 5; ++i) {
                 combined.push_back(retrieve(v, twenty, false, false));
-                closeReferenceTabs(v);
+                closePanels(v, ptReference);
                 parallel.push_back(retrieve(v, {QStringLiteral("John 3")}, true, true));
-                closeReferenceTabs(v);
+                closePanels(v, ptReference);
             }
-            if (median(combined) < 0 || median(parallel) < 0)
+            if (medianOf(combined) < 0 || medianOf(parallel) < 0)
                 rc = 1;
-            std::printf("combined_20 %lld ms\n", static_cast<long long>(median(combined)));
-            std::printf("parallel_john3 %lld ms\n", static_cast<long long>(median(parallel)));
+            std::printf("combined_20 %lld ms\n", static_cast<long long>(medianOf(combined)));
+            std::printf("parallel_john3 %lld ms\n", static_cast<long long>(medianOf(parallel)));
         }
         delete ByReference;
         ByReference = nullptr;

@@ -46,52 +46,12 @@ QString unquote(const QString &s)
 
 } // namespace
 
-void ReadMarkupLine(RichDocument &doc, const QString &line, bool startParagraph)
-{
-    int a = 0;
-    bool first = true;
-    auto add = [&](const QString &text, int style, const QString &tag) {
-        const int i = doc.addText(text, style, first && startParagraph ? 0 : -1);
-        if (!tag.isEmpty())
-            doc.setItemTag(i, tag);
-        first = false;
-    };
-    QString s = line;
-    for (;;) {
-        const qsizetype lt = s.indexOf(u'<');
-        if (lt < 0) {
-            if (!s.isEmpty() || first)
-                add(s, a, {});
-            return;
-        }
-        if (lt > 0) {
-            add(s.left(lt), a, {});
-            s = s.mid(lt);
-        }
-        const qsizetype gt = s.indexOf(u'>');
-        if (gt < 0) {
-            add(s, a, {}); // an unclosed "<" is text, not a tag
-            return;
-        }
-        const QString tag = s.left(gt + 1);
-        const QString low = tag.toLower();
-        if (styleTag(low, a) || low == QLatin1String("</a>")) {
-            // style changed or closing link ignored
-        } else if (low.startsWith(QLatin1String("<a=\"")) && tag.endsWith(QLatin1String("\"/>")) && tag.size() >= 7) {
-            add(QString(), a, tag.mid(4, tag.size() - 7)); // the marker's tag as written
-        } else if (low.startsWith(QLatin1String("<a=\"")) && tag.endsWith(QLatin1String("\">")) && tag.size() >= 6) {
-            const qsizetype close = s.indexOf(QLatin1String("</a>"), gt, Qt::CaseInsensitive);
-            if (close >= 0) {
-                add(s.mid(gt + 1, close - gt - 1), 8, tag.mid(4, tag.size() - 6));
-                s = s.mid(close + 4);
-                continue;
-            }
-        }
-        s = s.mid(gt + 1);
-    }
-}
+namespace {
 
-void AddMarkupLine(RichDocument &doc, int base, const QString &line, int para)
+// One markup line into doc, the first item in paragraph para (-1: continuing).
+// Reading the input keeps "<A=..."/>" markers and drops a link that never
+// closes; a result view takes such a link's whole rest as its text.
+void scanMarkup(RichDocument &doc, int base, const QString &line, int para, bool input)
 {
     int a = base;
     int p = para;
@@ -117,25 +77,43 @@ void AddMarkupLine(RichDocument &doc, int base, const QString &line, int para)
         }
         const qsizetype gt = s.indexOf(u'>');
         if (gt < 0) {
-            add(s, a, {});
+            add(s, a, {}); // an unclosed "<" is text, not a tag
             return;
         }
         const QString tag = s.left(gt + 1);
         const QString low = tag.toLower();
-        if (!styleTag(low, a) && low.startsWith(QLatin1String("<a=\"")) && tag.endsWith(QLatin1String("\">")) &&
-            tag.size() >= 6) {
+        const bool quoted = low.startsWith(QLatin1String("<a=\""));
+        if (styleTag(low, a)) {
+            // bold or italics changed
+        } else if (input && quoted && tag.endsWith(QLatin1String("\"/>")) && tag.size() >= 7) {
+            add(QString(), a, tag.mid(4, tag.size() - 7)); // the marker's tag as written
+        } else if (quoted && tag.endsWith(QLatin1String("\">")) && tag.size() >= 6) {
             const QString target = tag.mid(4, tag.size() - 6);
             const qsizetype close = s.indexOf(QLatin1String("</a>"), gt, Qt::CaseInsensitive);
-            if (close < 0) {
+            if (close >= 0) {
+                add(s.mid(gt + 1, close - gt - 1), LinkStyleOf(a), target);
+                s = s.mid(close + 4);
+                continue;
+            }
+            if (!input) {
                 add(s.mid(gt + 1), LinkStyleOf(a), target);
                 return;
             }
-            add(s.mid(gt + 1, close - gt - 1), LinkStyleOf(a), target);
-            s = s.mid(close + 4);
-            continue;
         }
         s = s.mid(gt + 1);
     }
+}
+
+} // namespace
+
+void ReadMarkupLine(RichDocument &doc, const QString &line, bool startParagraph)
+{
+    scanMarkup(doc, 0, line, startParagraph ? 0 : -1, true);
+}
+
+void AddMarkupLine(RichDocument &doc, int base, const QString &line, int para)
+{
+    scanMarkup(doc, base, line, para, false);
 }
 
 QString GetRVText(const RichDocument &doc, const QMap<int, int> &styleMap, bool showHidden)

@@ -168,6 +168,22 @@ void ReferenceRetrieval::spaceCombined()
     }
 }
 
+bool ReferenceRetrieval::resultTarget(const QString &name, const QStringList &books, const QString &bookAttr,
+                                      RichView *&view, BookPanel *&bp)
+{
+    TAppPanel *panel = combined_;
+    if (tabPer_)
+        panel = newTab(QStringLiteral("Per"), name, books, bookAttr);
+    else
+        spaceCombined();
+    view = panel ? panel->GetRichView() : nullptr;
+    bp = searchhost::PanelOf(panel);
+    if (!view || !bp)
+        return false;
+    lastResult_ = panel;
+    return true;
+}
+
 void ReferenceRetrieval::heading(RichView *view, Book *bk, const QString &plain)
 {
     RichDocument &doc = view->richDocument();
@@ -178,20 +194,13 @@ void ReferenceRetrieval::heading(RichView *view, Book *bk, const QString &plain)
 void ReferenceRetrieval::renderHit(Book *bk, const QList<qint32> &tags, const QString &linkRequest,
                                    const QString &plain)
 {
-    BookRenderer renderer(*bk, searchhost::MainBookHost());
-    TAppPanel *panel = combined_;
-    if (tabPer_) {
-        // A link hit has no tags to name its tab after: the link's text names it.
-        const QString name = bk->abbreviation() + u'~' + (tags.isEmpty() ? plain : bk->MakeRef(tags));
-        panel = newTab(QStringLiteral("Per"), name, {}, bk->SourceFile);
-    } else {
-        spaceCombined();
-    }
-    RichView *view = panel ? panel->GetRichView() : nullptr;
-    BookPanel *bp = searchhost::PanelOf(panel);
-    if (!view || !bp)
+    // A link hit has no tags to name its tab after: the link's text names it.
+    RichView *view = nullptr;
+    BookPanel *bp = nullptr;
+    if (!resultTarget(bk->abbreviation() + u'~' + (tags.isEmpty() ? plain : bk->MakeRef(tags)), {}, bk->SourceFile,
+                      view, bp))
         return;
-    lastResult_ = panel;
+    BookRenderer renderer(*bk, searchhost::MainBookHost());
     heading(view, bk, plain);
     if (tags.isEmpty()) {
         renderer.FromJS(linkRequest, bp);
@@ -204,21 +213,14 @@ void ReferenceRetrieval::renderHit(Book *bk, const QList<qint32> &tags, const QS
 
 void ReferenceRetrieval::renderTable(const QList<Pair> &pairs)
 {
-    const QString ref = pairs[0].book->MakeRef(pairs[0].tags);
-    TAppPanel *panel = combined_;
-    if (tabPer_) {
-        QStringList files;
-        for (const Pair &p : pairs)
-            files << p.book->SourceFile;
-        panel = newTab(QStringLiteral("Per"), QStringLiteral("|||~") + ref, files, QStringLiteral("Parallel"));
-    } else {
-        spaceCombined();
-    }
-    RichView *view = panel ? panel->GetRichView() : nullptr;
-    BookPanel *bp = searchhost::PanelOf(panel);
-    if (!view || !bp)
+    QStringList files;
+    for (const Pair &p : pairs)
+        files << p.book->SourceFile;
+    RichView *view = nullptr;
+    BookPanel *bp = nullptr;
+    if (!resultTarget(QStringLiteral("|||~") + pairs[0].book->MakeRef(pairs[0].tags), files, QStringLiteral("Parallel"),
+                      view, bp))
         return;
-    lastResult_ = panel;
     RichDocument &doc = view->richDocument();
     if (!tabPer_)
         doc.addText(QStringLiteral("******************"), 10, 6);

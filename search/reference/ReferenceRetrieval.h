@@ -12,6 +12,7 @@
 namespace qv {
 
 class Book;
+class BookPanel;
 class RichView;
 class TAppPanel;
 
@@ -35,7 +36,10 @@ private:
         QList<qint32> tags;
     };
     void line(const QString &text);
-    RichView *viewForHit(Book *bk, const QString &name, const QStringList &sourceFiles, bool manyBooks);
+    // The view a hit renders into: a new tab named name (tab per item) or the
+    // combined tab, spaced from what it holds. False when there is none.
+    bool resultTarget(const QString &name, const QStringList &books, const QString &bookAttr, RichView *&view,
+                      BookPanel *&bp);
     void heading(RichView *view, Book *bk, const QString &plain);
     void renderHit(Book *bk, const QList<qint32> &tags, const QString &linkRequest, const QString &plain);
     void renderTable(const QList<Pair> &pairs);

@@ -14,15 +14,9 @@ using namespace qvtest;
 
 TEST_F(ReferenceWindowTest, Screenshots)
 {
-    const QString dir = qEnvironmentVariable("QV_SHOTS_DIR");
-    if (dir.isEmpty())
-        GTEST_SKIP() << "QV_SHOTS_DIR not set";
-    if (!addSample(QStringLiteral("King James Version")) || !addSample(QStringLiteral("World English Bible")))
-        GTEST_SKIP() << "sample Bibles not made";
-    QDir().mkpath(dir);
-    viewer->move(0, 0);
-    viewer->resize(1560, 960);
-    openBooks({QStringLiteral("King James Version"), QStringLiteral("World English Bible")});
+    QString dir, why;
+    if (!prepareShots(dir, why))
+        GTEST_SKIP() << why.toStdString();
     QTest::qWait(300);
 
     viewer->btByRef()->click();
