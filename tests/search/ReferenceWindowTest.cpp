@@ -277,3 +277,11 @@ TEST_F(ReferenceWindowTest, InputFollowsTheMainWindowsStyle)
     EXPECT_TRUE(styled->styledViews().contains(ByReference->Memo1));
     EXPECT_TRUE(ByReference->Memo1->richStyles() == viewer->Styles().current());
 }
+
+TEST_F(ReferenceWindowTest, CtrlROnTheMainWindowShowsTheWindow)
+{
+    viewer->activateWindow();
+    QTest::keyClick(viewer.get(), Qt::Key_R, Qt::ControlModifier);
+    settle();
+    EXPECT_TRUE(ByReference->isVisible());
+}
