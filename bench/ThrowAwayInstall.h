@@ -6,6 +6,7 @@
 #include "foundation/Configuration.h"
 #include "foundation/Environment.h"
 #include "foundation/ui/DisplayMemoForm.h"
+#include "platform/ui/TabControl.h"
 #include "viewer/main/QuorvRV.h"
 #include "viewer/main/ViewerTestAccess.h"
 #include "viewer/open/OpenTab.h"
@@ -16,10 +17,13 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
+#include <vector>
 
 class ThrowAwayInstall
 {
@@ -87,4 +91,27 @@ inline bool waitUntil(const std::function<bool()> &done, qint64 ms)
     if (!done())
         loop.exec();
     return done();
+}
+
+// Closes every tab of the kind and waits until the closing queue has taken
+// them apart (not part of what a benchmark times).
+inline void closePanels(qv::TViewer &v, qv::PanelType kind)
+{
+    QList<QPointer<qv::TAppPanel>> closing;
+    for (qv::TabControl *tc : {v.TabControlLeft(), v.TabControlRight(), v.TabControlBottom()})
+        for (int i = tc->count() - 1; i >= 0; --i)
+            if (auto *p = qobject_cast<qv::TAppPanel *>(tc->item(i)->tagObject()))
+                if (p->PanelKind == kind && !p->Closing) {
+                    closing << p;
+                    v.CloseClick(p->btClose);
+                }
+    waitUntil([&] { return std::all_of(closing.begin(), closing.end(), [](const auto &p) { return p.isNull(); }); },
+              30000);
+}
+
+// The middle figure of a benchmark's runs; -1 when there were none.
+inline qint64 medianOf(std::vector<qint64> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? -1 : v[v.size() / 2];
 }

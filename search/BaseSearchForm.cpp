@@ -6,6 +6,7 @@
 #include "platform/core/Clock.h"
 #include "search/completion/SpellChecker.h"
 #include "search/history/HistoryBar.h"
+#include "search/history/HistoryWindow.h"
 #include "search/history/SearchHistory.h"
 #include "search/run/SearchHost.h"
 #include "search/run/SearchRun.h"
@@ -23,8 +24,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <exception>
-
 namespace qv {
 
 int SearchTabCounter = 1;
@@ -35,28 +34,6 @@ namespace {
 // the first one's message pump.
 bool g_searchRunning = false;
 
-qint64 clockMs()
-{
-    return currentClock().now().toMSecsSinceEpoch();
-}
-
-QPushButton *searchButton(QWidget *parent, const char *name, const QString &text)
-{
-    auto *b = new QPushButton(text, parent);
-    b->setObjectName(QLatin1String(name));
-    b->setAutoDefault(false);
-    return b;
-}
-
-QLabel *searchLabel(QWidget *parent, const char *name, const QString &text, QWidget *buddy = nullptr)
-{
-    auto *l = new QLabel(text, parent);
-    l->setObjectName(QLatin1String(name));
-    if (buddy)
-        l->setBuddy(buddy);
-    return l;
-}
-
 } // namespace
 
 TBaseSearch::TBaseSearch(QWidget *parent) : TBase(parent)
@@ -64,10 +41,10 @@ TBaseSearch::TBaseSearch(QWidget *parent) : TBase(parent)
     setWindowTitle(QStringLiteral("Search"));
     setMinimumSize(368, 280);
 
-    btClear = searchButton(this, "btClear", QStringLiteral("&New Search"));
-    btOther = searchButton(this, "btOther", QStringLiteral("Advanced"));
-    btCancel = searchButton(this, "btCancel", QStringLiteral("&Cancel"));
-    btSearch = searchButton(this, "btSearch", QStringLiteral("&Search"));
+    btClear = MakeWindowButton(this, "btClear", QStringLiteral("&New Search"));
+    btOther = MakeWindowButton(this, "btOther", QStringLiteral("Advanced"));
+    btCancel = MakeWindowButton(this, "btCancel", QStringLiteral("&Cancel"));
+    btSearch = MakeWindowButton(this, "btSearch", QStringLiteral("&Search"));
     btSearch->setEnabled(false);
     btSearch->setDefault(true);
 
@@ -90,23 +67,13 @@ TBaseSearch::TBaseSearch(QWidget *parent) : TBase(parent)
     progress->setTextVisible(false);
     progress->hide();
 
-    rHistory = new QWidget(this);
-    rHistory->setObjectName(QStringLiteral("rHistory"));
-    rHistory->setAutoFillBackground(true);
-    QPalette white = rHistory->palette();
-    white.setColor(QPalette::Window, Qt::white);
-    rHistory->setPalette(white);
-    sbHistory = new HistoryBar(rHistory);
-    sbHistory->setObjectName(QStringLiteral("sbHistory"));
-    auto *barLayout = new QHBoxLayout(rHistory);
-    barLayout->setContentsMargins(2, 2, 2, 2);
-    barLayout->addWidget(sbHistory);
+    rHistory = MakeHistoryBox(this, sbHistory);
 
-    lbFor = searchLabel(this, "lbFor", QStringLiteral("Search &FOR:"));
-    lbBooks = searchLabel(this, "lbBooks", QStringLiteral("&Books"), lstBooks);
-    lbSynonyms = searchLabel(this, "lbSynonyms", QStringLiteral("S&ynonyms"), cbSynonyms);
-    lbRecent = searchLabel(this, "lbRecent", QStringLiteral("&History Searches"), sbHistory);
-    lbPastSearchNums = searchLabel(this, "lbPastSearchNums", QStringLiteral("1/1"));
+    lbFor = MakeWindowLabel(this, "lbFor", QStringLiteral("Search &FOR:"));
+    lbBooks = MakeWindowLabel(this, "lbBooks", QStringLiteral("&Books"), lstBooks);
+    lbSynonyms = MakeWindowLabel(this, "lbSynonyms", QStringLiteral("S&ynonyms"), cbSynonyms);
+    lbRecent = MakeWindowLabel(this, "lbRecent", QStringLiteral("&History Searches"), sbHistory);
+    lbPastSearchNums = MakeWindowLabel(this, "lbPastSearchNums", QStringLiteral("1/1"));
 
     auto *outer = outer_ = new QVBoxLayout(this);
     outer->setContentsMargins(10, 8, 10, 10);
@@ -211,7 +178,7 @@ void TBaseSearch::FormCreate()
     TBase::FormCreate();
     Searches.clear();
     sbInfo = TSBInfo{};
-    sbInfo.when = clockMs();
+    sbInfo.when = HistoryClockMs();
     insearch = false;
     cancelling = false;
 }
@@ -293,13 +260,7 @@ void TBaseSearch::FormPopulate(const QString &section)
 
 void TBaseSearch::setHistoryBar(double min, double max, double value)
 {
-    const bool was = sbInfo.managed;
-    sbInfo.managed = true;
-    sbHistory->setMinF(min);
-    sbHistory->setMaxF(max);
-    sbHistory->setValueF(value);
-    sbHistoryChange(); // the label follows even when the value stayed
-    sbInfo.managed = was;
+    SetHistoryBar(sbHistory, sbInfo, min, max, value, [this] { sbHistoryChange(); });
 }
 
 double TBaseSearch::historyValue() const
@@ -317,33 +278,9 @@ QStringList TBaseSearch::synonymItems() const
 
 void TBaseSearch::sbHistoryChange()
 {
-    const double v = sbHistory->valueF();
-    const qint64 now = clockMs();
-    const int b = HistoryBarEntry(sbInfo, v, sbHistory->minF(), sbHistory->maxF(), now);
-    const bool load = !sbInfo.managed;
-    if (load) {
-        sbInfo.managed = true;
-        XMLtoForm(b <= Searches.size() ? Searches[b - 1] : QString(), false);
-        sbInfo.managed = false;
-    }
-    const bool dragging = sbHistory->isSliderDown();
-    if ((qAbs(v - b) > 1e-9 || float(sbHistory->maxF()) != sbInfo.max || load) && !sbInfo.update) {
-        sbInfo.update = true;
-        sbInfo.max = float(sbHistory->maxF());
-        if (!dragging) {
-            const bool was = sbInfo.managed;
-            sbInfo.managed = true;
-            sbHistory->setValueF(b);
-            sbInfo.managed = was;
-        }
-        sbHistory->update();
-        lbPastSearchNums->setText(QString::number(b) + u'/' + QString::number(qRound(sbHistory->maxF())));
-        SearchEnabled();
-        sbInfo.update = false;
-    }
-    // While a drag goes on the bar stays under the mouse and the last value
-    // seen is the mouse's; otherwise it is the entry the bar now shows.
-    HistoryBarSeen(sbInfo, dragging ? v : sbHistory->valueF(), b, now);
+    HistoryBarChanged(sbHistory, sbInfo, lbPastSearchNums,
+                      {[this](int b) { XMLtoForm(b <= Searches.size() ? Searches[b - 1] : QString(), false); },
+                       [this] { SearchEnabled(); }});
 }
 
 void TBaseSearch::setBookEntries(const QList<BookEntry> &entries)
@@ -431,25 +368,7 @@ void TBaseSearch::showBookControls(bool show)
 
 void TBaseSearch::storeHistory()
 {
-    const QString section = HistorySection(Searches.last());
-    if (!UserIni || section.isEmpty())
-        return;
-    UserIni->EraseSection(section);
-    const QStringList kept = StoredHistory(Searches);
-    for (qsizetype i = 0; i < kept.size(); ++i)
-        UserIni->WriteString(section, QString::number(i + 1), kept[i]);
-    try {
-        UserIni->UpdateFile();
-    } catch (const std::exception &e) {
-        // The history stays in memory and the next search writes it again; say it once.
-        static bool reported = false;
-        if (!reported) {
-            reported = true;
-            const auto *ini = dynamic_cast<const IniFileError *>(&e);
-            ShowErr(QStringLiteral("The search history could not be saved: ") +
-                    (ini ? ini->message() : QString::fromLocal8Bit(e.what())));
-        }
-    }
+    StoreHistorySection(HistorySection(Searches.last()), Searches, QStringLiteral("The search history"));
 }
 
 void TBaseSearch::btSearchClick()

@@ -82,16 +82,7 @@ private:
 // apart (a large report's view takes a while to free; not part of a run).
 void closeReports(TViewer &v)
 {
-    QList<QPointer<TAppPanel>> closing;
-    for (TabControl *tc : {v.TabControlLeft(), v.TabControlRight(), v.TabControlBottom()})
-        for (int i = tc->count() - 1; i >= 0; --i)
-            if (auto *p = qobject_cast<TAppPanel *>(tc->item(i)->tagObject()))
-                if (p->PanelKind == ptSearch && !p->Closing) {
-                    closing << p;
-                    v.CloseClick(p->btClose);
-                }
-    waitUntil([&] { return std::all_of(closing.begin(), closing.end(), [](const auto &p) { return p.isNull(); }); },
-              30000);
+    closePanels(v, ptSearch);
     QElapsedTimer settle;
     settle.start();
     waitUntil([&] { return settle.elapsed() > 200; }, 1000);
@@ -129,12 +120,6 @@ Run search(TViewer &v, const QString &words, qint64 cancelAfterMs)
     waitUntil([&] { return clock.elapsed() > r.ms + 1000; }, 5000); // the report is painted and laid out
     r.pause = meter.stop();
     return r;
-}
-
-qint64 median(std::vector<qint64> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? -1 : v[v.size() / 2];
 }
 
 } // namespace
@@ -182,8 +167,8 @@ int main(int argc, char **argv)
             }
             const Run cancelled = search(v, QStringLiteral("the"), 500);
             closeReports(v);
-            std::printf("report_love %lld ms\n", static_cast<long long>(median(love)));
-            std::printf("report_the %lld ms\n", static_cast<long long>(median(the)));
+            std::printf("report_love %lld ms\n", static_cast<long long>(medianOf(love)));
+            std::printf("report_the %lld ms\n", static_cast<long long>(medianOf(the)));
             std::printf("longest_pause_love %lld ms\n",
                         static_cast<long long>(*std::max_element(lovePause.begin(), lovePause.end())));
             std::printf("longest_pause_the %lld ms\n",

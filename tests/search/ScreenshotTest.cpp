@@ -34,15 +34,9 @@ bool save(const QPixmap &p, const QString &dir, const char *name)
 
 TEST_F(SearchWindowTest, Screenshots)
 {
-    const QString dir = qEnvironmentVariable("QV_SHOTS_DIR");
-    if (dir.isEmpty())
-        GTEST_SKIP() << "QV_SHOTS_DIR not set";
-    if (!addSample(QStringLiteral("King James Version")) || !addSample(QStringLiteral("World English Bible")))
-        GTEST_SKIP() << "sample Bibles not made";
-    QDir().mkpath(dir);
-    viewer->move(0, 0);
-    viewer->resize(1560, 960);
-    openBooks({QStringLiteral("King James Version"), QStringLiteral("World English Bible")});
+    QString dir, why;
+    if (!prepareShots(dir, why))
+        GTEST_SKIP() << why.toStdString();
     pause(300);
 
     // The simple window with a completion showing.

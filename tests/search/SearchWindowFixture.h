@@ -107,6 +107,27 @@ protected:
         return true;
     }
 
+    // For the screenshot tests: the pictures' folder (QV_SHOTS_DIR) made, the
+    // window placed and both sample Bibles open. False, with why, when a
+    // picture cannot be taken here.
+    bool prepareShots(QString &dir, QString &why)
+    {
+        dir = qEnvironmentVariable("QV_SHOTS_DIR");
+        if (dir.isEmpty()) {
+            why = QStringLiteral("QV_SHOTS_DIR not set");
+            return false;
+        }
+        if (!addSample(QStringLiteral("King James Version")) || !addSample(QStringLiteral("World English Bible"))) {
+            why = QStringLiteral("sample Bibles not made");
+            return false;
+        }
+        QDir().mkpath(dir);
+        viewer->move(0, 0);
+        viewer->resize(1560, 960);
+        openBooks({QStringLiteral("King James Version"), QStringLiteral("World English Bible")});
+        return true;
+    }
+
     // Ticks the books (by file name) on the Open tab and presses Open.
     QList<qv::Book *> openBooks(const QStringList &names)
     {

@@ -1,0 +1,58 @@
+#pragma once
+// Retrieval by reference: every line of a request looked up in every open
+// book and rendered into the main window's tabs: a tab per line and book, one
+// combined tab with a heading per hit, or a table with a column per book.
+// Lines found nowhere are listed in a tab of their own (or marked in the
+// combined tab). Runs on the main thread without pumping messages.
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+namespace qv {
+
+class Book;
+class BookPanel;
+class RichView;
+class TAppPanel;
+
+// The number from which the next "Retrieve " tab's name is sought.
+extern int RetrieveTabCounter;
+
+class ReferenceRetrieval
+{
+public:
+    ReferenceRetrieval(bool tabPer, bool parallel) : tabPer_(tabPer), parallel_(parallel) {}
+
+    // Retrieves the request document's values; true when anything was found.
+    bool Run(const QStringList &values);
+
+    // The tabs made, first to last (the not-found tab among them).
+    QList<TAppPanel *> tabs() const;
+
+private:
+    struct Pair {
+        Book *book;
+        QList<qint32> tags;
+    };
+    void line(const QString &text);
+    // The view a hit renders into: a new tab named name (tab per item) or the
+    // combined tab, spaced from what it holds. False when there is none.
+    bool resultTarget(const QString &name, const QStringList &books, const QString &bookAttr, RichView *&view,
+                      BookPanel *&bp);
+    void heading(RichView *view, Book *bk, const QString &plain);
+    void renderHit(Book *bk, const QList<qint32> &tags, const QString &linkRequest, const QString &plain);
+    void renderTable(const QList<Pair> &pairs);
+    void notFound(const QString &text);
+    TAppPanel *newTab(const QString &tab, const QString &name, const QStringList &books, const QString &bookAttr);
+    void spaceCombined();
+
+    bool tabPer_, parallel_;
+    QList<Book *> books_;
+    QString request_;
+    QString context_;
+    QPointer<TAppPanel> combined_, notFound_, first_, lastResult_;
+    QList<QPointer<TAppPanel>> tabs_;
+};
+
+} // namespace qv
