@@ -596,6 +596,16 @@ void TViewer::ActionMenuExecute()
         utility_.UtilityMenu->click();
 }
 
+TabItem *TViewer::HelpTab() const
+{
+    return help_.helptab;
+}
+
+void TViewer::SetHelpTab(TabItem *ti)
+{
+    help_.helptab = ti;
+}
+
 void TViewer::ActionHelpExecute()
 {
     if (HelpDuty *help = peer<HelpDuty>())
