@@ -29,6 +29,7 @@
 #include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
+#include <QSplitter>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -386,6 +387,30 @@ TEST_F(KeptTabsTest, KeptBooksReopenKeptAndABrokenOneLeavesNoEmptyTab)
     EXPECT_TRUE(QFileInfo::exists(good));
     EXPECT_EQ(storedKeys(), (QStringList{"1"}));
     EXPECT_EQ(p->Filename, good);
+}
+
+TEST_F(KeptTabsTest, SplitterPositionsAreRecordedAndApplied)
+{
+    TViewer::LayoutParts parts = viewer->Layout();
+    parts.PanelRight->show();
+    parts.PanelBottom->hide();
+    qvtest::settle();
+    const int width = parts.TabCtrlRect->width();
+    parts.PanelTop->setSizes({width / 4, width - width / 4});
+    qvtest::settle();
+    QStringList remember;
+    viewer->RecordAttributes(remember);
+    ASSERT_EQ(remember.size(), 2);
+    EXPECT_TRUE(remember.at(0).startsWith(QLatin1String("VertSplit=true,0.2"))) << remember.at(0).toStdString();
+    EXPECT_TRUE(remember.at(1).startsWith(QLatin1String("HorzSplit=false,"))) << remember.at(1).toStdString();
+
+    // Back from the stored entries: the left panel takes its share of the tab area again.
+    parts.PanelTop->setSizes({width / 2, width / 2});
+    qvtest::settle();
+    viewer->SetAttributes({QStringLiteral("VertSplit=true,0.3000")}, 1.0f, 1.0f);
+    qvtest::settle();
+    EXPECT_NEAR(parts.PanelTop->sizes().first(), width * 0.3, 3);
+    EXPECT_FALSE(parts.PanelRight->isHidden());
 }
 
 } // namespace

@@ -256,6 +256,9 @@ public:
     // for it to report back; paintNow paints the indicator at once.
     void ShowLoading(Book *book, const QString &text, bool paintNow);
     void FormClose(bool &accept) override;
+    // The splitter entries of the stored geometry ("VertSplit=", "HorzSplit=").
+    void RecordAttributes(QStringList &remember) override;
+    void SetAttributes(const QStringList &remember, float w, float h) override;
     // One tick of Timer1, the main window's 500 ms timer.
     void Timer1Timer();
     void ViewerMessageReceived(const ViewerMessage &message);
