@@ -12,6 +12,9 @@
 #include "tests/book/BookTestUtil.h"
 #include "tests/support/lib/ScopedFolders.h"
 #include "tests/viewer/ViewerFixture.h"
+#include "foundation/IniStrings.h"
+#include "foundation/QXINIFiles.h"
+#include "viewer/kept/KeptTabs.h"
 #include "viewer/main/QuorvRV.h"
 #include "viewer/main/Startup.h"
 #include "viewer/main/ViewerTestAccess.h"
@@ -203,6 +206,34 @@ TEST_F(HelpTest, OnlyTheBookNamedAsTheHelpBookCountsAsOpenHelp)
     QTest::mouseClick(ViewerTestAccess::utility(*viewer).btHelp, Qt::LeftButton);
     ASSERT_TRUE(qvtest::waitFor([&] { return idle() && helpBook(); }));
     EXPECT_EQ(viewer->Books().size(), 2);
+}
+
+TEST_F(HelpTest, HelpWaitsForAHelpBookThatReopensAsAKeptTab)
+{
+    writeBook(HelpBookName, QStringLiteral("Help (English)"));
+    IniString entry(QStringLiteral("Book"));
+    entry.value << IO::Combine(HomePath, HelpBookName);
+    UserIni->WriteString(QStringLiteral("OpenPanels"), QStringLiteral("1"), entry.ToString());
+    UserIni->UpdateFile();
+    auto *kept = new KeptTabs(viewer.get());
+    kept->Customize();
+    ASSERT_TRUE(viewer->HelpTab());
+    // Pressed while the kept help book still loads into its reserved tab: no second load.
+    QTest::mouseClick(ViewerTestAccess::utility(*viewer).btHelp, Qt::LeftButton);
+    ASSERT_TRUE(qvtest::waitFor([&] { return idle() && helpBook(); }));
+    qvtest::settle();
+    EXPECT_EQ(viewer->Books().size(), 1);
+    EXPECT_EQ(panels(ptTreeView).size(), 1);
+    EXPECT_EQ(helpBook()->HostTab, viewer->HelpTab());
+    auto *p = qobject_cast<TAppPanel *>(viewer->HelpTab()->tagObject());
+    ASSERT_TRUE(p);
+    EXPECT_TRUE(p->KeepPressed);
+
+    // Later presses find it through its reserved tab and bring it forward.
+    viewer->TabControlLeft()->setCurrentItem(viewer->UtilityTab());
+    QTest::keyClick(viewer.get(), Qt::Key_F1);
+    EXPECT_EQ(viewer->TabControlLeft()->currentItem(), viewer->HelpTab());
+    EXPECT_EQ(viewer->Books().size(), 1);
 }
 
 } // namespace

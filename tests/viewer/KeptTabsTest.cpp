@@ -309,6 +309,8 @@ TEST_F(KeptTabsTest, CustomizeReopensKeptTabsSkipsDamagedOnesAndPrunesMissingOne
     store(QStringLiteral("4"), entry(QStringLiteral("Search 1"), report, QStringLiteral("Simple")));
     store(QStringLiteral("5"), bookEntry(HomePath + QStringLiteral("/Missing.quorvel")));
     store(QStringLiteral("6"), unreadable);
+    const QString passage = writeDocument(QStringLiteral("20260101120000004.rvf"), QStringLiteral("Gen 1:1 passage"));
+    store(QStringLiteral("7"), entry(QStringLiteral("Ref 1"), passage, QStringLiteral("ByRef")));
 
     kept->Customize();
     kept->Customize(); // only the first call acts
@@ -317,6 +319,8 @@ TEST_F(KeptTabsTest, CustomizeReopensKeptTabsSkipsDamagedOnesAndPrunesMissingOne
     const QList<TAppPanel *> reports = panels(ptSearch);
     ASSERT_EQ(readings.size(), 1);
     ASSERT_EQ(reports.size(), 1);
+    ASSERT_EQ(panels(ptReference).size(), 1); // a reference tab by its record alone
+    EXPECT_TRUE(textOf(panels(ptReference).first()).contains(QLatin1String("Gen 1:1 passage")));
     EXPECT_TRUE(textOf(readings.first()).contains(QLatin1String("Let there be light")));
     EXPECT_TRUE(textOf(reports.first()).contains(QLatin1String("Search 1 hits")));
     for (TAppPanel *p : {readings.first(), reports.first()}) {
@@ -331,7 +335,7 @@ TEST_F(KeptTabsTest, CustomizeReopensKeptTabsSkipsDamagedOnesAndPrunesMissingOne
     EXPECT_TRUE(reports.first()->FnFlag); // a footnote style inside
 
     // Missing documents and books leave the file; a damaged or unreadable entry stays for the user.
-    EXPECT_EQ(storedKeys(), (QStringList{"1", "2", "4", "6"}));
+    EXPECT_EQ(storedKeys(), (QStringList{"1", "2", "4", "6", "7"}));
     EXPECT_TRUE(viewer->LoadBooksFilled());
     ASSERT_TRUE(DisplayMemo);
     EXPECT_TRUE(DisplayMemo->Memo1->toPlainText().contains(QLatin1String("20260101120000003.rvf")));
@@ -339,7 +343,7 @@ TEST_F(KeptTabsTest, CustomizeReopensKeptTabsSkipsDamagedOnesAndPrunesMissingOne
     // A re-opened tab released deletes its document and entry.
     click(readings.first());
     EXPECT_FALSE(QFileInfo::exists(reading));
-    EXPECT_EQ(storedKeys(), (QStringList{"2", "4", "6"}));
+    EXPECT_EQ(storedKeys(), (QStringList{"2", "4", "6", "7"}));
 }
 
 TEST_F(KeptTabsTest, KeptBooksReopenKeptAndABrokenOneLeavesNoEmptyTab)
