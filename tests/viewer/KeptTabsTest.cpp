@@ -384,6 +384,11 @@ TEST_F(KeptTabsTest, KeptBooksReopenKeptAndABrokenOneLeavesNoEmptyTab)
             ++panelsOrEmpty;
     }
     EXPECT_EQ(panelsOrEmpty, 0);
+    bool brokenPanel = false;
+    for (TAppPanel *q : viewer->TabControlLeft()->findChildren<TAppPanel *>())
+        brokenPanel = brokenPanel || q->Filename == broken;
+    // Its own panel shows the failure, or the information window says it.
+    EXPECT_TRUE(brokenPanel || DisplayMemo->Memo1->toPlainText().contains(QLatin1String("Broken.quorvel")));
     EXPECT_LE(viewer->TabControlLeft()->count(), tabsBefore + 2);
 
     // Releasing the kept book keeps the book file and its open mark.

@@ -255,22 +255,22 @@ void KeptTabs::reopenBooks(const QStringList &lines, const std::shared_ptr<QPoin
         QPointer<KeptTabs> self = this;
         QPointer<TabItem> reserved = ti;
         open->StartLoad(book, resolved.first(), u'_' + QString::number(id) + u'_', key, firstTab, ti,
-                        [self, reserved, firstTab](Book *b) {
+                        [self, reserved, firstTab, path = resolved.first()](Book *b) {
                             if (self)
-                                self->keptBookLoaded(b, reserved, firstTab);
+                                self->keptBookLoaded(b, path, reserved, firstTab);
                         });
     }
     dropEntries(missing);
 }
 
-void KeptTabs::keptBookLoaded(Book *book, QPointer<TabItem> reserved, const std::shared_ptr<QPointer<TabItem>> &firstTab)
+void KeptTabs::keptBookLoaded(Book *book, const QString &file, QPointer<TabItem> reserved,
+                              const std::shared_ptr<QPointer<TabItem>> &firstTab)
 {
     TViewer *v = viewer();
     if (!book)
         return;
     auto *host = qobject_cast<TabItem *>(book->HostTab);
     const bool loaded = book->LoadResult;
-    const QString file = book->SourceFile;
     // The main window's load callback adds the book (or frees a failed one),
     // brings the first tab forward and shows the help book's topic.
     v->InitialLoadCallback(book, firstTab);

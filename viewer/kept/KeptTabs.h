@@ -44,7 +44,8 @@ private:
     void release(TAppPanel *p);
     void reopenBooks(const QStringList &lines, const std::shared_ptr<QPointer<TabItem>> &firstTab);
     void reopenResources(const QStringList &lines, QPointer<TabItem> &firstTab);
-    void keptBookLoaded(Book *book, QPointer<TabItem> reserved, const std::shared_ptr<QPointer<TabItem>> &firstTab);
+    void keptBookLoaded(Book *book, const QString &file, QPointer<TabItem> reserved,
+                        const std::shared_ptr<QPointer<TabItem>> &firstTab);
     void dropEntries(const QStringList &keys);
     static void showKept(TAppPanel *p);
 
