@@ -2,7 +2,9 @@
 // first when it is not open) at their topic.
 #include "book/file/Book.h"
 #include "book/writer/BookWriter.h"
+#include "foundation/IniStrings.h"
 #include "foundation/ProgramFolders.h"
+#include "foundation/QXINIFiles.h"
 #include "foundation/QXIO.h"
 #include "platform/ui/FakeServices.h"
 #include "platform/ui/RichView.h"
@@ -12,8 +14,6 @@
 #include "tests/book/BookTestUtil.h"
 #include "tests/support/lib/ScopedFolders.h"
 #include "tests/viewer/ViewerFixture.h"
-#include "foundation/IniStrings.h"
-#include "foundation/QXINIFiles.h"
 #include "viewer/kept/KeptTabs.h"
 #include "viewer/main/QuorvRV.h"
 #include "viewer/main/Startup.h"
@@ -174,8 +174,8 @@ TEST_F(HelpTest, TopicsAreItemsWithChildrenInTheFirstThreeLevels)
         {QStringLiteral("Searching"), part(tv, "Searching")},
         {QStringLiteral("simple search"), simple}, // case does not matter
         {QStringLiteral("Customization"), part(tv, "Settings")->child(0)},
-        {QStringLiteral("Help (English)"), nullptr},   // the title has no children
-        {leaf, nullptr},                          // a page is never a topic
+        {QStringLiteral("Help (English)"), nullptr}, // the title has no children
+        {leaf, nullptr},                             // a page is never a topic
         {QStringLiteral("Simple"), nullptr},
         {QString(), nullptr},
     };

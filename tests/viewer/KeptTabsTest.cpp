@@ -1,6 +1,7 @@
 // Kept tabs in the main window: the keep button stores a tab under
 // [OpenPanels] with its document in "SavedTabs", a second press releases it,
 // and the customize step re-opens what was kept.
+#include "viewer/kept/KeptTabs.h"
 #include "book/file/Book.h"
 #include "book/writer/BookWriter.h"
 #include "foundation/IniStrings.h"
@@ -19,7 +20,6 @@
 #include "tests/support/lib/TempDir.h"
 #include "tests/viewer/ViewerFixture.h"
 #include "viewer/kept/KeptTabRules.h"
-#include "viewer/kept/KeptTabs.h"
 #include "viewer/main/QuorvRV.h"
 #include "viewer/main/ViewerTestAccess.h"
 #include "viewer/open/OpenTab.h"
@@ -66,11 +66,11 @@ TEST(KeptTabRules, NewKeyFollowsTheLargestNumericKey)
     } cases[] = {
         {{}, "1"},
         {{"1"}, "2"},
-        {{"3", "x", "12", "7"}, "13"},   // other keys are ignored
-        {{"name", "Book"}, "1"},         // no number at all
-        {{"0"}, "1"},                    // the largest must be at least 1
+        {{"3", "x", "12", "7"}, "13"}, // other keys are ignored
+        {{"name", "Book"}, "1"},       // no number at all
+        {{"0"}, "1"},                  // the largest must be at least 1
         {{"-5", "-2"}, "1"},
-        {{"2", "10", "9"}, "11"},        // compared as numbers, not text
+        {{"2", "10", "9"}, "11"}, // compared as numbers, not text
     };
     for (const auto &c : cases)
         EXPECT_EQ(NextKeptKey(c.keys), QLatin1String(c.next)) << c.keys.join(u',').toStdString();
@@ -140,8 +140,8 @@ protected:
         creation->attr.insert(QStringLiteral("Book"), QStringLiteral("_1_"));
         creation->value << QStringLiteral("1:1-3");
         QPointer<TabItem> first;
-        TAppPanel *p = viewer->NewPanel(creation, QStringLiteral("RB~Genesis 1:1-3"), shortName, ptRichView, first,
-                                        nullptr, true);
+        TAppPanel *p =
+            viewer->NewPanel(creation, QStringLiteral("RB~Genesis 1:1-3"), shortName, ptRichView, first, nullptr, true);
         if (p) {
             RichDocument doc;
             doc.addText(text, 0, 0);
@@ -290,14 +290,16 @@ TEST_F(KeptTabsTest, ClosingAPanelThatHoldsAnEntryReleasesItWithoutStoringAnothe
 
 TEST_F(KeptTabsTest, CustomizeReopensKeptTabsSkipsDamagedOnesAndPrunesMissingOnes)
 {
-    const QString reading = writeDocument(QStringLiteral("20260101120000001.rvf"), QStringLiteral("Let there be light"));
+    const QString reading =
+        writeDocument(QStringLiteral("20260101120000001.rvf"), QStringLiteral("Let there be light"));
     const QString report = writeDocument(QStringLiteral("20260101120000002.rvf"), QStringLiteral("Search 1 hits"), 36);
     const QString damaged = IO::Combine(KeptTabs::SavedTabsPath(), QStringLiteral("20260101120000003.rvf"));
     ASSERT_TRUE(qvtest::writeFile(damaged, QByteArray("\x01\x02 not a document", 18)));
     auto entry = [](const QString &name, const QString &file, const QString &child) {
         const QMap<QString, QString> attrs{{"Name", name}, {"ShortName", name}, {"File", file}};
         const QMap<QString, QString> childAttrs{{"Book", "_1_"}};
-        return record(QStringLiteral("ini"), attrs, child, child == QLatin1String("Show") ? childAttrs : QMap<QString, QString>())
+        return record(QStringLiteral("ini"), attrs, child,
+                      child == QLatin1String("Show") ? childAttrs : QMap<QString, QString>())
             ->ToString();
     };
     const QString unreadable; // an entry with no record at all
@@ -349,10 +351,10 @@ TEST_F(KeptTabsTest, CustomizeReopensKeptTabsSkipsDamagedOnesAndPrunesMissingOne
 TEST_F(KeptTabsTest, KeptBooksReopenKeptAndABrokenOneLeavesNoEmptyTab)
 {
     const QString good = HomePath + QStringLiteral("/Kept Bible.quorvel");
-    ASSERT_TRUE(qvtest::writeFile(
-        good, WriteBookBytes(qvtest::compileSource(QStringLiteral("@name Kept Bible\n@abbrev KB\n@tiers Books; Chapters\n"
-                                                                  "= Genesis | abbr=Gen\n== Genesis 1 | abbr=1\n"
-                                                                  "[1] <p>In the beginning.\n")))));
+    ASSERT_TRUE(qvtest::writeFile(good, WriteBookBytes(qvtest::compileSource(
+                                            QStringLiteral("@name Kept Bible\n@abbrev KB\n@tiers Books; Chapters\n"
+                                                           "= Genesis | abbr=Gen\n== Genesis 1 | abbr=1\n"
+                                                           "[1] <p>In the beginning.\n")))));
     const QString broken = HomePath + QStringLiteral("/Broken.quorvel");
     ASSERT_TRUE(qvtest::writeFile(broken, "not a book"));
     IO::InitMaps();

@@ -151,8 +151,9 @@ void KeptTabs::release(TAppPanel *p)
 {
     const QString file = p->Filename;
     // A book file is never deleted, nor anything outside the kept documents' folder.
-    if (p->PanelKind != ptTreeView && !file.isEmpty() && !file.endsWith(QLatin1String(".quorvel"), Qt::CaseInsensitive) &&
-        QFileInfo::exists(file) && IsInsideFolder(file, SavedTabsPath())) {
+    if (p->PanelKind != ptTreeView && !file.isEmpty() &&
+        !file.endsWith(QLatin1String(".quorvel"), Qt::CaseInsensitive) && QFileInfo::exists(file) &&
+        IsInsideFolder(file, SavedTabsPath())) {
         QFile::remove(file);
         if (file.endsWith(QLatin1String(".rvf"), Qt::CaseInsensitive)) {
             const QString aux = file.left(file.size() - 4) + QStringLiteral(".aux");
@@ -331,7 +332,8 @@ void KeptTabs::reopenResources(const QStringList &lines, QPointer<TabItem> &firs
             child.reset(IniString::FromString(record->children.front()->ToString()).release());
         }
         const PanelType kind = KeptPanelKind(*record, child.get());
-        const bool web = record->attr.contains(QStringLiteral("url")) || (child && child->attr.contains(QStringLiteral("url")));
+        const bool web =
+            record->attr.contains(QStringLiteral("url")) || (child && child->attr.contains(QStringLiteral("url")));
         TAppPanel *p = v->NewPanel(child, name, shortName, kind, firstTab, nullptr, true);
         if (!p)
             continue; // NewPanel has reported it
