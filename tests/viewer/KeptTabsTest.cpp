@@ -76,6 +76,24 @@ TEST(KeptTabRules, NewKeyFollowsTheLargestNumericKey)
         EXPECT_EQ(NextKeptKey(c.keys), QLatin1String(c.next)) << c.keys.join(u',').toStdString();
 }
 
+TEST(KeptTabRules, BooksAndOtherEntriesAreTakenApartInFileOrder)
+{
+    const QStringList lines{"3=Book=\"value=a.quorvel\"",
+                            "no equals sign",
+                            "1=ini=x",
+                            "2=Book=\"value=b\"",
+                            "4=book=lower case is no book",
+                            "5="};
+    auto keys = [](const QList<KeptEntry> &entries) {
+        QStringList out;
+        for (const KeptEntry &e : entries)
+            out << e.key + u'|' + e.value;
+        return out;
+    };
+    EXPECT_EQ(keys(KeptEntries(lines, true)), (QStringList{"3|Book=\"value=a.quorvel\"", "2|Book=\"value=b\""}));
+    EXPECT_EQ(keys(KeptEntries(lines, false)), (QStringList{"1|ini=x", "4|book=lower case is no book", "5|"}));
+}
+
 TEST(KeptTabRules, StoredRecordReopensAsItsPanelKind)
 {
     const QString url = QStringLiteral("url"), book = QStringLiteral("Book"), web = QStringLiteral("http://127.0.0.1/");

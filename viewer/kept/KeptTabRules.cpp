@@ -6,6 +6,20 @@
 
 namespace qv {
 
+QList<KeptEntry> KeptEntries(const QStringList &lines, bool books)
+{
+    QList<KeptEntry> out;
+    for (const QString &line : lines) {
+        const qsizetype eq = line.indexOf(u'=');
+        if (eq < 0)
+            continue;
+        KeptEntry e{line.left(eq), line.mid(eq + 1)};
+        if (e.value.startsWith(QLatin1String("Book=")) == books)
+            out.append(e);
+    }
+    return out;
+}
+
 QString NextKeptKey(const QStringList &keys)
 {
     bool any = false;

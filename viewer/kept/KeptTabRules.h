@@ -5,12 +5,22 @@
 #include "viewer/panels/PanelRules.h"
 
 #include <QDateTime>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
 namespace qv {
 
 class IniString;
+
+// One [OpenPanels] line: its key and the stored record's text.
+struct KeptEntry {
+    QString key;
+    QString value;
+};
+// The entries of "key=value" lines in their order: with books, those whose
+// record is a book ("Book="), else all the others; lines without "=" are skipped.
+QList<KeptEntry> KeptEntries(const QStringList &lines, bool books);
 
 // The key of a new [OpenPanels] entry: 1 + the largest key that is an
 // integer when that one is at least 1, else 1.

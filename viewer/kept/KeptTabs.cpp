@@ -223,14 +223,7 @@ void KeptTabs::reopenBooks(const QStringList &lines, const std::shared_ptr<QPoin
     TViewer *v = viewer();
     OpenTab *open = OpenTab::of(v);
     QStringList missing;
-    for (const QString &line : lines) {
-        const qsizetype eq = line.indexOf(u'=');
-        if (eq < 0)
-            continue;
-        const QString key = line.left(eq);
-        const QString value = line.mid(eq + 1);
-        if (!value.startsWith(QLatin1String("Book=")))
-            continue;
+    for (const auto &[key, value] : KeptEntries(lines, true)) {
         const std::unique_ptr<IniString> record = IniString::FromString(value);
         if (!record || record->value.isEmpty())
             continue;
@@ -298,14 +291,7 @@ void KeptTabs::reopenResources(const QStringList &lines, QPointer<TabItem> &firs
 {
     TViewer *v = viewer();
     QStringList missing;
-    for (const QString &line : lines) {
-        const qsizetype eq = line.indexOf(u'=');
-        if (eq < 0)
-            continue;
-        const QString key = line.left(eq);
-        const QString value = line.mid(eq + 1);
-        if (value.startsWith(QLatin1String("Book=")))
-            continue;
+    for (const auto &[key, value] : KeptEntries(lines, false)) {
         std::shared_ptr<IniString> record(IniString::FromString(value).release());
         if (!record)
             continue;
