@@ -13,6 +13,7 @@
 #include "search/AdvSearchForm.h"
 #include "search/ByReferenceForm.h"
 #include "search/SimpleSearchForm.h"
+#include "viewer/kept/KeptTabs.h"
 #include "viewer/main/QuorvRV.h"
 #include "viewer/menus/MenuForm.h"
 #include "viewer/open/OpenTab.h"
@@ -70,6 +71,7 @@ void wireViewer(TViewer *v)
     v->attach<SettingsWindow>(&settings);
     AttachSearchWindows(v);
     new OpenTab(v); // book list, book loads, the thesaurus and (for now) help
+    new KeptTabs(v);
 }
 
 QObject *makeCustomization()

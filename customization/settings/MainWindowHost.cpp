@@ -8,6 +8,7 @@
 #include "platform/ui/TabControl.h"
 #include "viewer/contents/ContentsPanelSteps.h"
 #include "viewer/contents/ContentsTree.h"
+#include "viewer/kept/KeptTabs.h"
 #include "viewer/main/QuorvRV.h"
 #include "viewer/main/ViewerPeers.h"
 #include "viewer/open/OpenTab.h"
@@ -362,7 +363,8 @@ void MainWindowHost::ApplyFonts(const FontPlan &plan, const std::function<void(c
 
 void MainWindowHost::Customize()
 {
-    // The kept tabs and the status check join here once the customize step is built.
+    if (KeptTabs *kept = KeptTabs::of(v_))
+        kept->Customize();
 }
 
 void MainWindowHost::SetVolume(int volume)
@@ -381,9 +383,9 @@ void MainWindowHost::SetVolume(int volume)
 
 void MainWindowHost::Help(QObject *sender, const QString &topic)
 {
-    Q_UNUSED(topic); // the help operation takes the topic from the window that asks
+    auto *control = qobject_cast<QWidget *>(sender);
     if (HelpDuty *help = v_->peer<HelpDuty>())
-        help->showHelp(sender);
+        help->showTopic(sender, topic, control ? control->window() : nullptr);
 }
 
 void MainWindowHost::MainWindowResized()

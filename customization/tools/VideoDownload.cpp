@@ -365,7 +365,7 @@ void TVideoDL::bHelpClick()
 {
     if (Viewer)
         if (HelpDuty *help = Viewer->peer<HelpDuty>())
-            help->showHelp(btHelp);
+            help->showTopic(btHelp, QStringLiteral("Video Download capability"), this);
 }
 
 } // namespace qv

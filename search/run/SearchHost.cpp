@@ -26,11 +26,11 @@ void SetSearchAdvanced(bool advanced)
         Viewer->SetSearchAdvanced(advanced);
 }
 
-void ShowHelp(QObject *sender, const QString &)
+void ShowHelp(QObject *sender, const QString &topic)
 {
-    // The help operation does not take a topic yet: it shows the help book.
+    auto *control = qobject_cast<QWidget *>(sender);
     if (HelpDuty *help = Viewer ? Viewer->peer<HelpDuty>() : nullptr)
-        help->showHelp(sender);
+        help->showTopic(sender, topic, control ? control->window() : nullptr);
 }
 
 QStringList WordOpts(const QString &leading)

@@ -213,6 +213,12 @@ public:
     // Whether the Search command shows the advanced search window.
     bool SearchAdvanced() const { return commands_.SearchAdvanced; }
     void SetSearchAdvanced(bool advanced) { commands_.SearchAdvanced = advanced; }
+    // The customize step finished without error (the timer waits for it).
+    bool LoadBooksFilled() const { return loading_.loadbooksfilled; }
+    void SetLoadBooksFilled(bool filled) { loading_.loadbooksfilled = filled; }
+    // The tab reserved for the help book while it re-opens as a kept tab.
+    TabItem *HelpTab() const;
+    void SetHelpTab(TabItem *ti);
     // The play bar's size at its last resize.
     void SetPlayBarSize(float width, float height)
     {
@@ -250,6 +256,9 @@ public:
     // for it to report back; paintNow paints the indicator at once.
     void ShowLoading(Book *book, const QString &text, bool paintNow);
     void FormClose(bool &accept) override;
+    // The splitter entries of the stored geometry ("VertSplit=", "HorzSplit=").
+    void RecordAttributes(QStringList &remember) override;
+    void SetAttributes(const QStringList &remember, float w, float h) override;
     // One tick of Timer1, the main window's 500 ms timer.
     void Timer1Timer();
     void ViewerMessageReceived(const ViewerMessage &message);

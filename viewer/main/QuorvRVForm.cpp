@@ -1,6 +1,8 @@
 // The main window: its controls, start-up after the first paint, the timer's
 // start-up trigger, the initial load and shut-down.
 #include "viewer/main/QuorvRV.h"
+
+#include "foundation/ui/TBaseGeometry.h"
 #include "viewer/main/TimerRules.h"
 
 #include "book/file/Book.h"
@@ -594,6 +596,45 @@ void TViewer::ActionMenuExecute()
         play_.PlayMenu->click();
     else
         utility_.UtilityMenu->click();
+}
+
+void TViewer::RecordAttributes(QStringList &remember)
+{
+    const QSize area = frame_.TabCtrlRect->size();
+    const QList<int> x = frame_.PanelTop->sizes(), y = frame_.Splitter2->sizes();
+    if (area.width() > 0 && !x.isEmpty())
+        remember << geometry::splitterEntry(true, !frame_.PanelRight->isHidden(), double(x.first()) / area.width());
+    if (area.height() > 0 && !y.isEmpty())
+        remember << geometry::splitterEntry(false, !frame_.PanelBottom->isHidden(), double(y.first()) / area.height());
+}
+
+void TViewer::SetAttributes(const QStringList &remember, float w, float h)
+{
+    // The fractions were taken of the tab area, which the client area stands for until it is laid out.
+    const QSize area = frame_.TabCtrlRect->size();
+    if (area.width() > 0 && area.height() > 0) {
+        w = float(area.width());
+        h = float(area.height());
+    }
+    // Which panels show is the layout step's choice; only the sizes come back here.
+    for (const QString &entry : remember) {
+        const auto p = geometry::splitPlacement(entry, w, h);
+        if (!p)
+            continue;
+        QSplitter *s = p->vertical ? frame_.PanelTop : frame_.Splitter2;
+        const int extent = p->vertical ? int(w) : int(h);
+        s->setSizes({p->firstSize, qMax(0, extent - s->handleWidth() - p->firstSize)});
+    }
+}
+
+TabItem *TViewer::HelpTab() const
+{
+    return help_.helptab;
+}
+
+void TViewer::SetHelpTab(TabItem *ti)
+{
+    help_.helptab = ti;
 }
 
 void TViewer::ActionHelpExecute()

@@ -13,6 +13,7 @@
 #include <tuple>
 
 class QLineEdit;
+class QWidget;
 class QTreeWidgetItem;
 
 namespace qv {
@@ -43,6 +44,14 @@ class HelpDuty
 public:
     virtual ~HelpDuty() = default;
     virtual void showHelp(QObject *sender) = 0;
+    // A window's help button: opens the help book's item whose text is the
+    // topic, then brings the window (may be null) forward again.
+    virtual void showTopic(QObject *sender, const QString &topic, QWidget *form)
+    {
+        Q_UNUSED(topic);
+        Q_UNUSED(form);
+        showHelp(sender);
+    }
 };
 
 // The Open tab: the book list, book loads and the thesaurus.

@@ -1,5 +1,7 @@
 #include "customization/tools/inspect/InspectHost.h"
 
+#include "customization/tools/inspect/InspectFile.h"
+
 #include "viewer/main/QuorvRV.h"
 #include "viewer/open/OpenTab.h"
 
@@ -27,10 +29,8 @@ public:
     }
     void Help(const QString &topic) override
     {
-        // The help operation does not take a topic yet: the help book opens at its start.
-        Q_UNUSED(topic);
-        if (Viewer)
-            Viewer->ActionHelpExecute();
+        if (HelpDuty *help = Viewer ? Viewer->peer<HelpDuty>() : nullptr)
+            help->showTopic(InspectFileForm, topic, InspectFileForm);
     }
 };
 

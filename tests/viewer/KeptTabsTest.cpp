@@ -1,0 +1,445 @@
+// Kept tabs in the main window: the keep button stores a tab under
+// [OpenPanels] with its document in "SavedTabs", a second press releases it,
+// and the customize step re-opens what was kept.
+#include "viewer/kept/KeptTabs.h"
+#include "book/file/Book.h"
+#include "book/writer/BookWriter.h"
+#include "foundation/IniStrings.h"
+#include "foundation/ProgramFolders.h"
+#include "foundation/QXINIFiles.h"
+#include "foundation/QXIO.h"
+#include "foundation/ui/DisplayMemoForm.h"
+#include "foundation/ui/ImageUnit.h"
+#include "platform/core/RichDocument.h"
+#include "platform/core/RichDocumentFile.h"
+#include "platform/ui/FakeServices.h"
+#include "platform/ui/RichView.h"
+#include "platform/ui/TabControl.h"
+#include "tests/book/BookTestUtil.h"
+#include "tests/support/lib/ScopedFolders.h"
+#include "tests/support/lib/TempDir.h"
+#include "tests/viewer/ViewerFixture.h"
+#include "viewer/kept/KeptTabRules.h"
+#include "viewer/main/QuorvRV.h"
+#include "viewer/main/ViewerTestAccess.h"
+#include "viewer/open/OpenTab.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPlainTextEdit>
+#include <QRegularExpression>
+#include <QSplitter>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace qv;
+
+namespace {
+
+const QString kSection = QStringLiteral("OpenPanels");
+
+// A stored record: name, attributes, and optionally one child with attributes.
+std::unique_ptr<IniString> record(const QString &name, const QMap<QString, QString> &attrs,
+                                  const QString &child = QString(), const QMap<QString, QString> &childAttrs = {})
+{
+    auto r = std::make_unique<IniString>(name);
+    r->attr = attrs;
+    if (!child.isEmpty())
+        r->CreateChild(child)->attr = childAttrs;
+    return r;
+}
+
+QString bookEntry(const QString &file)
+{
+    IniString r(QStringLiteral("Book"));
+    r.value << file;
+    return r.ToString();
+}
+
+TEST(KeptTabRules, NewKeyFollowsTheLargestNumericKey)
+{
+    const struct {
+        QStringList keys;
+        const char *next;
+    } cases[] = {
+        {{}, "1"},
+        {{"1"}, "2"},
+        {{"3", "x", "12", "7"}, "13"}, // other keys are ignored
+        {{"name", "Book"}, "1"},       // no number at all
+        {{"0"}, "1"},                  // the largest must be at least 1
+        {{"-5", "-2"}, "1"},
+        {{"2", "10", "9"}, "11"}, // compared as numbers, not text
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(NextKeptKey(c.keys), QLatin1String(c.next)) << c.keys.join(u',').toStdString();
+}
+
+TEST(KeptTabRules, BooksAndOtherEntriesAreTakenApartInFileOrder)
+{
+    const QStringList lines{"3=Book=\"value=a.quorvel\"",
+                            "no equals sign",
+                            "1=ini=x",
+                            "2=Book=\"value=b\"",
+                            "4=book=lower case is no book",
+                            "5="};
+    auto keys = [](const QList<KeptEntry> &entries) {
+        QStringList out;
+        for (const KeptEntry &e : entries)
+            out << e.key + u'|' + e.value;
+        return out;
+    };
+    EXPECT_EQ(keys(KeptEntries(lines, true)), (QStringList{"3|Book=\"value=a.quorvel\"", "2|Book=\"value=b\""}));
+    EXPECT_EQ(keys(KeptEntries(lines, false)), (QStringList{"1|ini=x", "4|book=lower case is no book", "5|"}));
+}
+
+TEST(KeptTabRules, StoredRecordReopensAsItsPanelKind)
+{
+    const QString url = QStringLiteral("url"), book = QStringLiteral("Book"), web = QStringLiteral("http://127.0.0.1/");
+    const struct {
+        std::unique_ptr<IniString> stored;
+        PanelType kind;
+    } cases[] = {
+        {record("ini", {{"Name", "a"}, {"File", "f"}}, "Show", {{book, "_1_"}}), ptRichView},
+        {record("ini", {{"Name", "a"}}, "Simple"), ptSearch},
+        {record("ini", {{"Name", "a"}}, "Advanced"), ptSearch},
+        {record("ini", {{"Name", "a"}}, "ByRef"), ptReference},
+        {record("Web", {{url, web}}), ptWeb},
+        {record("ini", {{"Name", "a"}}, "Web", {{url, web}}), ptWeb},
+        {record("ini", {{"Name", "a"}}), ptRichView},
+        {record("ini", {{"Name", "a"}}, "Show"), ptRichView}, // a "Show" without a book is still a reading
+        {record("ini", {{"Name", "a"}}, "Other"), ptRichView},
+    };
+    for (const auto &c : cases) {
+        const IniString *child = c.stored->children.size() == 1 ? c.stored->children.front().get() : nullptr;
+        EXPECT_EQ(KeptPanelKind(*c.stored, child), c.kind) << c.stored->ToString().toStdString();
+    }
+}
+
+TEST(KeptTabRules, OnlyFilesDirectlyInTheFolderCount)
+{
+    qvtest::TempDir tmp;
+    const QString saved = tmp.path() + QStringLiteral("/SavedTabs");
+    ASSERT_TRUE(QDir().mkpath(saved + QStringLiteral("/inner")));
+    const struct {
+        QString file;
+        bool inside;
+    } cases[] = {
+        {saved + QStringLiteral("/20260101120000000.rvf"), true},
+        {saved + QStringLiteral("/inner/../20260101120000000.rvf"), true},
+        {saved + QStringLiteral("/../escaped.rvf"), false},
+        {tmp.path() + QStringLiteral("/other.rvf"), false},
+        {saved + QStringLiteral("/inner/deeper.rvf"), false},
+        {QString(), false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(IsInsideFolder(c.file, saved), c.inside) << c.file.toStdString();
+}
+
+class KeptTabsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        viewer = qvtest::makeViewer(fakes, 1200, 800);
+        open = new OpenTab(viewer.get());
+        kept = new KeptTabs(viewer.get());
+        qvtest::showViewer(*viewer);
+        QDir().mkpath(HomePath);
+        viewer->ClosingTabs()->setDelays(50, 5);
+    }
+    void TearDown() override { qvtest::dropViewer(viewer); }
+
+    // A reading tab as a book's retrieval makes it.
+    TAppPanel *readingTab(const QString &text, const QString &shortName = QStringLiteral("RB~Gen 1"))
+    {
+        auto creation = std::make_shared<IniString>(QStringLiteral("Show"));
+        creation->attr.insert(QStringLiteral("Book"), QStringLiteral("_1_"));
+        creation->value << QStringLiteral("1:1-3");
+        QPointer<TabItem> first;
+        TAppPanel *p =
+            viewer->NewPanel(creation, QStringLiteral("RB~Genesis 1:1-3"), shortName, ptRichView, first, nullptr, true);
+        if (p) {
+            RichDocument doc;
+            doc.addText(text, 0, 0);
+            doc.addText(QStringLiteral("a note"), 36, -1);
+            p->GetRichView()->setRichDocument(doc);
+        }
+        return p;
+    }
+    static TQXMemIniFile stored() { return TQXMemIniFile(UserIni->FileName()); }
+    static QString storedValue(const QString &key) { return stored().ReadString(kSection, key, QString()); }
+    static QStringList storedKeys()
+    {
+        QStringList keys;
+        stored().ReadSection(kSection, keys);
+        return keys;
+    }
+    static void click(TAppPanel *p) { QTest::mouseClick(p->btKeep, Qt::LeftButton); }
+    static void store(const QString &key, const QString &value)
+    {
+        UserIni->WriteString(kSection, key, value);
+        UserIni->UpdateFile();
+    }
+    static QString writeDocument(const QString &name, const QString &text, int style = 0)
+    {
+        QDir().mkpath(KeptTabs::SavedTabsPath());
+        RichDocument doc;
+        doc.addText(text, style, 0);
+        const QString path = IO::Combine(KeptTabs::SavedTabsPath(), name);
+        EXPECT_TRUE(saveRichDocumentFile(path, doc));
+        return path;
+    }
+    QList<TAppPanel *> panels(PanelType kind) const
+    {
+        QList<TAppPanel *> out;
+        for (TabControl *tc : {viewer->TabControlLeft(), viewer->TabControlRight(), viewer->TabControlBottom()})
+            for (int i = 0; i < tc->count(); ++i)
+                if (auto *p = qobject_cast<TAppPanel *>(tc->item(i)->tagObject()))
+                    if (p->PanelKind == kind && !p->Closing)
+                        out << p;
+        return out;
+    }
+    static QString textOf(TAppPanel *p) { return p->GetRichView()->toPlainTextExport(QStringLiteral("\n")); }
+
+    qvtest::ScopedFolders folders;
+    ScopedFakeServices fakes;
+    std::unique_ptr<TViewer> viewer;
+    OpenTab *open = nullptr;
+    KeptTabs *kept = nullptr;
+};
+
+TEST_F(KeptTabsTest, KeepThenReleaseAReadingTab)
+{
+    TAppPanel *p = readingTab(QStringLiteral("In the beginning & after"), QStringLiteral("A&B"));
+    ASSERT_TRUE(p);
+    click(p);
+
+    EXPECT_TRUE(p->KeepPressed);
+    EXPECT_EQ(p->KeepID, QStringLiteral("1"));
+    EXPECT_EQ(p->btKeepGlyph->imageIndex(), TData::KeepYes);
+    const QString file = p->Filename;
+    EXPECT_EQ(QFileInfo(file).absolutePath(), QFileInfo(KeptTabs::SavedTabsPath()).absoluteFilePath());
+    EXPECT_TRUE(QFileInfo(file).fileName().contains(QRegularExpression(QStringLiteral("^\\d{17}\\.rvf$"))))
+        << file.toStdString();
+    RichDocument saved;
+    ASSERT_TRUE(loadRichDocumentFile(file, saved));
+    EXPECT_EQ(saved, p->GetRichView()->richDocument());
+
+    // The stored record as the file holds it: names, document and the creation record.
+    const auto record = IniString::FromString(storedValue(QStringLiteral("1")));
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->name, QStringLiteral("ini"));
+    EXPECT_EQ(record->attr.value(QStringLiteral("Name")), QStringLiteral("RB~Genesis 1:1-3"));
+    EXPECT_EQ(record->attr.value(QStringLiteral("ShortName")), QStringLiteral("A&B"));
+    EXPECT_EQ(record->attr.value(QStringLiteral("File")), file);
+    ASSERT_EQ(record->children.size(), 1u);
+    EXPECT_EQ(record->children.front()->ToString(), p->Creation->ToString());
+    EXPECT_EQ(p->Creation->children.size(), 0u); // the panel's record is left as it was
+
+    // Release: the document, its companion file and the entry go.
+    const QString aux = file.left(file.size() - 4) + QStringLiteral(".aux");
+    ASSERT_TRUE(qvtest::writeFile(aux, "aux"));
+    click(p);
+    EXPECT_FALSE(p->KeepPressed);
+    EXPECT_TRUE(p->KeepID.isEmpty());
+    EXPECT_TRUE(p->Filename.isEmpty());
+    EXPECT_EQ(p->btKeepGlyph->imageIndex(), TData::KeepNo);
+    EXPECT_FALSE(QFileInfo::exists(file));
+    EXPECT_FALSE(QFileInfo::exists(aux));
+    EXPECT_TRUE(storedKeys().isEmpty());
+}
+
+TEST_F(KeptTabsTest, KeysFollowTheLargestNumberAndCtrlKKeepsTheFocusedTab)
+{
+    const QString web = record(QStringLiteral("Web"), {{"url", "http://127.0.0.1/"}})->ToString();
+    store(QStringLiteral("7"), web);
+    store(QStringLiteral("zz"), web);
+    TAppPanel *a = readingTab(QStringLiteral("first"));
+    TAppPanel *b = readingTab(QStringLiteral("second"), QStringLiteral("RB~Gen 2"));
+    click(a);
+    // The keyboard: Ctrl+K in the second tab's view.
+    b->GetRichView()->setFocus();
+    QApplication::processEvents();
+    QTest::keyClick(b->GetRichView(), Qt::Key_K, Qt::ControlModifier);
+    EXPECT_EQ(a->KeepID, QStringLiteral("8"));
+    EXPECT_EQ(b->KeepID, QStringLiteral("9"));
+    EXPECT_TRUE(b->KeepPressed);
+    EXPECT_NE(a->Filename, b->Filename); // two keeps never share a document
+    EXPECT_EQ(storedKeys(), (QStringList{"7", "zz", "8", "9"}));
+}
+
+TEST_F(KeptTabsTest, ReleaseDeletesOnlyKeptDocuments)
+{
+    qvtest::TempDir elsewhere;
+    QDir().mkpath(KeptTabs::SavedTabsPath());
+    const QString cases[] = {
+        elsewhere.path() + QStringLiteral("/notes.rvf"),
+        KeptTabs::SavedTabsPath() + QStringLiteral("/../escaped.rvf"),
+        KeptTabs::SavedTabsPath() + QStringLiteral("/Bible.quorvel"),
+    };
+    int key = 1;
+    for (const QString &file : cases) {
+        ASSERT_TRUE(qvtest::writeFile(file, "keep me"));
+        TAppPanel *p = readingTab(QStringLiteral("text"));
+        ASSERT_TRUE(p);
+        p->KeepPressed = true;
+        p->KeepID = QString::number(key);
+        p->Filename = file;
+        store(p->KeepID, record(QStringLiteral("ini"), {{"File", file}})->ToString());
+        click(p);
+        EXPECT_TRUE(QFileInfo::exists(file)) << file.toStdString();
+        EXPECT_TRUE(storedValue(QString::number(key)).isEmpty()) << file.toStdString(); // the entry still goes
+        ++key;
+    }
+}
+
+TEST_F(KeptTabsTest, ClosingAPanelThatHoldsAnEntryReleasesItWithoutStoringAnother)
+{
+    // A kept book whose load failed: the panel holds its entry but is not kept.
+    store(QStringLiteral("3"), bookEntry(HomePath + QStringLiteral("/Broken.quorvel")));
+    TAppPanel *p = readingTab(QStringLiteral("text"));
+    p->KeepID = QStringLiteral("3");
+    ASSERT_FALSE(p->KeepPressed);
+    QTest::mouseClick(p->btClose, Qt::LeftButton);
+    EXPECT_TRUE(storedKeys().isEmpty());
+}
+
+TEST_F(KeptTabsTest, CustomizeReopensKeptTabsSkipsDamagedOnesAndPrunesMissingOnes)
+{
+    const QString reading =
+        writeDocument(QStringLiteral("20260101120000001.rvf"), QStringLiteral("Let there be light"));
+    const QString report = writeDocument(QStringLiteral("20260101120000002.rvf"), QStringLiteral("Search 1 hits"), 36);
+    const QString damaged = IO::Combine(KeptTabs::SavedTabsPath(), QStringLiteral("20260101120000003.rvf"));
+    ASSERT_TRUE(qvtest::writeFile(damaged, QByteArray("\x01\x02 not a document", 18)));
+    auto entry = [](const QString &name, const QString &file, const QString &child) {
+        const QMap<QString, QString> attrs{{"Name", name}, {"ShortName", name}, {"File", file}};
+        const QMap<QString, QString> childAttrs{{"Book", "_1_"}};
+        return record(QStringLiteral("ini"), attrs, child,
+                      child == QLatin1String("Show") ? childAttrs : QMap<QString, QString>())
+            ->ToString();
+    };
+    const QString unreadable; // an entry with no record at all
+    ASSERT_FALSE(IniString::FromString(unreadable));
+    store(QStringLiteral("1"), entry(QStringLiteral("RB~Gen 1"), reading, QStringLiteral("Show")));
+    store(QStringLiteral("2"), entry(QStringLiteral("Broken"), damaged, QStringLiteral("Show")));
+    store(QStringLiteral("3"), entry(QStringLiteral("Gone"), KeptTabs::SavedTabsPath() + QStringLiteral("/gone.rvf"),
+                                     QStringLiteral("Show")));
+    store(QStringLiteral("4"), entry(QStringLiteral("Search 1"), report, QStringLiteral("Simple")));
+    store(QStringLiteral("5"), bookEntry(HomePath + QStringLiteral("/Missing.quorvel")));
+    store(QStringLiteral("6"), unreadable);
+    const QString passage = writeDocument(QStringLiteral("20260101120000004.rvf"), QStringLiteral("Gen 1:1 passage"));
+    store(QStringLiteral("7"), entry(QStringLiteral("Ref 1"), passage, QStringLiteral("ByRef")));
+
+    kept->Customize();
+    kept->Customize(); // only the first call acts
+
+    const QList<TAppPanel *> readings = panels(ptRichView);
+    const QList<TAppPanel *> reports = panels(ptSearch);
+    ASSERT_EQ(readings.size(), 1);
+    ASSERT_EQ(reports.size(), 1);
+    ASSERT_EQ(panels(ptReference).size(), 1); // a reference tab by its record alone
+    EXPECT_TRUE(textOf(panels(ptReference).first()).contains(QLatin1String("Gen 1:1 passage")));
+    EXPECT_TRUE(textOf(readings.first()).contains(QLatin1String("Let there be light")));
+    EXPECT_TRUE(textOf(reports.first()).contains(QLatin1String("Search 1 hits")));
+    for (TAppPanel *p : {readings.first(), reports.first()}) {
+        EXPECT_TRUE(p->KeepPressed);
+        EXPECT_EQ(p->btKeepGlyph->imageIndex(), TData::KeepYes);
+    }
+    EXPECT_EQ(readings.first()->KeepID, QStringLiteral("1"));
+    EXPECT_EQ(readings.first()->Filename, reading);
+    EXPECT_EQ(reports.first()->KeepID, QStringLiteral("4"));
+    EXPECT_EQ(reports.first()->Creation->name, QStringLiteral("Simple"));
+    EXPECT_FALSE(readings.first()->FnFlag);
+    EXPECT_TRUE(reports.first()->FnFlag); // a footnote style inside
+
+    // Missing documents and books leave the file; a damaged or unreadable entry stays for the user.
+    EXPECT_EQ(storedKeys(), (QStringList{"1", "2", "4", "6", "7"}));
+    EXPECT_TRUE(viewer->LoadBooksFilled());
+    ASSERT_TRUE(DisplayMemo);
+    EXPECT_TRUE(DisplayMemo->Memo1->toPlainText().contains(QLatin1String("20260101120000003.rvf")));
+
+    // A re-opened tab released deletes its document and entry.
+    click(readings.first());
+    EXPECT_FALSE(QFileInfo::exists(reading));
+    EXPECT_EQ(storedKeys(), (QStringList{"2", "4", "6", "7"}));
+}
+
+TEST_F(KeptTabsTest, KeptBooksReopenKeptAndABrokenOneLeavesNoEmptyTab)
+{
+    const QString good = HomePath + QStringLiteral("/Kept Bible.quorvel");
+    ASSERT_TRUE(qvtest::writeFile(good, WriteBookBytes(qvtest::compileSource(
+                                            QStringLiteral("@name Kept Bible\n@abbrev KB\n@tiers Books; Chapters\n"
+                                                           "= Genesis | abbr=Gen\n== Genesis 1 | abbr=1\n"
+                                                           "[1] <p>In the beginning.\n")))));
+    const QString broken = HomePath + QStringLiteral("/Broken.quorvel");
+    ASSERT_TRUE(qvtest::writeFile(broken, "not a book"));
+    IO::InitMaps();
+    store(QStringLiteral("1"), bookEntry(broken));
+    store(QStringLiteral("2"), bookEntry(good));
+    const int tabsBefore = viewer->TabControlLeft()->count();
+
+    ViewerTestAccess::startup(*viewer).initcalled = true;
+    kept->Customize();
+    ASSERT_TRUE(qvtest::waitFor([&] { return ViewerTestAccess::loading(*viewer).OpeningBooks == 0; }));
+    qvtest::settle();
+
+    ASSERT_EQ(viewer->Books().size(), 1);
+    Book *b = viewer->Books().first();
+    EXPECT_EQ(QFileInfo(b->SourceFile).fileName(), QStringLiteral("Kept Bible.quorvel"));
+    auto *host = qobject_cast<TabItem *>(b->HostTab);
+    ASSERT_TRUE(host);
+    auto *p = qobject_cast<TAppPanel *>(host->tagObject());
+    ASSERT_TRUE(p);
+    EXPECT_TRUE(p->KeepPressed);
+    EXPECT_EQ(p->KeepID, QStringLiteral("2"));
+    EXPECT_EQ(p->btKeepGlyph->imageIndex(), TData::KeepYes);
+
+    // The broken book has a panel showing its error or no tab at all, never an empty tab.
+    int panelsOrEmpty = 0;
+    for (int i = 0; i < viewer->TabControlLeft()->count(); ++i) {
+        TabItem *ti = viewer->TabControlLeft()->item(i);
+        if (ti != viewer->UtilityTab() && ti != viewer->Layout().PlayTab && !ti->tagObject())
+            ++panelsOrEmpty;
+    }
+    EXPECT_EQ(panelsOrEmpty, 0);
+    bool brokenPanel = false;
+    for (TAppPanel *q : viewer->TabControlLeft()->findChildren<TAppPanel *>())
+        brokenPanel = brokenPanel || q->Filename == broken;
+    // Its own panel shows the failure, or the information window says it.
+    EXPECT_TRUE(brokenPanel || DisplayMemo->Memo1->toPlainText().contains(QLatin1String("Broken.quorvel")));
+    EXPECT_LE(viewer->TabControlLeft()->count(), tabsBefore + 2);
+
+    // Releasing the kept book keeps the book file and its open mark.
+    click(p);
+    EXPECT_TRUE(QFileInfo::exists(good));
+    EXPECT_EQ(storedKeys(), (QStringList{"1"}));
+    EXPECT_EQ(p->Filename, good);
+}
+
+TEST_F(KeptTabsTest, SplitterPositionsAreRecordedAndApplied)
+{
+    TViewer::LayoutParts parts = viewer->Layout();
+    parts.PanelRight->show();
+    parts.PanelBottom->hide();
+    qvtest::settle();
+    const int width = parts.TabCtrlRect->width();
+    parts.PanelTop->setSizes({width / 4, width - width / 4});
+    qvtest::settle();
+    QStringList remember;
+    viewer->RecordAttributes(remember);
+    ASSERT_EQ(remember.size(), 2);
+    EXPECT_TRUE(remember.at(0).startsWith(QLatin1String("VertSplit=true,0.2"))) << remember.at(0).toStdString();
+    EXPECT_TRUE(remember.at(1).startsWith(QLatin1String("HorzSplit=false,"))) << remember.at(1).toStdString();
+
+    // Back from the stored entries: the left panel takes its share of the tab area again.
+    parts.PanelTop->setSizes({width / 2, width / 2});
+    qvtest::settle();
+    viewer->SetAttributes({QStringLiteral("VertSplit=true,0.3000")}, 1.0f, 1.0f);
+    qvtest::settle();
+    EXPECT_NEAR(parts.PanelTop->sizes().first(), width * 0.3, 3);
+    EXPECT_FALSE(parts.PanelRight->isHidden());
+}
+
+} // namespace

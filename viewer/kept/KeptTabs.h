@@ -1,0 +1,55 @@
+#pragma once
+// Kept tabs: a panel's keep button (and Ctrl+K) stores the tab under
+// [OpenPanels] of the per-user settings, with its document in "SavedTabs";
+// the customize step, once per run, re-opens the kept books and tabs.
+#include "viewer/main/ViewerDuty.h"
+#include "viewer/main/ViewerPeers.h"
+
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+namespace qv {
+
+class Book;
+class TabItem;
+class TAppPanel;
+class TViewer;
+
+class KeptTabs : public ViewerDuty<KeptTabs>, private KeptTabsDuty
+{
+    Q_OBJECT
+public:
+    // Attaches itself as the main window's kept-tabs duty.
+    explicit KeptTabs(TViewer *owner);
+
+    // Keeps a tab that is not kept, releases one that is.
+    void KeepClick(TAppPanel *panel);
+    // The one-time customize step: re-opens what was kept.
+    void Customize();
+    bool customized() const { return init_; }
+
+    // The folder of the saved documents under the per-user folder.
+    static QString SavedTabsPath();
+
+    // The last stage of the customize step (the status check), plugged in by its owner.
+    std::function<void()> updatedDocuments;
+
+private:
+    void keepClick(TAppPanel *panel) override { KeepClick(panel); }
+    void keep(TAppPanel *p);
+    void release(TAppPanel *p);
+    void reopenBooks(const QStringList &lines, const std::shared_ptr<QPointer<TabItem>> &firstTab);
+    void reopenResources(const QStringList &lines, QPointer<TabItem> &firstTab);
+    void keptBookLoaded(Book *book, const QString &file, QPointer<TabItem> reserved,
+                        const std::shared_ptr<QPointer<TabItem>> &firstTab);
+    void dropEntries(const QStringList &keys);
+    static void showKept(TAppPanel *p);
+
+    bool init_ = false;
+};
+
+} // namespace qv
