@@ -83,8 +83,10 @@ TMenuForm::~TMenuForm()
 
 void TMenuForm::applyFont()
 {
+    // The settings font; without a family, the program's usual one.
     if (Configuration)
-        Memo->setFont(ToQFont(Configuration->Font.family, Configuration->Font.size));
+        Memo->setFont(ToQFont(Configuration->Font.family.isEmpty() ? QStringLiteral("Arial") : Configuration->Font.family,
+                              Configuration->Font.size));
 }
 
 void TMenuForm::OpenMenu(QObject *tag, MenuChoiceHandler handler)
