@@ -81,30 +81,14 @@ protected:
                 return i;
         return -1;
     }
-    // A viewport point on item `item` (scrolled into sight first).
+    // A viewport point on item `item` (scrolled into sight first); the caret and selection stay.
     static QPoint pointOf(qv::RichView *view, int item)
     {
         const QTextCursor keep = view->textCursor();
-        const auto restore = qScopeGuard([&] { view->setTextCursor(keep); });
-        qv::RichPos at;
-        at.item = item;
-        view->setCaret(at);
-        view->ensureCursorVisible();
-        QApplication::processEvents();
-        QWidget *vp = view->viewport();
-        for (int y = 1; y < vp->height(); y += 2)
-            for (int x = 1; x < vp->width(); x += 2) {
-                const qv::RichPos p = view->posAt(QPoint(x, y));
-                if (p.isValid() && p.item == item && p.cells.isEmpty()) {
-                    // The middle of the item's run on that line.
-                    int right = x;
-                    while (right + 1 < vp->width() && view->posAt(QPoint(right + 1, y)).item == item)
-                        ++right;
-                    return QPoint((x + right) / 2, y + 2);
-                }
-            }
-        ADD_FAILURE() << "item " << item << " shows nowhere";
-        return {};
+        QPoint point;
+        EXPECT_TRUE(richItemPoint(view, item, point)) << "item " << item << " shows nowhere";
+        view->setTextCursor(keep);
+        return point + QPoint(2, 2);
     }
     void rightClick(qv::RichView *view, int item)
     {
