@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTextBlock>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -221,4 +222,22 @@ TEST_F(MenuWindow, APopupWithItsOwnHandlerGetsTheChoiceAndTag)
     EXPECT_EQ(got.object, &second);
     EXPECT_EQ(got.tag, &tag);
     EXPECT_EQ(clicks[1], 0) << "the handler decides; nothing is clicked for it";
+}
+
+TEST_F(MenuWindow, TheTimerPutsTheHighlightBackOnceAfterAShow)
+{
+    menu->Selected = 2;
+    menu->ShowMenu(QPointF(10, 10));
+    QApplication::setActiveWindow(menu.get());
+    QTest::qWait(50);
+    if (!menu->Timer1->isActive())
+        GTEST_SKIP() << "the menu window was not activated on this platform";
+    ASSERT_TRUE(menu->Highlight);
+    menu->Memo->moveCursor(QTextCursor::Start); // as a show can reset it
+    QTest::qWait(400);
+    EXPECT_EQ(menu->Memo->textCursor().selectedText(), QString("  Settings"));
+    EXPECT_FALSE(menu->Highlight);
+    menu->Memo->moveCursor(QTextCursor::Start); // once only: later moves are the user's
+    QTest::qWait(400);
+    EXPECT_FALSE(menu->Memo->textCursor().hasSelection());
 }
