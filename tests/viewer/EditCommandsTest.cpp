@@ -241,3 +241,24 @@ TEST_F(EditCommandsTest, CtrlCAndTheCopyButtonCopyTheActiveViewsSelection)
     QTest::mouseClick(copy, Qt::LeftButton);
     EXPECT_EQ(clipText(), QStringLiteral("Thus "));
 }
+
+TEST_F(EditCommandsTest, CopyAndCutLinesOfAnEditableView)
+{
+    QV_NEED_CLIPBOARD();
+    RichView *view = nullptr;
+    const std::unique_ptr<QWidget> window = editableWindow(view);
+
+    view->selectItem(at(0));
+    rightClick(view, 1);
+    ASSERT_EQ(menu->LineTexts().value(0), QStringLiteral("C) Copy"));
+    QTest::keyClick(menu->Memo, Qt::Key_Return); // the first line
+    settle();
+    EXPECT_EQ(clipText(), QStringLiteral("Genesis 1:1"));
+    EXPECT_EQ(view->richDocument().itemText(0), QStringLiteral("Genesis 1:1"));
+
+    QApplication::clipboard()->setText(QStringLiteral("stale"));
+    rightClick(view, 1);
+    choose('c'); // from the first line, C moves on to Cut
+    EXPECT_EQ(clipText(), QStringLiteral("Genesis 1:1"));
+    EXPECT_EQ(view->richDocument().itemText(0), QStringLiteral("John 3:16"));
+}

@@ -95,6 +95,24 @@ protected:
         QTest::mouseClick(view->viewport(), Qt::RightButton, {}, pointOf(view, item));
         settle();
     }
+    // A window like the reference window with its editable view holding two
+    // paragraphs, "Genesis 1:1" and "John 3:16".
+    static std::unique_ptr<QWidget> editableWindow(qv::RichView *&view)
+    {
+        auto window = std::make_unique<QWidget>();
+        window->setObjectName(QStringLiteral("ByReference"));
+        window->resize(400, 300);
+        view = new qv::RichView(window.get());
+        view->setGeometry(0, 0, 400, 300);
+        qv::RichDocument d;
+        d.addText(QStringLiteral("Genesis 1:1"), 0, 0);
+        d.addText(QStringLiteral("John 3:16"), 0, 0);
+        view->setRichDocument(d);
+        view->setReadOnly(false);
+        window->show();
+        settle();
+        return window;
+    }
     // Types a line's letter in the menu, then Enter.
     void choose(char letter)
     {

@@ -222,19 +222,8 @@ TEST_F(ViewerMenusTest, TabMenuLinesCarryOutTheirCommands)
 
 TEST_F(ViewerMenusTest, EditableViewOffersEditLinesAndCarriesThemOut)
 {
-    // A window like the reference window with its editable view.
-    QWidget window;
-    window.setObjectName(QStringLiteral("ByReference"));
-    window.resize(400, 300);
-    auto *view = new RichView(&window);
-    view->setGeometry(0, 0, 400, 300);
-    RichDocument d;
-    d.addText(QStringLiteral("Genesis 1:1"), 0, 0);
-    d.addText(QStringLiteral("John 3:16"), 0, 0);
-    view->setRichDocument(d);
-    view->setReadOnly(false);
-    window.show();
-    settle();
+    RichView *view = nullptr;
+    const std::unique_ptr<QWidget> window = editableWindow(view);
     QApplication::clipboard()->setText(QStringLiteral("Psalm 23"));
     RichPos first;
     first.item = 0;
