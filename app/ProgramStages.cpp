@@ -15,7 +15,9 @@
 #include "search/SimpleSearchForm.h"
 #include "viewer/kept/KeptTabs.h"
 #include "viewer/main/QuorvRV.h"
+#include "viewer/edit/EditCommands.h"
 #include "viewer/menus/MenuForm.h"
+#include "viewer/menus/ViewerMenus.h"
 #include "viewer/open/OpenTab.h"
 
 #include <QComboBox>
@@ -72,6 +74,8 @@ void wireViewer(TViewer *v)
     AttachSearchWindows(v);
     new OpenTab(v); // book list, book loads, the thesaurus and (for now) help
     new KeptTabs(v);
+    new ViewerMenus(v); // tab and right-click menus through the menu window
+    new EditCommands(v);
 }
 
 QObject *makeCustomization()

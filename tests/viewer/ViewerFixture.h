@@ -62,9 +62,9 @@ inline void settle()
         QApplication::processEvents();
 }
 
-// Clicks item `item` of the view where it shows (scrolled into sight
-// first), as a person does; false when it shows nowhere.
-inline bool clickRichItem(qv::RichView *view, int item)
+// A viewport point on item `item` of the view's root document (scrolled
+// into sight first, which moves the caret there); false when it shows nowhere.
+inline bool richItemPoint(qv::RichView *view, int item, QPoint &point)
 {
     qv::RichPos at;
     at.item = item;
@@ -75,19 +75,30 @@ inline bool clickRichItem(qv::RichView *view, int item)
     for (int y = 1; y < vp->height(); y += 2) {
         for (int x = 1; x < vp->width(); x += 2) {
             const qv::RichPos p = view->posAt(QPoint(x, y));
-            if (!p.isValid() || p.item != item || !p.cells.isEmpty())
-                continue;
-            const QPointF local(x, y), global(vp->mapToGlobal(QPoint(x, y)));
-            QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-            QApplication::sendEvent(vp, &press);
-            QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton,
-                                Qt::NoModifier);
-            QApplication::sendEvent(vp, &release);
-            settle();
-            return true;
+            if (p.isValid() && p.item == item && p.cells.isEmpty()) {
+                point = QPoint(x, y);
+                return true;
+            }
         }
     }
     return false;
+}
+
+// Clicks item `item` of the view where it shows (scrolled into sight
+// first), as a person does; false when it shows nowhere.
+inline bool clickRichItem(qv::RichView *view, int item)
+{
+    QPoint point;
+    if (!richItemPoint(view, item, point))
+        return false;
+    QWidget *vp = view->viewport();
+    const QPointF local(point), global(vp->mapToGlobal(point));
+    QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(vp, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(vp, &release);
+    settle();
+    return true;
 }
 
 } // namespace qvtest

@@ -1,0 +1,50 @@
+// The program as started: the Open tab's menu glyph opens the program's menu
+// window, and a line chosen with its letter runs that command.
+#include "app/ProgramStages.h"
+
+#include "foundation/Configuration.h"
+#include "platform/ui/FakeServices.h"
+#include "search/SimpleSearchForm.h"
+#include "tests/support/lib/ScopedFolders.h"
+#include "viewer/main/QuorvRV.h"
+#include "viewer/main/ViewerPeers.h"
+#include "viewer/menus/MenuForm.h"
+
+#include <QApplication>
+#include <QPlainTextEdit>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace qv;
+
+TEST(ProgramMenus, OpenTabMenuGlyphShowsTheMenuAndALetterRunsItsCommand)
+{
+    qvtest::ScopedFolders folders;
+    ScopedFakeServices fakes;
+    fakes.displays.value.displays = {DisplayRect{0, 0, 1920, 1040}};
+    fakes.displays.value.primary = 0;
+    RunStartup(ProgramStages({}, {}), [] {
+        EXPECT_NE(Viewer->peer<PanelMenuDuty>(), nullptr);
+        auto *glyph = Viewer->findChild<QWidget *>(QStringLiteral("UtilityMenu"));
+        EXPECT_NE(glyph, nullptr);
+        EXPECT_NE(MenuForm, nullptr);
+        if (!glyph || !MenuForm)
+            return 0;
+        QTest::mouseClick(glyph, Qt::LeftButton);
+        QApplication::processEvents();
+        EXPECT_TRUE(MenuForm->isVisible());
+        EXPECT_EQ(MenuForm->LineTexts().value(0), QStringLiteral("  Exit"));
+        QTest::keyClick(MenuForm->Memo, 's');
+        EXPECT_EQ(MenuForm->LineTexts().value(MenuForm->Selected), QStringLiteral("  Search                  Ctrl-S"));
+        QTest::keyClick(MenuForm->Memo, Qt::Key_Return);
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+        EXPECT_FALSE(MenuForm->isVisible());
+        EXPECT_TRUE(SimpleSearch->isVisible());
+        return 0;
+    });
+    DestroyProgramWindows();
+    ResetConfigurationForTests();
+    TBase::SetMainWindow(nullptr);
+}
