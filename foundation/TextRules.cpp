@@ -57,7 +57,7 @@ QString ClosingDirectionMarks(QStringView text)
             const qsizetype iso = open.lastIndexOf(true);
             if (iso >= 0)
                 open.resize(iso);
-        } else if (c == u'\n' || c == 0x2029) {
+        } else if (c == 0x2029) {
             open.clear(); // a paragraph ends them all
         }
     }

@@ -29,7 +29,8 @@ TEST(DirectionMarks, WhatIsLeftOpenIsClosedInnermostFirst)
         // a PDI ends its isolate and what was opened inside it
         {"pdi ends inner embeddings", QString(RLO) + RLI + LRE + LRE + PDI, QString(PDF)},
         {"stray closers", QString(PDF) + PDI + PDF, QString()},
-        {"paragraph end", QString(RLO) + RLI + u'\n' + u'x', QString()},
+        // a line break may not end the paragraph where the text is shown
+        {"line break", QString(RLO) + RLI + u'\n' + u'x', QString(PDI) + PDF},
         {"paragraph separator", QString(RLO) + QChar(0x2029) + LRE, QString(PDF)},
     };
     for (const Case &c : cases) {
