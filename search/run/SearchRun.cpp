@@ -137,7 +137,7 @@ void SearchRun::Run(const QString &request)
             searched.append(bk);
             auto req = TSearchFormInfo::CreateFromXML(request, bk, infos);
             req->Resources = {SearchResource{bk->SourceFile, bk}};
-            booksText += ReportBookName(bk->SourceFile, HomePath);
+            booksText += WithDirectionsClosed(ReportBookName(bk->SourceFile, HomePath));
             QList<SearchHit> hits = PerformSearch(*bk, *req, &cancel_);
             if (!hits.isEmpty())
                 results.push_back({bk, std::move(req), std::move(hits)});
