@@ -1,11 +1,6 @@
 // The program's event loop after the start-up stages: without a main window
 // and with no window shown it is not run at all (nothing could end it).
-#include "app/ProgramStages.h"
-#include "foundation/Configuration.h"
-#include "foundation/ui/TBaseForm.h"
-#include "platform/core/ExceptionBoundary.h"
-#include "platform/ui/FakeServices.h"
-#include "tests/support/lib/ScopedFolders.h"
+#include "tests/app/StartupFixture.h"
 #include "viewer/main/QuorvRV.h"
 
 #include <QApplication>
@@ -20,22 +15,9 @@ using namespace qv;
 
 namespace {
 
-class StartupExitTest : public ::testing::Test
+class StartupExitTest : public qvtest::StartupFixture
 {
 protected:
-    void SetUp() override
-    {
-        fakes.displays.value.displays = {DisplayRect{0, 0, 1920, 1040}};
-        fakes.displays.value.primary = 0;
-    }
-    void TearDown() override
-    {
-        DestroyProgramWindows();
-        ResetConfigurationForTests();
-        TBase::SetMainWindow(nullptr);
-        setExceptionHandler(nullptr);
-        QApplication::setQuitOnLastWindowClosed(true);
-    }
     QList<StageEntry> failingAt(const QString &stage)
     {
         return ProgramStages([] { QApplication::setQuitOnLastWindowClosed(false); },
@@ -62,9 +44,6 @@ protected:
         *ms = t.elapsed();
         return guardFired ? -2 : rc;
     }
-
-    qvtest::ScopedFolders folders;
-    ScopedFakeServices fakes;
 };
 
 } // namespace

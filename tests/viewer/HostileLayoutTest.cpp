@@ -21,23 +21,7 @@ using namespace qv;
 
 namespace {
 
-struct LayoutHost : BookHost {
-    std::vector<std::unique_ptr<RichView>> views;
-    std::vector<std::unique_ptr<RichViewBookPanel>> panels;
-    BookPanel *FindPanel(const IniString &, const QString &, const QString &) override { return nullptr; }
-    BookPanel *NewPanel(const IniString &, const QString &, const QString &) override
-    {
-        auto v = std::make_unique<RichView>();
-        v->setRichStyles(RichStyleSheet::standard(false));
-        v->resize(600, 400);
-        panels.push_back(std::make_unique<RichViewBookPanel>(v.get()));
-        views.push_back(std::move(v));
-        return panels.back().get();
-    }
-    void RVSetName(BookPanel *, const QString &) override {}
-    BookRenderSettings RenderSettings() const override { return {HyxRefrain::hyxrFirst, QString(), QString()}; }
-    QSize PictureSize(const QByteArray &b) const override { return DecodedPictureSize(b); }
-};
+using LayoutHost = qvtest::ViewHost;
 
 // Renders block `block` into a new view, shows it and lays it out; returns the ms taken.
 qint64 renderAndLayOut(Book &book, LayoutHost &host, int block)

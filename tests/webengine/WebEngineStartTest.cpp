@@ -1,11 +1,6 @@
 // Where the installed web engine cannot start (it would end the program),
 // web tabs get the light viewer instead.
-#include "platform/webengine/WebEngineView.h"
-#include "tests/viewer/WebTabCases.h"
-
-#include <QGuiApplication>
-
-#include <unistd.h>
+#include "tests/webengine/EngineTabFixture.h"
 
 using namespace qv;
 
@@ -52,28 +47,22 @@ TEST(WebEngineStart, ProblemsThatWouldEndTheProgram)
 
 namespace {
 
-class EngineStartFallbackTest : public qvtest::WebTabFixture
+class EngineStartFallbackTest : public qvtest::EngineTabFixture
 {
 protected:
     void SetUp() override
     {
-        if (QGuiApplication::platformName() != QLatin1String("xcb"))
-            GTEST_SKIP() << "the web engine needs a display: run under xvfb-run with QT_QPA_PLATFORM=xcb";
+        if (!haveDisplay())
+            GTEST_SKIP() << qvtest::kEngineNeedsDisplay;
         saved_ = qgetenv("QTWEBENGINEPROCESS_PATH");
         had_ = qEnvironmentVariableIsSet("QTWEBENGINEPROCESS_PATH");
-        // Chromium refuses its sandbox to root; the helper is what is missing here.
-        if (geteuid() == 0)
-            qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
         // The engine would abort the process looking for this helper.
         qputenv("QTWEBENGINEPROCESS_PATH", "/nonexistent/QtWebEngineProcess");
-        InstallWebEngine();
-        start(true);
+        startEngine();
     }
     void TearDown() override
     {
-        if (viewer)
-            qvtest::WebTabFixture::TearDown();
-        setWebEngineFactory(nullptr);
+        EngineTabFixture::TearDown();
         if (had_)
             qputenv("QTWEBENGINEPROCESS_PATH", saved_);
         else
