@@ -20,7 +20,9 @@
 #include "viewer/menus/ViewerMenus.h"
 #include "viewer/open/OpenTab.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QWidget>
 
 namespace qv {
 
@@ -152,6 +154,21 @@ void DestroyProgramWindows()
     drop(Viewer);
     drop(Data);
     ForgetStartupWindows();
+}
+
+int RunProgramLoop(const QStringList &commandLine)
+{
+    if (Viewer) {
+        Viewer->SetCommandLine(commandLine);
+        return QApplication::exec();
+    }
+    bool shown = false;
+    for (const QWidget *w : QApplication::topLevelWidgets())
+        shown = shown || w->isVisible();
+    if (!shown)
+        return 1;
+    QApplication::setQuitOnLastWindowClosed(true);
+    return QApplication::exec();
 }
 
 } // namespace qv

@@ -4,6 +4,8 @@
 
 #include "viewer/main/Startup.h"
 
+#include <QStringList>
+
 #include <functional>
 
 namespace qv {
@@ -18,5 +20,11 @@ QList<StageEntry> ProgramStages(const std::function<void()> &initialize,
 
 // Deletes the windows made by the stages and empties their instances.
 void DestroyProgramWindows();
+
+// The event loop after the stages: with the main window, it gets the
+// command line and the loop runs until it closes. Without it the loop runs
+// while a window that exists is shown, and not at all (result 1) when none
+// is: nothing could ever end it.
+int RunProgramLoop(const QStringList &commandLine);
 
 } // namespace qv

@@ -11,7 +11,6 @@
 #endif
 
 #include <QApplication>
-#include <QWidget>
 
 int main(int argc, char **argv)
 {
@@ -30,22 +29,7 @@ int main(int argc, char **argv)
             // Anything caught at the event loop's boundary is logged and the loop goes on.
             qv::InstallUncaughtLog();
         });
-        rc = qv::RunStartup(stages, [&app]() -> int {
-            if (qv::Viewer) {
-                qv::Viewer->SetCommandLine(app.arguments().mid(1));
-                return app.exec();
-            }
-            // Without a main window there is nothing to close: the loop
-            // runs until the windows that exist are gone, and not at all
-            // when none is shown (the failure is in the error log).
-            bool shown = false;
-            for (const QWidget *w : QApplication::topLevelWidgets())
-                shown = shown || w->isVisible();
-            if (!shown)
-                return 1;
-            app.setQuitOnLastWindowClosed(true);
-            return app.exec();
-        });
+        rc = qv::RunStartup(stages, [&app] { return qv::RunProgramLoop(app.arguments().mid(1)); });
     }
     qv::setExceptionHandler(nullptr);
     qv::DestroyProgramWindows();

@@ -78,7 +78,7 @@ set(QV_PCH_GUI ${QV_PCH_CORE} <QtWidgets/QWidget>)
 # One GoogleTest program per test folder; GUI programs get a QApplication
 # (offscreen), the others a QCoreApplication.
 function(qv_tests name folder)
-  cmake_parse_arguments(ARG "GUI" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "GUI" "LAUNCHER" "LIBS" ${ARGN})
   file(GLOB _srcs CONFIGURE_DEPENDS ${folder}/*.cpp ${folder}/*.h)
   if(NOT _srcs)
     return()
@@ -95,6 +95,10 @@ function(qv_tests name folder)
   qv_unity(test_${name})
   # No precompiled header here: measured, it made test files slower to compile
   # one by one, and a unity unit parses its headers once anyway.
+  # A launcher runs the program (tests and their listing), e.g. on a display.
+  if(ARG_LAUNCHER)
+    set_property(TARGET test_${name} PROPERTY CROSSCOMPILING_EMULATOR ${ARG_LAUNCHER})
+  endif()
   gtest_discover_tests(test_${name}
     DISCOVERY_MODE PRE_TEST
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)

@@ -12,4 +12,24 @@ double FontSizeRule(double size);
 // Every "&" doubled, so a label or tab shows the text as it is.
 QString DoubleAmpersands(const QString &text);
 
+// True when text holds a direction embedding, override or isolate (or the
+// marks that end them).
+bool HasDirectionControls(QStringView text);
+// The marks that end the embeddings, overrides and isolates text leaves open
+// (innermost first), so that text cannot turn the direction of what follows.
+// Empty when nothing is left open.
+QString ClosingDirectionMarks(QStringView text);
+// text with those marks appended.
+QString WithDirectionsClosed(const QString &text);
+
+// Text layout slows down with the square of a run's length when the run
+// offers no place to break a line. Longer runs than this get a zero-width
+// space (U+200B) after every so many code units.
+inline constexpr int kLongestUnbrokenRun = 64;
+// text with a zero-width space put into every run of more than longest code
+// units that holds no blank, dash or zero-width space, never inside a
+// surrogate pair or before a combining mark. Returns text itself when no
+// run is that long.
+QString WithBreakOpportunities(const QString &text, int longest = kLongestUnbrokenRun);
+
 } // namespace qv

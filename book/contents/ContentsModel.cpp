@@ -9,6 +9,7 @@
 #include "platform/core/Threads.h"
 
 #include <QElapsedTimer>
+#include <atomic>
 #include <cmath>
 
 namespace qv {
@@ -393,6 +394,23 @@ std::unique_ptr<QXTreeViewItem> BuildContentsModel(Book &book, const BookLoadSna
             hooks.state(QLatin1String(s));
     };
     Pacer pacer(hooks);
+    // The long loops look at the closing flag every so many entries, so
+    // closing the tab stops them at once, not at the next checkpoint.
+    constexpr long long kStopEvery = 64;
+    std::atomic<bool> stopped{false};
+    auto stopNow = [&hooks, &stopped] {
+        if (stopped.load(std::memory_order_relaxed))
+            return true;
+        if (hooks.stopping && hooks.stopping()) {
+            stopped.store(true, std::memory_order_relaxed);
+            return true;
+        }
+        return false;
+    };
+    auto abortIfStopped = [&stopped] {
+        if (stopped.load())
+            throw BookLoadError(QStringLiteral("Aborted"));
+    };
 
     auto root = std::make_unique<QXTreeViewItem>();
     auto *title = new QXTreeViewItem(root.get());
@@ -425,11 +443,17 @@ std::unique_ptr<QXTreeViewItem> BuildContentsModel(Book &book, const BookLoadSna
     // nodes are then made in verse order, links resolved in that order too.
     std::vector<VerseTreeEntry> entries(static_cast<size_t>(nv));
     parallelFor(nv, kTreeThreads, [&](long long begin, long long end) {
-        for (long long v = begin; v < end; ++v)
+        for (long long v = begin; v < end; ++v) {
+            if ((v - begin) % kStopEvery == 0 && stopNow())
+                return;
             entries[size_t(v)] = VerseEntry(book, snap, qint32(v));
+        }
     });
+    abortIfStopped();
     const int tv = snap.treeTextChars;
     for (qint32 v = 0; v < nv; ++v) {
+        if (v % (kStopEvery * 16) == 0 && stopNow())
+            abortIfStopped();
         VerseTreeEntry &e = entries[size_t(v)];
         if (e.kind == VerseTreeEntry::Invalid)
             continue;
@@ -454,6 +478,8 @@ std::unique_ptr<QXTreeViewItem> BuildContentsModel(Book &book, const BookLoadSna
         std::vector<std::unique_ptr<QXTreeViewItem>> made(chain.size());
         parallelFor(qint64(chain.size()), kTreeThreads, [&](long long begin, long long end) {
             for (long long i = begin; i < end; ++i) {
+                if ((i - begin) % kStopEvery == 0 && stopNow())
+                    return;
                 const qint32 w = chain[size_t(i)];
                 if (book.Words[size_t(w)].idxunit < 0)
                     continue;
@@ -464,7 +490,10 @@ std::unique_ptr<QXTreeViewItem> BuildContentsModel(Book &book, const BookLoadSna
                 made[size_t(i)] = std::move(node);
             }
         });
+        abortIfStopped();
         for (size_t i = 0; i < chain.size(); ++i) {
+            if (i % size_t(kStopEvery * 16) == 0 && stopNow())
+                abortIfStopped();
             if (!made[i])
                 continue;
             pacer.push(PacedProgress(vn + 1 + qint64(i), vn, wn), true);

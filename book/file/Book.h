@@ -143,6 +143,9 @@ public:
     QList<QPair<QString, qint32>> wordidxsubs; // lower-cased words holding a dash or apostrophe
     std::vector<qint32> refCount;              // occurrences per word (index as Words)
     QString hyxdtlicense;
+    // Markup tag names the formatter did not know and has reported once
+    // (main thread only).
+    QStringList unknownTagsReported;
 
     // The contents model built by the load; the panel takes it over.
     std::unique_ptr<QXTreeViewItem> contents;

@@ -58,6 +58,10 @@ struct BookLoadHooks {
     std::function<void(const QString &state)> state; // each state text as it is entered
     std::function<void(int value)> progress;         // progress values (5..95)
     std::function<bool()> closing;                   // checkpoint: true aborts with "Aborted"
+    // Asked often inside the long steps, from several threads at once: true
+    // stops the step, which then ends with "Aborted" (the closing flag read
+    // as it is, no checkpoint counted).
+    std::function<bool()> stopping;
 };
 
 // "Invalid .QUORVEL file--" + path + "--" + section + " invalid".

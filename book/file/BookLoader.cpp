@@ -122,6 +122,7 @@ private:
         const QFileInfo info(path);
         if (info.isFile())
             path = QDir::cleanPath(info.absoluteFilePath());
+        path_ = path;
         qint64 size = 0;
         QDateTime date;
         QString resolved;
@@ -132,6 +133,7 @@ private:
         if (!resolved.isEmpty())
             path = resolved;
         book.SourceFile = path;
+        path_ = path;
         setState("Reading extracted data");
 
         // 4. Header.
@@ -196,6 +198,7 @@ private:
         hooks.state = [this](const QString &s) { setState(s); };
         hooks.progress = [this](int v) { pushProgress(v, true); };
         hooks.closing = [this] { return closedAtCheckpoint(); };
+        hooks.stopping = [this] { return panel_ && panel_->closingBetweenCheckpoints(); };
         std::unique_ptr<QXTreeViewItem> root = BuildContentsModel(book, r_.snapshot, hooks);
 
         // 17. Chapter keys.
@@ -248,8 +251,13 @@ private:
                     panel_->queueClose();
                     return;
                 }
-                if (failed && !panel_)
-                    r_.host->logLoadFailure(book, outcome.text);
+                if (failed && !panel_) {
+                    // The log must say which book failed, whatever the message.
+                    QString logged = outcome.text;
+                    if (!path_.isEmpty() && !logged.contains(path_))
+                        logged += QLatin1String("\r\nBook file: ") + path_;
+                    r_.host->logLoadFailure(book, logged);
+                }
                 if (r_.fini)
                     r_.fini(book_, outcome);
             });
@@ -263,6 +271,7 @@ private:
     QString state_;
     std::shared_ptr<BookLoadPanel> panel_;
     int checkpoints_ = 0;
+    QString path_; // the book file, once known
 };
 
 } // namespace

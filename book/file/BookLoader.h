@@ -50,6 +50,9 @@ public:
     virtual ~BookLoadPanel() = default;
     // The panel's closing flag (set when the user closes the tab).
     virtual bool closing() const = 0;
+    // The same flag as the long steps read it between checkpoints: often and
+    // from several worker threads at once.
+    virtual bool closingBetweenCheckpoints() const { return closing(); }
     // Shows the progress bar (height from the tree font size) at value 5.
     virtual void showProgress(double treeFontSize) = 0;
     virtual void setProgress(int value) = 0;

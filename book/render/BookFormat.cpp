@@ -7,6 +7,7 @@
 #include "book/render/ItemTagText.h"
 #include "book/search/WordMatch.h"
 #include "foundation/QXIO.h"
+#include "foundation/TextRules.h"
 #include "platform/core/RichDocument.h"
 
 #include <algorithm>
@@ -127,13 +128,29 @@ int ParaAfterTag(const QString &name, int p)
     return -2;
 }
 
+bool IsKnownTag(const QString &name)
+{
+    // The parser's own tags, hymn marks ("v="), the pre-pass's placeholders
+    // (seen when a text is formatted without it) and the closing forms.
+    static const QStringList known = {
+        QStringLiteral("i"),       QStringLiteral("b"),          QStringLiteral("sc"),      QStringLiteral("sup"),
+        QStringLiteral("sub"),     QStringLiteral("n"),          QStringLiteral("h"),       QStringLiteral("fc"),
+        QStringLiteral("a"),       QStringLiteral("f"),          QStringLiteral("image"),   QStringLiteral("v"),
+        QStringLiteral("t"),       QStringLiteral("asis"),       QStringLiteral("version"), QStringLiteral("buildinfo"),
+        QStringLiteral("cr"),      QStringLiteral("HYXDTLicense")};
+    const QString bare = name.startsWith(u'/') ? name.mid(1) : name;
+    if (ParaAfterTag(bare, -1) != -2 || known.contains(bare))
+        return true;
+    return bare.startsWith(QLatin1String("refrainopt:")) || bare.startsWith(QLatin1String("Link:"));
+}
+
 } // namespace markup
 
 namespace {
 
 int addText(RichDocument *doc, const QString &text, int style, int para)
 {
-    return doc->addText(text, style, para >= 0 ? para : -1);
+    return doc->addText(WithBreakOpportunities(text), style, para >= 0 ? para : -1);
 }
 
 // The second piece of s split at quote q, trimmed; null when s holds no q.
@@ -363,6 +380,31 @@ QString BookFormatter::RVFormatVerse(const RVTarget &rv, const QString &str, QSt
                                      const QList<qint32> *show, qint32 from, int minpara, QStringList *hilight,
                                      bool footnote)
 {
+    const int first = rv.doc ? rv.doc->count() : 0;
+    QString rest = formatVerse(rv, str, notes, tag, show, from, minpara, hilight, footnote);
+    if (rv.doc && HasDirectionControls(str))
+        CloseDirections(*rv.doc, first);
+    return rest;
+}
+
+void BookFormatter::CloseDirections(RichDocument &doc, int first)
+{
+    QString text;
+    int last = -1;
+    for (int i = std::max(first, 0); i < doc.count(); ++i) {
+        if (doc.item(i).kind != RichItemKind::Text)
+            continue;
+        text += doc.item(i).text;
+        last = i;
+    }
+    if (last >= 0)
+        doc.item(last).text += ClosingDirectionMarks(text);
+}
+
+QString BookFormatter::formatVerse(const RVTarget &rv, const QString &str, QStringList *notes, qint32 tag,
+                                   const QList<qint32> *show, qint32 from, int minpara, QStringList *hilight,
+                                   bool footnote)
+{
     QStringList none;
     QString text = markup::HilightWords(str, hilight ? *hilight : none);
 
@@ -474,10 +516,31 @@ QString BookFormatter::RVFormatVerse(const RVTarget &rv, const QString &str, QSt
             if (ok)
                 addPicture(rv, offset, P);
             return {};
+        } else if (!markup::IsKnownTag(name)) {
+            reportUnknownTag(name);
         }
         // Any other name (and "/a") is dropped.
     }
     return text;
+}
+
+void BookFormatter::reportUnknownTag(const QString &name)
+{
+    if (!bk_ || !host_)
+        return;
+    // One line per name and book, and only a few names: a hostile book must
+    // not flood the log.
+    constexpr qsizetype kMostNames = 16;
+    QStringList &seen = bk_->unknownTagsReported;
+    const QString shown = name.left(40);
+    if (seen.size() > kMostNames || seen.contains(shown))
+        return;
+    seen.append(shown);
+    const QString where = bk_->SourceFile.isEmpty() ? bk_->name() : bk_->SourceFile;
+    if (seen.size() > kMostNames)
+        host_->LogWarning(where + QLatin1String(": more unknown markup tags, not reported one by one"));
+    else
+        host_->LogWarning(where + QLatin1String(": unknown markup tag \"<") + shown + QLatin1String(">\" ignored"));
 }
 
 void BookFormatter::addPicture(const RVTarget &rv, qint32 offset, int para)
@@ -514,23 +577,23 @@ void BookFormatter::RVLink(const RVTarget &rv, const TextAttr &text, int para, c
         a.bold = true;
         const qsizetype lf = boldtxt.indexOf(u'\n');
         if (lf >= 0 && rv.panel) {
-            const int i = doc->addText(boldtxt.left(lf), a.GetNum(), -1);
+            const int i = doc->addText(WithBreakOpportunities(WithDirectionsClosed(boldtxt.left(lf))), a.GetNum(), -1);
             doc->setItemTag(i, itemtag::StripSeparators(boldtxt.mid(lf + 1)));
         } else {
-            doc->addText(boldtxt, a.GetNum(), -1);
+            doc->addText(WithBreakOpportunities(WithDirectionsClosed(boldtxt)), a.GetNum(), -1);
         }
         a.bold = false;
     }
     if (!plaintxt.isEmpty())
-        doc->addText(plaintxt, a.GetNum(), -1);
+        doc->addText(WithBreakOpportunities(WithDirectionsClosed(plaintxt)), a.GetNum(), -1);
     const QString hover = rv.panel ? linkHover(link) : QString();
     a.jump = true;
     if (hilite)
         a.hilight = true;
-    const int item = doc->addText(hottxt, a.GetNum(), -1);
+    const int item = doc->addText(WithBreakOpportunities(WithDirectionsClosed(hottxt)), a.GetNum(), -1);
     doc->setItemTag(item, itemtag::StripSeparators(link));
     if (!hover.isEmpty())
-        RVSetHoverTag(*doc, item, itemtag::StripSeparators(hover));
+        RVSetHoverTag(*doc, item, WithDirectionsClosed(itemtag::StripSeparators(hover)));
 }
 
 QString BookFormatter::RVNote(const RVTarget &rv, const QString &text, const QString &ref, QStringList *notes,
@@ -546,7 +609,7 @@ QString BookFormatter::RVNote(const RVTarget &rv, const QString &text, const QSt
     const qsizetype lf = line.indexOf(u'\n');
     if (lf >= 0)
         line.truncate(lf);
-    const QString hover = itemtag::StripSeparators(stripTags(line));
+    const QString hover = WithDirectionsClosed(itemtag::StripSeparators(stripTags(line)));
     const QString entry = ref.isEmpty() ? line : QLatin1String("<sc>v") + ref + QLatin1String("</sc>  ") + line;
     notes->append(entry);
     const int item = rv.doc->addText(QLatin1Char('[') + QString::number(notes->size()) + QLatin1Char(']'),

@@ -47,6 +47,9 @@ QString HilightWords(const QString &text, QStringList &words);
 // name that is no paragraph tag.
 int ParaAfterTag(const QString &name, int pending);
 
+// True for a tag name the markup knows (its closing form included).
+bool IsKnownTag(const QString &name);
+
 } // namespace markup
 
 class BookFormatter
@@ -70,6 +73,11 @@ public:
     // Parses str into items of rv; returns the text left unparsed.
     QString RVFormatVerse(const RVTarget &rv, const QString &str, QStringList *notes, qint32 tag,
                           const QList<qint32> *show, qint32 from, int minpara, QStringList *hilight, bool footnote);
+
+    // Ends what the text items from first on leave open of direction
+    // embeddings, overrides and isolates (at the end of the last of them),
+    // so a verse cannot turn the direction of the verses after it.
+    static void CloseDirections(RichDocument &doc, int first);
 
     void RVLink(const RVTarget &rv, const TextAttr &text, int para, const QString &link, bool hilite,
                 const QString &hottxt, const QString &boldtxt = {}, const QString &plaintxt = {});
@@ -95,6 +103,9 @@ public:
     BookHost *host() const { return host_; }
 
 private:
+    QString formatVerse(const RVTarget &rv, const QString &str, QStringList *notes, qint32 tag,
+                        const QList<qint32> *show, qint32 from, int minpara, QStringList *hilight, bool footnote);
+    void reportUnknownTag(const QString &name);
     QString prePass(const QString &input, eVerse &ev, qint32 tag, bool dup, const RVTarget &rv, int depth);
     QString refrainTarget(qint32 n, const RVTarget &rv, int depth);
     void addPicture(const RVTarget &rv, qint32 offset, int para);

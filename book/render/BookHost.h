@@ -52,6 +52,8 @@ public:
     // Natural size of a picture; an invalid size when it cannot be decoded
     // (the decoder applies an allocation limit).
     virtual QSize PictureSize(const QByteArray &bytes) const = 0;
+    // A warning about a book's content for the error log.
+    virtual void LogWarning(const QString &) {}
 };
 
 } // namespace qv

@@ -4,6 +4,7 @@
 #include "book/render/BookHost.h"
 #include "book/render/ItemTagText.h"
 #include "foundation/IniStrings.h"
+#include "foundation/TextRules.h"
 #include "platform/core/RichDocument.h"
 
 #include <algorithm>
@@ -318,8 +319,10 @@ int BookRenderer::concordance(const RVTarget &rv, bool &cancel, qint32 w, const 
     if (w < 0 || size_t(w) >= bk_.Words.size())
         return remembered;
     const QString word = bk_.GetStr(bk_.Words[size_t(w)].word);
-    RVSetVerseTag(doc, doc.addText(bk_.name(), 10, -1), QStringLiteral("B"));
-    RVSetVerseTag(doc, doc.addText(QStringLiteral("    ") + word, 12, 8), QStringLiteral("W"));
+    RVSetVerseTag(doc, doc.addText(WithBreakOpportunities(WithDirectionsClosed(bk_.name())), 10, -1),
+                  QStringLiteral("B"));
+    RVSetVerseTag(doc, doc.addText(WithBreakOpportunities(QStringLiteral("    ") + WithDirectionsClosed(word)), 12, 8),
+                  QStringLiteral("W"));
 
     // Occurrence chains were checked by the loader; the guard only bounds a walk.
     const size_t limit = bk_.Refs.size() + 1;
@@ -485,11 +488,13 @@ BookPanel *BookRenderer::RVize(const RVTarget &target, bool &cancel, const QList
             }
             if (b.note >= 0) {
                 QString note = bk_.GetStr(b.note);
+                const bool directions = HasDirectionControls(note);
+                const int noteFirst = doc.count();
                 int Q = 8;
                 const QString open = QStringLiteral("<a=\"");
                 for (qsizetype at; !cancel && (at = note.indexOf(open)) >= 0;) {
                     if (at > 0) {
-                        doc.addText(note.left(at), 0, Q);
+                        doc.addText(WithBreakOpportunities(note.left(at)), 0, Q);
                         Q = -1;
                     }
                     const qsizetype gt = note.indexOf(u'>', at);
@@ -510,7 +515,9 @@ BookPanel *BookRenderer::RVize(const RVTarget &target, bool &cancel, const QList
                     note = close < 0 ? QString() : note.mid(close + 4);
                 }
                 if (!note.isEmpty())
-                    doc.addText(note, 0, -1);
+                    doc.addText(WithBreakOpportunities(note), 0, -1);
+                if (directions)
+                    BookFormatter::CloseDirections(doc, noteFirst);
             }
             break;
         }

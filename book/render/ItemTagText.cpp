@@ -1,6 +1,7 @@
 #include "book/render/ItemTagText.h"
 
 #include "book/file/Book.h"
+#include "foundation/TextRules.h"
 #include "platform/core/RichDocument.h"
 #include "platform/core/RichExport.h"
 
@@ -180,12 +181,12 @@ bool ItemHint(const QString &tag, QString *hint)
 {
     const QString hover = Hover(tag);
     if (!hover.isEmpty()) {
-        *hint = hover;
+        *hint = WithDirectionsClosed(hover);
         return true;
     }
     const QString link = Link(tag);
     if (!link.isEmpty() && !link.startsWith(QLatin1String("vellik")) && !link.contains(QLatin1String("FromJS"))) {
-        *hint = link;
+        *hint = WithDirectionsClosed(link);
         return true;
     }
     return false;

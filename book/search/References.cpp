@@ -216,8 +216,21 @@ bool GetByRef(const Book &bk, RefState &state, QString &reqver, const QStringLis
             return true;
     }
     // Reading 3: a book name alone (its first chapter).
-    QStringList cands = len == 1 ? getBooks(bk, request[0]) : getBooks(bk, request[0] + QLatin1Char(' ') + request[1]);
-    return finishChapter(cands);
+    {
+        QStringList cands =
+            len == 1 ? getBooks(bk, request[0]) : getBooks(bk, request[0] + QLatin1Char(' ') + request[1]);
+        if (finishChapter(cands))
+            return true;
+    }
+    // A book of one chapter (Jude, Obadiah) is cited by verse alone: "Jude 25".
+    if (len == 2 && !request[1].isEmpty() && IsAsciiDigit(request[1][0])) {
+        QStringList cands = getBooks(bk, request[0]);
+        const int block = cands.size() == 1 ? bk.chap_block.value(cands.first(), -1) : -1;
+        if (block >= 0 && size_t(block) < bk.Blocks.size() && bk.Blocks[size_t(block)].prev < 0 &&
+            bk.Blocks[size_t(block)].next < 0)
+            return finishVerse(cands, request[1]);
+    }
+    return false;
 }
 
 QList<qint32> ByReference(const Book &bk, QString &startFrom, const QString &request)

@@ -7,6 +7,7 @@
 #include "book/search/SearchRequest.h"
 #include "foundation/IniStrings.h"
 #include "foundation/ProgramFolders.h"
+#include "foundation/TextRules.h"
 #include "platform/ui/RichView.h"
 #include "platform/ui/TabControl.h"
 #include "search/BaseSearchForm.h"
@@ -136,7 +137,7 @@ void SearchRun::Run(const QString &request)
             searched.append(bk);
             auto req = TSearchFormInfo::CreateFromXML(request, bk, infos);
             req->Resources = {SearchResource{bk->SourceFile, bk}};
-            booksText += ReportBookName(bk->SourceFile, HomePath);
+            booksText += WithDirectionsClosed(ReportBookName(bk->SourceFile, HomePath));
             QList<SearchHit> hits = PerformSearch(*bk, *req, &cancel_);
             if (!hits.isEmpty())
                 results.push_back({bk, std::move(req), std::move(hits)});
@@ -165,7 +166,7 @@ void SearchRun::Run(const QString &request)
         QList<QPair<QString, int>> bookHits;
         int total = 0;
         for (const BookResult &r : results) {
-            bookHits.append({r.book->name(), int(r.hits.size())});
+            bookHits.append({WithDirectionsClosed(r.book->name()), int(r.hits.size())});
             total += int(r.hits.size());
         }
         RichDocument &doc = view->richDocument();
@@ -192,7 +193,7 @@ void SearchRun::Run(const QString &request)
             Book &bk = *r.book;
             BookRenderer renderer(bk, searchhost::MainBookHost());
             doc.addText(QString(), kReportDefaultStyle, 8);
-            const int titleItem = doc.addText(bk.name(), 10, 0);
+            const int titleItem = doc.addText(WithBreakOpportunities(WithDirectionsClosed(bk.name())), 10, 0);
             RVSetVerseTag(doc, titleItem, bk.abbreviation() + QLatin1String("!BOOK"));
             ++unformatted;
             QList<qint32> tags;

@@ -1,4 +1,5 @@
 #include "app/ProgramStages.h"
+#include "tests/app/StartupFixture.h"
 
 #include "customization/hymn/DownloadForm.h"
 #include "customization/hymn/QuorvPlay.h"
@@ -47,22 +48,9 @@ QString logText()
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }
 
-class StartupTest : public ::testing::Test
+class StartupTest : public qvtest::StartupFixture
 {
 protected:
-    void SetUp() override
-    {
-        fakes.displays.value.displays = {DisplayRect{0, 0, 1920, 1040}};
-        fakes.displays.value.primary = 0;
-    }
-    void TearDown() override
-    {
-        DestroyProgramWindows();
-        ResetConfigurationForTests();
-        TBase::SetMainWindow(nullptr);
-        setExceptionHandler(nullptr);
-        QApplication::setQuitOnLastWindowClosed(true);
-    }
     // The stage table with a failure injected at `failAt`.
     QList<StageEntry> stages(const QString &failAt, bool nested = false)
     {
@@ -80,8 +68,6 @@ protected:
                              });
     }
 
-    qvtest::ScopedFolders folders;
-    ScopedFakeServices fakes;
     int initialized = 0;
 };
 

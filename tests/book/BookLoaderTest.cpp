@@ -51,6 +51,8 @@ public:
         }
         return closed_;
     }
+    // Read between checkpoints: not counted as one.
+    bool closingBetweenCheckpoints() const override { return closed_; }
     void showProgress(double) override
     {
         bar_ = true;
@@ -300,7 +302,9 @@ TEST_F(BookLoaderTest, MalformedBooksEndWithTheirMessage)
             EXPECT_EQ(rec.steps.mid(rec.steps.size() - 3), QStringList({"error", "hide-progress", "callback"}));
         } else {
             EXPECT_EQ(rec.steps, QStringList({"callback"}));
-            EXPECT_EQ(rec.logged, QStringList({text}));
+            // The log names the book file even where the message does not.
+            const QString logged = text.contains(path) ? text : text + QStringLiteral("\r\nBook file: ") + path;
+            EXPECT_EQ(rec.logged, QStringList({logged}));
         }
     }
 }

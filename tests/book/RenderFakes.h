@@ -65,6 +65,8 @@ struct FakeHost : qv::BookHost {
     }
     void RVSetName(qv::BookPanel *panel, const QString &name) override { static_cast<FakePanel *>(panel)->name = name; }
     qv::BookRenderSettings RenderSettings() const override { return settings; }
+    QStringList warnings; // what the engine would log
+    void LogWarning(const QString &text) override { warnings << text; }
     mutable int decodes = 0; // pictures decoded so far
     QSize PictureSize(const QByteArray &b) const override
     {

@@ -27,24 +27,7 @@ using namespace qv;
 
 namespace {
 
-struct ViewHost : BookHost {
-    std::vector<std::unique_ptr<RichView>> views;
-    std::vector<std::unique_ptr<RichViewBookPanel>> panels;
-    BookPanel *FindPanel(const IniString &, const QString &, const QString &) override { return nullptr; }
-    BookPanel *NewPanel(const IniString &, const QString &, const QString &) override
-    {
-        auto v = std::make_unique<RichView>();
-        v->setRichStyles(RichStyleSheet::standard(false));
-        v->resize(500, 300);
-        RichViewBookPanel::InstallItemTagHooks(v.get());
-        panels.push_back(std::make_unique<RichViewBookPanel>(v.get()));
-        views.push_back(std::move(v));
-        return panels.back().get();
-    }
-    void RVSetName(BookPanel *, const QString &) override {}
-    BookRenderSettings RenderSettings() const override { return {HyxRefrain::hyxrFirst, QString(), QString()}; }
-    QSize PictureSize(const QByteArray &b) const override { return DecodedPictureSize(b); }
-};
+using qvtest::ViewHost;
 
 QString source()
 {

@@ -1,35 +1,20 @@
-// Web tabs with the full web engine. The engine needs a real display: these
-// run under Xvfb (QT_QPA_PLATFORM=xcb) and skip elsewhere.
-#include "platform/webengine/WebEngineView.h"
-#include "tests/viewer/WebTabCases.h"
+// Web tabs with the full web engine.
+#include "tests/webengine/EngineTabFixture.h"
 
 #include <QDir>
-#include <QGuiApplication>
-
-#include <unistd.h>
 
 using namespace qv;
 
 namespace {
 
-class EngineWebTabTest : public qvtest::WebTabFixture
+class EngineWebTabTest : public qvtest::EngineTabFixture
 {
 protected:
     void SetUp() override
     {
-        if (QGuiApplication::platformName() != QLatin1String("xcb"))
-            GTEST_SKIP() << "the web engine needs a display: run under xvfb-run with QT_QPA_PLATFORM=xcb";
-        // Chromium refuses its sandbox to root.
-        if (geteuid() == 0)
-            qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-        InstallWebEngine();
-        start(true);
-    }
-    void TearDown() override
-    {
-        if (viewer)
-            qvtest::WebTabFixture::TearDown();
-        setWebEngineFactory(nullptr);
+        if (!haveDisplay())
+            GTEST_SKIP() << qvtest::kEngineNeedsDisplay;
+        startEngine();
     }
 };
 

@@ -5,6 +5,7 @@
 #include "book/render/BookFormat.h"
 #include "book/render/LinkRules.h"
 #include "foundation/Configuration.h"
+#include "foundation/ErrorLog.h"
 #include "foundation/IniStrings.h"
 #include "foundation/ui/TBaseForm.h"
 #include "platform/ui/RichView.h"
@@ -177,6 +178,11 @@ BookRenderSettings ViewerBookHost::RenderSettings() const
         }
     }
     return {refrain, TBase::GetVersion(), GetBuildDateTime()};
+}
+
+void ViewerBookHost::LogWarning(const QString &text)
+{
+    ShowErr(text);
 }
 
 QSize ViewerBookHost::PictureSize(const QByteArray &bytes) const

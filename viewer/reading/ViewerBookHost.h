@@ -30,6 +30,7 @@ public:
     void RVSetName(BookPanel *panel, const QString &name) override;
     BookRenderSettings RenderSettings() const override;
     QSize PictureSize(const QByteArray &bytes) const override;
+    void LogWarning(const QString &text) override;
 
     // The engine's panel for a rich-text tab's panel (made on first use).
     BookPanel *PanelFor(TAppPanel *panel);

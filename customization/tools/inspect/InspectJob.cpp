@@ -3,6 +3,7 @@
 #include "book/file/BookInflate.h"
 #include "customization/tools/inspect/InspectRules.h"
 #include "foundation/QXIO.h"
+#include "foundation/TextRules.h"
 #include "foundation/ZipHelper.h"
 
 #include <QBuffer>
@@ -148,6 +149,24 @@ bool DumpBytes(QIODevice &in, int width, PieceSink &sink)
     }
 }
 
+namespace {
+
+// A file's lines as the view can show them: no line turns the direction of
+// the next, and a line with no place to break still lays out quickly.
+QString shownLines(const QString &lines)
+{
+    QString out = lines;
+    if (HasDirectionControls(out)) {
+        QStringList each = out.split(QLatin1Char('\n'));
+        for (QString &line : each)
+            line = WithDirectionsClosed(line);
+        out = each.join(QLatin1Char('\n'));
+    }
+    return WithBreakOpportunities(out);
+}
+
+} // namespace
+
 bool PutText(const QString &text, PieceSink &sink)
 {
     QString t = text;
@@ -166,7 +185,7 @@ bool PutText(const QString &text, PieceSink &sink)
         }
         if (at < 0)
             stop = t.size();
-        if (!putOne(sink, t.mid(start, stop - start), kStyleNormal, kParaLeft))
+        if (!putOne(sink, shownLines(t.mid(start, stop - start)), kStyleNormal, kParaLeft))
             return false;
         if (stop >= t.size())
             return true;

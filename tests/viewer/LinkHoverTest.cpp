@@ -1,0 +1,124 @@
+// Hovering over links in a reading tab of the real main window, with real
+// mouse moves: a link shows the hand and its hover text as the tooltip (a web
+// link its address, a footnote marker its note), a book link no tooltip.
+#include "ViewBookFixture.h"
+#include "book/render/BookRender.h"
+#include "platform/ui/RichView.h"
+#include "platform/ui/TabControl.h"
+#include "tests/support/lib/ScopedFolders.h"
+#include "tests/viewer/ViewerFixture.h"
+#include "viewer/main/QuorvRV.h"
+#include "viewer/reading/ViewerBookHost.h"
+
+#include <QTest>
+#include <QToolTip>
+
+using namespace qv;
+
+namespace {
+
+class LinkHoverTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        viewer = qvtest::makeViewer(fakes, 1200, 800);
+        qvtest::showViewer(*viewer);
+        viewer->activateWindow();
+        QApplication::setActiveWindow(viewer.get());
+    }
+    void TearDown() override
+    {
+        QToolTip::hideText();
+        qvtest::dropViewer(viewer);
+    }
+    // Where item shows on the view's viewport; null point when nowhere.
+    static QPoint whereItemShows(RichView *view, int item)
+    {
+        QWidget *vp = view->viewport();
+        for (int y = 2; y < vp->height(); y += 2)
+            for (int x = 2; x < vp->width(); x += 2) {
+                const RichPos p = view->posAt(QPoint(x, y));
+                if (p.isValid() && p.item == item && p.cells.isEmpty())
+                    return QPoint(x + 1, y);
+            }
+        return {};
+    }
+    static int itemWithText(const RichDocument &d, const QString &t)
+    {
+        for (int i = 0; i < d.count(); ++i)
+            if (d.itemText(i).trimmed().startsWith(t))
+                return i;
+        return -1;
+    }
+    // Moves the mouse onto the item and waits for what a person would see.
+    QString hoverOver(RichView *view, int item, Qt::CursorShape *shape)
+    {
+        const QPoint at = whereItemShows(view, item);
+        EXPECT_FALSE(at.isNull()) << "item " << item << " shows nowhere";
+        QToolTip::hideText();
+        qvtest::waitFor([] { return !QToolTip::isVisible(); }, 3000);
+        QWidget *vp = view->viewport();
+        QTest::mouseMove(vp, at - QPoint(1, 0));
+        QTest::mouseMove(vp, at);
+        *shape = vp->cursor().shape();
+        qvtest::waitFor([] { return QToolTip::isVisible(); }, 3000);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    }
+
+    qvtest::ScopedFolders folders;
+    ScopedFakeServices fakes;
+    std::unique_ptr<TViewer> viewer;
+};
+
+} // namespace
+
+TEST_F(LinkHoverTest, LinksShowTheHandAndTheirHoverText)
+{
+    Book book;
+    ASSERT_TRUE(qvtest::viewBook(book, QStringLiteral("@name Hover Book\n@abbrev HB\n@tiers Books; Chapters\n"
+                                                      "= Genesis\n== 1\n"
+                                                      "[1] Read <a=\"exthttps://example.test/page?x=1\">the page</a> now\n"
+                                                      "[2] A note{fn:*|First line <i>of it</i>} here\n"
+                                                      "[3] Go <a=\"33\">onward</a>\n"
+                                                      "== 2\n[1] Next\n")));
+    BookRenderer r(book, &BookHostOf(*viewer));
+    ASSERT_NE(r.FromJS(QStringLiteral("17")), nullptr);
+    qvtest::settle();
+    TAppPanel *panel = nullptr;
+    for (TabControl *tc : {viewer->TabControlLeft(), viewer->TabControlRight(), viewer->TabControlBottom()})
+        for (int i = 0; i < tc->count(); ++i)
+            if (auto *p = qobject_cast<TAppPanel *>(tc->item(i)->tagObject()); p && p->PanelKind == ptRichView)
+                panel = p;
+    ASSERT_TRUE(panel);
+    qobject_cast<TabItem *>(panel->parentWidget())->tabControl()->setCurrentItem(
+        qobject_cast<TabItem *>(panel->parentWidget()));
+    qvtest::settle();
+    RichView *view = panel->GetRichView();
+    ASSERT_TRUE(view);
+    const RichDocument &doc = view->richDocument();
+
+    struct Case {
+        const char *item;
+        const char *hint; // empty: no tooltip
+        bool hand;
+    } const cases[] = {
+        {"the page", "https://example.test/page?x=1", true},
+        // the marker is no jump while the notes are hidden, yet shows its note
+        {"[1]", "First line of it", false},
+        {"onward", "", true},
+        {"now", "", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.item);
+        const int item = itemWithText(doc, QString::fromUtf8(c.item));
+        ASSERT_GE(item, 0);
+        Qt::CursorShape shape = Qt::ArrowCursor;
+        const QString tip = hoverOver(view, item, &shape);
+        EXPECT_EQ(shape == Qt::PointingHandCursor, c.hand);
+        if (*c.hint)
+            EXPECT_TRUE(tip.contains(QString::fromUtf8(c.hint).toHtmlEscaped())) << tip.toStdString();
+        else
+            EXPECT_EQ(tip, QString());
+    }
+}
