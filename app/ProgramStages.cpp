@@ -1,6 +1,7 @@
 #include "app/ProgramStages.h"
 
 #include "customization/hymn/DownloadForm.h"
+#include "customization/hymn/PlayTimeScan.h"
 #include "customization/hymn/QuorvPlay.h"
 #include "customization/settings/CustomizationForm.h"
 #include "customization/settings/MainWindowHost.h"
@@ -16,6 +17,7 @@
 #include "viewer/main/QuorvRV.h"
 #include "viewer/menus/MenuForm.h"
 #include "viewer/open/OpenTab.h"
+#include "viewer/media/MediaPlay.h"
 
 #include <QComboBox>
 
@@ -70,6 +72,18 @@ void wireViewer(TViewer *v)
     v->attach<SettingsWindow>(&settings);
     AttachSearchWindows(v);
     new OpenTab(v); // book list, book loads, the thesaurus and (for now) help
+    v->attach<PlayTimeScanDuty>(&PlayTimesScan());
+    auto *media = new MediaPlay(v);
+    media->storeVideoChoice = [](AskVideoOptions choice) {
+        if (!Customization)
+            return;
+        Customization->cbVideoOpt->setCurrentIndex(int(choice));
+        try {
+            Customization->RecordOptions();
+        } catch (const std::exception &) {
+            // The choice holds for this run; storing it is tried again with the next options.
+        }
+    };
 }
 
 QObject *makeCustomization()
@@ -104,7 +118,12 @@ QList<StageEntry> ProgramStages(const std::function<void()> &initialize,
         {QStringLiteral("SimpleSearch"), base(SimpleSearch)},
         {QStringLiteral("AdvancedSearch"), base(AdvancedSearch)},
         {QStringLiteral("ByReference"), base(ByReference)},
-        {QStringLiteral("ScriptPlay"), base(ScriptPlay)},
+        {QStringLiteral("ScriptPlay"),
+         []() -> QObject * {
+             ScriptPlay = TBase::Make<TScriptPlay>();
+             ScriptPlay->pairWith(MediaPlay::of(Viewer));
+             return ScriptPlay;
+         }},
         {QStringLiteral("DisplayMemo"), base(DisplayMemo)},
         {QStringLiteral("Download"), base(Download)},
         {QStringLiteral("MenuFrm"), plain(MenuForm)},

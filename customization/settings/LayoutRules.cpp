@@ -1,5 +1,7 @@
 #include "customization/settings/LayoutRules.h"
 
+#include "viewer/media/MediaRules.h"
+
 #include "foundation/TextRules.h"
 #include "foundation/ui/TBaseGeometry.h"
 
@@ -164,18 +166,9 @@ QList<TabStep> PlanTabMoves(DisplayArrangement arrangement, const PaneTabs &left
 
 PlayBarPlaces PlayBar(const PlayBarInput &in)
 {
-    PlayBarPlaces out;
-    const int room = in.barWidth - (in.lbVolX + in.lbVolWidth) - in.curTimeWidth - 14;
-    if (room < 120) {
-        out.volumeShown = false;
-        out.curTimeX = in.lbVolX;
-    } else {
-        out.tbVolumeWidth = room / 4;
-        out.curTimeX = in.tbVolumeX + out.tbVolumeWidth + 3;
-    }
-    out.tbPositionX = out.curTimeX + in.curTimeWidth + 3;
-    out.tbPositionWidth = in.barWidth - 8 - out.tbPositionX;
-    return out;
+    const media::PlayBarPlaces p =
+        media::PlayBar({in.barWidth, in.lbVolX, in.lbVolWidth, in.tbVolumeX, in.curTimeWidth}, 120);
+    return {p.volumeShown, p.tbVolumeWidth, p.curTimeX, p.tbPositionX, p.tbPositionWidth};
 }
 
 double FontN(double size, double n)
