@@ -130,6 +130,8 @@ void MediaPlay::buildControls()
     tbPosition->show();
     Panel2->installEventFilter(new BarResize(this, [this] { layoutBar(); }));
 
+    // The Play tab shows with the first video or picture (or the Play command).
+    parts.PlayTab->setItemVisible(false);
     PlayLayout = new QWidget(parts.PlayTab);
     PlayLayout->setObjectName(QStringLiteral("PlayLayout"));
     if (auto *box = qobject_cast<QBoxLayout *>(parts.PlayTab ? parts.PlayTab->layout() : nullptr)) {
