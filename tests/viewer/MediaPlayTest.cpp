@@ -19,6 +19,7 @@
 #include "viewer/media/VideoStartPanel.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
@@ -391,4 +392,19 @@ TEST_F(MediaPlayTest, TheTimerBringsTheHelpTabForwardOnce)
     tick();
     EXPECT_EQ(help.senders, QList<QObject *>{tab});
     viewer->attach<HelpDuty>(nullptr);
+}
+
+// Under Xvfb: the main window with the Play bar while a hymn plays.
+TEST_F(MediaPlayTest, Screenshot)
+{
+    const QString dir = qEnvironmentVariable("QV_SHOTS_DIR");
+    if (dir.isEmpty())
+        GTEST_SKIP() << "set QV_SHOTS_DIR to take screenshots";
+    media->OpenReq(link("012 Holy.mp3"), links::OpenType::otLogic);
+    player->finishLoading(185000);
+    player->playTo(65000);
+    tick();
+    qvtest::settle();
+    QDir().mkpath(dir);
+    EXPECT_TRUE(viewer->grab().save(dir + QStringLiteral("/play-bar.png")));
 }
