@@ -136,15 +136,7 @@ void TScriptPlay::FormResize()
     TBase::FormResize();
     if (!Panel2)
         return;
-    const media::PlayBarPlaces places =
-        media::PlayBar({width(), lbVol->x(), lbVol->width(), tbVolume->x(), CurTime->width()}, 100);
-    lbVol->setVisible(places.volumeShown);
-    tbVolume->setVisible(places.volumeShown);
-    if (places.volumeShown)
-        tbVolume->resize(places.tbVolumeWidth, tbVolume->height());
-    CurTime->move(places.curTimeX, CurTime->y());
-    tbPosition->setGeometry(places.tbPositionX, tbPosition->y(), qMax(0, places.tbPositionWidth),
-                            tbPosition->height());
+    media::LayOutPlayBar(width(), lbVol, tbVolume, CurTime, tbPosition, 100);
 }
 
 bool TScriptPlay::isPlaying() const

@@ -1,7 +1,5 @@
 #include "customization/settings/LayoutRules.h"
 
-#include "viewer/media/MediaRules.h"
-
 #include "foundation/TextRules.h"
 #include "foundation/ui/TBaseGeometry.h"
 
@@ -166,9 +164,7 @@ QList<TabStep> PlanTabMoves(DisplayArrangement arrangement, const PaneTabs &left
 
 PlayBarPlaces PlayBar(const PlayBarInput &in)
 {
-    const media::PlayBarPlaces p =
-        media::PlayBar({in.barWidth, in.lbVolX, in.lbVolWidth, in.tbVolumeX, in.curTimeWidth}, 120);
-    return {p.volumeShown, p.tbVolumeWidth, p.curTimeX, p.tbPositionX, p.tbPositionWidth};
+    return media::PlayBar(in, 120);
 }
 
 double FontN(double size, double n)

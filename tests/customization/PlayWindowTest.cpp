@@ -11,6 +11,7 @@
 #include "platform/media/FakeMediaPlayer.h"
 #include "tests/support/lib/ScopedFolders.h"
 #include "tests/support/lib/TempDir.h"
+#include "tests/viewer/MediaTestKit.h"
 #include "tests/viewer/ViewerFixture.h"
 #include "viewer/media/VideoStartPanel.h"
 
@@ -55,26 +56,20 @@ protected:
         qvtest::dropViewer(viewer);
         hymn::PlayTimeTable::shared().clear();
     }
-    QString file(const char *name) const { return mediaDir.file(QString::fromUtf8(name)); }
-    QString link(const char *name) const { return QStringLiteral("file://") + file(name); }
-    QString playList() const { return qvtest::readText(IO::Combine(HomePath, QLatin1String(hymn::kPlayListFile))); }
+    QString file(const char *name) const { return mediaDir.file(name); }
+    QString link(const char *name) const { return mediaDir.link(name); }
+    static QString playList() { return qvtest::playListText(); }
     template <class T>
     T *control(const char *name) const
     {
-        return play->findChild<T *>(QString::fromLatin1(name));
+        return qvtest::control<T>(play, name);
     }
-    void click(QWidget *w)
-    {
-        ASSERT_NE(w, nullptr);
-        ASSERT_TRUE(w->isVisible()) << w->objectName().toStdString();
-        QTest::mouseClick(w, Qt::LeftButton);
-        qvtest::settle();
-    }
+    static void click(QWidget *w) { qvtest::clickShown(w); }
 
     qvtest::ScopedFolders folders;
     ScopedFakeServices fakes;
     FakeMediaPlayers players;
-    qvtest::TempDir mediaDir;
+    qvtest::MediaFolder mediaDir;
     std::unique_ptr<TViewer> viewer;
     MediaPlay *media = nullptr;
     TScriptPlay *play = nullptr;

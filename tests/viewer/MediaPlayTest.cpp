@@ -13,6 +13,7 @@
 #include "platform/ui/TabControl.h"
 #include "tests/support/lib/ScopedFolders.h"
 #include "tests/support/lib/TempDir.h"
+#include "tests/viewer/MediaTestKit.h"
 #include "tests/viewer/ViewerFixture.h"
 #include "viewer/main/ViewerTestAccess.h"
 #include "viewer/media/MediaPlay.h"
@@ -85,29 +86,31 @@ protected:
         hymn::PlayTimeTable::shared().clear();
     }
 
-    QString file(const char *name) const { return mediaDir.file(QString::fromUtf8(name)); }
-    QString link(const char *name) const { return QStringLiteral("file://") + file(name); }
-    QString playList() const { return qvtest::readText(IO::Combine(HomePath, QLatin1String(hymn::kPlayListFile))); }
+    QString file(const char *name) const { return mediaDir.file(name); }
+    QString link(const char *name) const { return mediaDir.link(name); }
+    static QString playList() { return qvtest::playListText(); }
     template <class T>
     T *control(const char *name) const
     {
-        return viewer->findChild<T *>(QString::fromLatin1(name));
+        return qvtest::control<T>(viewer.get(), name);
     }
     QPushButton *btnPlay() const { return control<QPushButton>("btnPlay"); }
     QWidget *bar() const { return control<QWidget>("ControlPlayLayout"); }
-    void click(QWidget *w)
+    static void click(QWidget *w) { qvtest::clickShown(w); }
+    void tick() { viewer->Timer1Timer(); }
+    // Two displays side by side, the main window on the second one.
+    void onSecondDisplay()
     {
-        ASSERT_NE(w, nullptr);
-        ASSERT_TRUE(w->isVisible()) << w->objectName().toStdString();
-        QTest::mouseClick(w, Qt::LeftButton);
+        fakes.displays.value.displays = {DisplayRect{0, 0, 1920, 1040}, DisplayRect{1920, 0, 1920, 1040}};
+        fakes.displays.value.primary = 0;
+        viewer->setGeometry(2100, 50, 1000, 700);
         qvtest::settle();
     }
-    void tick() { viewer->Timer1Timer(); }
 
     qvtest::ScopedFolders folders;
     ScopedFakeServices fakes;
     FakeMediaPlayers players;
-    qvtest::TempDir mediaDir;
+    qvtest::MediaFolder mediaDir;
     std::unique_ptr<TViewer> viewer;
     MediaPlay *media = nullptr;
     QPointer<FakeMediaPlayer> player;
@@ -291,7 +294,6 @@ TEST_F(MediaPlayTest, VolumeFollowsTheBarAndIsStoredOnceItRests)
     EXPECT_GT(Configuration->RecordVolume, clock.now().addDays(300)); // not again until the next move
 
     // Back at the stored value: nothing to write.
-    const QDateTime written = QFileInfo(UserIni->FileName()).lastModified();
     UserIni->WriteString(QStringLiteral("Options"), QStringLiteral("Options"), QStringLiteral("marker"));
     bar->setValue(65);
     bar->setValue(65);
@@ -299,7 +301,6 @@ TEST_F(MediaPlayTest, VolumeFollowsTheBarAndIsStoredOnceItRests)
     tick();
     EXPECT_EQ(UserIni->ReadString(QStringLiteral("Options"), QStringLiteral("Options"), QString()),
               QStringLiteral("marker"));
-    Q_UNUSED(written);
 }
 
 // A new video with the window on the second display: the question, then
@@ -308,11 +309,8 @@ TEST_F(MediaPlayTest, VolumeFollowsTheBarAndIsStoredOnceItRests)
 // without asking.
 TEST_F(MediaPlayTest, AVideoOffThePrimaryDisplayAsksFirst)
 {
-    fakes.displays.value.displays = {DisplayRect{0, 0, 1920, 1040}, DisplayRect{1920, 0, 1920, 1040}};
-    fakes.displays.value.primary = 0;
     Configuration->AskVideos = avoAskMove;
-    viewer->setGeometry(2100, 50, 1000, 700);
-    qvtest::settle();
+    onSecondDisplay();
     media->OpenReq(link("012.mp4"), links::OpenType::otLogic);
     auto *question = control<media::VideoStartPanel>("rVideoStart");
     ASSERT_NE(question, nullptr);
@@ -344,11 +342,8 @@ TEST_F(MediaPlayTest, AVideoOffThePrimaryDisplayAsksFirst)
 // "stay" starts on the primary display and puts the window back.
 TEST_F(MediaPlayTest, RememberedVideoChoicesActWithoutAsking)
 {
-    fakes.displays.value.displays = {DisplayRect{0, 0, 1920, 1040}, DisplayRect{1920, 0, 1920, 1040}};
-    fakes.displays.value.primary = 0;
     Configuration->AskVideos = avoRemMove;
-    viewer->setGeometry(2100, 50, 1000, 700);
-    qvtest::settle();
+    onSecondDisplay();
     media->OpenReq(link("012.mp4"), links::OpenType::otLogic);
     EXPECT_EQ(player->state(), IMediaPlayer::State::Playing);
     EXPECT_EQ(viewer->geometry().left(), 460);
@@ -356,8 +351,7 @@ TEST_F(MediaPlayTest, RememberedVideoChoicesActWithoutAsking)
 
     click(control<QPushButton>("btnClose"));
     Configuration->AskVideos = avoRemStay;
-    viewer->setGeometry(2100, 50, 1000, 700);
-    qvtest::settle();
+    onSecondDisplay();
     media->OpenReq(link("012.mp4"), links::OpenType::otLogic);
     EXPECT_EQ(player->state(), IMediaPlayer::State::Playing);
     EXPECT_EQ(viewer->geometry(), QRect(2100, 50, 1000, 700));

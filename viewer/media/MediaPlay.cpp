@@ -165,15 +165,7 @@ void MediaPlay::buildControls()
 
 void MediaPlay::layoutBar()
 {
-    const media::PlayBarPlaces places =
-        media::PlayBar({Panel2->width(), lbVol->x(), lbVol->width(), tbVolume_->x(), CurTime->width()}, 120);
-    lbVol->setVisible(places.volumeShown);
-    tbVolume_->setVisible(places.volumeShown);
-    if (places.volumeShown)
-        tbVolume_->resize(places.tbVolumeWidth, tbVolume_->height());
-    CurTime->move(places.curTimeX, CurTime->y());
-    tbPosition->setGeometry(places.tbPositionX, tbPosition->y(), qMax(0, places.tbPositionWidth),
-                            tbPosition->height());
+    media::LayOutPlayBar(Panel2->width(), lbVol, tbVolume_, CurTime, tbPosition, 120);
 }
 
 DisplayLayout MediaPlay::DisplayInfo()

@@ -299,4 +299,16 @@ void PlayControl::syncPosition()
         c_.tbPosition->setValue(int(qMin<qint64>(player_->position(), INT_MAX)));
 }
 
+void LayOutPlayBar(int width, QWidget *lbVol, QWidget *tbVolume, QWidget *curTime, QWidget *tbPosition, int minRoom)
+{
+    const PlayBarPlaces places = PlayBar({width, lbVol->x(), lbVol->width(), tbVolume->x(), curTime->width()}, minRoom);
+    lbVol->setVisible(places.volumeShown);
+    tbVolume->setVisible(places.volumeShown);
+    if (places.volumeShown)
+        tbVolume->resize(places.tbVolumeWidth, tbVolume->height());
+    curTime->move(places.curTimeX, curTime->y());
+    tbPosition->setGeometry(places.tbPositionX, tbPosition->y(), qMax(0, places.tbPositionWidth),
+                            tbPosition->height());
+}
+
 } // namespace qv::media

@@ -128,5 +128,9 @@ private:
     QWidget *area_ = nullptr;
 };
 
+// Places the bar's volume label and bar, time and position bar for a bar
+// width (the volume gives way below minRoom).
+void LayOutPlayBar(int width, QWidget *lbVol, QWidget *tbVolume, QWidget *curTime, QWidget *tbPosition, int minRoom);
+
 } // namespace media
 } // namespace qv
