@@ -27,53 +27,35 @@ using namespace qv;
 
 namespace {
 
-class PlayWindowTest : public ::testing::Test
+class PlayWindowTest : public qvtest::MediaWindowTest
 {
 protected:
     void SetUp() override
     {
-        hymn::PlayTimeTable::shared().clear();
-        viewer = qvtest::makeViewer(fakes, 1000, 700);
-        media = new MediaPlay(viewer.get());
-        mainPlayer = players.last();
-        media->pictureStopMs = 0;
+        MediaWindowTest::SetUp();
         play = TBase::Make<TScriptPlay>();
         ScriptPlay = play;
         windowPlayer = players.last();
         play->pairWith(media);
         Configuration->PlayDisplay = pdExternal;
         qvtest::showViewer(*viewer);
-        ASSERT_TRUE(qvtest::writeFile(file("012 Holy.mp3"), QByteArray(1000, 'a')));
-        ASSERT_TRUE(qvtest::writeFile(file("034 Grace.mp4"), QByteArray(2500, 'v')));
-        QImage picture(64, 48, QImage::Format_RGB32);
-        picture.fill(Qt::darkBlue);
-        ASSERT_TRUE(picture.save(file("034.jpg")));
-        IO::InitMaps();
+        put("012 Holy.mp3", 1000);
+        put("034 Grace.mp4", 2500);
+        put("034.jpg", 0);
     }
     void TearDown() override
     {
         delete play;
-        qvtest::dropViewer(viewer);
-        hymn::PlayTimeTable::shared().clear();
+        MediaWindowTest::TearDown();
     }
-    QString file(const char *name) const { return mediaDir.file(name); }
-    QString link(const char *name) const { return mediaDir.link(name); }
-    static QString playList() { return qvtest::playListText(); }
     template <class T>
     T *control(const char *name) const
     {
         return qvtest::control<T>(play, name);
     }
-    static void click(QWidget *w) { qvtest::clickShown(w); }
 
-    qvtest::ScopedFolders folders;
-    ScopedFakeServices fakes;
-    FakeMediaPlayers players;
-    qvtest::MediaFolder mediaDir;
-    std::unique_ptr<TViewer> viewer;
-    MediaPlay *media = nullptr;
     TScriptPlay *play = nullptr;
-    QPointer<FakeMediaPlayer> mainPlayer, windowPlayer;
+    QPointer<FakeMediaPlayer> windowPlayer;
 };
 
 } // namespace

@@ -58,37 +58,22 @@ struct FakePlayWindow : ExternalPlayWindow {
     QStringList calls;
 };
 
-class MediaPlayTest : public ::testing::Test
+class MediaPlayTest : public qvtest::MediaWindowTest
 {
 protected:
     void SetUp() override
     {
-        hymn::PlayTimeTable::shared().clear();
-        viewer = qvtest::makeViewer(fakes, 1000, 700);
-        media = new MediaPlay(viewer.get());
-        player = players.last();
+        MediaWindowTest::SetUp();
+        player = mainPlayer;
         media->setPlayWindow(&window);
-        media->pictureStopMs = 0;
         media->storeVideoChoice = [this](AskVideoOptions c) { stored << c; };
         Configuration->PlayDisplay = pdPlayTab;
         qvtest::showViewer(*viewer);
-        ASSERT_TRUE(qvtest::writeFile(file("012 Holy.mp3"), QByteArray(1000, 'a')));
-        ASSERT_TRUE(qvtest::writeFile(file("012.mp4"), QByteArray(2000, 'v')));
-        ASSERT_TRUE(qvtest::writeFile(file("012.webm"), QByteArray(3000, 'w')));
-        QImage picture(40, 30, QImage::Format_RGB32);
-        picture.fill(Qt::darkGreen);
-        ASSERT_TRUE(picture.save(file("012.tif")));
-        IO::InitMaps();
+        put("012 Holy.mp3", 1000);
+        put("012.mp4", 2000);
+        put("012.webm", 3000);
+        put("012.tif", 0);
     }
-    void TearDown() override
-    {
-        qvtest::dropViewer(viewer);
-        hymn::PlayTimeTable::shared().clear();
-    }
-
-    QString file(const char *name) const { return mediaDir.file(name); }
-    QString link(const char *name) const { return mediaDir.link(name); }
-    static QString playList() { return qvtest::playListText(); }
     template <class T>
     T *control(const char *name) const
     {
@@ -96,7 +81,6 @@ protected:
     }
     QPushButton *btnPlay() const { return control<QPushButton>("btnPlay"); }
     QWidget *bar() const { return control<QWidget>("ControlPlayLayout"); }
-    static void click(QWidget *w) { qvtest::clickShown(w); }
     void tick() { viewer->Timer1Timer(); }
     // Two displays side by side, the main window on the second one.
     void onSecondDisplay()
@@ -107,12 +91,6 @@ protected:
         qvtest::settle();
     }
 
-    qvtest::ScopedFolders folders;
-    ScopedFakeServices fakes;
-    FakeMediaPlayers players;
-    qvtest::MediaFolder mediaDir;
-    std::unique_ptr<TViewer> viewer;
-    MediaPlay *media = nullptr;
     QPointer<FakeMediaPlayer> player;
     FakePlayWindow window;
     QList<AskVideoOptions> stored;
