@@ -1,6 +1,7 @@
 #include "app/ProgramStages.h"
 
 #include "customization/hymn/DownloadForm.h"
+#include "customization/hymn/PlayTimeScan.h"
 #include "customization/hymn/QuorvPlay.h"
 #include "customization/settings/CustomizationForm.h"
 #include "customization/settings/MainWindowHost.h"
@@ -19,6 +20,7 @@
 #include "viewer/menus/MenuForm.h"
 #include "viewer/menus/ViewerMenus.h"
 #include "viewer/open/OpenTab.h"
+#include "viewer/media/MediaPlay.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -78,6 +80,18 @@ void wireViewer(TViewer *v)
     new KeptTabs(v);
     new ViewerMenus(v); // tab and right-click menus through the menu window
     new EditCommands(v);
+    v->attach<PlayTimeScanDuty>(&PlayTimesScan());
+    auto *media = new MediaPlay(v);
+    media->storeVideoChoice = [](AskVideoOptions choice) {
+        if (!Customization)
+            return;
+        Customization->cbVideoOpt->setCurrentIndex(int(choice));
+        try {
+            Customization->RecordOptions();
+        } catch (const std::exception &) {
+            // The choice holds for this run; storing it is tried again with the next options.
+        }
+    };
 }
 
 QObject *makeCustomization()
@@ -112,7 +126,12 @@ QList<StageEntry> ProgramStages(const std::function<void()> &initialize,
         {QStringLiteral("SimpleSearch"), base(SimpleSearch)},
         {QStringLiteral("AdvancedSearch"), base(AdvancedSearch)},
         {QStringLiteral("ByReference"), base(ByReference)},
-        {QStringLiteral("ScriptPlay"), base(ScriptPlay)},
+        {QStringLiteral("ScriptPlay"),
+         []() -> QObject * {
+             ScriptPlay = TBase::Make<TScriptPlay>();
+             ScriptPlay->pairWith(MediaPlay::of(Viewer));
+             return ScriptPlay;
+         }},
         {QStringLiteral("DisplayMemo"), base(DisplayMemo)},
         {QStringLiteral("Download"), base(Download)},
         {QStringLiteral("MenuFrm"), plain(MenuForm)},

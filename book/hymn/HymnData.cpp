@@ -5,6 +5,7 @@
 #include "foundation/QXIO.h"
 #include "foundation/TextRules.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QMutexLocker>
 #include <QRegularExpression>
@@ -147,6 +148,54 @@ std::optional<qint32> PlayTimeTable::seconds(const QString &filename, qint64 siz
             return e.secs;
     }
     return std::nullopt;
+}
+
+void PlayTimeTable::fillLocked(const QString &playListPath)
+{
+    if (table_.isEmpty() && !playListPath.isEmpty())
+        ParsePlayListLines(ReadTextLines(playListPath), table_);
+}
+
+bool PlayTimeTable::knownLocked(const QString &filename, qint64 size) const
+{
+    const auto it = table_.constFind(qv::FileNumber(filename));
+    if (it == table_.cend())
+        return false;
+    return std::any_of(it->cbegin(), it->cend(), [&](const PlayEntry &have) {
+        return have.len == size && have.filename.compare(filename, Qt::CaseInsensitive) == 0;
+    });
+}
+
+PlayTimeTable::Recorded PlayTimeTable::recordPlayed(const QString &playListPath, const PlayEntry &e)
+{
+    // A tab or line break in the name would forge play-list lines.
+    static const QRegularExpression breaks(QStringLiteral("[\t\r\n]"));
+    if (e.filename.isEmpty() || e.filename.contains(breaks) || e.secs < 2 || e.len < 0)
+        return Recorded::Refused;
+    QMutexLocker lock(&mutex_);
+    fillLocked(playListPath);
+    if (knownLocked(e.filename, e.len))
+        return Recorded::Known;
+    table_[qv::FileNumber(e.filename)].append(e);
+    QFile out(playListPath);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Append))
+        return Recorded::WriteFailed;
+    const QByteArray line = (PlayListLine(e) + QLatin1Char('\n')).toUtf8();
+    const bool written = out.write(line) == line.size();
+    out.close();
+    return written && out.error() == QFileDevice::NoError ? Recorded::Added : Recorded::WriteFailed;
+}
+
+bool PlayTimeTable::isRecorded(const QString &playListPath, const QString &filename, qint64 size)
+{
+    QMutexLocker lock(&mutex_);
+    fillLocked(playListPath);
+    return knownLocked(filename, size);
+}
+
+QString PlayListLine(const PlayEntry &e)
+{
+    return e.filename + QLatin1Char('\t') + QString::number(e.len) + QLatin1Char('\t') + QString::number(e.secs);
 }
 
 bool PlayTimeTable::isEmpty() const

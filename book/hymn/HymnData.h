@@ -70,11 +70,29 @@ public:
     bool isEmpty() const;
     void clear();
 
+    // What recordPlayed did with a measured file.
+    enum class Recorded { Added, Known, Refused, WriteFailed };
+    // The one recorder of play times (main window, play window, scan): under the
+    // table's lock, fills the table from the play list when it is empty, then adds
+    // the entry and appends its line to the play list unless a file of that name
+    // (letter case aside) and size is there. Names holding a tab or line break
+    // and play times below 2 s are refused. A failed append keeps the entry.
+    Recorded recordPlayed(const QString &playListPath, const PlayEntry &e);
+    // Whether a file of this name (letter case aside) and size has a play time;
+    // fills the table from the play list first when it is empty.
+    bool isRecorded(const QString &playListPath, const QString &filename, qint64 size);
+
 private:
+    bool knownLocked(const QString &filename, qint64 size) const;
+    void fillLocked(const QString &playListPath);
+
     mutable QMutex mutex_;
     PlayEntries table_;
     int users_ = 0;
 };
+
+// The play-list line of an entry: name, size and seconds separated by tabs.
+QString PlayListLine(const PlayEntry &e);
 
 // "[m:ss]" or "[h:mm:ss]" for a play time, "[?:??]" when unknown or 0; each ends
 // with a no-break space.

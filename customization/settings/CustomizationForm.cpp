@@ -345,6 +345,9 @@ void TCustomization::buildControls()
     connect(btHelp, &QPushButton::clicked, this, [this] { btHelpClick(); });
     connect(btVideoDL, &QPushButton::clicked, this, [this] { btVideoDLClick(); });
     connect(btWinCodec, &QPushButton::clicked, this, [this] { btWinCodecClick(); });
+    connect(btPlayTimes, &QPushButton::clicked, this, [this] { btPlayTimesClick(); });
+    connect(btFileInfo, &QPushButton::clicked, this, [this] { btFileInfoClick(); });
+    connectPlayTimes();
 }
 
 void TCustomization::keyPressEvent(QKeyEvent *event)

@@ -114,6 +114,10 @@ public:
     void btHelpClick();
     void btVideoDLClick();
     void btWinCodecClick();
+    // "Get Play Times": the background scan of the hymn folders (one at a time).
+    void btPlayTimesClick();
+    // "Deployed Files": the report in the information window.
+    void btFileInfoClick();
 
     // ---- layout of the main window (CustomizationLayout.cpp) ----
     virtual void ManageDisplayChange(quint8 type, bool val);
@@ -197,6 +201,8 @@ private:
     void readStatusRecord();
     void readHymnRecord();
     void showTime(QLabel *label, const QDateTime &when);
+    // The scan's progress in WorkingOn; its end stored as the last scan.
+    void connectPlayTimes();
     void applyCopyOptionsToReference();
     int copyOptionsChoice() const;
     void reportFailure(const QString &message, const QString &inner);

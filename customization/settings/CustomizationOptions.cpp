@@ -2,6 +2,7 @@
 // the controls into the settings model and the main window, and back into the
 // files on Save.
 #include "customization/settings/CustomizationForm.h"
+#include "customization/hymn/PlayTimeScan.h"
 #include "customization/settings/OptionRules.h"
 
 #include "foundation/ErrorLog.h"
@@ -407,6 +408,7 @@ void TCustomization::btSaveClick()
 
 void TCustomization::btCancelClick()
 {
+    PlayTimesScan().cancel();
     if (host_)
         host_->UpdateBooks();
     close();

@@ -164,18 +164,7 @@ QList<TabStep> PlanTabMoves(DisplayArrangement arrangement, const PaneTabs &left
 
 PlayBarPlaces PlayBar(const PlayBarInput &in)
 {
-    PlayBarPlaces out;
-    const int room = in.barWidth - (in.lbVolX + in.lbVolWidth) - in.curTimeWidth - 14;
-    if (room < 120) {
-        out.volumeShown = false;
-        out.curTimeX = in.lbVolX;
-    } else {
-        out.tbVolumeWidth = room / 4;
-        out.curTimeX = in.tbVolumeX + out.tbVolumeWidth + 3;
-    }
-    out.tbPositionX = out.curTimeX + in.curTimeWidth + 3;
-    out.tbPositionWidth = in.barWidth - 8 - out.tbPositionX;
-    return out;
+    return media::PlayBar(in, 120);
 }
 
 double FontN(double size, double n)

@@ -5,6 +5,7 @@
 
 #include "foundation/Configuration.h"
 #include "platform/core/RichStyles.h"
+#include "viewer/media/MediaRules.h"
 
 #include <QList>
 #include <QRect>
@@ -87,20 +88,8 @@ QList<TabStep> PlanTabMoves(DisplayArrangement arrangement, const PaneTabs &left
 
 // The play-control bar: the volume label and bar give way to the clock and
 // the position bar when the bar is narrow.
-struct PlayBarInput {
-    int barWidth = 0;
-    int lbVolX = 0, lbVolWidth = 0;
-    int tbVolumeX = 0;
-    int curTimeWidth = 0;
-};
-struct PlayBarPlaces {
-    bool volumeShown = true;
-    int tbVolumeWidth = 0; // when shown
-    int curTimeX = 0;
-    int tbPositionX = 0;
-    int tbPositionWidth = 0;
-    bool operator==(const PlayBarPlaces &) const = default;
-};
+using PlayBarInput = media::PlayBarInput;
+using PlayBarPlaces = media::PlayBarPlaces;
 PlayBarPlaces PlayBar(const PlayBarInput &in);
 
 // Fn: the configured size times n with the 11.98 rule.

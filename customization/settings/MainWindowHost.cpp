@@ -1,4 +1,5 @@
 #include "customization/settings/MainWindowHost.h"
+#include "viewer/media/PlayControl.h"
 
 #include "book/file/Book.h"
 #include "customization/hymn/QuorvPlay.h"
@@ -433,15 +434,8 @@ void MainWindowHost::layoutPlayBar()
     if (!lbVol || !tbVolume || !curTime || !tbPosition)
         return;
     v_->SetPlayBarSize(float(bar->width()), float(bar->height()));
-    const layout::PlayBarPlaces places =
-        layout::PlayBar({bar->width(), lbVol->x(), lbVol->width(), tbVolume->x(), curTime->width()});
     bar->setUpdatesEnabled(false);
-    lbVol->setVisible(places.volumeShown);
-    tbVolume->setVisible(places.volumeShown);
-    if (places.volumeShown)
-        tbVolume->resize(places.tbVolumeWidth, tbVolume->height());
-    curTime->move(places.curTimeX, curTime->y());
-    tbPosition->setGeometry(places.tbPositionX, tbPosition->y(), qMax(0, places.tbPositionWidth), tbPosition->height());
+    media::LayOutPlayBar(bar->width(), lbVol, tbVolume, curTime, tbPosition, 120);
     bar->setUpdatesEnabled(true);
 }
 

@@ -3,52 +3,21 @@
 #include "platform/media/QtMediaPlayer.h"
 
 #include "tests/support/lib/EventPump.h"
+#include "tests/support/lib/MediaFiles.h"
 #include "tests/support/lib/TempDir.h"
 
 #include <QDir>
 #include <QMediaPlayer>
 #include <QPointer>
 #include <QWidget>
-#include <QtEndian>
 
 #include <gtest/gtest.h>
 
 using namespace qv;
 using qvtest::pumpUntil;
+using qvtest::silentWav;
 
 namespace {
-
-// A mono 16-bit PCM WAV file of ms milliseconds of silence at 8 kHz.
-QByteArray silentWav(int ms)
-{
-    const quint32 rate = 8000, bytesPerSample = 2;
-    const quint32 dataSize = rate * bytesPerSample * quint32(ms) / 1000;
-    QByteArray out;
-    auto u32 = [&out](quint32 v) {
-        char b[4];
-        qToLittleEndian(v, b);
-        out.append(b, 4);
-    };
-    auto u16 = [&out](quint16 v) {
-        char b[2];
-        qToLittleEndian(v, b);
-        out.append(b, 2);
-    };
-    out.append("RIFF");
-    u32(36 + dataSize);
-    out.append("WAVEfmt ");
-    u32(16);
-    u16(1); // PCM
-    u16(1); // channels
-    u32(rate);
-    u32(rate * bytesPerSample);
-    u16(quint16(bytesPerSample));
-    u16(16);
-    out.append("data");
-    u32(dataSize);
-    out.append(QByteArray(int(dataSize), '\0'));
-    return out;
-}
 
 class QtMediaPlayerTest : public ::testing::Test
 {

@@ -388,6 +388,7 @@ private:
         PanelButton *PlayClose = nullptr;
         QSlider *tbVolume = nullptr;
         QSlider *tbPosition = nullptr;
+        QWidget *ControlPlayLayout = nullptr; // the play controls' bar (Panel2 holds them)
         float LastHeight = 0, LastWidth = 0; // the bar's size at its last resize
     } play_;
 

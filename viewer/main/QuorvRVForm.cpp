@@ -7,6 +7,8 @@
 
 #include "book/file/Book.h"
 #include "foundation/Configuration.h"
+#include "foundation/ProgramFolders.h"
+#include "foundation/QXINIFiles.h"
 #include "foundation/ui/DisplayMemoForm.h"
 #include "foundation/ui/ImageUnit.h"
 #include "platform/core/Clock.h"
@@ -30,6 +32,7 @@
 #include <QSplitter>
 #include <QThread>
 #include <QTimer>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -212,9 +215,21 @@ void TViewer::buildControls()
     play_.PlayMenu->setObjectName(QStringLiteral("PlayMenu"));
     play_.PlayClose = new PanelButton(play_.PlayCtrlPanel);
     play_.PlayClose->setObjectName(QStringLiteral("PlayClose"));
-    play_.tbVolume = new QSlider(Qt::Horizontal, play_.PlayCtrlPanel);
+    // The play controls: a bar across the window, over or under the panels,
+    // shown while something plays (media play fills it).
+    auto *controlPlay = new QWidget(this);
+    controlPlay->setObjectName(QStringLiteral("ControlPlayLayout"));
+    controlPlay->setFixedHeight(36);
+    controlPlay->hide();
+    outer->addWidget(controlPlay);
+    play_.ControlPlayLayout = controlPlay;
+    auto *panel2 = new QWidget(controlPlay);
+    panel2->setObjectName(QStringLiteral("Panel2"));
+    (new QVBoxLayout(controlPlay))->setContentsMargins(0, 0, 0, 0);
+    controlPlay->layout()->addWidget(panel2);
+    play_.tbVolume = new QSlider(Qt::Horizontal, panel2);
     play_.tbVolume->setObjectName(QStringLiteral("tbVolume"));
-    play_.tbPosition = new QSlider(Qt::Horizontal, play_.PlayCtrlPanel);
+    play_.tbPosition = new QSlider(Qt::Horizontal, panel2);
     play_.tbPosition->setObjectName(QStringLiteral("tbPosition"));
     play_.tbPosition->setGeometry(120, 0, 200, 20);
     play_.tbVolume->setGeometry(330, 0, 100, 20);
@@ -346,7 +361,7 @@ void TViewer::FormCreate()
         if (height() > r.height)
             resize(width(), int(r.height));
     }
-    const int barH = play_.PlayCtrlPanel->height();
+    const int barH = play_.ControlPlayLayout->height();
     play_.tbVolume->move(play_.tbVolume->x(), (barH - play_.tbVolume->height()) / 2);
     play_.tbPosition->move(play_.tbPosition->x(), (barH - play_.tbPosition->height()) / 2);
     loading_.loadbooks.clear();
@@ -392,6 +407,36 @@ void TViewer::Timer1Timer()
             InitialLoad();
         }
     }
+    // The help book's tab comes forward once, after the kept tabs are back.
+    if (!help_.helpexpanded && Configuration && Configuration->StartHelp && loading_.loadbooks.isEmpty() &&
+        loading_.loadbooksfilled) {
+        for (Book *b : std::as_const(books_)) {
+            if (!b->SourceFile.toLower().contains(QLatin1String("help (english).quorvel")))
+                continue;
+            help_.helpexpanded = true;
+            auto *ti = qobject_cast<TabItem *>(b->HostTab);
+            if (HelpDuty *help = peer<HelpDuty>())
+                help->showHelp(ti);
+            else if (ti)
+                TabControlLeft()->setCurrentItem(ti);
+            // Collapsed and expanded again so the tree lays out its first open branch afresh.
+            if (auto *tv = qobject_cast<QTreeWidget *>(b->TreeView)) {
+                for (int i = 0; i < tv->topLevelItemCount(); ++i) {
+                    QTreeWidgetItem *top = tv->topLevelItem(i);
+                    if (!top->isExpanded())
+                        continue;
+                    top->setExpanded(false);
+                    ProcMsgs();
+                    top->setExpanded(true);
+                    ProcMsgs();
+                    break;
+                }
+            }
+            break;
+        }
+    }
+    if (MediaPlayDuty *media = peer<MediaPlayDuty>())
+        media->showPlayTime();
     // The load bar of a several-book open follows the panels' progress and
     // goes once every book has reported back.
     if (loading_.LoadRect && !loading_.LoadRect->isHidden()) {
@@ -409,6 +454,19 @@ void TViewer::Timer1Timer()
             loading_.LoadBar->setValue(int(std::lround(LoadBarPercent(progress, int(loading_.loadbooks.size())))));
             loading_.LoadBar->repaint();
             ProcMsgs();
+        }
+    }
+    // A volume set by a bar is stored once it has rested for 2 s.
+    if (Configuration && UserIni && VolumeDue(GetNow(), Configuration->RecordVolume)) {
+        Configuration->RecordVolume = GetNow().addYears(1);
+        if (Configuration->NewVolume != Configuration->LastVolume) {
+            try {
+                UserIni->UpdateAttr(QStringLiteral("Options"), QStringLiteral("Options"), QStringLiteral("Volume"),
+                                    QString::number(Configuration->NewVolume));
+                Configuration->LastVolume = Configuration->NewVolume;
+            } catch (const std::exception &) {
+                // Kept in the model; the next change tries again.
+            }
         }
     }
 }

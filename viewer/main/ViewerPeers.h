@@ -95,6 +95,9 @@ class MediaPlayDuty
 public:
     virtual ~MediaPlayDuty() = default;
     virtual void stopPlayers() = 0;
+    // The timer's tick: the play bar's time and Play/Pause text, and the
+    // play time of a started file once its duration is known.
+    virtual void showPlayTime() = 0;
 };
 
 // The play-time scan of the hymn folders, stopped at shut-down.

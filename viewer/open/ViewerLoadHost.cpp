@@ -1,6 +1,7 @@
 #include "viewer/open/ViewerLoadHost.h"
 
 #include "book/contents/QXTreeViewItem.h"
+#include "platform/media/MediaPlayer.h"
 #include "book/file/Book.h"
 #include "book/file/BookLoad.h"
 #include "book/render/BookRender.h"
@@ -131,6 +132,9 @@ std::shared_ptr<BookLoadPanel> ViewerLoadHost::newPanel(Book &book, const BookPa
     if (!p)
         return nullptr; // NewPanel has reported it
     QTreeWidget *tv = p->GetTreeView();
+    // The book's own player, owned by its panel.
+    book.mp = makeMediaPlayer().release();
+    book.mp->setParent(p);
     book.HostTab = tabOf(p);
     book.TreeView = tv;
     p->bk = &book;

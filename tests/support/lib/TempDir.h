@@ -21,5 +21,10 @@ private:
 // Writes bytes to a file (creating folders on the way); returns false on failure.
 bool writeFile(const QString &path, const QByteArray &bytes);
 QByteArray readFile(const QString &path);
+// The file's text (UTF-8); empty when it cannot be read.
+inline QString readText(const QString &path)
+{
+    return QString::fromUtf8(readFile(path));
+}
 
 } // namespace qvtest

@@ -1,0 +1,191 @@
+#include "customization/hymn/PlayTimeScan.h"
+
+#include "book/hymn/HymnData.h"
+#include "customization/hymn/PlayTimeRules.h"
+#include "platform/core/Threads.h"
+#include "platform/media/MediaPlayer.h"
+#include "viewer/main/ViewerServices.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
+#include <QThread>
+
+#include <stdexcept>
+
+namespace qv {
+
+PlayTimeScan &PlayTimesScan()
+{
+    static PlayTimeScan *scan = new PlayTimeScan; // lives for the run; joined by shut-down
+    return *scan;
+}
+
+PlayTimeScan::PlayTimeScan(QObject *parent) : QObject(parent)
+{
+    measure = [this](const QString &path, const std::function<bool()> &cancelled) {
+        return measureWithPlayer(path, cancelled);
+    };
+}
+
+PlayTimeScan::~PlayTimeScan()
+{
+    stopPlaytimeScan();
+}
+
+bool PlayTimeScan::start(const QStringList &linkKindLines, const QString &playListPath)
+{
+    if (running_.load())
+        return false;
+    if (thread_.joinable())
+        thread_.join(); // ended already: running_ is cleared last
+    running_ = true;
+    cancel_ = std::make_shared<std::atomic<bool>>(false);
+    thread_ = std::thread([this, linkKindLines, playListPath] {
+        QThread::currentThread()->setPriority(QThread::LowestPriority);
+        try {
+            run(linkKindLines, playListPath);
+        } catch (const Aborted &) {
+            // the program is quitting
+        }
+        running_ = false;
+    });
+    return true;
+}
+
+void PlayTimeScan::cancel()
+{
+    if (cancel_)
+        *cancel_ = true;
+}
+
+void PlayTimeScan::stopPlaytimeScan()
+{
+    cancel();
+    if (!thread_.joinable())
+        return;
+    // The scan may be waiting for a main-thread step: keep serving them.
+    while (running_.load()) {
+        if (isMainThread())
+            ProcMsgs();
+        QThread::msleep(5);
+    }
+    thread_.join();
+    if (isMainThread())
+        dropPlayer();
+}
+
+void PlayTimeScan::say(const QString &text)
+{
+    synchronize([&] { Q_EMIT progress(text); });
+}
+
+void PlayTimeScan::run(const QStringList &lines, const QString &playListPath)
+{
+    const std::shared_ptr<std::atomic<bool>> cancel = cancel_;
+    const auto cancelled = [cancel] { return cancel->load(); };
+    say(QStringLiteral("Scanning directories"));
+    hymn::PlayTimeTable &table = hymn::PlayTimeTable::shared();
+    const QList<playtimes::ScanFolders> scanLines = playtimes::ScanLines(lines);
+    int total = 0, current = 0;
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const playtimes::ScanFolders &line : scanLines) {
+            if (cancelled())
+                return;
+            int folderNumber = 0;
+            for (const QString &folder : line.folders) {
+                ++folderNumber;
+                if (cancelled())
+                    return;
+                QStringList files;
+                if (!folder.trimmed().isEmpty())
+                    for (const QFileInfo &fi : QDir(folder.trimmed()).entryInfoList(QDir::Files))
+                        files.append(fi.filePath());
+                playtimes::SortScanFiles(files);
+                for (QString path : std::as_const(files)) {
+                    if (cancelled())
+                        return;
+                    path.remove(QLatin1Char('\t'));
+                    if (!playtimes::IsScannedMedia(path))
+                        continue;
+                    const QFileInfo fi(path);
+                    const QString name = fi.fileName();
+                    if (table.isRecorded(playListPath, name, fi.size()))
+                        continue;
+                    if (pass == 0) {
+                        ++total;
+                        continue;
+                    }
+                    ++current;
+                    const QString label = playtimes::ScanLabel(playtimes::ScanPercent(current, total), line.kind,
+                                                               folderNumber, name);
+                    try {
+                        say(label);
+                        const int secs = playtimes::ScanSeconds(measure(path, cancelled));
+                        if (cancelled())
+                            return;
+                        if (playtimes::ScanKeeps(secs))
+                            table.recordPlayed(playListPath, hymn::PlayEntry{name, fi.size(), secs});
+                    } catch (const Aborted &) {
+                        throw;
+                    } catch (const std::exception &e) {
+                        say(QStringLiteral("Err: ") + QString::fromUtf8(e.what()) + QStringLiteral("; on ") +
+                            label);
+                        synchronize([this] { dropPlayer(); });
+                        const QDeadlineTimer pause(errorPauseMs);
+                        while (!pause.hasExpired() && !cancelled())
+                            QThread::msleep(20);
+                    }
+                }
+            }
+        }
+    }
+    if (!cancelled())
+        synchronize([this] {
+            dropPlayer();
+            Q_EMIT finished();
+        });
+}
+
+void PlayTimeScan::dropPlayer()
+{
+    player_.reset();
+    playerError_.clear();
+}
+
+qint64 PlayTimeScan::measureWithPlayer(const QString &path, const std::function<bool()> &cancelled)
+{
+    synchronize([&] {
+        if (!player_) {
+            player_ = makeMediaPlayer();
+            connect(player_.get(), &IMediaPlayer::errorOccurred, this,
+                    [this](const QString &message) { playerError_ = message; });
+        }
+        playerError_.clear();
+        player_->open(path);
+    });
+    // The back end reports the duration once it has read the file.
+    const QDeadlineTimer limit(20000);
+    qint64 duration = 0;
+    QString error;
+    while (!cancelled()) {
+        synchronize([&] {
+            duration = player_ ? player_->duration() : 0;
+            error = playerError_;
+        });
+        if (duration > 0 || !error.isEmpty() || limit.hasExpired())
+            break;
+        QThread::msleep(20);
+    }
+    synchronize([this] {
+        if (player_)
+            player_->open(QString());
+    });
+    if (!error.isEmpty())
+        throw std::runtime_error(error.toStdString());
+    if (duration <= 0 && !cancelled())
+        throw std::runtime_error("no duration reported");
+    return duration;
+}
+
+} // namespace qv

@@ -1,0 +1,49 @@
+// The customization window's hymn tools: the play-time scan and the
+// deployed-files report.
+#include "customization/settings/CustomizationForm.h"
+
+#include "customization/hymn/DeployedFiles.h"
+#include "customization/hymn/PlayTimeScan.h"
+#include "foundation/ui/DisplayMemoForm.h"
+#include "viewer/main/QuorvRV.h"
+#include "viewer/main/ViewerClock.h"
+#include "viewer/media/PlayControl.h"
+
+#include <QLabel>
+#include <QPlainTextEdit>
+
+namespace qv {
+
+void TCustomization::connectPlayTimes()
+{
+    PlayTimeScan &scan = PlayTimesScan();
+    connect(&scan, &PlayTimeScan::progress, this, [this](const QString &text) {
+        WorkingOn->setText(text);
+        WorkingOn->repaint();
+    });
+    connect(&scan, &PlayTimeScan::finished, this, [this] {
+        LastPlaytimes = GetNow();
+        try {
+            RecordOptions();
+        } catch (const std::exception &) {
+            // shown below all the same; stored with the next options
+        }
+        showTime(WorkingOn, LastPlaytimes);
+    });
+}
+
+void TCustomization::btPlayTimesClick()
+{
+    const QStringList lines =
+        Viewer ? Viewer->Paths()->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts) : QStringList();
+    PlayTimesScan().start(lines, media::PlayTimeRecorder::PlayListPath());
+}
+
+void TCustomization::btFileInfoClick()
+{
+    const QString report = DeployedFilesReport(Configuration);
+    if (DisplayMemo)
+        DisplayMemo->Report(QStringLiteral("Information"), report);
+}
+
+} // namespace qv

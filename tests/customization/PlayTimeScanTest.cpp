@@ -1,0 +1,222 @@
+// The play-time scan over folders of generated files (durations from a
+// measuring stand-in), its labels, what it records, errors, Cancel and
+// shut-down; the deployed-files report's headings and lines.
+#include "customization/hymn/DeployedFiles.h"
+#include "customization/hymn/PlayTimeRules.h"
+#include "customization/hymn/PlayTimeScan.h"
+
+#include "book/hymn/HymnData.h"
+#include "foundation/Configuration.h"
+#include "foundation/ProgramFolders.h"
+#include "tests/support/lib/EventPump.h"
+#include "tests/support/lib/ScopedFolders.h"
+#include "tests/support/lib/TempDir.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <stdexcept>
+
+using namespace qv;
+
+namespace {
+
+class PlayTimeScanTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        hymn::PlayTimeTable::shared().clear();
+        scan.errorPauseMs = 0;
+        QObject::connect(&scan, &PlayTimeScan::progress, [this](const QString &t) { labels << t; });
+        QObject::connect(&scan, &PlayTimeScan::finished, [this] { ++finished; });
+        scan.measure = [this](const QString &path, const std::function<bool()> &) -> qint64 {
+            const QString name = QFileInfo(path).fileName();
+            measured << name;
+            if (!durations.contains(name))
+                throw std::runtime_error("cannot read this file");
+            return durations.value(name);
+        };
+    }
+    void TearDown() override
+    {
+        scan.stopPlaytimeScan();
+        hymn::PlayTimeTable::shared().clear();
+    }
+    QString folder(const char *name)
+    {
+        const QString d = root.file(QString::fromLatin1(name));
+        QDir().mkpath(d);
+        return d;
+    }
+    static void put(const QString &dir, const char *name, int size)
+    {
+        ASSERT_TRUE(qvtest::writeFile(dir + u'/' + QString::fromUtf8(name), QByteArray(size, 'm')));
+    }
+    void runScan(const QStringList &lines)
+    {
+        labels.clear();
+        measured.clear();
+        ASSERT_TRUE(scan.start(lines, playList()));
+        ASSERT_TRUE(qvtest::pumpUntil([this] { return !scan.running(); }, 20000));
+    }
+    QString playList() const { return root.file(QLatin1String(hymn::kPlayListFile)); }
+
+    qvtest::TempDir root;
+    PlayTimeScan scan;
+    QHash<QString, qint64> durations;
+    QStringList labels, measured;
+    int finished = 0;
+};
+
+} // namespace
+
+TEST_F(PlayTimeScanTest, MeasuresWhatIsNotRecordedAndLabelsTheProgress)
+{
+    const QString a = folder("Audio A"), b = folder("Audio B"), v = folder("Video");
+    put(a, "015 Same.mp3", 150);
+    put(a, "012 Holy.mp3", 120);
+    put(a, "013 short.WAV", 130);
+    put(a, "notes.txt", 10);
+    put(a, "016 Known.mp3", 160);
+    put(b, "015 Same.mp3", 150); // the same name and size: measured once
+    put(v, "014 long.mp4", 140);
+    ASSERT_TRUE(qvtest::writeFile(playList(), "016 Known.mp3\t160\t40\nshort line\n017 x.mp3\tnot a size\t3\n"));
+    durations = {{"012 Holy.mp3", 125400}, {"013 short.WAV", 1000}, {"015 Same.mp3", 61000},
+                 {"014 long.mp4", 20 * 60 * 1000}};
+    const QStringList lines{QStringLiteral("EXE:/bin"), QStringLiteral("HYXAudio:") + a + u',' + b, QStringLiteral("hyxvideo:") + v};
+
+    runScan(lines);
+    EXPECT_EQ(labels, (QStringList{"Scanning directories", "20%  HYXAudio1: 012 Holy.mp3",
+                                   "40%  HYXAudio1: 013 short.WAV", "60%  HYXAudio1: 015 Same.mp3",
+                                   "80%  hyxvideo1: 014 long.mp4"}));
+    EXPECT_EQ(finished, 1);
+    // 125.4 s counts as 126; a 1-second clip and a 20-minute video are not recorded.
+    EXPECT_EQ(qvtest::readText(playList()), QStringLiteral("016 Known.mp3\t160\t40\nshort line\n017 x.mp3\tnot a size\t3\n"
+                                                  "012 Holy.mp3\t120\t126\n015 Same.mp3\t150\t61\n"));
+
+    // The next scan measures only what stayed unrecorded.
+    runScan(lines);
+    EXPECT_EQ(measured, (QStringList{"013 short.WAV", "014 long.mp4"}));
+    EXPECT_EQ(labels.at(1), QStringLiteral("50%  HYXAudio1: 013 short.WAV"));
+    EXPECT_EQ(finished, 2);
+}
+
+// A file that cannot be measured shows its error and the scan goes on; a
+// scan that finds nothing to measure ends normally.
+TEST_F(PlayTimeScanTest, ErrorsShowAndTheScanGoesOn)
+{
+    const QString a = folder("A");
+    put(a, "001.mp3", 10);
+    put(a, "002.mp3", 20);
+    durations = {{"002.mp3", 30000}};
+    runScan({QStringLiteral("HYXAudio:") + a});
+    EXPECT_EQ(labels, (QStringList{"Scanning directories", "50%  HYXAudio1: 001.mp3",
+                                   "Err: cannot read this file; on 50%  HYXAudio1: 001.mp3",
+                                   "100%  HYXAudio1: 002.mp3"}));
+    EXPECT_EQ(qvtest::readText(playList()), QStringLiteral("002.mp3\t20\t30\n"));
+
+    durations.clear();
+    runScan({QStringLiteral("HYXAudio:") + folder("empty"), QStringLiteral("HYXVideo:")});
+    EXPECT_EQ(labels, QStringList{"Scanning directories"});
+    EXPECT_EQ(finished, 2);
+}
+
+// Cancel stops the scan at its next check without its end step; a second
+// scan cannot start before the cancelled one has ended; shut-down waits.
+TEST_F(PlayTimeScanTest, CancelAndShutDownStopTheScan)
+{
+    const QString a = folder("A");
+    put(a, "001.mp3", 10);
+    put(a, "002.mp3", 20);
+    std::atomic<bool> inMeasure{false};
+    scan.measure = [&](const QString &, const std::function<bool()> &cancelled) -> qint64 {
+        inMeasure = true;
+        while (!cancelled())
+            QThread::msleep(2);
+        return 30000;
+    };
+    ASSERT_TRUE(scan.start({QStringLiteral("HYXAudio:") + a}, playList()));
+    ASSERT_TRUE(qvtest::pumpUntil([&] { return inMeasure.load(); }, 20000));
+    EXPECT_FALSE(scan.start({QStringLiteral("HYXAudio:") + a}, playList()));
+    scan.cancel();
+    EXPECT_FALSE(scan.start({QStringLiteral("HYXAudio:") + a}, playList())); // still ending
+    ASSERT_TRUE(qvtest::pumpUntil([&] { return !scan.running(); }, 20000));
+    EXPECT_EQ(finished, 0);
+    EXPECT_EQ(qvtest::readText(playList()), QString()); // nothing from the cancelled file
+    EXPECT_EQ(labels.last(), QStringLiteral("50%  HYXAudio1: 001.mp3"));
+
+    inMeasure = false;
+    ASSERT_TRUE(scan.start({QStringLiteral("HYXAudio:") + a}, playList()));
+    ASSERT_TRUE(qvtest::pumpUntil([&] { return inMeasure.load(); }, 20000));
+    scan.stopPlaytimeScan();
+    EXPECT_FALSE(scan.running());
+    EXPECT_EQ(finished, 0);
+}
+
+TEST(PlayTimeRules, ScanRules)
+{
+    const struct {
+        qint64 ms;
+        int secs;
+        bool kept;
+    } cases[] = {{0, 0, false},          {1000, 1, false},        {1001, 2, true},     {125400, 126, true},
+                 {899000, 899, true},    {899001, 900, false},    {20 * 60000, 1200, false}};
+    for (const auto &c : cases) {
+        EXPECT_EQ(playtimes::ScanSeconds(c.ms), c.secs) << c.ms;
+        EXPECT_EQ(playtimes::ScanKeeps(c.secs), c.kept) << c.ms;
+    }
+    EXPECT_EQ(playtimes::ScanPercent(1, 3), 33);
+    EXPECT_EQ(playtimes::ScanPercent(1, 0), 100); // a file added between the passes
+    EXPECT_EQ(playtimes::ScanPercent(5, 4), 100);
+    QStringList files{"/a/b.mp3", "/a/010 x.mp3", "/a/A.mp3", "/a/2 y.mp3", "/a/010 W.mp3", "/a/000 z.mp3"};
+    playtimes::SortScanFiles(files);
+    EXPECT_EQ(files, (QStringList{"/a/2 y.mp3", "/a/010 W.mp3", "/a/010 x.mp3", "/a/000 z.mp3", "/a/A.mp3",
+                                  "/a/b.mp3"}));
+}
+
+// Headings: the label with ": " for a setting's first folder, "(n): " for
+// the later ones; a folder named twice is listed under its first heading.
+TEST(DeployedFiles, HeadingsNameEachFolderOnce)
+{
+    const auto exists = [](const QString &f) {
+        return f.startsWith(QLatin1String("/gone")) ? QStringList() : QStringList{f};
+    };
+    const QList<playtimes::ReportHeading> h = playtimes::ReportHeadings(
+        {{"HYX Audio Folder", " /m/a , /m/b,,/gone, /m/c"}, {"HYX Video Folder", "/M/A"}, {"Empty", "  "}},
+        exists);
+    QStringList headings;
+    for (const auto &x : h)
+        headings << x.heading;
+    EXPECT_EQ(headings, (QStringList{"HYX Audio Folder: /m/a", "HYX Audio Folder(2): /m/b",
+                                     "HYX Audio Folder(3): /m/c"}));
+}
+
+TEST(DeployedFiles, ReportListsTheConfiguredFolders)
+{
+    qvtest::ScopedFolders folders;
+    EnsureConfiguration();
+    qvtest::TempDir media;
+    const QString audio = media.file(QStringLiteral("audio")), empty = media.file(QStringLiteral("empty"));
+    QDir().mkpath(audio);
+    QDir().mkpath(empty);
+    ASSERT_TRUE(qvtest::writeFile(audio + QStringLiteral("/12 Holy.mp3"), QByteArray(1000, 'a')));
+    ASSERT_TRUE(qvtest::writeFile(audio + QStringLiteral("/3 Grace.mp3"), QByteArray(20, 'a')));
+    Configuration->HYXAudio = audio + u',' + empty;
+    Configuration->HYXVideo = audio; // the same folder again
+    const QString report = DeployedFilesReport(Configuration);
+    const QString stamp = QFileInfo(audio + QStringLiteral("/12 Holy.mp3"))
+                              .lastModified()
+                              .toString(QStringLiteral("yyyy-MM-dd hh:mm"));
+    EXPECT_TRUE(report.contains(QStringLiteral("HYX Audio Folder: ") + audio + QStringLiteral("\n  3 Grace.mp3:  20  ")))
+        << report.toStdString();
+    EXPECT_TRUE(report.contains(QStringLiteral("\n  12 Holy.mp3:  1000  ") + stamp + QStringLiteral("\n\n")));
+    EXPECT_FALSE(report.contains(QStringLiteral("HYX Video Folder")));
+    EXPECT_FALSE(report.contains(QStringLiteral("HYX Audio Folder(2)"))); // no files, no heading
+    EXPECT_TRUE(report.contains(QStringLiteral("Data Folder: ") + HomePath));
+    ResetConfigurationForTests();
+}
