@@ -15,11 +15,13 @@
 #include "tests/viewer/ViewerFixture.h"
 #include "viewer/media/VideoStartPanel.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSlider>
 #include <QTest>
 
