@@ -23,6 +23,7 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <span>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -142,6 +143,21 @@ public:
     QHash<QString, qint32> wordidx;            // lower-cased word -> word index
     QList<QPair<QString, qint32>> wordidxsubs; // lower-cased words holding a dash or apostrophe
     std::vector<qint32> refCount;              // occurrences per word (index as Words)
+    // The occurrences again, grouped by word: those of word i are
+    // wordRefs[wordRefStart[i]] up to wordRefStart[i + 1], in chain order.
+    // A search reads a word's occurrences from one place instead of hopping
+    // along its chain through the whole array, which costs a memory wait per
+    // occurrence once the array outgrows the caches.
+    RecordArray<qint32> wordRefs;
+    std::vector<qint32> wordRefStart; // Words.size() + 1 entries
+    // Word's entries of wordRefs; none for a word outside Words.
+    std::span<const qint32> occurrencesOf(qint32 word) const
+    {
+        if (word < 0 || size_t(word) + 1 >= wordRefStart.size())
+            return {};
+        const qint32 from = wordRefStart[size_t(word)];
+        return {wordRefs.data() + from, size_t(wordRefStart[size_t(word) + 1] - from)};
+    }
     QString hyxdtlicense;
 
     // The contents model built by the load; the panel takes it over.

@@ -274,9 +274,7 @@ QList<int> PhrasePlaces(const Book &bk, const QList<int> &words)
         return {};
     const PhraseCheck check(bk, words);
     const int rareWord = words[check.rarest()];
-    std::vector<int> refs;
-    refs.reserve(size_t(WordRefCount(bk, rareWord)));
-    ForEachOccurrence(bk, &rareWord, 1, [&refs](int, qint32 r) { refs.push_back(r); });
+    const std::span<const qint32> refs = bk.occurrencesOf(rareWord);
     QList<int> places = check.places(refs.data(), qsizetype(refs.size()), check.rarest());
     if (!std::is_sorted(places.begin(), places.end()))
         std::sort(places.begin(), places.end());
