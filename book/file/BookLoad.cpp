@@ -253,13 +253,17 @@ void IndexOccurrences(Book &book)
     book.wordRefs.shrink_to_fit();
     book.wordRefs.resize(size_t(book.wordRefStart[nw]));
     std::vector<qint32> fill(book.wordRefStart.begin(), book.wordRefStart.end() - 1);
+    auto put = [&book, &fill](qint32 w, qint32 r) {
+        const Ref &x = book.Refs[size_t(r)];
+        book.wordRefs[size_t(fill[size_t(w)]++)] = WordRef{r, x.verse, x.seq_offset};
+    };
     for (size_t r = 0; r < nr; ++r) {
         const qint32 o = owner[r];
         if (o >= 0 && !backwards[size_t(o)])
-            book.wordRefs[size_t(fill[size_t(o)]++)] = qint32(r);
+            put(o, qint32(r));
     }
     for (qint32 w : slow)
-        walk(w, [&](qint32 r) { book.wordRefs[size_t(fill[size_t(w)]++)] = r; });
+        walk(w, [&](qint32 r) { put(w, r); });
 }
 
 // Verse texts are read whole, one per verse, while the book loads: each must

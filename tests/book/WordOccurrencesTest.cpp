@@ -92,8 +92,15 @@ TEST(WordOccurrences, ListsFollowTheChainsInEveryOrder)
         std::vector<int> all;
         for (qint32 w = 0; w < qint32(bk.Words.size()); ++w) {
             const std::vector<qint32> chain = chainOf(bk, w);
-            const std::span<const qint32> list = bk.occurrencesOf(w);
-            EXPECT_EQ(std::vector<qint32>(list.begin(), list.end()), chain) << "word " << w;
+            std::vector<qint32> listed;
+            for (const WordRef &o : bk.occurrencesOf(w)) {
+                listed.push_back(o.ref);
+                // what the searches read of the occurrence, as the record has it
+                const Ref &x = bk.Refs[size_t(o.ref)];
+                EXPECT_EQ(o.verse, x.verse);
+                EXPECT_EQ(o.seq_offset, x.seq_offset);
+            }
+            EXPECT_EQ(listed, chain) << "word " << w;
             EXPECT_EQ(bk.refCount[size_t(w)], qint32(chain.size()));
             all.push_back(w);
         }
@@ -106,9 +113,9 @@ TEST(WordOccurrences, ListsFollowTheChainsInEveryOrder)
         for (const std::vector<int> &words : {std::vector<int>(all.begin(), all.begin() + 3), all}) {
             std::map<int, std::vector<qint32>> seen;
             std::vector<qint32> order;
-            ForEachOccurrence(bk, words.data(), int(words.size()), [&](int i, qint32 r) {
-                seen[words[size_t(i)]].push_back(r);
-                order.push_back(r);
+            ForEachOccurrence(bk, words.data(), int(words.size()), [&](int i, const WordRef &o) {
+                seen[words[size_t(i)]].push_back(o.ref);
+                order.push_back(o.ref);
             });
             for (int w : words)
                 EXPECT_EQ(seen[w], chainOf(bk, w)) << "word " << w;
