@@ -78,7 +78,9 @@ struct InflateReader::State {
     qint64 afterSize = 0;
     // The whole stream read first and inflated in one go, where it may be.
     qint64 wholeSize = -1;
-    std::unique_ptr<char[]> compressed; // ordinary heap: a load after another reuses what that one gave back
+    // A mapping of its own, not the heap: it goes back to the system as soon
+    // as the stream is inflated, rather than staying with the process.
+    std::unique_ptr<LargeBuffer> compressed;
     std::unique_ptr<LargeBuffer> image;
     qint64 imageSize = 0;
 
@@ -131,13 +133,15 @@ struct InflateReader::State {
     {
         const qint64 expected = wholeSize;
         wholeSize = -1;
-        compressed.reset(new (std::nothrow) char[size_t(std::max<qint64>(expected, 1))]);
-        if (!compressed)
+        try {
+            compressed = std::make_unique<LargeBuffer>(expected);
+        } catch (const std::bad_alloc &) {
             return;
+        }
         qint64 have = 0;
         if (reader) {
             while (!sourceDone && have < expected) {
-                const qint64 got = reader(compressed.get() + have, expected - have);
+                const qint64 got = reader(compressed->data() + have, expected - have);
                 if (got < 0)
                     sourceFailed = sourceDone = true;
                 else if (got == 0)
@@ -165,7 +169,7 @@ struct InflateReader::State {
                 sourceDone = true;
             } else {
                 const qint64 take = std::min(size, expected - have);
-                std::memcpy(compressed.get() + have, data, size_t(take));
+                std::memcpy(compressed->data() + have, data, size_t(take));
                 have += take;
                 if (take < size) { // more than expected: not in one go
                     after = data + take;
@@ -174,7 +178,7 @@ struct InflateReader::State {
                 }
             }
         }
-        pending = compressed.get();
+        pending = compressed->data();
         pendingSize = have;
         if (!sourceDone || sourceFailed || have == 0)
             return;
@@ -192,7 +196,7 @@ struct InflateReader::State {
             return;
         }
         size_t used = 0, made = 0;
-        const libdeflate_result rc = libdeflate_zlib_decompress_ex(dec, compressed.get(), size_t(have), image->data(),
+        const libdeflate_result rc = libdeflate_zlib_decompress_ex(dec, compressed->data(), size_t(have), image->data(),
                                                                    size_t(bound), &used, &made);
         libdeflate_free_decompressor(dec);
         if (rc != LIBDEFLATE_SUCCESS) {

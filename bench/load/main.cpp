@@ -5,8 +5,9 @@
 //   inflate        zlib inflating them (the streaming reader's inflater)
 //   load           the full load to a ready contents model
 //   load-per-floor load / inflate-floor
-//   peak-rss       the most memory the process held while loading (the
-//                  benchmark's own buffers are gone by then)
+//   peak-rss       the most memory the process held over its whole run
+//                  (the benchmark's own buffers are handed back before
+//                  each load, so this is the loads' peak)
 // Each run times all three, one after another.
 #include "book/contents/QXTreeViewItem.h"
 #include "book/file/Book.h"
@@ -27,6 +28,10 @@
 #include <sys/resource.h>
 #include <vector>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace {
 double median(std::vector<double> v)
 {
@@ -34,15 +39,7 @@ double median(std::vector<double> v)
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
-// The process's peak resident memory so far in kB, started afresh by
-// resetPeak() where the system allows (else the peak of the whole run).
-bool resetPeak()
-{
-    std::ofstream f("/proc/self/clear_refs");
-    f << "5";
-    return bool(f.flush());
-}
-
+// The process's peak resident memory so far in kB.
 long peakKb()
 {
     std::ifstream f("/proc/self/status");
@@ -52,6 +49,15 @@ long peakKb()
     struct rusage ru {};
     getrusage(RUSAGE_SELF, &ru);
     return ru.ru_maxrss;
+}
+
+// The heap keeps freed blocks as large as the benchmark's own buffers and
+// the last run's book: they would count as the next load's memory.
+void handBackFreedMemory()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
 }
 
 QByteArray readFile(const QString &path)
@@ -94,6 +100,7 @@ int main(int argc, char **argv)
     long peak = 0;
     for (int i = 0; i < runs; ++i) {
         QElapsedTimer t;
+        handBackFreedMemory(); // what the last run's book left in the heap
         {
             const QByteArray compressed = readFile(path);
             if (compressed.isEmpty()) {
@@ -124,13 +131,13 @@ int main(int argc, char **argv)
             }
         }
 
+        handBackFreedMemory();
         qv::Book book(1);
         QString error;
-        const bool fresh = resetPeak();
         t.restart();
         const bool ok = qv::LoadBook(book, path, QStringLiteral("_1_"), qv::BookLoadSnapshot{}, {}, &error);
         loadMs.push_back(double(t.nsecsElapsed()) / 1e6);
-        peak = fresh ? std::max(peak, peakKb()) : peakKb();
+        peak = peakKb();
         if (!ok) {
             std::fprintf(stderr, "%s\n", qPrintable(error));
             return 1;

@@ -23,6 +23,7 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <span>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -38,6 +39,17 @@ enum DecodeResult { drPlainBook, drInvalid };
 // overwrites them at once; a Bible holds close to a million occurrences.
 template <typename T>
 using RecordArray = std::vector<T, LargeAllocator<T, true>>;
+
+// An occurrence as its word's list holds it: its index in the occurrence
+// array and what the searches read of it there.
+struct WordRef {
+    qint32 ref;
+    qint32 verse;
+    quint32 seq_offset;
+
+    quint32 offset() const { return seq_offset & 0x3FFFFu; }
+    quint32 position() const { return seq_offset >> 18; }
+};
 
 // Counting semaphore with a maximum count (the load-done signal).
 class LoadDoneSemaphore
@@ -142,6 +154,22 @@ public:
     QHash<QString, qint32> wordidx;            // lower-cased word -> word index
     QList<QPair<QString, qint32>> wordidxsubs; // lower-cased words holding a dash or apostrophe
     std::vector<qint32> refCount;              // occurrences per word (index as Words)
+    // The occurrences again, grouped by word: those of word i are
+    // wordRefs[wordRefStart[i]] up to wordRefStart[i + 1], in chain order,
+    // each with its verse and offset. A search reads a word's occurrences
+    // one after another from one place instead of hopping along its chain
+    // through the whole array, which costs a memory wait per occurrence once
+    // the array outgrows the caches.
+    RecordArray<WordRef> wordRefs;
+    std::vector<qint32> wordRefStart; // Words.size() + 1 entries
+    // Word's entries of wordRefs; none for a word outside Words.
+    std::span<const WordRef> occurrencesOf(qint32 word) const
+    {
+        if (word < 0 || size_t(word) + 1 >= wordRefStart.size())
+            return {};
+        const qint32 from = wordRefStart[size_t(word)];
+        return {wordRefs.data() + from, size_t(wordRefStart[size_t(word) + 1] - from)};
+    }
     QString hyxdtlicense;
     // Markup tag names the formatter did not know and has reported once
     // (main thread only).

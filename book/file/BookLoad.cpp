@@ -208,10 +208,11 @@ void requireOnePredecessor(qint32 count, const Heads &heads, qint32 Head::*headF
 
 namespace {
 
-// Occurrences per word. Chains normally run forward through the array, so
-// one pass in index order hands each occurrence its word; a chain that steps
-// backwards is counted by walking it.
-void CountOccurrences(Book &book)
+// Occurrences per word, and each word's occurrences in one list. Chains
+// normally run forward through the array, so one pass in index order hands
+// each occurrence its word and the lists fill in chain order; a chain that
+// steps backwards is counted and listed by walking it.
+void IndexOccurrences(Book &book)
 {
     const size_t nw = book.Words.size(), nr = book.Refs.size();
     book.refCount.assign(nw, 0);
@@ -219,6 +220,7 @@ void CountOccurrences(Book &book)
     for (size_t w = 0; w < nw; ++w)
         if (book.Words[w].firstref >= 0)
             owner[size_t(book.Words[w].firstref)] = qint32(w);
+    std::vector<quint8> backwards(nw, 0);
     std::vector<qint32> slow;
     for (size_t r = 0; r < nr; ++r) {
         const qint32 o = owner[r];
@@ -226,17 +228,42 @@ void CountOccurrences(Book &book)
             continue;
         ++book.refCount[size_t(o)];
         const qint32 next = book.Refs[r].next;
-        if (next > qint32(r))
+        if (next > qint32(r)) {
             owner[size_t(next)] = o;
-        else if (next >= 0)
+        } else if (next >= 0 && !backwards[size_t(o)]) {
+            backwards[size_t(o)] = 1;
             slow.push_back(o);
+        }
     }
+    auto walk = [&book](qint32 w, auto &&f) {
+        for (qint32 r = book.Words[size_t(w)].firstref; r >= 0; r = book.Refs[size_t(r)].next)
+            f(r);
+    };
     for (qint32 w : slow) {
         qint32 n = 0;
-        for (qint32 r = book.Words[size_t(w)].firstref; r >= 0; r = book.Refs[size_t(r)].next)
-            ++n;
+        walk(w, [&n](qint32) { ++n; });
         book.refCount[size_t(w)] = n;
     }
+    // The chains are disjoint, so the lists together hold at most nr.
+    book.wordRefStart.resize(nw + 1);
+    book.wordRefStart[0] = 0;
+    for (size_t w = 0; w < nw; ++w)
+        book.wordRefStart[w + 1] = book.wordRefStart[w] + book.refCount[w];
+    book.wordRefs.clear();
+    book.wordRefs.shrink_to_fit();
+    book.wordRefs.resize(size_t(book.wordRefStart[nw]));
+    std::vector<qint32> fill(book.wordRefStart.begin(), book.wordRefStart.end() - 1);
+    auto put = [&book, &fill](qint32 w, qint32 r) {
+        const Ref &x = book.Refs[size_t(r)];
+        book.wordRefs[size_t(fill[size_t(w)]++)] = WordRef{r, x.verse, x.seq_offset};
+    };
+    for (size_t r = 0; r < nr; ++r) {
+        const qint32 o = owner[r];
+        if (o >= 0 && !backwards[size_t(o)])
+            put(o, qint32(r));
+    }
+    for (qint32 w : slow)
+        walk(w, [&](qint32 r) { put(w, r); });
 }
 
 // Verse texts are read whole, one per verse, while the book loads: each must
@@ -381,7 +408,7 @@ void CheckBookSections(Book &book, const StreamedBook &read, const QString &path
     // The same rule for occurrences: then the chains of the words are
     // disjoint simple paths.
     requireOnePredecessor(nr, book.Words, &bookWord::firstref, book.Refs, &Ref::next, [&] { rd.fail("Refs"); });
-    CountOccurrences(book);
+    IndexOccurrences(book);
 
     book.Name = 0;
     book.Abbrev = qint32(book.GetStr(0).size()) + 1;

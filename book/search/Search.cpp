@@ -179,6 +179,11 @@ Occurrence occurrenceOf(const Book &bk, int r)
     return Occurrence{r, x.verse, x.offset()};
 }
 
+Occurrence occurrenceOf(const WordRef &o)
+{
+    return Occurrence{o.ref, o.verse, o.offset()};
+}
+
 QList<SearchRange> rangesOf(const Spans &spans)
 {
     QList<SearchRange> out;
@@ -188,12 +193,6 @@ QList<SearchRange> rangesOf(const Spans &spans)
     return out;
 }
 
-template <typename F>
-void forEachOccurrence(const Book &bk, int word, F &&f)
-{
-    ForEachOccurrence(bk, &word, 1, [&f](int, qint32 r) { f(r); });
-}
-
 // The occurrences of the words, their chains walked side by side.
 void appendChains(const Book &bk, const std::vector<int> &words, std::vector<Occurrence> &out)
 {
@@ -201,7 +200,8 @@ void appendChains(const Book &bk, const std::vector<int> &words, std::vector<Occ
     for (int w : words)
         count += size_t(WordRefCount(bk, w));
     out.reserve(out.size() + count);
-    ForEachOccurrence(bk, words.data(), int(words.size()), [&](int, qint32 r) { out.push_back(occurrenceOf(bk, r)); });
+    ForEachOccurrence(bk, words.data(), int(words.size()),
+                      [&](int, const WordRef &o) { out.push_back(occurrenceOf(o)); });
 }
 
 inline bool hitLess(const SearchHit &a, const SearchHit &b)
@@ -258,46 +258,47 @@ void sortUniqueHits(std::vector<SearchHit> &hits)
     hits.erase(std::unique(hits.begin(), hits.end(), sameHit), hits.end());
 }
 
-// Calls f(slot, ref) for each ref whose verse is verses[slot] (verses sorted,
-// distinct). Refs usually come in reading order, so this is one merge walk;
-// a ref out of order is found by binary search.
+// Calls f(slot) when verse v is verses[slot] (verses sorted, distinct).
+// Verses usually come in reading order, so this is one merge walk; one out
+// of order is found by binary search.
 template <typename F>
-void matchVerses(const Book &bk, const std::vector<int> &verses, int ref, F &&f, size_t &k, int &lastVerse)
+void matchVerse(const std::vector<int> &verses, int v, F &&f, size_t &k, int &lastVerse)
 {
-    const int v = refVerse(bk, ref);
     if (v < lastVerse) {
         const auto it = std::lower_bound(verses.begin(), verses.end(), v);
         if (it != verses.end() && *it == v)
-            f(size_t(it - verses.begin()), ref);
+            f(size_t(it - verses.begin()));
         return;
     }
     lastVerse = v;
     while (k < verses.size() && verses[k] < v)
         ++k;
     if (k < verses.size() && verses[k] == v)
-        f(k, ref);
+        f(k);
 }
 
-// Calls f(slot, ref, i) for the occurrences of words[i] in the verses (see
-// matchVerses); the words' chains are walked side by side.
+// Calls f(slot, occurrence, i) for the occurrences of words[i] in the
+// verses (see matchVerse); the words' lists are walked side by side.
 template <typename F>
 void chainsInVerses(const Book &bk, const std::vector<int> &words, const std::vector<int> &verses, F &&f)
 {
     size_t k = 0;
     int last = INT_MIN;
-    ForEachOccurrence(bk, words.data(), int(words.size()), [&](int i, qint32 r) {
-        matchVerses(
-            bk, verses, r, [&f, i](size_t slot, int ref) { f(slot, ref, i); }, k, last);
+    ForEachOccurrence(bk, words.data(), int(words.size()), [&](int i, const WordRef &o) {
+        matchVerse(
+            verses, o.verse, [&](size_t slot) { f(slot, o, i); }, k, last);
     });
 }
 
+// Calls f(slot, ref) for the refs in the verses (see matchVerse).
 template <typename F>
 void listInVerses(const Book &bk, const QList<int> &refs, const std::vector<int> &verses, F &&f)
 {
     size_t k = 0;
     int last = INT_MIN;
     for (int r : refs)
-        matchVerses(bk, verses, r, f, k, last);
+        matchVerse(
+            verses, refVerse(bk, r), [&](size_t slot) { f(slot, r); }, k, last);
 }
 
 void joinPhrase(const Spans &r, const Spans &t, bool gap, Spans &out)
@@ -378,9 +379,8 @@ struct WalkedAhead {
             spans[i] = listPool<Span>().take();
             spans[i].reserve(size_t(WordRefCount(bk, words[i])));
         }
-        ForEachOccurrence(bk, words.data(), int(words.size()), [&](int i, qint32 r) {
-            const Ref &ref = bk.Refs[size_t(r)];
-            spans[size_t(i)].push_back(Span{r, r, ref.verse, ref.verse, ref.position()});
+        ForEachOccurrence(bk, words.data(), int(words.size()), [&](int i, const WordRef &o) {
+            spans[size_t(i)].push_back(Span{o.ref, o.ref, o.verse, o.verse, o.position()});
         });
     }
     ~WalkedAhead()
@@ -419,9 +419,8 @@ void ownRanges(const Book &bk, TSearchFormInfo &sfiobj, const SimpleSearchWord *
     for (int word : words)
         count += size_t(WordRefCount(bk, word));
     list.reserve(count);
-    ForEachOccurrence(bk, words.data(), int(words.size()), [&](int, qint32 r) {
-        const Ref &ref = bk.Refs[size_t(r)];
-        list.push_back(Span{r, r, ref.verse, ref.verse, ref.position()});
+    ForEachOccurrence(bk, words.data(), int(words.size()), [&](int, const WordRef &o) {
+        list.push_back(Span{o.ref, o.ref, o.verse, o.verse, o.position()});
     });
     sortUnique(list);
 }
@@ -819,7 +818,7 @@ void Advanced::walkAhead(const QList<QList<QStringList>> &lines)
     for (size_t i = 0; i < words.size(); ++i)
         lists[i].reserve(size_t(WordRefCount(bk_, words[i])));
     ForEachOccurrence(bk_, words.data(), int(words.size()),
-                      [&](int i, qint32 r) { lists[size_t(i)].push_back(occurrenceOf(bk_, r)); });
+                      [&](int i, const WordRef &o) { lists[size_t(i)].push_back(occurrenceOf(o)); });
     for (size_t i = 0; i < words.size(); ++i)
         walked_.emplace(words[i], std::move(lists[i]));
 }
@@ -877,7 +876,7 @@ bool Advanced::alternativeCandidates(const QStringList &alternative, std::vector
             if (verses.empty() || verses.back() != c.verse)
                 verses.push_back(c.verse);
         std::vector<char> hit(verses.size(), 0);
-        auto mark = [&hit](size_t slot, int, int) { hit[slot] = 1; };
+        auto mark = [&hit](size_t slot, const WordRef &, int) { hit[slot] = 1; };
         const LineEntry &e = entries[k];
         // (a word with alternates counts by its book-word alternates; a
         // phrase gives no verses here)
@@ -977,8 +976,8 @@ bool Advanced::wordModeTest(const QStringList &alternative, std::vector<Occurren
         };
         // Book words, their chains walked side by side.
         std::vector<int> words;
-        auto addWords = [&](size_t slot, int r, int i) {
-            wc.all.emplace_back(quint32(slot), PosCode{refPos(bk_, r), quint32(words[size_t(i)]) & 0x3FFFFu, 0});
+        auto addWords = [&](size_t slot, const WordRef &o, int i) {
+            wc.all.emplace_back(quint32(slot), PosCode{o.position(), quint32(words[size_t(i)]) & 0x3FFFFu, 0});
         };
         const auto a = alts_.constFind(lw);
         if (a != alts_.constEnd() && !a->isEmpty()) {

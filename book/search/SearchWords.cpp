@@ -174,7 +174,7 @@ QList<int> GetRefs(const Book &bk, const QString &lookup, QStringList &allwords)
     // Walked side by side, the nearest first: the places of several words
     // come out in order already.
     result.reserve(count);
-    ForEachOccurrence(bk, words.data(), int(words.size()), [&result](int, qint32 r) { result.append(r); });
+    ForEachOccurrence(bk, words.data(), int(words.size()), [&result](int, const WordRef &o) { result.append(o.ref); });
     if (words.size() > 1 && !std::is_sorted(result.begin(), result.end()))
         std::sort(result.begin(), result.end());
     return result;
@@ -276,7 +276,7 @@ QList<int> PhrasePlaces(const Book &bk, const QList<int> &words)
     const int rareWord = words[check.rarest()];
     std::vector<int> refs;
     refs.reserve(size_t(WordRefCount(bk, rareWord)));
-    ForEachOccurrence(bk, &rareWord, 1, [&refs](int, qint32 r) { refs.push_back(r); });
+    ForEachOccurrence(bk, &rareWord, 1, [&refs](int, const WordRef &o) { refs.push_back(o.ref); });
     QList<int> places = check.places(refs.data(), qsizetype(refs.size()), check.rarest());
     if (!std::is_sorted(places.begin(), places.end()))
         std::sort(places.begin(), places.end());

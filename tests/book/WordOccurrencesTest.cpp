@@ -1,0 +1,146 @@
+// Each word's occurrence list, filled by the load, against the word's chain
+// through the occurrence array, on books whose chains run forward (as the
+// writer makes them), backward, or back and forth.
+#include "BookTestUtil.h"
+#include "SearchTestBook.h"
+#include "SlowSearch.h"
+
+#include "book/search/Occurrences.h"
+
+#include <functional>
+#include <map>
+
+using namespace qv;
+
+namespace {
+
+std::vector<qint32> chainOf(const Book &bk, qint32 word)
+{
+    std::vector<qint32> out;
+    for (qint32 r = bk.Words[size_t(word)].firstref; r >= 0; r = bk.Refs[size_t(r)].next)
+        out.push_back(r);
+    return out;
+}
+
+std::vector<std::vector<qint32>> imageChains(const BookImage &image)
+{
+    std::vector<std::vector<qint32>> chains;
+    for (const bookWord &w : image.words) {
+        chains.emplace_back();
+        for (qint32 r = w.firstref; r >= 0; r = image.refs[size_t(r)].next)
+            chains.back().push_back(r);
+    }
+    return chains;
+}
+
+// Links each word's occurrences in the order given.
+void relink(BookImage &image, const std::vector<std::vector<qint32>> &chains)
+{
+    for (size_t w = 0; w < chains.size(); ++w) {
+        const std::vector<qint32> &c = chains[w];
+        image.words[w].firstref = c.empty() ? -1 : c.front();
+        for (size_t i = 0; i < c.size(); ++i)
+            image.refs[size_t(c[i])].next = i + 1 < c.size() ? c[i + 1] : -1;
+    }
+}
+
+struct Shape {
+    const char *name;
+    std::function<void(std::vector<std::vector<qint32>> &)> bend;
+    bool forward;  // every chain still runs forward through the array
+    bool complete; // every occurrence is still in its word's chain
+};
+
+} // namespace
+
+TEST(WordOccurrences, ListsFollowTheChainsInEveryOrder)
+{
+    const Shape shapes[] = {
+        {"as written", [](auto &) {}, true, true},
+        {"every chain backwards",
+         [](auto &chains) {
+             for (auto &c : chains)
+                 std::reverse(c.begin(), c.end());
+         },
+         false, true},
+        {"back and forth: the last occurrence first",
+         [](auto &chains) {
+             for (auto &c : chains)
+                 if (c.size() > 2)
+                     std::rotate(c.begin(), c.end() - 1, c.end());
+         },
+         false, true},
+        {"a chain cut short leaves occurrences in no chain",
+         [](auto &chains) {
+             for (auto &c : chains)
+                 if (c.size() > 3)
+                     c.resize(2);
+         },
+         true, false},
+    };
+    const BookImage written = qvtest::compileSource(QString::fromUtf8(qvtest::kSearchSource));
+    for (const Shape &shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        BookImage image = written;
+        auto chains = imageChains(image);
+        shape.bend(chains);
+        relink(image, chains);
+        Book bk;
+        ASSERT_EQ(qvtest::loadImage(bk, image), QString());
+        ASSERT_EQ(bk.wordRefStart.size(), bk.Words.size() + 1);
+
+        std::vector<int> all;
+        for (qint32 w = 0; w < qint32(bk.Words.size()); ++w) {
+            const std::vector<qint32> chain = chainOf(bk, w);
+            std::vector<qint32> listed;
+            for (const WordRef &o : bk.occurrencesOf(w)) {
+                listed.push_back(o.ref);
+                // what the searches read of the occurrence, as the record has it
+                const Ref &x = bk.Refs[size_t(o.ref)];
+                EXPECT_EQ(o.verse, x.verse);
+                EXPECT_EQ(o.seq_offset, x.seq_offset);
+            }
+            EXPECT_EQ(listed, chain) << "word " << w;
+            EXPECT_EQ(bk.refCount[size_t(w)], qint32(chain.size()));
+            all.push_back(w);
+        }
+        EXPECT_TRUE(bk.occurrencesOf(-1).empty());
+        EXPECT_TRUE(bk.occurrencesOf(qint32(bk.Words.size())).empty());
+
+        // Walked together (a few words, and more than a few): each word's
+        // occurrences in its chain's order; in array order where every
+        // chain runs forward.
+        for (const std::vector<int> &words : {std::vector<int>(all.begin(), all.begin() + 3), all}) {
+            std::map<int, std::vector<qint32>> seen;
+            std::vector<qint32> order;
+            ForEachOccurrence(bk, words.data(), int(words.size()), [&](int i, const WordRef &o) {
+                seen[words[size_t(i)]].push_back(o.ref);
+                order.push_back(o.ref);
+            });
+            for (int w : words)
+                EXPECT_EQ(seen[w], chainOf(bk, w)) << "word " << w;
+            if (shape.forward) {
+                EXPECT_TRUE(std::is_sorted(order.begin(), order.end()));
+            }
+        }
+
+        // Whole searches still agree with the plain forms, which walk the
+        // chains themselves (a phrase's neighbours are told by their text,
+        // so an occurrence outside the chains counts there).
+        if (shape.complete) {
+            EXPECT_GT(qvtest::slow::checkSimpleSearches(bk, QStringLiteral("Search Test"), 41, 400,
+                                                        qvtest::slow::slowJoinPhrase, qvtest::slow::slowCombine),
+                      50);
+        }
+    }
+}
+
+TEST(WordOccurrences, BookWithoutOccurrences)
+{
+    Book bk;
+    ASSERT_EQ(qvtest::loadImage(bk, qvtest::compileSource(QStringLiteral("@name Empty\n= C\n| \n"))), QString());
+    EXPECT_EQ(bk.wordRefStart.size(), bk.Words.size() + 1);
+    EXPECT_TRUE(bk.wordRefs.empty());
+    for (qint32 w = 0; w < qint32(bk.Words.size()); ++w)
+        EXPECT_TRUE(bk.occurrencesOf(w).empty());
+}
