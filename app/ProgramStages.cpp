@@ -16,6 +16,7 @@
 #include "viewer/main/QuorvRV.h"
 #include "viewer/menus/MenuForm.h"
 #include "viewer/open/OpenTab.h"
+#include "viewer/updates/StatusCheck.h"
 
 #include <QComboBox>
 
@@ -70,6 +71,7 @@ void wireViewer(TViewer *v)
     v->attach<SettingsWindow>(&settings);
     AttachSearchWindows(v);
     new OpenTab(v); // book list, book loads, the thesaurus and (for now) help
+    new StatusCheck(v);
 }
 
 QObject *makeCustomization()

@@ -345,6 +345,10 @@ void TCustomization::buildControls()
     connect(btHelp, &QPushButton::clicked, this, [this] { btHelpClick(); });
     connect(btVideoDL, &QPushButton::clicked, this, [this] { btVideoDLClick(); });
     connect(btWinCodec, &QPushButton::clicked, this, [this] { btWinCodecClick(); });
+    connect(btHYXUpdate, &QPushButton::clicked, this, [this] { btHYXUpdateClick(); });
+    connect(btAvailable, &QPushButton::clicked, this, [this] { btAvailableClick(); });
+    for (QPushButton *plus : {btAddtl, btAudio, btVideo, btDigitalText, btImages})
+        connect(plus, &QPushButton::clicked, this, [this, plus] { edPathLookupEnter(plus); });
 }
 
 void TCustomization::keyPressEvent(QKeyEvent *event)

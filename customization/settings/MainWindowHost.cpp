@@ -362,7 +362,9 @@ void MainWindowHost::ApplyFonts(const FontPlan &plan, const std::function<void(c
 
 void MainWindowHost::Customize()
 {
-    // The kept tabs and the status check join here once the customize step is built.
+    // The kept tabs join here once the customize step is built.
+    if (UpdateStatusDuty *status = v_->peer<UpdateStatusDuty>())
+        status->startStatusCheck();
 }
 
 void MainWindowHost::SetVolume(int volume)
@@ -441,6 +443,19 @@ void MainWindowHost::layoutPlayBar()
     curTime->move(places.curTimeX, curTime->y());
     tbPosition->setGeometry(places.tbPositionX, tbPosition->y(), qMax(0, places.tbPositionWidth), tbPosition->height());
     bar->setUpdatesEnabled(true);
+}
+
+void MainWindowHost::UpdateTab()
+{
+    if (UpdateStatusDuty *status = v_->peer<UpdateStatusDuty>())
+        status->updateTab();
+}
+
+void MainWindowHost::PickFolders(const QString &caption, QLineEdit *edit, const QString &fileRegex,
+                                 const QString &fileExts)
+{
+    if (DirectoryPickerWindow *picker = v_->peer<DirectoryPickerWindow>())
+        picker->pickFolders(caption, edit, fileRegex, fileExts);
 }
 
 } // namespace qv
