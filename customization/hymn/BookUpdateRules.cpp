@@ -131,14 +131,6 @@ bool LooksLikeBook(const QByteArray &bytes, qint64 listedSize)
     return (cmf & 0x0F) == 8 && (cmf >> 4) <= 7 && ((cmf << 8) | flg) % 31 == 0;
 }
 
-QString BookOfferHint(const QString &serverName, const QList<QPair<QString, QString>> &descriptions)
-{
-    for (const auto &[key, text] : descriptions)
-        if (!key.isEmpty() && serverName.contains(key))
-            return text;
-    return {};
-}
-
 OfferBoxMetrics OfferBoxSizes(double fontSize, bool enlargeLinks)
 {
     OfferBoxMetrics m;

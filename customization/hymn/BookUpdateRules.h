@@ -54,10 +54,6 @@ QString BookPathInHome(const QString &home, const QString &localName);
 // a zlib stream header.
 bool LooksLikeBook(const QByteArray &bytes, qint64 listedSize);
 
-// The hint of a book: the description of the first pair whose key occurs in
-// the server's file name.
-QString BookOfferHint(const QString &serverName, const QList<QPair<QString, QString>> &descriptions);
-
 // Height and font size of an offer's check box.
 struct OfferBoxMetrics {
     double height = 0;

@@ -5,6 +5,7 @@
 #include "foundation/QXIO.h"
 #include "platform/core/Threads.h"
 #include "platform/net/WebClient.h"
+#include "viewer/open/BookList.h"
 #include "viewer/updates/StatusCheck.h"
 
 #include <QCheckBox>
@@ -112,9 +113,8 @@ void TDownload::Offer(const QList<bookupdates::BookOffer> &books, const QList<QP
         cb->setProperty(kLocalNameProperty, b.localName);
         cb->setProperty(kSizeProperty, b.size);
         // Server text: shown as plain text, never as markup.
-        const QString hint = bookupdates::BookOfferHint(b.serverName, descriptions);
-        cb->setToolTip(hint.isEmpty() ? QString() : QStringLiteral("<p style='white-space:pre-wrap'>") +
-                                                        hint.toHtmlEscaped() + QStringLiteral("</p>"));
+        const QString hint = BookHint(b.serverName, descriptions);
+        cb->setToolTip(hint.isEmpty() ? QString() : PlainToolTip(hint));
         cb->setFont(font);
         cb->setGeometry(4, y, width, height);
         auto *bar = new QProgressBar(cb);

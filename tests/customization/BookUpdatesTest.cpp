@@ -286,7 +286,8 @@ TEST_F(BookUpdatesTest, AvailableFilesOffersWhatIsMissingAndStoresTheList)
                                           "7 Bible French.quorvel\r\n"
                                           "20 New <Book> & Co.quorvel\r\n"
                                           "30 ../x.quorvel\r\n"
-                                          "New:A <i>new</i> book\r\n");
+                                          "New:A <i>new</i> book\r\n"
+                                          "Have:Kept <u>here</u>\r\n");
     setStatus(QStringLiteral("New books"));
     clickAvailable();
 
@@ -299,14 +300,21 @@ TEST_F(BookUpdatesTest, AvailableFilesOffersWhatIsMissingAndStoresTheList)
     EXPECT_TRUE(nb->toolTip().contains(QStringLiteral("A &lt;i&gt;new&lt;/i&gt; book")));
     EXPECT_EQ(status().attr.value(QStringLiteral("books")),
               QStringLiteral("10 Have.quorvel|10 Old.quorvel|7 Bible French.quorvel|20 New <Book> & Co.quorvel|"
-                             "30 ../x.quorvel|New:A <i>new</i> book|"));
+                             "30 ../x.quorvel|New:A <i>new</i> book|Have:Kept <u>here</u>|"));
     EXPECT_EQ(status().attr.value(QStringLiteral("Status")), QString());
     EXPECT_EQ(status().attr.value(QStringLiteral("newbooks")), QStringLiteral("current"));
     const auto stored = Program::storedRecord(true, QStringLiteral("LastUpdtCk"));
     ASSERT_TRUE(stored);
     EXPECT_FALSE(stored->attr.value(QStringLiteral("books")).contains(QLatin1Char('\r')));
-    const QList<QPair<QString, QString>> descs{{"New", "A <i>new</i> book"}};
+    const QList<QPair<QString, QString>> descs{{"New", "A <i>new</i> book"}, {"Have", "Kept <u>here</u>"}};
     EXPECT_EQ(program.custom->BookDesc, descs);
+    // The Open tab's hover hint of a present book is its description, as plain text.
+    QCheckBox *have = nullptr;
+    for (QCheckBox *cb : OpenTab::of(program.viewer)->bookBoxes())
+        if (cb->property("TagString").toString().endsWith(QStringLiteral("/Have.quorvel")))
+            have = cb;
+    ASSERT_TRUE(have);
+    EXPECT_TRUE(have->toolTip().contains(QStringLiteral("Kept &lt;u&gt;here&lt;/u&gt;"))) << have->toolTip().toStdString();
     EXPECT_EQ(program.viewer->windowTitle(), QStringLiteral("Quorvellanthine"));
 }
 
