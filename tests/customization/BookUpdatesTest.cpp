@@ -419,3 +419,26 @@ TEST_F(BookUpdatesTest, FolderButtonsOpenThePicker)
     EXPECT_EQ(picker.calls[2][0], QStringLiteral("Pick folder(s) with HYX Video [.mp4|.mov|.mkv|.avi] downloads"));
     EXPECT_EQ(picker.calls[3][1], QStringLiteral("edDigitalText"));
 }
+
+TEST_F(BookUpdatesTest, TheCustomizeStepStartsTheDueCheckInTheBackground)
+{
+    server.addFixture("/QuorvellanthineWin.version", "v0.0");
+    server.addFixture("/books/available", "1 A.quorvel\n");
+    server.addFixture("/hyx_available", "");
+    Configuration->replaceLastUpdtCk(std::make_unique<IniString>(QStringLiteral("LastUpdtCk")));
+    auto *check = StatusCheck::of(program.viewer);
+    ASSERT_TRUE(check);
+    QSignalSpy done(check, &StatusCheck::finished);
+    program.custom->Host()->Customize();
+    ASSERT_TRUE(waitUntil([&] { return !done.isEmpty(); }));
+    QStringList paths;
+    for (const auto &r : server.requests())
+        paths << QString::fromLatin1(r.path);
+    EXPECT_EQ(paths, (QStringList{"/QuorvellanthineWin.version", "/books/available", "/hyx_available"}));
+    EXPECT_EQ(status().attr.value(QStringLiteral("Status")), QStringLiteral("New books"));
+    EXPECT_EQ(program.viewer->windowTitle(), QStringLiteral("Quorvellanthine -- New books PENDING"));
+    // The next start reads the stored record back.
+    const auto stored = Program::storedRecord(true, QStringLiteral("LastUpdtCk"));
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->value.size(), 1);
+}
