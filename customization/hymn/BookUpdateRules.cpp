@@ -145,18 +145,21 @@ OfferBoxMetrics OfferBoxSizes(double fontSize, bool enlargeLinks)
 
 FolderPick FolderPickFor(const QString &buttonName)
 {
-    static const QString names = QStringLiteral("btAddtl       btAudio       btVideo       btDigitalText btImages       ");
+    static const QString names =
+        QStringLiteral("btAddtl       btAudio       btVideo       btDigitalText btImages       ");
     const qsizetype at = buttonName.isEmpty() ? -1 : names.indexOf(buttonName);
     const int index = at < 0 ? 0 : int(at / 14);
     const QString n = kHymnNumber;
     switch (index) {
     case 1:
-        return {QStringLiteral("Pick folder(s) with HYX Audio [.mp3|.wav|.pdf index] content"), QStringLiteral("edAudio"),
-                QStringLiteral("^[^\\d]*(") + n + QStringLiteral("(\\.|[^\\d].*\\.)(mp3|wav)|0 - [0-9] [^\\d].*\\.pdf)$"),
-                QStringLiteral("mp3,wav,pdf")};
+        return {
+            QStringLiteral("Pick folder(s) with HYX Audio [.mp3|.wav|.pdf index] content"), QStringLiteral("edAudio"),
+            QStringLiteral("^[^\\d]*(") + n + QStringLiteral("(\\.|[^\\d].*\\.)(mp3|wav)|0 - [0-9] [^\\d].*\\.pdf)$"),
+            QStringLiteral("mp3,wav,pdf")};
     case 2:
         return {QStringLiteral("Pick folder(s) with HYX Video [.mp4|.mov|.mkv|.avi] downloads"),
-                QStringLiteral("edVideo"), QStringLiteral("^[^\\d]*") + n + QStringLiteral("(\\.|[^\\d].*\\.)(mp4|mov|mkv|avi)$"),
+                QStringLiteral("edVideo"),
+                QStringLiteral("^[^\\d]*") + n + QStringLiteral("(\\.|[^\\d].*\\.)(mp4|mov|mkv|avi)$"),
                 QStringLiteral("mp4,mov,mkv,avi")};
     case 3:
         return {QStringLiteral("Pick folder(s) with Digital Text [.rtf|.pdf index] content"),

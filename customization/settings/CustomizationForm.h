@@ -82,8 +82,7 @@ public:
     virtual void UpdateTab() {}
     // Opens the directory picker for an edit's comma-separated folders; does
     // nothing when there is no picker.
-    virtual void PickFolders(const QString &caption, QLineEdit *edit, const QString &fileRegex,
-                             const QString &fileExts)
+    virtual void PickFolders(const QString &caption, QLineEdit *edit, const QString &fileRegex, const QString &fileExts)
     {
         Q_UNUSED(caption);
         Q_UNUSED(edit);

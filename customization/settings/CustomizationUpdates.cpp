@@ -163,9 +163,8 @@ void TCustomization::btAvailableClick()
     }
 
     const QString extra = Configuration ? Configuration->AddtlPaths : edAddtlPaths->text();
-    const QList<bookupdates::BookOffer> offers =
-        bookupdates::BooksToOffer(bookupdates::BookListOffers(list),
-                                  bookupdates::BookFolders(HomePath, extra, ProgramPath), existingFileSize);
+    const QList<bookupdates::BookOffer> offers = bookupdates::BooksToOffer(
+        bookupdates::BookListOffers(list), bookupdates::BookFolders(HomePath, extra, ProgramPath), existingFileSize);
     if (offers.isEmpty()) {
         d->lbStatus->setText(QStringLiteral("Nothing to download"));
         return;

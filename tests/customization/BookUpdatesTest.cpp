@@ -2,9 +2,9 @@
 // through the customization window's and the download window's buttons.
 #include "tests/customization/ProgramFixture.h"
 
+#include "book/file/Book.h"
 #include "customization/hymn/BookUpdateRules.h"
 #include "customization/hymn/DownloadForm.h"
-#include "book/file/Book.h"
 #include "platform/ui/TabControl.h"
 #include "tests/book/BookTestUtil.h"
 #include "tests/support/lib/HttpTestServer.h"
@@ -67,7 +67,8 @@ protected:
         ASSERT_TRUE(server.isListening());
         qv::ResetProgramFoldersForTests();
         qv::GetHomePath();
-        HomeIni->WriteString(QStringLiteral("Options"), QStringLiteral("UpdateServer"), server.url(QStringLiteral("/")));
+        HomeIni->WriteString(QStringLiteral("Options"), QStringLiteral("UpdateServer"),
+                             server.url(QStringLiteral("/")));
         HomeIni->UpdateFile();
         program.start();
         new StatusCheck(program.viewer);
@@ -83,10 +84,7 @@ protected:
     }
 
     IniString &status() { return *Configuration->LastUpdtCk; }
-    void setStatus(const QString &text)
-    {
-        status().attr.insert(QStringLiteral("Status"), text);
-    }
+    void setStatus(const QString &text) { status().attr.insert(QStringLiteral("Status"), text); }
     static QString homeFile(const QString &name) { return QDir(HomePath).filePath(name); }
     QStringList offered() const
     {
@@ -130,14 +128,14 @@ TEST(BookUpdateRules, SafeBookNames)
     struct Case {
         const char *name;
         bool safe;
-    } cases[] = {{"KJV.quorvel", true},       {"World English Bible.quorvel", true},
-                 {"../x.quorvel", false},     {"a/b.quorvel", false},
-                 {"a\\b.quorvel", false},     {".quorvel", false},
-                 {"x.quorvel\n", false},      {"x\n.quorvel", false},
-                 {".hidden.quorvel", false},  {"x..y.quorvel", false},
-                 {"C:x.quorvel", false},      {"x.txt", false},
-                 {"x.quorvel.exe", false},    {" x.quorvel", false},
-                 {"x\tY.quorvel", false},     {"", false}};
+    } cases[] = {{"KJV.quorvel", true},      {"World English Bible.quorvel", true},
+                 {"../x.quorvel", false},    {"a/b.quorvel", false},
+                 {"a\\b.quorvel", false},    {".quorvel", false},
+                 {"x.quorvel\n", false},     {"x\n.quorvel", false},
+                 {".hidden.quorvel", false}, {"x..y.quorvel", false},
+                 {"C:x.quorvel", false},     {"x.txt", false},
+                 {"x.quorvel.exe", false},   {" x.quorvel", false},
+                 {"x\tY.quorvel", false},    {"", false}};
     for (const Case &c : cases)
         EXPECT_EQ(SafeBookFileName(QString::fromUtf8(c.name)), c.safe) << c.name;
 }
@@ -164,7 +162,8 @@ TEST(BookUpdateRules, BookListOffersAndLocalNames)
 
 TEST(BookUpdateRules, PresenceIsByLocalNameAndExactSize)
 {
-    const QList<BookOffer> listed = BookListOffers(QStringLiteral("100 B.quorvel\n100 A.quorvel\n100 C French.quorvel\n"));
+    const QList<BookOffer> listed =
+        BookListOffers(QStringLiteral("100 B.quorvel\n100 A.quorvel\n100 C French.quorvel\n"));
     const QMap<QString, qint64> files{{QStringLiteral("/home/A.quorvel"), 100},
                                       {QStringLiteral("/extra/B.quorvel"), 99},
                                       {QStringLiteral("/prog/C Fran\u00e7ais.quorvel"), 100}};
@@ -179,9 +178,9 @@ TEST(BookUpdateRules, DownloadedBookChecks)
 {
     const QByteArray zlib = QByteArray::fromHex("78da0102");
     EXPECT_TRUE(LooksLikeBook(zlib, 4));
-    EXPECT_FALSE(LooksLikeBook(zlib, 5));                                 // short
-    EXPECT_FALSE(LooksLikeBook(QByteArray("<html>"), 6));                 // an error page
-    EXPECT_FALSE(LooksLikeBook(QByteArray::fromHex("78db0102"), 4));      // bad check bits
+    EXPECT_FALSE(LooksLikeBook(zlib, 5));                            // short
+    EXPECT_FALSE(LooksLikeBook(QByteArray("<html>"), 6));            // an error page
+    EXPECT_FALSE(LooksLikeBook(QByteArray::fromHex("78db0102"), 4)); // bad check bits
     EXPECT_FALSE(LooksLikeBook(QByteArray(), 0));
 
     qvtest::TempDir home;
@@ -215,11 +214,16 @@ TEST(BookUpdateRules, FolderButtonsTable)
     struct Name {
         const char *button, *file;
         bool match;
-    } names[] = {{"btAudio", "Hymn 12 - Title.mp3", true}, {"btAudio", "664.wav", true},
-                 {"btAudio", "665.mp3", false},            {"btAudio", "0 - 1 Index.pdf", true},
-                 {"btVideo", "12 x.mp4", true},            {"btVideo", "0 - 1 Index.pdf", false},
-                 {"btDigitalText", "5.rtf", true},         {"btImages", "600.tif", true},
-                 {"btImages", "60012.tif", false},         {"btAddtl", "x.quorvel", true}};
+    } names[] = {{"btAudio", "Hymn 12 - Title.mp3", true},
+                 {"btAudio", "664.wav", true},
+                 {"btAudio", "665.mp3", false},
+                 {"btAudio", "0 - 1 Index.pdf", true},
+                 {"btVideo", "12 x.mp4", true},
+                 {"btVideo", "0 - 1 Index.pdf", false},
+                 {"btDigitalText", "5.rtf", true},
+                 {"btImages", "600.tif", true},
+                 {"btImages", "60012.tif", false},
+                 {"btAddtl", "x.quorvel", true}};
     for (const Name &n : names) {
         const QRegularExpression re(FolderPickFor(QString::fromLatin1(n.button)).pattern);
         EXPECT_EQ(re.match(QString::fromLatin1(n.file)).hasMatch(), n.match) << n.button << " " << n.file;
@@ -238,7 +242,8 @@ TEST(BookUpdateRules, OfferBoxSizes)
 TEST_F(BookUpdatesTest, HymnListsAreFetchedAndTheRecordCleared)
 {
     server.addFixture("/HYX_License.csv", "1;Title;ok\r\n");
-    server.addFixture("/HYX_Links.txt", "\xEF\xBB\xBF" "1;Title;abc;60;2026-01-01;A\n");
+    server.addFixture("/HYX_Links.txt", "\xEF\xBB\xBF"
+                                        "1;Title;abc;60;2026-01-01;A\n");
     setStatus(QStringLiteral("New books, New HYX information"));
     status().attr.insert(QStringLiteral("newhyx"), QStringLiteral("update"));
     Program::click(program.custom->btHYXUpdate);
@@ -314,7 +319,8 @@ TEST_F(BookUpdatesTest, AvailableFilesOffersWhatIsMissingAndStoresTheList)
         if (cb->property("TagString").toString().endsWith(QStringLiteral("/Have.quorvel")))
             have = cb;
     ASSERT_TRUE(have);
-    EXPECT_TRUE(have->toolTip().contains(QStringLiteral("Kept &lt;u&gt;here&lt;/u&gt;"))) << have->toolTip().toStdString();
+    EXPECT_TRUE(have->toolTip().contains(QStringLiteral("Kept &lt;u&gt;here&lt;/u&gt;")))
+        << have->toolTip().toStdString();
     EXPECT_EQ(program.viewer->windowTitle(), QStringLiteral("Quorvellanthine"));
 }
 
@@ -361,7 +367,7 @@ TEST_F(BookUpdatesTest, DownloadWritesOnlyWholeBooksAndTheNewBookOpens)
     EXPECT_FALSE(QFile::exists(homeFile(QStringLiteral("Page.quorvel"))));
     EXPECT_FALSE(QFile::exists(homeFile(QStringLiteral("Gone.quorvel"))));
     EXPECT_TRUE(Download->lbStatus->text().contains(QStringLiteral("failed")));
-    EXPECT_TRUE(Download->isVisible()); // a failure stays in sight
+    EXPECT_TRUE(Download->isVisible());                                               // a failure stays in sight
     EXPECT_TRUE(QDir(HomePath).entryList({QStringLiteral("*.quorvel.*")}).isEmpty()); // no temporary left
 
     // The new book is on the Open tab and opens from it.
@@ -408,8 +414,8 @@ TEST_F(BookUpdatesTest, FolderButtonsOpenThePicker)
     Program::click(program.custom->btAudio);
     FakePicker picker;
     program.viewer->attach<DirectoryPickerWindow>(&picker);
-    for (QPushButton *b : {program.custom->btAddtl, program.custom->btAudio, program.custom->btVideo,
-                           program.custom->btDigitalText})
+    for (QPushButton *b :
+         {program.custom->btAddtl, program.custom->btAudio, program.custom->btVideo, program.custom->btDigitalText})
         Program::click(b);
     program.viewer->attach<DirectoryPickerWindow>(nullptr);
     ASSERT_EQ(picker.calls.size(), 4);
@@ -441,4 +447,20 @@ TEST_F(BookUpdatesTest, TheCustomizeStepStartsTheDueCheckInTheBackground)
     const auto stored = Program::storedRecord(true, QStringLiteral("LastUpdtCk"));
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->value.size(), 1);
+}
+
+TEST_F(BookUpdatesTest, AFileThatCannotBeWrittenIsReportedInTheStatusLine)
+{
+    const QByteArray book = WriteBookBytes(qvtest::compileSource(bookSource("Fresh Book", "FB")));
+    server.addFixture("/books/available", QByteArray::number(book.size()) + " Blocked.quorvel\n");
+    server.addFixture("/books/Blocked.quorvel", book, 200, "application/octet-stream");
+    // A folder where the book would go: neither writing nor renaming can replace it.
+    ASSERT_TRUE(QDir(HomePath).mkdir(QStringLiteral("Blocked.quorvel")));
+    clickAvailable();
+    ASSERT_EQ(offered(), QStringList{"Blocked"});
+    ASSERT_TRUE(download({"Blocked"}));
+    EXPECT_TRUE(Download->lbStatus->text().startsWith(QStringLiteral("Cannot write")))
+        << Download->lbStatus->text().toStdString();
+    EXPECT_TRUE(QFileInfo(homeFile(QStringLiteral("Blocked.quorvel"))).isDir());
+    EXPECT_TRUE(Download->isVisible());
 }

@@ -1,5 +1,5 @@
-#include "platform/net/WebClient.h"
 #include "platform/net/WebOperations.h"
+#include "platform/net/WebClient.h"
 
 #include "tests/support/lib/HttpTestServer.h"
 
@@ -14,7 +14,8 @@ TEST(WebOperations, AnswersAndFailuresOfTheThreeOperations)
 {
     HttpTestServer server;
     ASSERT_TRUE(server.isListening());
-    server.addFixture("/ok", "\xEF\xBB\xBF" "caf\xC3\xA9");
+    server.addFixture("/ok", "\xEF\xBB\xBF"
+                             "caf\xC3\xA9");
     server.addFixture("/bad", "error page", 500);
     server.addFixture("/redirected", "moved", 302);
     server.addEcho("/echo");
@@ -29,7 +30,8 @@ TEST(WebOperations, AnswersAndFailuresOfTheThreeOperations)
 
     QByteArray bytes("unchanged");
     EXPECT_TRUE(WebGet(server.url("/ok"), bytes));
-    EXPECT_EQ(bytes, QByteArray("\xEF\xBB\xBF" "caf\xC3\xA9"));
+    EXPECT_EQ(bytes, QByteArray("\xEF\xBB\xBF"
+                                "caf\xC3\xA9"));
     bytes = "unchanged";
     EXPECT_FALSE(WebGet(server.url("/ok"), bytes, 4)); // above the cap
     EXPECT_FALSE(WebGet(server.url("/bad"), bytes));

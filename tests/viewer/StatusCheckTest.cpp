@@ -37,7 +37,8 @@ protected:
         check = new StatusCheck(viewer.get());
         qvtest::showViewer(*viewer);
         QDir().mkpath(HomePath);
-        HomeIni->WriteString(QStringLiteral("Options"), QStringLiteral("UpdateServer"), server.url(QStringLiteral("/")));
+        HomeIni->WriteString(QStringLiteral("Options"), QStringLiteral("UpdateServer"),
+                             server.url(QStringLiteral("/")));
         server.addFixture("/QuorvellanthineWin.version", "v0.1");
         server.addFixture("/books/available", "100 A.quorvel\r\nA:Alpha\r\n");
         server.addFixture("/hyx_available", "10 HYX_Links.txt\n");
@@ -108,8 +109,8 @@ TEST_F(StatusCheckTest, DueCheckAsksTheServerExactlyWhenDue)
         setRecord(c.value, c.version);
         if (c.asks) {
             ASSERT_TRUE(runCheck());
-            EXPECT_EQ(paths().mid(before), (QStringList{"/QuorvellanthineWin.version", "/books/available",
-                                                         "/hyx_available"}));
+            EXPECT_EQ(paths().mid(before),
+                      (QStringList{"/QuorvellanthineWin.version", "/books/available", "/hyx_available"}));
             EXPECT_EQ(record().value, QStringList{updates::StatusTimeText(now)});
         } else {
             viewer->peer<UpdateStatusDuty>()->startStatusCheck();
@@ -161,7 +162,8 @@ TEST_F(StatusCheckTest, BookListNowEqualToTheStoredOneClosesTheTab)
 
 TEST_F(StatusCheckTest, UnreachableServerLeavesTheRecordDueAndShowsNothing)
 {
-    HomeIni->WriteString(QStringLiteral("Options"), QStringLiteral("UpdateServer"), QStringLiteral("http://127.0.0.1:9/"));
+    HomeIni->WriteString(QStringLiteral("Options"), QStringLiteral("UpdateServer"),
+                         QStringLiteral("http://127.0.0.1:9/"));
     const QString old = updates::StatusTimeText(clock.now().addDays(-20));
     setRecord({old}, GetVersionBrief());
     QElapsedTimer t;

@@ -111,9 +111,15 @@ TEST(UpdateRules, HymnFileSizeToleranceIsThreeBytes)
     struct Case {
         qint64 server, local;
         bool same;
-    } cases[] = {{1000, 1000, true}, {1000, 997, true},  {1000, 1003, true}, {1000, 996, false},
-                 {1000, 1004, false}, {0, -1, false},    {3, -1, false},
-                 {5000000000LL, 5000000003LL, true}, {5000000000LL, 4999999996LL, false}};
+    } cases[] = {{1000, 1000, true},
+                 {1000, 997, true},
+                 {1000, 1003, true},
+                 {1000, 996, false},
+                 {1000, 1004, false},
+                 {0, -1, false},
+                 {3, -1, false},
+                 {5000000000LL, 5000000003LL, true},
+                 {5000000000LL, 4999999996LL, false}};
     for (const Case &c : cases)
         EXPECT_EQ(SameHyxSize(c.server, c.local), c.same) << c.server << " " << c.local;
 }
@@ -223,9 +229,8 @@ TEST(UpdateRules, CaptionAndTabParagraphs)
     const QStringList all = UpdateTabParagraphs(QStringLiteral("New version, New books, New HYX information"),
                                                 QStringLiteral("https://example.org/"), true);
     ASSERT_EQ(all.size(), 3);
-    EXPECT_TRUE(all[0].contains(
-        QStringLiteral("<a=\"https://example.org/installWin.html?QuorvellanthineWin.exe\">"
-                       "example.org/installWin.html?QuorvellanthineWin.exe</a>")));
+    EXPECT_TRUE(all[0].contains(QStringLiteral("<a=\"https://example.org/installWin.html?QuorvellanthineWin.exe\">"
+                                               "example.org/installWin.html?QuorvellanthineWin.exe</a>")));
     EXPECT_TRUE(all[1].contains(QStringLiteral("Available Files")));
     EXPECT_TRUE(all[2].contains(QStringLiteral("Update Links & \u00a9s")));
     const QStringList user =

@@ -162,8 +162,7 @@ TAppPanel *StatusCheck::FindUpdatePanel() const
         for (int i = 0; i < tc->count(); ++i) {
             TabItem *ti = tc->item(i);
             auto *p = ti ? qobject_cast<TAppPanel *>(ti->tagObject()) : nullptr;
-            if (p && !p->Closing && p->btLabel && p->btLabel->text() == kUpdateHeading &&
-                ti->text() == kUpdateTabText)
+            if (p && !p->Closing && p->btLabel && p->btLabel->text() == kUpdateHeading && ti->text() == kUpdateTabText)
                 return p;
         }
     }
@@ -197,8 +196,7 @@ void StatusCheck::UpdateTab()
     rv->clearDocument();
     BookFormatter fmt(nullptr, nullptr);
     const RVTarget target{&rv->richDocument(), nullptr};
-    for (const QString &paragraph :
-         updates::UpdateTabParagraphs(status, UpdateServerBase(), SharedInstall)) {
+    for (const QString &paragraph : updates::UpdateTabParagraphs(status, UpdateServerBase(), SharedInstall)) {
         eVerse ev;
         fmt.RVFormatVerse(target, fmt.RVMarkup(paragraph, ev, 0, false, target), nullptr, 0, nullptr, 0, 0, nullptr,
                           false);

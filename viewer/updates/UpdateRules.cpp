@@ -195,8 +195,8 @@ void ApplyCheckAnswers(IniString &record, const CheckAnswers &answers, const QSt
                 break;
             }
         }
-        record.attr.insert(QStringLiteral("newhyx"),
-                           status.contains(QLatin1String("HYX")) ? QStringLiteral("update") : QStringLiteral("current"));
+        record.attr.insert(QStringLiteral("newhyx"), status.contains(QLatin1String("HYX")) ? QStringLiteral("update")
+                                                                                           : QStringLiteral("current"));
     }
 
     if (answers.version && answers.books && answers.hyx)
