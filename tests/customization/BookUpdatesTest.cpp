@@ -464,3 +464,34 @@ TEST_F(BookUpdatesTest, AFileThatCannotBeWrittenIsReportedInTheStatusLine)
     EXPECT_TRUE(QFileInfo(homeFile(QStringLiteral("Blocked.quorvel"))).isDir());
     EXPECT_TRUE(Download->isVisible());
 }
+
+// Pictures of the download window during a download and of the update tab,
+// for looking at by eye. Runs only when QV_SHOTS_DIR names a folder.
+TEST_F(BookUpdatesTest, Screenshots)
+{
+    if (qEnvironmentVariableIsEmpty("QV_SHOTS_DIR"))
+        GTEST_SKIP() << "QV_SHOTS_DIR not set";
+    auto shoot = [](QWidget *w, const QString &name) {
+        QApplication::processEvents();
+        w->grab().save(QDir(qEnvironmentVariable("QV_SHOTS_DIR")).filePath(name + QStringLiteral(".png")));
+    };
+    const QByteArray book = WriteBookBytes(qvtest::compileSource(bookSource("Slow Book", "SB")));
+    const QByteArray size = QByteArray::number(book.size());
+    server.addFixture("/books/available", size + " World English Bible French.quorvel\n" + size +
+                                              " King James Version.quorvel\n" + size + " Slow.quorvel\n" +
+                                              "World:The World English Bible, a modern translation\n");
+    server.addTrickle("/books/Slow.quorvel", book, 5);
+    clickAvailable();
+    Program::clickCheck(offer(QStringLiteral("Slow")));
+    Program::clickCheck(offer(QStringLiteral("King James Version")));
+    Program::click(Download->btDownload);
+    QProgressBar *bar = Download->barOf(offer(QStringLiteral("Slow")));
+    waitUntil([&] { return bar->value() > 300; }, 10000);
+    shoot(Download, QStringLiteral("download-window"));
+    Program::click(Download->btCancel);
+    waitUntil([] { return !Download->isDownloading(); });
+
+    status().attr.insert(QStringLiteral("Status"), QStringLiteral("New version, New books, New HYX information"));
+    program.custom->Host()->UpdateTab();
+    shoot(program.viewer, QStringLiteral("update-tab"));
+}
