@@ -1,6 +1,7 @@
 #include "customization/hymn/BookUpdateRules.h"
 
 #include "foundation/TextRules.h"
+#include "viewer/updates/UpdateRules.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -11,18 +12,6 @@
 namespace qv::bookupdates {
 
 namespace {
-
-bool listedSize(const QString &text, qint64 &size)
-{
-    if (text.isEmpty())
-        return false;
-    for (QChar c : text)
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return false;
-    bool ok = false;
-    size = text.toLongLong(&ok);
-    return ok;
-}
 
 const QString kHymnNumber = QStringLiteral("([1-9]|[1-9][0-9]|[0-5][0-9][0-9]|6[0-5][0-9]|66[0-4])");
 
@@ -63,7 +52,7 @@ QList<BookOffer> BookListOffers(const QString &list)
         if (blank < 0 || line.size() - blank - 1 < 2)
             continue;
         BookOffer o;
-        if (!listedSize(line.left(blank), o.size))
+        if (!updates::SizeFromText(line.left(blank), o.size))
             continue;
         o.serverName = line.mid(blank + 1);
         o.localName = LocalBookName(o.serverName);

@@ -10,13 +10,13 @@
 #include "tests/support/lib/HttpTestServer.h"
 #include "tests/support/lib/ScopedFolders.h"
 #include "tests/support/lib/TempDir.h"
+#include "tests/viewer/ViewerFixture.h"
 #include "viewer/main/ViewerPeers.h"
 #include "viewer/updates/StatusCheck.h"
 #include "viewer/updates/UpdateRules.h"
 
 #include <gtest/gtest.h>
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -34,16 +34,6 @@ QString bookSource(const char *name, const char *abbrev)
     return QStringLiteral("@name %1\n@abbrev %2\n"
                           "= Old | abbr=O\n== Gen | abbr=Gen\n[1] In the beginning\n[2] And the earth\n")
         .arg(QLatin1String(name), QLatin1String(abbrev));
-}
-
-template <class F>
-bool waitUntil(F cond, int ms = 30000)
-{
-    const QDeadlineTimer guard(ms);
-    while (!cond() && !guard.hasExpired())
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-    QApplication::processEvents();
-    return cond();
 }
 
 // A picker that records what it was asked for.
@@ -77,7 +67,7 @@ protected:
     void TearDown() override
     {
         if (Download)
-            waitUntil([] { return !Download->isDownloading(); });
+            qvtest::waitFor([] { return !Download->isDownloading(); });
         delete Download;
         Download = nullptr;
         program.quit();
@@ -112,7 +102,7 @@ protected:
         }
         QSignalSpy ended(Download, &TDownload::downloadsEnded);
         Program::click(Download->btDownload);
-        return waitUntil([&] { return !ended.isEmpty(); });
+        return qvtest::waitFor([&] { return !ended.isEmpty(); });
     }
 
     qvtest::ScopedFolders folders;
@@ -380,7 +370,7 @@ TEST_F(BookUpdatesTest, DownloadWritesOnlyWholeBooksAndTheNewBookOpens)
     Program::clickCheck(box);
     ASSERT_TRUE(box->isChecked());
     Program::click(program.viewer->btOpen());
-    ASSERT_TRUE(waitUntil([&] { return program.viewer->Books().size() == 1; }));
+    ASSERT_TRUE(qvtest::waitFor([&] { return program.viewer->Books().size() == 1; }));
     EXPECT_TRUE(program.viewer->Books().first()->LoadResult);
 }
 
@@ -397,10 +387,10 @@ TEST_F(BookUpdatesTest, CancelStopsADownloadAndKeepsTheWindowResponsive)
     EXPECT_TRUE(Download->isDownloading());
     QProgressBar *bar = Download->barOf(offer(QStringLiteral("Slow")));
     ASSERT_TRUE(bar);
-    EXPECT_TRUE(waitUntil([&] { return bar->value() > 0; }, 10000));
+    EXPECT_TRUE(qvtest::waitFor([&] { return bar->value() > 0; }, 10000));
     // The window takes the click while the bytes come.
     Program::click(Download->btCancel);
-    ASSERT_TRUE(waitUntil([&] { return !ended.isEmpty(); }, 10000));
+    ASSERT_TRUE(qvtest::waitFor([&] { return !ended.isEmpty(); }, 10000));
     EXPECT_FALSE(QFile::exists(homeFile(QStringLiteral("Slow.quorvel"))));
     EXPECT_EQ(Download->lbStatus->text(), QStringLiteral("Download cancelled"));
     EXPECT_TRUE(Download->isVisible());
@@ -436,7 +426,7 @@ TEST_F(BookUpdatesTest, TheCustomizeStepStartsTheDueCheckInTheBackground)
     ASSERT_TRUE(check);
     QSignalSpy done(check, &StatusCheck::finished);
     program.custom->Host()->Customize();
-    ASSERT_TRUE(waitUntil([&] { return !done.isEmpty(); }));
+    ASSERT_TRUE(qvtest::waitFor([&] { return !done.isEmpty(); }));
     QStringList paths;
     for (const auto &r : server.requests())
         paths << QString::fromLatin1(r.path);
@@ -486,10 +476,10 @@ TEST_F(BookUpdatesTest, Screenshots)
     Program::clickCheck(offer(QStringLiteral("King James Version")));
     Program::click(Download->btDownload);
     QProgressBar *bar = Download->barOf(offer(QStringLiteral("Slow")));
-    waitUntil([&] { return bar->value() > 300; }, 10000);
+    qvtest::waitFor([&] { return bar->value() > 300; }, 10000);
     shoot(Download, QStringLiteral("download-window"));
     Program::click(Download->btCancel);
-    waitUntil([] { return !Download->isDownloading(); });
+    qvtest::waitFor([] { return !Download->isDownloading(); });
 
     status().attr.insert(QStringLiteral("Status"), QStringLiteral("New version, New books, New HYX information"));
     program.custom->Host()->UpdateTab();

@@ -24,18 +24,6 @@ std::optional<int> leadingNumber(const QString &text)
     return ok ? std::optional<int>(n) : std::nullopt;
 }
 
-bool integerText(const QString &text, qint64 &value)
-{
-    if (text.isEmpty())
-        return false;
-    for (QChar c : text)
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return false;
-    bool ok = false;
-    value = text.toLongLong(&ok);
-    return ok;
-}
-
 void addNotice(QString &status, const QString &notice, const QString &unless)
 {
     if (!status.contains(unless))
@@ -143,13 +131,25 @@ QList<HyxListEntry> HyxList(const QString &answer)
         if (blank < 0)
             continue;
         HyxListEntry e;
-        if (!integerText(line.left(blank), e.size))
+        if (!SizeFromText(line.left(blank), e.size))
             continue;
         e.name = line.mid(blank + 1);
         if (PlainFileName(e.name))
             out << e;
     }
     return out;
+}
+
+bool SizeFromText(const QString &text, qint64 &size)
+{
+    if (text.isEmpty())
+        return false;
+    for (QChar c : text)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    bool ok = false;
+    size = text.toLongLong(&ok);
+    return ok;
 }
 
 bool SameHyxSize(qint64 server, qint64 local)

@@ -53,6 +53,8 @@ QList<HyxListEntry> HyxList(const QString &answer);
 // A plain file name for the home folder: not empty, no separators, no
 // control characters, no drive colon, not "." or "..".
 bool PlainFileName(const QString &name);
+// A size as the server's lists give it: decimal digits only.
+bool SizeFromText(const QString &text, qint64 &size);
 // A local file counts as the server's when the sizes differ by 3 bytes at most.
 bool SameHyxSize(qint64 server, qint64 local);
 
