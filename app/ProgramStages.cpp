@@ -21,6 +21,7 @@
 #include "viewer/menus/ViewerMenus.h"
 #include "viewer/open/OpenTab.h"
 #include "viewer/media/MediaPlay.h"
+#include "viewer/updates/StatusCheck.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -92,6 +93,7 @@ void wireViewer(TViewer *v)
             // The choice holds for this run; storing it is tried again with the next options.
         }
     };
+    new StatusCheck(v);
 }
 
 QObject *makeCustomization()

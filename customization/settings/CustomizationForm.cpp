@@ -348,6 +348,10 @@ void TCustomization::buildControls()
     connect(btPlayTimes, &QPushButton::clicked, this, [this] { btPlayTimesClick(); });
     connect(btFileInfo, &QPushButton::clicked, this, [this] { btFileInfoClick(); });
     connectPlayTimes();
+    connect(btHYXUpdate, &QPushButton::clicked, this, [this] { btHYXUpdateClick(); });
+    connect(btAvailable, &QPushButton::clicked, this, [this] { btAvailableClick(); });
+    for (QPushButton *plus : {btAddtl, btAudio, btVideo, btDigitalText, btImages})
+        connect(plus, &QPushButton::clicked, this, [this, plus] { edPathLookupEnter(plus); });
 }
 
 void TCustomization::keyPressEvent(QKeyEvent *event)

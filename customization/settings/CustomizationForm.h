@@ -78,6 +78,17 @@ public:
     // Both volume bars, without running their handlers.
     virtual void SetVolume(int volume) = 0;
     virtual void Help(QObject *sender, const QString &topic) = 0;
+    // The main window's update tab shows the status record's notices.
+    virtual void UpdateTab() {}
+    // Opens the directory picker for an edit's comma-separated folders; does
+    // nothing when there is no picker.
+    virtual void PickFolders(const QString &caption, QLineEdit *edit, const QString &fileRegex, const QString &fileExts)
+    {
+        Q_UNUSED(caption);
+        Q_UNUSED(edit);
+        Q_UNUSED(fileRegex);
+        Q_UNUSED(fileExts);
+    }
 };
 
 // The customization window: the settings' editing surface. Its controls are
@@ -118,6 +129,13 @@ public:
     void btPlayTimesClick();
     // "Deployed Files": the report in the information window.
     void btFileInfoClick();
+    // ---- hymn resources and books from the server (CustomizationUpdates.cpp) ----
+    // Fetches the licence and link lists into the home folder.
+    void btHYXUpdateClick();
+    // Fetches the book list and offers the books not present in the download window.
+    void btAvailableClick();
+    // A folder "+" button: the directory picker for its edit.
+    void edPathLookupEnter(QObject *sender);
 
     // ---- layout of the main window (CustomizationLayout.cpp) ----
     virtual void ManageDisplayChange(quint8 type, bool val);
@@ -206,6 +224,7 @@ private:
     void applyCopyOptionsToReference();
     int copyOptionsChoice() const;
     void reportFailure(const QString &message, const QString &inner);
+    void storeStatusRecord();
 
     CustomizationHost *host_ = nullptr;
 };

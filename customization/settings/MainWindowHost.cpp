@@ -364,8 +364,11 @@ void MainWindowHost::ApplyFonts(const FontPlan &plan, const std::function<void(c
 
 void MainWindowHost::Customize()
 {
+    // The customize step ends with the status check; without kept tabs it starts here.
     if (KeptTabs *kept = KeptTabs::of(v_))
         kept->Customize();
+    else if (UpdateStatusDuty *status = v_->peer<UpdateStatusDuty>())
+        status->startStatusCheck();
 }
 
 void MainWindowHost::SetVolume(int volume)
@@ -437,6 +440,19 @@ void MainWindowHost::layoutPlayBar()
     bar->setUpdatesEnabled(false);
     media::LayOutPlayBar(bar->width(), lbVol, tbVolume, curTime, tbPosition, 120);
     bar->setUpdatesEnabled(true);
+}
+
+void MainWindowHost::UpdateTab()
+{
+    if (UpdateStatusDuty *status = v_->peer<UpdateStatusDuty>())
+        status->updateTab();
+}
+
+void MainWindowHost::PickFolders(const QString &caption, QLineEdit *edit, const QString &fileRegex,
+                                 const QString &fileExts)
+{
+    if (DirectoryPickerWindow *picker = v_->peer<DirectoryPickerWindow>())
+        picker->pickFolders(caption, edit, fileRegex, fileExts);
 }
 
 } // namespace qv

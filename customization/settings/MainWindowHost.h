@@ -40,6 +40,9 @@ public:
     void Customize() override;
     void SetVolume(int volume) override;
     void Help(QObject *sender, const QString &topic) override;
+    void UpdateTab() override;
+    void PickFolders(const QString &caption, QLineEdit *edit, const QString &fileRegex,
+                     const QString &fileExts) override;
 
     // The main window's resize step: the arrangement kept valid, then the
     // play-control bar laid out.

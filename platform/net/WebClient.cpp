@@ -202,9 +202,11 @@ bool WebClient::run(const QString &address, const QByteArray *postBody, QByteArr
         if (data.size() > opts_.maxBytes)
             fail(QStringLiteral("Answer too large"));
     });
-    QObject::connect(reply, &QNetworkReply::downloadProgress, &loop, [&](qint64 received, qint64) {
+    QObject::connect(reply, &QNetworkReply::downloadProgress, &loop, [&](qint64 received, qint64 total) {
         if (received > opts_.maxBytes)
             fail(QStringLiteral("Answer too large"));
+        else if (opts_.progress && failure.isEmpty() && !opts_.progress(received, total))
+            fail(QStringLiteral("Cancelled"));
     });
     QObject::connect(&totalTimer, &QTimer::timeout, &loop, [&] { fail(QStringLiteral("Timed out")); });
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);

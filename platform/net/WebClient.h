@@ -10,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace qv {
 
 struct WebOptions {
@@ -19,6 +21,9 @@ struct WebOptions {
     int totalTimeoutMs = 300000;   // the whole call, however slowly the bytes come
     qint64 maxBytes = 256LL * 1024 * 1024;
     QList<QPair<QByteArray, QByteArray>> headers; // extra request headers
+    // Called on the calling thread as the body arrives (total: -1 when
+    // unknown); returning false stops the request, which then fails.
+    std::function<bool(qint64 received, qint64 total)> progress;
 };
 
 class WebClient

@@ -6,6 +6,8 @@
 
 int main(int argc, char **argv)
 {
+    // No test may reach the maker's server: a closed local port stands in for it.
+    qputenv("QUORVEL_UPDATE_SERVER", "http://127.0.0.1:9/");
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

@@ -209,8 +209,8 @@ void KeptTabs::Customize()
         reopenResources(lines, *firstTab);
 
         stage = QStringLiteral("Updated documents");
-        if (updatedDocuments)
-            updatedDocuments();
+        if (UpdateStatusDuty *status = v->peer<UpdateStatusDuty>())
+            status->startStatusCheck();
         v->SetLoadBooksFilled(true);
     } catch (const std::exception &e) {
         reportKept(QStringLiteral("Viewer.Customization"),

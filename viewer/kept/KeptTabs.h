@@ -35,9 +35,6 @@ public:
     // The folder of the saved documents under the per-user folder.
     static QString SavedTabsPath();
 
-    // The last stage of the customize step (the status check), plugged in by its owner.
-    std::function<void()> updatedDocuments;
-
 private:
     void keepClick(TAppPanel *panel) override { KeepClick(panel); }
     void keep(TAppPanel *p);

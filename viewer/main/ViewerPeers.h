@@ -145,9 +145,22 @@ public:
     virtual void treeItemExpanding(QTreeWidgetItem *item) = 0;
 };
 
+// The background status check and its update tab.
+class UpdateStatusDuty
+{
+public:
+    virtual ~UpdateStatusDuty() = default;
+    // The customize step: starts the check when it is due, else shows the
+    // last check's notices.
+    virtual void startStatusCheck() = 0;
+    // Shows the status record's notices (caption and "UPDATE" tab).
+    virtual void updateTab() = 0;
+};
+
 // The main window holds one of each (null until attached).
 using ViewerPeerSet =
     std::tuple<SettingsWindow *, HelpDuty *, BookOpeningDuty *, KeptTabsDuty *, PanelMenuDuty *, MediaPlayDuty *,
-               PlayTimeScanDuty *, DirectoryPickerWindow *, SearchWindows *, StyledWindows *, ContentsTreeDuty *>;
+               PlayTimeScanDuty *, DirectoryPickerWindow *, SearchWindows *, StyledWindows *, ContentsTreeDuty *,
+               UpdateStatusDuty *>;
 
 } // namespace qv

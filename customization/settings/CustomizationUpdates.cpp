@@ -1,0 +1,184 @@
+// The customization window's commands that reach the maker's server: the
+// hymn-resource lists, the book list with its download offer, and the folder
+// "+" buttons.
+#include "customization/hymn/BookUpdateRules.h"
+#include "customization/hymn/DownloadForm.h"
+#include "customization/settings/CustomizationForm.h"
+#include "customization/settings/OptionRules.h"
+
+#include "foundation/ErrorLog.h"
+#include "foundation/IniStrings.h"
+#include "foundation/ProgramFolders.h"
+#include "foundation/QXINIFiles.h"
+#include "foundation/QXIO.h"
+#include "platform/net/WebClient.h"
+#include "viewer/main/ViewerClock.h"
+#include "viewer/updates/StatusCheck.h"
+#include "viewer/updates/UpdateRules.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QSaveFile>
+
+#include <exception>
+
+namespace qv {
+
+namespace {
+
+// Lets the labels repaint between steps; the user's clicks wait.
+void repaintLabels()
+{
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+bool fetchListText(const QString &url, QString &text, QString *error)
+{
+    WebOptions o;
+    o.connectTimeoutMs = 15000;
+    o.responseTimeoutMs = 30000;
+    o.transferTimeoutMs = 30000;
+    o.totalTimeoutMs = 120000;
+    o.maxBytes = 16LL * 1024 * 1024;
+    WebClient client(o);
+    const bool ok = client.getText(url, text);
+    if (!ok && error)
+        *error = client.lastError();
+    return ok;
+}
+
+// Replaces the home folder's file by text (UTF-8 without byte-order mark);
+// a failed write leaves the old file.
+bool saveHomeText(const QString &name, const QString &text)
+{
+    if (HomePath.isEmpty())
+        return false;
+    QSaveFile f(IO::Combine(HomePath, name));
+    const QByteArray bytes = text.toUtf8();
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() && f.commit();
+}
+
+qint64 existingFileSize(const QString &path)
+{
+    if (!IO::FileExists(path))
+        return -1;
+    const QFileInfo fi(path);
+    return fi.isFile() ? fi.size() : -1;
+}
+
+} // namespace
+
+void TCustomization::storeStatusRecord()
+{
+    if (!HomeIni || !Configuration || !Configuration->LastUpdtCk)
+        return;
+    const IniString &rec = *Configuration->LastUpdtCk;
+    HomeIni->WriteString(QStringLiteral("Options"), rec.name, rec.StoredValue());
+    HomeIni->UpdateFile();
+}
+
+void TCustomization::btHYXUpdateClick()
+{
+    const QString base = UpdateServerBase();
+    auto fetch = [&](const QString &name) {
+        lbLinks_License->setText(QStringLiteral("Get ") + name);
+        repaintLabels();
+        QString text;
+        return fetchListText(base + name, text, nullptr) && saveHomeText(name, text);
+    };
+    const bool license = fetch(QStringLiteral("HYX_License.csv"));
+    const bool links = fetch(QStringLiteral("HYX_Links.txt"));
+    if (!license || !links || !Configuration || !Configuration->LastUpdtCk)
+        return;
+
+    try {
+        LastExternals = GetNow();
+        showTime(lbLinks_License, LastExternals);
+        RecordOptions();
+        IniString &rec = *Configuration->LastUpdtCk;
+        const QString statusKey = QStringLiteral("Status");
+        if (rec.attr.contains(statusKey))
+            rec.attr.insert(statusKey,
+                            updates::RemoveNotice(rec.attr.value(statusKey), QString::fromLatin1(updates::kNewHyx)));
+        rec.attr.insert(QStringLiteral("newhyx"), QStringLiteral("current"));
+        storeStatusRecord();
+    } catch (const std::exception &e) {
+        reportFailure(QString::fromUtf8(e.what()), {});
+    }
+    if (host_)
+        host_->UpdateTab();
+}
+
+void TCustomization::btAvailableClick()
+{
+    if (!Download)
+        return;
+    TDownload *d = Download;
+    if (d->isDownloading()) {
+        d->show();
+        d->raise();
+        return;
+    }
+    d->ClearOffers();
+    d->lbStatus->setText(QStringLiteral("Retrieving file list"));
+    d->lbStatus->show();
+    d->booksWritten = [this] {
+        if (host_)
+            host_->UpdateBooks();
+    };
+    d->show();
+    d->raise();
+    repaintLabels();
+
+    QString list;
+    QString error;
+    if (!fetchListText(UpdateServerBase() + QStringLiteral("books/available"), list, &error)) {
+        // Not "Nothing to download": the list was not read, and the record keeps what it knew.
+        d->lbStatus->setText(QStringLiteral("Could not retrieve the file list: ") + error);
+        return;
+    }
+
+    if (Configuration && Configuration->LastUpdtCk) {
+        IniString &rec = *Configuration->LastUpdtCk;
+        const QString books = updates::StoredBookList(list);
+        rec.attr.insert(QStringLiteral("books"), books);
+        const QString statusKey = QStringLiteral("Status");
+        if (rec.attr.contains(statusKey))
+            rec.attr.insert(statusKey,
+                            updates::RemoveNotice(rec.attr.value(statusKey), QString::fromLatin1(updates::kNewBooks)));
+        rec.attr.insert(QStringLiteral("newbooks"), QStringLiteral("current"));
+        try {
+            storeStatusRecord();
+        } catch (const std::exception &e) {
+            reportFailure(QString::fromUtf8(e.what()), {});
+        }
+        BookDesc = options::BookDescriptions(books);
+        if (host_) {
+            host_->UpdateBooks();
+            host_->UpdateTab();
+        }
+    }
+
+    const QString extra = Configuration ? Configuration->AddtlPaths : edAddtlPaths->text();
+    const QList<bookupdates::BookOffer> offers = bookupdates::BooksToOffer(
+        bookupdates::BookListOffers(list), bookupdates::BookFolders(HomePath, extra, ProgramPath), existingFileSize);
+    if (offers.isEmpty()) {
+        d->lbStatus->setText(QStringLiteral("Nothing to download"));
+        return;
+    }
+    d->Offer(offers, BookDesc);
+    d->lbStatus->clear();
+}
+
+void TCustomization::edPathLookupEnter(QObject *sender)
+{
+    const bookupdates::FolderPick pick = bookupdates::FolderPickFor(sender ? sender->objectName() : QString());
+    auto *edit = findChild<QLineEdit *>(pick.edit);
+    if (edit && host_)
+        host_->PickFolders(pick.caption, edit, pick.pattern, pick.extensions);
+}
+
+} // namespace qv

@@ -1,0 +1,487 @@
+// Hymn-resource and book updates against the local test server, driven
+// through the customization window's and the download window's buttons.
+#include "tests/customization/ProgramFixture.h"
+
+#include "book/file/Book.h"
+#include "customization/hymn/BookUpdateRules.h"
+#include "customization/hymn/DownloadForm.h"
+#include "platform/ui/TabControl.h"
+#include "tests/book/BookTestUtil.h"
+#include "tests/support/lib/HttpTestServer.h"
+#include "tests/support/lib/ScopedFolders.h"
+#include "tests/support/lib/TempDir.h"
+#include "tests/viewer/ViewerFixture.h"
+#include "viewer/main/ViewerPeers.h"
+#include "viewer/updates/StatusCheck.h"
+#include "viewer/updates/UpdateRules.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QSignalSpy>
+
+using namespace qv;
+using namespace qv::bookupdates;
+using qvtest::Program;
+
+namespace {
+
+QString bookSource(const char *name, const char *abbrev)
+{
+    return QStringLiteral("@name %1\n@abbrev %2\n"
+                          "= Old | abbr=O\n== Gen | abbr=Gen\n[1] In the beginning\n[2] And the earth\n")
+        .arg(QLatin1String(name), QLatin1String(abbrev));
+}
+
+// A picker that records what it was asked for.
+class FakePicker : public DirectoryPickerWindow
+{
+public:
+    void closePicker() override {}
+    void pickFolders(const QString &caption, QLineEdit *target, const QString &fileRegex,
+                     const QString &fileExts) override
+    {
+        calls << QStringList{caption, target ? target->objectName() : QString(), fileRegex, fileExts};
+    }
+    QList<QStringList> calls;
+};
+
+class BookUpdatesTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.isListening());
+        qv::ResetProgramFoldersForTests();
+        qv::GetHomePath();
+        HomeIni->WriteString(QStringLiteral("Options"), QStringLiteral("UpdateServer"),
+                             server.url(QStringLiteral("/")));
+        HomeIni->UpdateFile();
+        program.start();
+        new StatusCheck(program.viewer);
+        Download = TBase::Make<TDownload>();
+    }
+    void TearDown() override
+    {
+        if (Download)
+            qvtest::waitFor([] { return !Download->isDownloading(); });
+        delete Download;
+        Download = nullptr;
+        program.quit();
+    }
+
+    IniString &status() { return *Configuration->LastUpdtCk; }
+    void setStatus(const QString &text) { status().attr.insert(QStringLiteral("Status"), text); }
+    static QString homeFile(const QString &name) { return QDir(HomePath).filePath(name); }
+    QStringList offered() const
+    {
+        QStringList out;
+        for (QCheckBox *cb : Download->offerBoxes())
+            out << cb->text();
+        return out;
+    }
+    QCheckBox *offer(const QString &text) const
+    {
+        for (QCheckBox *cb : Download->offerBoxes())
+            if (cb->text() == text)
+                return cb;
+        return nullptr;
+    }
+    void clickAvailable() { Program::click(program.custom->btAvailable); }
+    // Ticks the boxes and clicks Download; waits until the downloads end.
+    bool download(const QStringList &texts)
+    {
+        for (const QString &t : texts) {
+            QCheckBox *cb = offer(t);
+            if (!cb)
+                return false;
+            Program::clickCheck(cb);
+        }
+        QSignalSpy ended(Download, &TDownload::downloadsEnded);
+        Program::click(Download->btDownload);
+        return qvtest::waitFor([&] { return !ended.isEmpty(); });
+    }
+
+    qvtest::ScopedFolders folders;
+    ScopedFakeServices fakes;
+    qvtest::HttpTestServer server;
+    Program program{fakes};
+};
+
+} // namespace
+
+TEST(BookUpdateRules, SafeBookNames)
+{
+    struct Case {
+        const char *name;
+        bool safe;
+    } cases[] = {{"KJV.quorvel", true},      {"World English Bible.quorvel", true},
+                 {"../x.quorvel", false},    {"a/b.quorvel", false},
+                 {"a\\b.quorvel", false},    {".quorvel", false},
+                 {"x.quorvel\n", false},     {"x\n.quorvel", false},
+                 {".hidden.quorvel", false}, {"x..y.quorvel", false},
+                 {"C:x.quorvel", false},     {"x.txt", false},
+                 {"x.quorvel.exe", false},   {" x.quorvel", false},
+                 {"x\tY.quorvel", false},    {"", false}};
+    for (const Case &c : cases)
+        EXPECT_EQ(SafeBookFileName(QString::fromUtf8(c.name)), c.safe) << c.name;
+}
+
+TEST(BookUpdateRules, BookListOffersAndLocalNames)
+{
+    const QString list = QStringLiteral("100 KJV.quorvel\r\n"
+                                        "KJV:King James:1611\r\n"
+                                        "200 Bible French.quorvel\n"
+                                        "x1 Bad.quorvel\n"
+                                        "300 ../evil.quorvel\n"
+                                        "400 a\n"
+                                        "500 Dutch Spanish Dutch.quorvel\n");
+    const QList<BookOffer> offers = BookListOffers(list);
+    ASSERT_EQ(offers.size(), 3);
+    EXPECT_EQ(offers[0].size, 100);
+    EXPECT_EQ(offers[0].localName, QStringLiteral("KJV.quorvel"));
+    EXPECT_EQ(offers[1].serverName, QStringLiteral("Bible French.quorvel"));
+    EXPECT_EQ(offers[1].localName, QStringLiteral("Bible Fran\u00e7ais.quorvel"));
+    EXPECT_EQ(offers[2].localName, QStringLiteral("Nederlands Espa\u00f1ol Nederlands.quorvel"));
+    EXPECT_EQ(BookRequestPath(QStringLiteral("Bible French #1?.quorvel")),
+              QStringLiteral("books/Bible%20French%20%231%3F.quorvel"));
+}
+
+TEST(BookUpdateRules, PresenceIsByLocalNameAndExactSize)
+{
+    const QList<BookOffer> listed =
+        BookListOffers(QStringLiteral("100 B.quorvel\n100 A.quorvel\n100 C French.quorvel\n"));
+    const QMap<QString, qint64> files{{QStringLiteral("/home/A.quorvel"), 100},
+                                      {QStringLiteral("/extra/B.quorvel"), 99},
+                                      {QStringLiteral("/prog/C Fran\u00e7ais.quorvel"), 100}};
+    const QList<BookOffer> offers =
+        BooksToOffer(listed, BookFolders(QStringLiteral("/home"), QStringLiteral(", /extra"), QStringLiteral("/prog")),
+                     [&](const QString &path) { return files.value(path, -1); });
+    ASSERT_EQ(offers.size(), 1);
+    EXPECT_EQ(offers[0].localName, QStringLiteral("B.quorvel"));
+}
+
+TEST(BookUpdateRules, DownloadedBookChecks)
+{
+    const QByteArray zlib = QByteArray::fromHex("78da0102");
+    EXPECT_TRUE(LooksLikeBook(zlib, 4));
+    EXPECT_FALSE(LooksLikeBook(zlib, 5));                            // short
+    EXPECT_FALSE(LooksLikeBook(QByteArray("<html>"), 6));            // an error page
+    EXPECT_FALSE(LooksLikeBook(QByteArray::fromHex("78db0102"), 4)); // bad check bits
+    EXPECT_FALSE(LooksLikeBook(QByteArray(), 0));
+
+    qvtest::TempDir home;
+    EXPECT_EQ(BookPathInHome(home.path(), QStringLiteral("A.quorvel")),
+              QDir(QFileInfo(home.path()).canonicalFilePath()).filePath(QStringLiteral("A.quorvel")));
+    EXPECT_TRUE(BookPathInHome(home.path(), QStringLiteral("../A.quorvel")).isEmpty());
+    qvtest::TempDir elsewhere;
+    ASSERT_TRUE(QFile::link(elsewhere.file(QStringLiteral("A.quorvel")), home.file(QStringLiteral("L.quorvel"))));
+    EXPECT_TRUE(BookPathInHome(home.path(), QStringLiteral("L.quorvel")).isEmpty());
+}
+
+TEST(BookUpdateRules, FolderButtonsTable)
+{
+    struct Case {
+        const char *button, *edit, *exts, *caption;
+    } cases[] = {
+        {"btAddtl", "edAddtlPaths", "quorvel", "Pick folder(s) with Additional Scripture [.quorvel] content"},
+        {"btAudio", "edAudio", "mp3,wav,pdf", "Pick folder(s) with HYX Audio [.mp3|.wav|.pdf index] content"},
+        {"btVideo", "edVideo", "mp4,mov,mkv,avi", "Pick folder(s) with HYX Video [.mp4|.mov|.mkv|.avi] downloads"},
+        {"btDigitalText", "edDigitalText", "rtf,pdf", "Pick folder(s) with Digital Text [.rtf|.pdf index] content"},
+        {"btImages", "edImages", "tif", "Pick folder(s) with HYX Images [.tif] content"},
+        {"btUnknown", "edAddtlPaths", "quorvel", "Pick folder(s) with Additional Scripture [.quorvel] content"},
+    };
+    for (const Case &c : cases) {
+        const FolderPick p = FolderPickFor(QString::fromLatin1(c.button));
+        EXPECT_EQ(p.edit, QString::fromLatin1(c.edit)) << c.button;
+        EXPECT_EQ(p.extensions, QString::fromLatin1(c.exts)) << c.button;
+        EXPECT_EQ(p.caption, QString::fromLatin1(c.caption)) << c.button;
+    }
+    // Hymn numbers 1 to 664, and the index files of audio and text.
+    struct Name {
+        const char *button, *file;
+        bool match;
+    } names[] = {{"btAudio", "Hymn 12 - Title.mp3", true},
+                 {"btAudio", "664.wav", true},
+                 {"btAudio", "665.mp3", false},
+                 {"btAudio", "0 - 1 Index.pdf", true},
+                 {"btVideo", "12 x.mp4", true},
+                 {"btVideo", "0 - 1 Index.pdf", false},
+                 {"btDigitalText", "5.rtf", true},
+                 {"btImages", "600.tif", true},
+                 {"btImages", "60012.tif", false},
+                 {"btAddtl", "x.quorvel", true}};
+    for (const Name &n : names) {
+        const QRegularExpression re(FolderPickFor(QString::fromLatin1(n.button)).pattern);
+        EXPECT_EQ(re.match(QString::fromLatin1(n.file)).hasMatch(), n.match) << n.button << " " << n.file;
+    }
+}
+
+TEST(BookUpdateRules, OfferBoxSizes)
+{
+    EXPECT_DOUBLE_EQ(OfferBoxSizes(10, false).height, 14);
+    EXPECT_DOUBLE_EQ(OfferBoxSizes(10, false).fontSize, 10);
+    EXPECT_NEAR(OfferBoxSizes(10, true).height, 19.6, 1e-9);
+    EXPECT_NEAR(OfferBoxSizes(10, true).fontSize, 14.5, 1e-9);
+    EXPECT_DOUBLE_EQ(OfferBoxSizes(12 / 1.4, false).height, 11.98);
+}
+
+TEST_F(BookUpdatesTest, HymnListsAreFetchedAndTheRecordCleared)
+{
+    server.addFixture("/HYX_License.csv", "1;Title;ok\r\n");
+    server.addFixture("/HYX_Links.txt", "\xEF\xBB\xBF"
+                                        "1;Title;abc;60;2026-01-01;A\n");
+    setStatus(QStringLiteral("New books, New HYX information"));
+    status().attr.insert(QStringLiteral("newhyx"), QStringLiteral("update"));
+    Program::click(program.custom->btHYXUpdate);
+
+    EXPECT_EQ(qvtest::readFile(homeFile(QStringLiteral("HYX_License.csv"))), QByteArray("1;Title;ok\r\n"));
+    EXPECT_EQ(qvtest::readFile(homeFile(QStringLiteral("HYX_Links.txt"))), QByteArray("1;Title;abc;60;2026-01-01;A\n"));
+    EXPECT_EQ(status().attr.value(QStringLiteral("Status")), QStringLiteral("New books"));
+    EXPECT_EQ(status().attr.value(QStringLiteral("newhyx")), QStringLiteral("current"));
+    EXPECT_TRUE(program.custom->LastExternals.isValid());
+    EXPECT_NE(program.custom->lbLinks_License->text(), QStringLiteral("Never"));
+    const auto stored = Program::storedRecord(true, QStringLiteral("LastUpdtCk"));
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->attr.value(QStringLiteral("Status")), QStringLiteral("New books"));
+    const auto hyx = Program::storedRecord(true, QStringLiteral("HYX"));
+    ASSERT_TRUE(hyx);
+    EXPECT_FALSE(hyx->attr.value(QStringLiteral("Exts")).isEmpty());
+    // The caption and the update tab show what is left.
+    EXPECT_EQ(program.viewer->windowTitle(), QStringLiteral("Quorvellanthine -- New books PENDING"));
+}
+
+TEST_F(BookUpdatesTest, OneListFailingKeepsTheOtherFileAndTheRecord)
+{
+    server.addFixture("/HYX_License.csv", "gone", 404);
+    server.addFixture("/HYX_Links.txt", "new links\n");
+    qvtest::writeFile(homeFile(QStringLiteral("HYX_License.csv")), "old licence\n");
+    setStatus(QStringLiteral("New HYX information"));
+    const QString before = status().ToString();
+    Program::click(program.custom->btHYXUpdate);
+
+    EXPECT_EQ(qvtest::readFile(homeFile(QStringLiteral("HYX_License.csv"))), QByteArray("old licence\n"));
+    EXPECT_EQ(qvtest::readFile(homeFile(QStringLiteral("HYX_Links.txt"))), QByteArray("new links\n"));
+    EXPECT_EQ(status().ToString(), before);
+    EXPECT_FALSE(program.custom->LastExternals.isValid());
+    EXPECT_EQ(program.custom->lbLinks_License->text(), QStringLiteral("Get HYX_Links.txt"));
+}
+
+TEST_F(BookUpdatesTest, AvailableFilesOffersWhatIsMissingAndStoresTheList)
+{
+    qvtest::writeFile(homeFile(QStringLiteral("Have.quorvel")), QByteArray(10, 'x'));
+    qvtest::writeFile(homeFile(QStringLiteral("Old.quorvel")), QByteArray(9, 'x'));
+    qvtest::writeFile(homeFile(QStringLiteral("Bible Fran\u00e7ais.quorvel")), QByteArray(7, 'x'));
+    IO::InitMaps();
+    server.addFixture("/books/available", "10 Have.quorvel\r\n"
+                                          "10 Old.quorvel\r\n"
+                                          "7 Bible French.quorvel\r\n"
+                                          "20 New <Book> & Co.quorvel\r\n"
+                                          "30 ../x.quorvel\r\n"
+                                          "New:A <i>new</i> book\r\n"
+                                          "Have:Kept <u>here</u>\r\n");
+    setStatus(QStringLiteral("New books"));
+    clickAvailable();
+
+    EXPECT_TRUE(Download->isVisible());
+    EXPECT_EQ(Download->windowTitle(), QStringLiteral("Download options"));
+    EXPECT_EQ(offered(), (QStringList{"New <Book> & Co", "Old"}));
+    EXPECT_EQ(Download->lbStatus->text(), QString());
+    QCheckBox *nb = offer(QStringLiteral("New <Book> & Co"));
+    ASSERT_TRUE(nb);
+    EXPECT_TRUE(nb->toolTip().contains(QStringLiteral("A &lt;i&gt;new&lt;/i&gt; book")));
+    EXPECT_EQ(status().attr.value(QStringLiteral("books")),
+              QStringLiteral("10 Have.quorvel|10 Old.quorvel|7 Bible French.quorvel|20 New <Book> & Co.quorvel|"
+                             "30 ../x.quorvel|New:A <i>new</i> book|Have:Kept <u>here</u>|"));
+    EXPECT_EQ(status().attr.value(QStringLiteral("Status")), QString());
+    EXPECT_EQ(status().attr.value(QStringLiteral("newbooks")), QStringLiteral("current"));
+    const auto stored = Program::storedRecord(true, QStringLiteral("LastUpdtCk"));
+    ASSERT_TRUE(stored);
+    EXPECT_FALSE(stored->attr.value(QStringLiteral("books")).contains(QLatin1Char('\r')));
+    const QList<QPair<QString, QString>> descs{{"New", "A <i>new</i> book"}, {"Have", "Kept <u>here</u>"}};
+    EXPECT_EQ(program.custom->BookDesc, descs);
+    // The Open tab's hover hint of a present book is its description, as plain text.
+    QCheckBox *have = nullptr;
+    for (QCheckBox *cb : OpenTab::of(program.viewer)->bookBoxes())
+        if (cb->property("TagString").toString().endsWith(QStringLiteral("/Have.quorvel")))
+            have = cb;
+    ASSERT_TRUE(have);
+    EXPECT_TRUE(have->toolTip().contains(QStringLiteral("Kept &lt;u&gt;here&lt;/u&gt;")))
+        << have->toolTip().toStdString();
+    EXPECT_EQ(program.viewer->windowTitle(), QStringLiteral("Quorvellanthine"));
+}
+
+TEST_F(BookUpdatesTest, FailedListFetchReportsAndLeavesTheRecord)
+{
+    server.addFixture("/books/available", "oops", 500);
+    setStatus(QStringLiteral("New books"));
+    status().attr.insert(QStringLiteral("books"), QStringLiteral("1 A.quorvel"));
+    const QString before = status().ToString();
+    clickAvailable();
+    EXPECT_TRUE(Download->lbStatus->text().startsWith(QStringLiteral("Could not retrieve the file list")));
+    EXPECT_TRUE(Download->offerBoxes().isEmpty());
+    EXPECT_EQ(status().ToString(), before);
+
+    server.addFixture("/books/available", "1 A.quorvel\n");
+    qvtest::writeFile(homeFile(QStringLiteral("A.quorvel")), "x");
+    IO::InitMaps();
+    clickAvailable();
+    EXPECT_EQ(Download->lbStatus->text(), QStringLiteral("Nothing to download"));
+}
+
+TEST_F(BookUpdatesTest, DownloadWritesOnlyWholeBooksAndTheNewBookOpens)
+{
+    const QByteArray book = WriteBookBytes(qvtest::compileSource(bookSource("Fresh Book", "FB")));
+    const QByteArray old = WriteBookBytes(qvtest::compileSource(bookSource("Old Book", "OB")));
+    ASSERT_FALSE(book.isEmpty());
+    qvtest::writeFile(homeFile(QStringLiteral("Short.quorvel")), old);
+    IO::InitMaps();
+    const QByteArray size = QByteArray::number(book.size());
+    server.addFixture("/books/available", size + " Fresh Book.quorvel\n" + size + " Short.quorvel\n" + size +
+                                              " Page.quorvel\n" + size + " Gone.quorvel\n");
+    server.addFixture("/books/Fresh%20Book.quorvel", book, 200, "application/octet-stream");
+    server.addFixture("/books/Short.quorvel", book.left(book.size() - 1), 200, "application/octet-stream");
+    server.addFixture("/books/Page.quorvel", QByteArray("<html>").leftJustified(book.size(), ' '));
+    server.addFixture("/books/Gone.quorvel", "missing", 404);
+    clickAvailable();
+    ASSERT_EQ(offered(), (QStringList{"Fresh Book", "Gone", "Page", "Short"}));
+    for (QCheckBox *cb : Download->offerBoxes())
+        EXPECT_TRUE(Download->barOf(cb));
+
+    ASSERT_TRUE(download({"Fresh Book", "Gone", "Page", "Short"}));
+    EXPECT_EQ(qvtest::readFile(homeFile(QStringLiteral("Fresh Book.quorvel"))), book);
+    EXPECT_EQ(qvtest::readFile(homeFile(QStringLiteral("Short.quorvel"))), old); // left as it was
+    EXPECT_FALSE(QFile::exists(homeFile(QStringLiteral("Page.quorvel"))));
+    EXPECT_FALSE(QFile::exists(homeFile(QStringLiteral("Gone.quorvel"))));
+    EXPECT_TRUE(Download->lbStatus->text().contains(QStringLiteral("failed")));
+    EXPECT_TRUE(Download->isVisible());                                               // a failure stays in sight
+    EXPECT_TRUE(QDir(HomePath).entryList({QStringLiteral("*.quorvel.*")}).isEmpty()); // no temporary left
+
+    // The new book is on the Open tab and opens from it.
+    OpenTab *open = OpenTab::of(program.viewer);
+    QCheckBox *box = nullptr;
+    for (QCheckBox *cb : open->bookBoxes())
+        if (cb->text().endsWith(QStringLiteral("Fresh Book")))
+            box = cb;
+    ASSERT_TRUE(box);
+    Program::clickCheck(box);
+    ASSERT_TRUE(box->isChecked());
+    Program::click(program.viewer->btOpen());
+    ASSERT_TRUE(qvtest::waitFor([&] { return program.viewer->Books().size() == 1; }));
+    EXPECT_TRUE(program.viewer->Books().first()->LoadResult);
+}
+
+TEST_F(BookUpdatesTest, CancelStopsADownloadAndKeepsTheWindowResponsive)
+{
+    const QByteArray book = WriteBookBytes(qvtest::compileSource(bookSource("Slow Book", "SB")));
+    server.addFixture("/books/available", QByteArray::number(book.size()) + " Slow.quorvel\n");
+    server.addTrickle("/books/Slow.quorvel", book, 20);
+    clickAvailable();
+    ASSERT_EQ(offered(), QStringList{"Slow"});
+    Program::clickCheck(offer(QStringLiteral("Slow")));
+    QSignalSpy ended(Download, &TDownload::downloadsEnded);
+    Program::click(Download->btDownload);
+    EXPECT_TRUE(Download->isDownloading());
+    QProgressBar *bar = Download->barOf(offer(QStringLiteral("Slow")));
+    ASSERT_TRUE(bar);
+    EXPECT_TRUE(qvtest::waitFor([&] { return bar->value() > 0; }, 10000));
+    // The window takes the click while the bytes come.
+    Program::click(Download->btCancel);
+    ASSERT_TRUE(qvtest::waitFor([&] { return !ended.isEmpty(); }, 10000));
+    EXPECT_FALSE(QFile::exists(homeFile(QStringLiteral("Slow.quorvel"))));
+    EXPECT_EQ(Download->lbStatus->text(), QStringLiteral("Download cancelled"));
+    EXPECT_TRUE(Download->isVisible());
+    Program::click(Download->btCancel);
+    EXPECT_FALSE(Download->isVisible());
+}
+
+TEST_F(BookUpdatesTest, FolderButtonsOpenThePicker)
+{
+    // Without a picker the buttons do nothing.
+    Program::click(program.custom->btAudio);
+    FakePicker picker;
+    program.viewer->attach<DirectoryPickerWindow>(&picker);
+    for (QPushButton *b :
+         {program.custom->btAddtl, program.custom->btAudio, program.custom->btVideo, program.custom->btDigitalText})
+        Program::click(b);
+    program.viewer->attach<DirectoryPickerWindow>(nullptr);
+    ASSERT_EQ(picker.calls.size(), 4);
+    EXPECT_EQ(picker.calls[0][1], QStringLiteral("edAddtlPaths"));
+    EXPECT_EQ(picker.calls[1][1], QStringLiteral("edAudio"));
+    EXPECT_EQ(picker.calls[1][3], QStringLiteral("mp3,wav,pdf"));
+    EXPECT_EQ(picker.calls[2][0], QStringLiteral("Pick folder(s) with HYX Video [.mp4|.mov|.mkv|.avi] downloads"));
+    EXPECT_EQ(picker.calls[3][1], QStringLiteral("edDigitalText"));
+}
+
+TEST_F(BookUpdatesTest, TheCustomizeStepStartsTheDueCheckInTheBackground)
+{
+    server.addFixture("/QuorvellanthineWin.version", "v0.0");
+    server.addFixture("/books/available", "1 A.quorvel\n");
+    server.addFixture("/hyx_available", "");
+    Configuration->replaceLastUpdtCk(std::make_unique<IniString>(QStringLiteral("LastUpdtCk")));
+    auto *check = StatusCheck::of(program.viewer);
+    ASSERT_TRUE(check);
+    QSignalSpy done(check, &StatusCheck::finished);
+    program.custom->Host()->Customize();
+    ASSERT_TRUE(qvtest::waitFor([&] { return !done.isEmpty(); }));
+    QStringList paths;
+    for (const auto &r : server.requests())
+        paths << QString::fromLatin1(r.path);
+    EXPECT_EQ(paths, (QStringList{"/QuorvellanthineWin.version", "/books/available", "/hyx_available"}));
+    EXPECT_EQ(status().attr.value(QStringLiteral("Status")), QStringLiteral("New books"));
+    EXPECT_EQ(program.viewer->windowTitle(), QStringLiteral("Quorvellanthine -- New books PENDING"));
+    // The next start reads the stored record back.
+    const auto stored = Program::storedRecord(true, QStringLiteral("LastUpdtCk"));
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->value.size(), 1);
+}
+
+TEST_F(BookUpdatesTest, AFileThatCannotBeWrittenIsReportedInTheStatusLine)
+{
+    const QByteArray book = WriteBookBytes(qvtest::compileSource(bookSource("Fresh Book", "FB")));
+    server.addFixture("/books/available", QByteArray::number(book.size()) + " Blocked.quorvel\n");
+    server.addFixture("/books/Blocked.quorvel", book, 200, "application/octet-stream");
+    // A folder where the book would go: neither writing nor renaming can replace it.
+    ASSERT_TRUE(QDir(HomePath).mkdir(QStringLiteral("Blocked.quorvel")));
+    clickAvailable();
+    ASSERT_EQ(offered(), QStringList{"Blocked"});
+    ASSERT_TRUE(download({"Blocked"}));
+    EXPECT_TRUE(Download->lbStatus->text().startsWith(QStringLiteral("Cannot write")))
+        << Download->lbStatus->text().toStdString();
+    EXPECT_TRUE(QFileInfo(homeFile(QStringLiteral("Blocked.quorvel"))).isDir());
+    EXPECT_TRUE(Download->isVisible());
+}
+
+// Pictures of the download window during a download and of the update tab,
+// for looking at by eye. Runs only when QV_SHOTS_DIR names a folder.
+TEST_F(BookUpdatesTest, Screenshots)
+{
+    if (qEnvironmentVariableIsEmpty("QV_SHOTS_DIR"))
+        GTEST_SKIP() << "QV_SHOTS_DIR not set";
+    auto shoot = [](QWidget *w, const QString &name) {
+        QApplication::processEvents();
+        w->grab().save(QDir(qEnvironmentVariable("QV_SHOTS_DIR")).filePath(name + QStringLiteral(".png")));
+    };
+    const QByteArray book = WriteBookBytes(qvtest::compileSource(bookSource("Slow Book", "SB")));
+    const QByteArray size = QByteArray::number(book.size());
+    server.addFixture("/books/available", size + " World English Bible French.quorvel\n" + size +
+                                              " King James Version.quorvel\n" + size + " Slow.quorvel\n" +
+                                              "World:The World English Bible, a modern translation\n");
+    server.addTrickle("/books/Slow.quorvel", book, 5);
+    clickAvailable();
+    Program::clickCheck(offer(QStringLiteral("Slow")));
+    Program::clickCheck(offer(QStringLiteral("King James Version")));
+    Program::click(Download->btDownload);
+    QProgressBar *bar = Download->barOf(offer(QStringLiteral("Slow")));
+    qvtest::waitFor([&] { return bar->value() > 300; }, 10000);
+    shoot(Download, QStringLiteral("download-window"));
+    Program::click(Download->btCancel);
+    qvtest::waitFor([] { return !Download->isDownloading(); });
+
+    status().attr.insert(QStringLiteral("Status"), QStringLiteral("New version, New books, New HYX information"));
+    program.custom->Host()->UpdateTab();
+    shoot(program.viewer, QStringLiteral("update-tab"));
+}

@@ -1,0 +1,68 @@
+#include "platform/net/WebOperations.h"
+#include "platform/net/WebClient.h"
+
+#include "tests/support/lib/HttpTestServer.h"
+
+#include <QElapsedTimer>
+
+#include <gtest/gtest.h>
+
+using namespace qv;
+using qvtest::HttpTestServer;
+
+TEST(WebOperations, AnswersAndFailuresOfTheThreeOperations)
+{
+    HttpTestServer server;
+    ASSERT_TRUE(server.isListening());
+    server.addFixture("/ok", "\xEF\xBB\xBF"
+                             "caf\xC3\xA9");
+    server.addFixture("/bad", "error page", 500);
+    server.addFixture("/redirected", "moved", 302);
+    server.addEcho("/echo");
+
+    QString text = QStringLiteral("unchanged");
+    EXPECT_TRUE(WebGet(server.url("/ok"), text));
+    EXPECT_EQ(text, QStringLiteral("caf\u00e9"));
+    text = QStringLiteral("unchanged");
+    EXPECT_FALSE(WebGet(server.url("/bad"), text));
+    EXPECT_FALSE(WebGet(server.url("/redirected"), text)); // no Location: a failure, not a page
+    EXPECT_EQ(text, QStringLiteral("unchanged"));
+
+    QByteArray bytes("unchanged");
+    EXPECT_TRUE(WebGet(server.url("/ok"), bytes));
+    EXPECT_EQ(bytes, QByteArray("\xEF\xBB\xBF"
+                                "caf\xC3\xA9"));
+    bytes = "unchanged";
+    EXPECT_FALSE(WebGet(server.url("/ok"), bytes, 4)); // above the cap
+    EXPECT_FALSE(WebGet(server.url("/bad"), bytes));
+    EXPECT_EQ(bytes, QByteArray("unchanged"));
+
+    EXPECT_TRUE(WebPost(server.url("/echo"), {QStringLiteral("a=b c")}, text));
+    EXPECT_EQ(text, QStringLiteral("a=b+c"));
+    text = QStringLiteral("unchanged");
+    EXPECT_FALSE(WebPost(server.url("/bad"), {QStringLiteral("a=b")}, text));
+    EXPECT_EQ(text, QStringLiteral("unchanged"));
+}
+
+TEST(WebOperations, ProgressSeesTheBytesAndCanStopTheRequest)
+{
+    HttpTestServer server;
+    ASSERT_TRUE(server.isListening());
+    server.addTrickle("/slow", QByteArray(400, 'x'), 10);
+    WebOptions o;
+    qint64 seen = 0;
+    o.progress = [&](qint64 received, qint64 total) {
+        EXPECT_EQ(total, 400);
+        seen = received;
+        return received < 5;
+    };
+    WebClient client(o);
+    QByteArray bytes("unchanged");
+    QElapsedTimer t;
+    t.start();
+    EXPECT_FALSE(client.getBytes(server.url("/slow"), bytes));
+    EXPECT_LT(t.elapsed(), 3000); // not the 4 s the whole body takes
+    EXPECT_GE(seen, 5);
+    EXPECT_EQ(client.lastError(), QStringLiteral("Cancelled"));
+    EXPECT_EQ(bytes, QByteArray("unchanged"));
+}
