@@ -23,7 +23,6 @@ namespace qv {
 
 namespace {
 
-constexpr char kBuiltInServer[] = "https://quorvellanthine.org/";
 const QString kUpdateHeading = QStringLiteral("UPDATE Pending");
 const QString kUpdateTabText = QStringLiteral("UPDATE");
 const QString kStatusKeyName = QStringLiteral("LastUpdtCk");
@@ -70,7 +69,8 @@ QString UpdateServerBase()
     const QString env = qEnvironmentVariable("QUORVEL_UPDATE_SERVER");
     if (!env.trimmed().isEmpty())
         return withSlash(env);
-    return QString::fromLatin1(kBuiltInServer);
+    return QString(); // no server of ours is assumed: the maker sets one
+
 }
 
 StatusCheck::StatusCheck(TViewer *owner) : ViewerDuty<StatusCheck>(owner)
@@ -112,6 +112,10 @@ void StatusCheck::Start()
         return;
     started_ = true;
     const QString base = UpdateServerBase();
+    if (base.isEmpty()) {
+        qInfo().noquote() << "Status check: no update server is set";
+        return;
+    }
     QPointer<StatusCheck> self(this);
     startWorker([self, base] {
         // The thread only collects answers; the main thread changes the record.

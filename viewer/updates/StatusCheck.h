@@ -17,7 +17,7 @@ class TAppPanel;
 class TViewer;
 
 // The maker's server, ending in "/": [Options] "UpdateServer" of the shared
-// settings, else the environment's QUORVEL_UPDATE_SERVER, else the built-in one.
+// settings, else the environment's QUORVEL_UPDATE_SERVER, else none (empty).
 QString UpdateServerBase();
 
 class StatusCheck : public ViewerDuty<StatusCheck>, private UpdateStatusDuty
