@@ -14,7 +14,9 @@
 #include "search/ByReferenceForm.h"
 #include "search/SimpleSearchForm.h"
 #include "viewer/main/QuorvRV.h"
+#include "viewer/edit/EditCommands.h"
 #include "viewer/menus/MenuForm.h"
+#include "viewer/menus/ViewerMenus.h"
 #include "viewer/open/OpenTab.h"
 
 #include <QComboBox>
@@ -70,6 +72,8 @@ void wireViewer(TViewer *v)
     v->attach<SettingsWindow>(&settings);
     AttachSearchWindows(v);
     new OpenTab(v); // book list, book loads, the thesaurus and (for now) help
+    new ViewerMenus(v); // tab and right-click menus through the menu window
+    new EditCommands(v);
 }
 
 QObject *makeCustomization()

@@ -76,6 +76,8 @@ class PanelMenuDuty
 public:
     virtual ~PanelMenuDuty() = default;
     virtual void menuClick(QObject *button) = 0;
+    // A panel's copy button: its view's selection to the clipboard.
+    virtual void copySelection(QObject *button) = 0;
 };
 
 // Media play: every player stops at shut-down.

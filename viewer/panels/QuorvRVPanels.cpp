@@ -394,6 +394,10 @@ TAppPanel *TViewer::NewPanel(std::shared_ptr<IniString> creation, const QString 
             p->btCopySelection->setObjectName(QStringLiteral("btCopySelection"));
             p->btCopySelection->setEnabled(true);
             p->btCopySelection->hide();
+            connect(p->btCopySelection, &QPushButton::clicked, this, [this, b = p->btCopySelection] {
+                if (PanelMenuDuty *menus = peer<PanelMenuDuty>())
+                    menus->copySelection(b);
+            });
             enter(17);
             auto *rv = new RichView(p->pnData);
             rv->setObjectName(P + QStringLiteral("_RV"));

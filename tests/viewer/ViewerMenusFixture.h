@@ -1,0 +1,146 @@
+#pragma once
+// The main window with its menu and edit duties, a menu window of its own
+// and a small book rendered into reading tabs; right clicks and menu choices
+// are real mouse and key events.
+#include "tests/book/BookTestUtil.h"
+#include "book/render/BookRender.h"
+#include "platform/core/RichDocument.h"
+#include "platform/ui/FakeServices.h"
+#include "platform/ui/RichView.h"
+#include "platform/ui/TabControl.h"
+#include "tests/support/lib/ScopedFolders.h"
+#include "tests/viewer/ViewerFixture.h"
+#include "viewer/edit/EditCommands.h"
+#include "viewer/main/QuorvRV.h"
+#include "viewer/main/ViewerTestAccess.h"
+#include "viewer/menus/MenuForm.h"
+#include "viewer/menus/ViewerMenus.h"
+#include "viewer/reading/ViewerBookHost.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QScopeGuard>
+#include <QTest>
+
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace qvtest {
+
+class MenusFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        viewer = makeViewer(fakes, 1000, 700);
+        showViewer(*viewer);
+        QString s = QStringLiteral("@name Test Bible\n@abbrev KJV\n@tiers Books; Chapters\n= Genesis\n== 1\n");
+        for (int v = 1; v <= 31; ++v)
+            s += QStringLiteral("[%1] <p>In the beginning verse %1 <a=\"33\">next</a>\n").arg(v);
+        s += QStringLiteral("== 2\n[1] <p>Thus <a=\"https://a.test/page\">web</a> <a=\"exthttps://b.test/x\">ext</a>\n"
+                            "[2] <p>Second verse here\n[3] <p>Third verse there\n");
+        // Loaded the way the loader loads, so its word index answers concordance lookups.
+        ASSERT_EQ(loadImage(book, compileSource(s)), QString());
+        qv::ViewerTestAccess::books(*viewer).append(&book);
+        menu = std::make_unique<qv::TMenuForm>();
+        menus = new qv::ViewerMenus(viewer.get(), menu.get());
+        edit = new qv::EditCommands(viewer.get());
+    }
+    void TearDown() override
+    {
+        menu.reset();
+        qv::ViewerTestAccess::books(*viewer).clear();
+        dropViewer(viewer);
+    }
+
+    QList<qv::TAppPanel *> richPanels() const
+    {
+        QList<qv::TAppPanel *> out;
+        for (qv::TabControl *tc : {viewer->TabControlLeft(), viewer->TabControlRight(), viewer->TabControlBottom()})
+            for (int i = 0; i < tc->count(); ++i)
+                if (auto *p = qobject_cast<qv::TAppPanel *>(tc->item(i)->tagObject()))
+                    if (p->PanelKind == qv::ptRichView && !p->Closing)
+                        out << p;
+        return out;
+    }
+    // Renders a request of the book into a new reading tab; its view.
+    qv::RichView *openTab(const QString &request)
+    {
+        qv::BookRenderer r(book, &qv::BookHostOf(*viewer));
+        if (!r.FromJS(request))
+            return nullptr;
+        settle();
+        return richPanels().last()->GetRichView();
+    }
+    static int itemWithText(const qv::RichDocument &d, const QString &t, int from = 0)
+    {
+        for (int i = from; i < d.count(); ++i)
+            if (d.itemText(i) == t)
+                return i;
+        return -1;
+    }
+    // A viewport point on item `item` (scrolled into sight first).
+    static QPoint pointOf(qv::RichView *view, int item)
+    {
+        const QTextCursor keep = view->textCursor();
+        const auto restore = qScopeGuard([&] { view->setTextCursor(keep); });
+        qv::RichPos at;
+        at.item = item;
+        view->setCaret(at);
+        view->ensureCursorVisible();
+        QApplication::processEvents();
+        QWidget *vp = view->viewport();
+        for (int y = 1; y < vp->height(); y += 2)
+            for (int x = 1; x < vp->width(); x += 2) {
+                const qv::RichPos p = view->posAt(QPoint(x, y));
+                if (p.isValid() && p.item == item && p.cells.isEmpty()) {
+                    // The middle of the item's run on that line.
+                    int right = x;
+                    while (right + 1 < vp->width() && view->posAt(QPoint(right + 1, y)).item == item)
+                        ++right;
+                    return QPoint((x + right) / 2, y + 2);
+                }
+            }
+        ADD_FAILURE() << "item " << item << " shows nowhere";
+        return {};
+    }
+    void rightClick(qv::RichView *view, int item)
+    {
+        QTest::mouseClick(view->viewport(), Qt::RightButton, {}, pointOf(view, item));
+        settle();
+    }
+    // Types a line's letter in the menu, then Enter.
+    void choose(char letter)
+    {
+        ASSERT_TRUE(menu->isVisible());
+        QTest::keyClick(menu->Memo, letter);
+        QTest::keyClick(menu->Memo, Qt::Key_Return);
+        settle();
+    }
+    // Whether copies reach a clipboard that can be read back.
+    static bool clipboardWorks()
+    {
+        auto *probe = new QMimeData;
+        probe->setData(QStringLiteral("application/x-qv-probe"), "1");
+        QApplication::clipboard()->setMimeData(probe);
+        settle();
+        const QMimeData *back = QApplication::clipboard()->mimeData();
+        return back && back->data(QStringLiteral("application/x-qv-probe")) == "1";
+    }
+
+    ScopedFolders folders;
+    qv::ScopedFakeServices fakes;
+    std::unique_ptr<qv::TViewer> viewer;
+    qv::Book book;
+    std::unique_ptr<qv::TMenuForm> menu;
+    qv::ViewerMenus *menus = nullptr; // owned by the viewer
+    qv::EditCommands *edit = nullptr; // owned by the viewer
+};
+
+#define QV_NEED_CLIPBOARD()                                                                                            \
+    if (!clipboardWorks())                                                                                             \
+    GTEST_SKIP() << "no clipboard to read back on this platform (run under xvfb-run with QT_QPA_PLATFORM=xcb)"
+
+} // namespace qvtest
