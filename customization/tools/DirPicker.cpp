@@ -5,6 +5,7 @@
 #include "foundation/ui/DisplayMemoForm.h"
 #include "foundation/ui/TBaseGeometry.h"
 #include "viewer/main/QuorvRV.h"
+#include "viewer/menus/MenuForm.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -512,6 +513,13 @@ void TDirectoryPicker::TreeViewItemClick(QTreeWidgetItem *item)
 {
     clickedTree_ = treeOf(item);
     clickedPath_ = nodePath(item);
+    if (menuinfo.isEmpty())
+        menuinfo = {{QStringLiteral("SELECT -- Add to directory collection"), btSelect},
+                    {QStringLiteral("FILE LIST -- Display list of matching files"), btShowFiles},
+                    {QStringLiteral("SEARCH -- Search subdirectories from here"), btSearchDirs},
+                    {QStringLiteral("EXPAND/COLLAPSE -- Show/Hide subdirectories"), btExpand}};
+    if (MenuForm && item)
+        MenuForm->Popup(tvDirs, menuinfo, tvDirs);
 }
 
 QTreeWidgetItem *TDirectoryPicker::clickedNode() const

@@ -2,6 +2,7 @@
 #include "customization/tools/picker/FolderScan.h"
 #include "foundation/ui/TBaseForm.h"
 #include "viewer/main/ViewerPeers.h"
+#include "viewer/menus/MenuInfo.h"
 
 #include <QHash>
 #include <QPointer>
@@ -112,6 +113,8 @@ public:
     QPushButton *btShowFiles = nullptr;
     QPushButton *btSearchDirs = nullptr;
     QPushButton *btExpand = nullptr;
+    // The node menu, one for every node; each line clicks its hidden button.
+    TMenuInfoList menuinfo;
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -6,9 +6,12 @@
 #include "FolderFixture.h"
 #include "customization/tools/DirPicker.h"
 #include "customization/tools/VideoDownload.h"
+#include "foundation/ui/DisplayMemoForm.h"
 #include "tests/support/lib/EventPump.h"
+#include "tests/support/lib/QtPrinters.h"
 #include "tests/support/lib/ScopedFolders.h"
 #include "tests/support/lib/TempDir.h"
+#include "viewer/menus/MenuForm.h"
 
 #include <gtest/gtest.h>
 
@@ -58,6 +61,8 @@ protected:
     void TearDown() override
     {
         program.quit();
+        delete MenuForm;
+        MenuForm = nullptr;
         delete VideoDL;
         VideoDL = nullptr;
         delete DirectoryPicker;
@@ -68,6 +73,7 @@ protected:
     void start(const QString &root)
     {
         program.start();
+        MenuForm = new TMenuForm;
         DirectoryPicker = TBase::Make<TDirectoryPicker>();
         DirectoryPicker->rootSource = [root] { return QStringList{QStringLiteral("Fixture|") + root}; };
         program.viewer->attach<DirectoryPickerWindow>(DirectoryPicker);
@@ -103,6 +109,23 @@ protected:
         p.tvDirs->scrollToItem(node);
         const QRect r = p.tvDirs->visualItemRect(node);
         QTest::mouseClick(p.tvDirs->viewport(), Qt::LeftButton, {}, r.center());
+    }
+
+    // A click on the node's text opens its menu; keys choose a line.
+    void chooseFromNodeMenu(TDirectoryPicker &p, QTreeWidgetItem *node, const QList<Qt::Key> &keys)
+    {
+        clickNode(p, node);
+        ASSERT_TRUE(MenuForm->isVisible());
+        EXPECT_EQ(
+            MenuForm->LineTexts(),
+            (QStringList{"SELECT -- Add to directory collection", "FILE LIST -- Display list of matching files",
+                         "SEARCH -- Search subdirectories from here", "EXPAND/COLLAPSE -- Show/Hide subdirectories"}));
+        QTest::keyClick(MenuForm->Memo, Qt::Key_Home);
+        for (Qt::Key k : keys)
+            QTest::keyClick(MenuForm->Memo, k);
+        QTest::keyClick(MenuForm->Memo, Qt::Key_Return);
+        ASSERT_TRUE(qvtest::pumpUntil([] { return !MenuForm->choicePending(); }));
+        EXPECT_FALSE(MenuForm->isVisible());
     }
 
     qvtest::ScopedFolders folders;
@@ -154,11 +177,17 @@ TEST_F(DirPickerWindowTest, PlusOpensThePickerAndAddWritesTheChosenFoldersBack)
     Program::clickCheck(p.CheckBox1);
     EXPECT_TRUE(childNamed(root, ".cache")->isHidden());
 
-    // Pick Hymns (and a case-blind duplicate typed in), then Add.
-    music->setExpanded(true);
-    clickNode(p, hymns);
+    // The node menu: expand Music, list Hymns' files, pick Hymns (and type a
+    // case-blind duplicate), then Add.
+    chooseFromNodeMenu(p, music, {Qt::Key_E});
+    EXPECT_TRUE(music->isExpanded());
+    chooseFromNodeMenu(p, hymns, {Qt::Key_F});
+    ASSERT_TRUE(DisplayMemo->isVisible());
+    EXPECT_EQ(DisplayMemo->windowTitle(), t.path() + QStringLiteral("/Music/Hymns -- *.*"));
+    EXPECT_EQ(DisplayMemo->Memo1->toPlainText(), QStringLiteral("7 Thou.mkv\n12 Grace.mp4"));
+    Program::click(DisplayMemo->Button1);
+    chooseFromNodeMenu(p, hymns, {});
     EXPECT_EQ(p.clickedNode(), hymns);
-    p.btSelect->click();
     p.Memo1->setFocus();
     QTest::keyClick(p.Memo1, Qt::Key_End, Qt::ControlModifier);
     QTest::keyClick(p.Memo1, Qt::Key_Return);
@@ -229,6 +258,28 @@ TEST_F(DirPickerWindowTest, SearchGoesToTheChosenDepthAndDoesNotFollowLinks)
         EXPECT_EQ(deepest(), c.level) << c.depth;
     }
     EXPECT_EQ(childTexts(childNamed(root, "d1")), QStringList{"d2"}); // the link is not a folder here
+}
+
+TEST_F(DirPickerWindowTest, NodeMenuSearchGoesBelowTheClickedFolder)
+{
+    QString chain = QStringLiteral("d1");
+    for (int i = 2; i <= 12; ++i)
+        chain += QStringLiteral("/d%1").arg(i);
+    makeDirs(t.path(), {chain, "e1/e2/e3/e4/e5"});
+    start(t.path());
+    TDirectoryPicker &p = openFromPlus();
+    QTreeWidgetItem *root = checkRoot(p);
+    ASSERT_NE(root, nullptr);
+    Program::chooseByKeys(p.cbDepth, QStringLiteral("6"));
+    root->child(0)->setExpanded(true);
+    chooseFromNodeMenu(p, childNamed(root->child(0), "d2"), {Qt::Key_Down, Qt::Key_Down});
+    ASSERT_TRUE(qvtest::pumpUntil([&] { return !p.searchRunning(); }));
+    int level = 0;
+    for (QTreeWidgetItem *n = root; n->childCount() > 0; n = n->child(0))
+        ++level;
+    EXPECT_EQ(level, 2 + 7); // d2 and seven levels below it
+    // The other branch was not searched: its two levels only.
+    EXPECT_EQ(childNamed(childNamed(root, "e1"), "e2")->childCount(), 0);
 }
 
 TEST_F(DirPickerWindowTest, BannerCancelStopsTheSearchAndCloseJoinsIt)
