@@ -104,17 +104,20 @@ void FolderScan::enqueue(const QList<ScanStart> &starts)
     wake_.notify_all();
 }
 
+bool FolderScan::dropAll(bool stopping)
+{
+    std::lock_guard lock(mutex_);
+    ++generation_;
+    queue_.clear();
+    queueGen_.clear();
+    stopping_ = stopping_ || stopping;
+    wake_.notify_all();
+    return running_;
+}
+
 void FolderScan::cancel()
 {
-    bool wasRunning = false;
-    {
-        std::lock_guard lock(mutex_);
-        ++generation_;
-        queue_.clear();
-        queueGen_.clear();
-        wasRunning = running_;
-        wake_.notify_all();
-    }
+    const bool wasRunning = dropAll(false);
     // A running start reports its end itself; dropped waiting ones end here.
     if (!wasRunning && active_)
         postIdle();
@@ -137,14 +140,7 @@ void FolderScan::postIdle()
 
 void FolderScan::stop()
 {
-    {
-        std::lock_guard lock(mutex_);
-        ++generation_;
-        queue_.clear();
-        queueGen_.clear();
-        stopping_ = true;
-        wake_.notify_all();
-    }
+    dropAll(true);
     if (thread_.joinable())
         thread_.join();
     active_ = false;

@@ -120,6 +120,8 @@ private:
     bool flush(Job &job);
     bool cancelled(const Job &job) const;
     bool working() const;
+    // Ends the running start and drops the waiting ones; whether one was running.
+    bool dropAll(bool stopping);
     // Tells the main thread the worker has nothing left, once it has seen
     // every batch before.
     void postIdle();

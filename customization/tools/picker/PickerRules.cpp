@@ -1,5 +1,7 @@
 #include "customization/tools/picker/PickerRules.h"
 
+#include "foundation/Volumes.h"
+
 #include <QSet>
 
 #include <algorithm>
@@ -46,23 +48,6 @@ bool isSystemMountPoint(const QString &root)
     return false;
 }
 
-// Mount-table fields escape blanks and a few others as \ooo.
-QString unescapeMountField(const QByteArray &field)
-{
-    QByteArray out;
-    out.reserve(field.size());
-    for (qsizetype i = 0; i < field.size(); ++i) {
-        if (field[i] == '\\' && i + 3 < field.size() && field[i + 1] >= '0' && field[i + 1] <= '3' &&
-            field[i + 2] >= '0' && field[i + 2] <= '7' && field[i + 3] >= '0' && field[i + 3] <= '7') {
-            out.append(char(((field[i + 1] - '0') << 6) | ((field[i + 2] - '0') << 3) | (field[i + 3] - '0')));
-            i += 3;
-        } else {
-            out.append(field[i]);
-        }
-    }
-    return QString::fromUtf8(out);
-}
-
 QChar foldAsciiLetter(QChar c)
 {
     const char16_t u = c.unicode();
@@ -88,8 +73,8 @@ QStringList RootsFromMounts(const QByteArray &mountTable, const std::function<QS
         const QList<QByteArray> f = line.simplified().split(' ');
         if (f.size() < 3)
             continue;
-        const QString device = unescapeMountField(f[0]);
-        QString root = unescapeMountField(f[1]);
+        const QString device = UnescapeMountField(f[0]);
+        QString root = UnescapeMountField(f[1]);
         while (root.size() > 1 && root.endsWith(QLatin1Char('/')))
             root.chop(1);
         const QString type = QString::fromUtf8(f[2]);
