@@ -2,9 +2,10 @@
 
 #include "customization/tools/picker/PickerRules.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QFile>
-#include <QMetaObject>
 
 #include <algorithm>
 #include <chrono>
@@ -78,9 +79,27 @@ struct FolderScan::Job {
     int children = 0; // in `batch`
 };
 
+class FolderScan::Relay : public QObject
+{
+public:
+    explicit Relay(FolderScan *scan) : scan_(scan) {}
+    bool event(QEvent *e) override
+    {
+        if (e->type() != QEvent::User)
+            return QObject::event(e);
+        scan_->deliver();
+        return true;
+    }
+
+private:
+    FolderScan *scan_;
+};
+
 FolderScan::FolderScan(QObject *context, Sink sink, std::function<void()> idle)
     : context_(context), sink_(std::move(sink)), idle_(std::move(idle))
-{}
+{
+    relay_ = std::make_unique<Relay>(this);
+}
 
 FolderScan::~FolderScan()
 {
@@ -125,17 +144,30 @@ void FolderScan::cancel()
 
 void FolderScan::postIdle()
 {
-    if (!context_)
-        return;
-    QMetaObject::invokeMethod(
-        context_.data(),
-        [this] {
-            if (working())
-                return;
+    {
+        std::lock_guard lock(mutex_);
+        outbox_.append(Outgoing{true, {}});
+    }
+    QCoreApplication::postEvent(relay_.get(), new QEvent(QEvent::User));
+}
+
+void FolderScan::deliver()
+{
+    QList<Outgoing> out;
+    {
+        std::lock_guard lock(mutex_);
+        out.swap(outbox_);
+    }
+    for (const Outgoing &o : std::as_const(out)) {
+        if (!context_)
+            return;
+        if (!o.idle) {
+            sink_(o.batch);
+        } else if (!working()) {
             active_ = false;
             idle_();
-        },
-        Qt::QueuedConnection);
+        }
+    }
 }
 
 void FolderScan::stop()
@@ -221,7 +253,7 @@ bool FolderScan::flush(Job &job)
         std::unique_lock lock(mutex_);
         wake_.wait(lock, [&] { return unread_.load() < kMaxUnread || cancelled(job) || stopping_; });
     }
-    if (cancelled(job) || !context_)
+    if (cancelled(job))
         return false;
     ScanBatch batch = std::move(job.batch);
     job.batch = ScanBatch();
@@ -231,8 +263,11 @@ bool FolderScan::flush(Job &job)
         return true;
     batch.tree = job.start.tree;
     ++unread_;
-    QMetaObject::invokeMethod(
-        context_.data(), [this, b = std::move(batch)] { sink_(b); }, Qt::QueuedConnection);
+    {
+        std::lock_guard lock(mutex_);
+        outbox_.append(Outgoing{false, std::move(batch)});
+    }
+    QCoreApplication::postEvent(relay_.get(), new QEvent(QEvent::User));
     return true;
 }
 

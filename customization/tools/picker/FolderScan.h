@@ -125,8 +125,20 @@ private:
     // Tells the main thread the worker has nothing left, once it has seen
     // every batch before.
     void postIdle();
+    // Main thread: takes what the worker left in the outbox, in order.
+    void deliver();
+
+    struct Outgoing {
+        bool idle = false;
+        ScanBatch batch;
+    };
+    class Relay;
 
     QPointer<QObject> context_;
+    // Lives on the main thread; a posted wake-up makes it deliver the outbox,
+    // so every result crosses threads under mutex_.
+    std::unique_ptr<Relay> relay_;
+    QList<Outgoing> outbox_;
     Sink sink_;
     std::function<void()> idle_;
     std::thread thread_;
