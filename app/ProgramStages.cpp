@@ -103,6 +103,13 @@ QObject *makeCustomization()
         new MainWindowHost(Viewer, Customization);
     return Customization;
 }
+QObject *makeDirectoryPicker()
+{
+    DirectoryPicker = TBase::Make<TDirectoryPicker>();
+    if (Viewer)
+        Viewer->attach<DirectoryPickerWindow>(DirectoryPicker);
+    return DirectoryPicker;
+}
 } // namespace
 
 QList<StageEntry> ProgramStages(const std::function<void()> &initialize,
@@ -138,7 +145,7 @@ QList<StageEntry> ProgramStages(const std::function<void()> &initialize,
         {QStringLiteral("Download"), base(Download)},
         {QStringLiteral("MenuFrm"), plain(MenuForm)},
         {QStringLiteral("Customization"), makeCustomization},
-        {QStringLiteral("DirectoryPicker"), base(DirectoryPicker)},
+        {QStringLiteral("DirectoryPicker"), makeDirectoryPicker},
         {QStringLiteral("InspectFile"), base(InspectFileForm)},
         {QStringLiteral("VideoDL"), base(VideoDL)},
         {QStringLiteral("CodecDownload"), plain(CodecDownload)},
@@ -163,6 +170,8 @@ void DestroyProgramWindows()
     drop(CodecDownload);
     drop(VideoDL);
     drop(InspectFileForm);
+    if (Viewer && DirectoryPicker)
+        Viewer->attach<DirectoryPickerWindow>(nullptr);
     drop(DirectoryPicker);
     drop(Customization);
     drop(MenuForm);

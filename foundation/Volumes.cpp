@@ -38,23 +38,6 @@ QString userName()
     return name;
 }
 
-// Mount-table fields escape blanks and a few others as \ooo.
-QString unescapeField(const QByteArray &field)
-{
-    QByteArray out;
-    out.reserve(field.size());
-    for (qsizetype i = 0; i < field.size(); ++i) {
-        if (field[i] == '\\' && i + 3 < field.size() && field[i + 1] >= '0' && field[i + 1] <= '3' &&
-            field[i + 2] >= '0' && field[i + 2] <= '7' && field[i + 3] >= '0' && field[i + 3] <= '7') {
-            out.append(char(((field[i + 1] - '0') << 6) | ((field[i + 2] - '0') << 3) | (field[i + 3] - '0')));
-            i += 3;
-        } else {
-            out.append(field[i]);
-        }
-    }
-    return QString::fromLocal8Bit(out);
-}
-
 QString trimRoot(QString root)
 {
     while (root.size() > 1 && root.endsWith(QLatin1Char('/')))
@@ -71,6 +54,22 @@ bool readFlag(const QString &path)
 }
 
 } // namespace
+
+QString UnescapeMountField(const QByteArray &field)
+{
+    QByteArray out;
+    out.reserve(field.size());
+    for (qsizetype i = 0; i < field.size(); ++i) {
+        if (field[i] == '\\' && i + 3 < field.size() && field[i + 1] >= '0' && field[i + 1] <= '3' &&
+            field[i + 2] >= '0' && field[i + 2] <= '7' && field[i + 3] >= '0' && field[i + 3] <= '7') {
+            out.append(char(((field[i + 1] - '0') << 6) | ((field[i + 2] - '0') << 3) | (field[i + 3] - '0')));
+            i += 3;
+        } else {
+            out.append(field[i]);
+        }
+    }
+    return QString::fromLocal8Bit(out);
+}
 
 std::shared_ptr<const Volumes> Volumes::current()
 {
@@ -123,8 +122,8 @@ QList<Volume> SystemVolumes::parseMounts(const QByteArray &text, const QString &
         const QList<QByteArray> f = line.simplified().split(' ');
         if (f.size() < 3)
             continue;
-        const QString device = unescapeField(f[0]);
-        const QString root = trimRoot(unescapeField(f[1]));
+        const QString device = UnescapeMountField(f[0]);
+        const QString root = trimRoot(UnescapeMountField(f[1]));
         if (!root.startsWith(QLatin1Char('/')))
             continue;
         bool removable = false;

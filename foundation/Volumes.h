@@ -29,6 +29,9 @@ public:
     static void setCurrent(std::shared_ptr<const Volumes> volumes);
 };
 
+// A mount-table field with its octal escapes ("\040" for a blank) undone.
+QString UnescapeMountField(const QByteArray &field);
+
 // The system's mount table. Removable: a removable block device, or a mount
 // below /media/USER or /run/media/USER.
 class SystemVolumes : public Volumes

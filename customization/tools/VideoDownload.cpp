@@ -74,16 +74,22 @@ TVideoDL::TVideoDL(QWidget *parent) : TBase(parent)
     grid->setVerticalSpacing(1);
     top->addLayout(grid);
     int row = 0;
-    auto addEdit = [&](QLineEdit *&ed, const char *name, const QString &label) {
+    auto addEdit = [&](QLineEdit *&ed, const char *name, const QString &label, QPushButton *button = nullptr) {
         ed = new QLineEdit(this);
         ed->setObjectName(QLatin1String(name));
         auto *l = new QLabel(label, this);
         l->setBuddy(ed);
         grid->addWidget(l, row++, 0, 1, 2);
-        grid->addWidget(ed, row, 0, 1, 2);
+        grid->addWidget(ed, row, 0, 1, button ? 1 : 2);
+        if (button)
+            grid->addWidget(button, row, 1);
         ++row;
     };
-    addEdit(edParent, "edParent", QStringLiteral("Video Parent + Scripts &Folder"));
+    btVideo = new QPushButton(QStringLiteral("+"), this);
+    btVideo->setObjectName(QStringLiteral("btVideo"));
+    btVideo->setFixedWidth(28);
+    addEdit(edParent, "edParent", QStringLiteral("Video Parent + Scripts &Folder"), btVideo);
+    grid->setColumnStretch(0, 1);
     addEdit(edPath, "edPath", QStringLiteral("&YT-DLP Path/Executable [if needed]"));
     addEdit(edForeign, "edForeign", QStringLiteral("If for another system, that parent f&older"));
     addEdit(edParams, "edParams", QStringLiteral("YT-DLP &Parameters  (-f bv+ba)"));
@@ -175,6 +181,7 @@ TVideoDL::TVideoDL(QWidget *parent) : TBase(parent)
         connect(m, &QPlainTextEdit::textChanged, this, [this] { OnChange(); });
     connect(btCreate, &QPushButton::clicked, this, [this] { btCreateClick(); });
     connect(btHelp, &QPushButton::clicked, this, [this] { bHelpClick(); });
+    connect(btVideo, &QPushButton::clicked, this, [this] { edPathLookupEnter(); });
 }
 
 void TVideoDL::FormCreate()
@@ -359,6 +366,14 @@ void TVideoDL::btCreateClick()
         text += QStringLiteral(" (%1 lines left out: they cannot be written safely)").arg(res.skipped.size());
     lbSuccess->setText(text);
     lbSuccess->show();
+}
+
+void TVideoDL::edPathLookupEnter()
+{
+    if (Viewer)
+        if (DirectoryPickerWindow *picker = Viewer->peer<DirectoryPickerWindow>())
+            picker->pickFolders(QStringLiteral("Pick PARENT folder for video content"), edParent,
+                                QStringLiteral(".mp4|.mov|.mkv|.avi"), QStringLiteral("*"));
 }
 
 void TVideoDL::bHelpClick()

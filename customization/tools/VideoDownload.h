@@ -26,10 +26,13 @@ public:
     void OnChange();
     void btCreateClick();
     void bHelpClick();
+    // "+": the directory picker fills edParent.
+    void edPathLookupEnter();
 
     video::Predef predef;
 
     QLineEdit *edParent = nullptr;
+    QPushButton *btVideo = nullptr;
     QLineEdit *edPath = nullptr;
     QLineEdit *edForeign = nullptr;
     QLineEdit *edParams = nullptr;

@@ -1,0 +1,389 @@
+// The directory picker reached from the video-download window's "+": starting
+// points, the folder tree with counts and bold marks, hidden folders, Add,
+// background searches and their cancel, and a very large folder.
+#include "ProgramFixture.h"
+
+#include "FolderFixture.h"
+#include "customization/tools/DirPicker.h"
+#include "customization/tools/VideoDownload.h"
+#include "foundation/ui/DisplayMemoForm.h"
+#include "tests/support/lib/EventPump.h"
+#include "tests/support/lib/QtPrinters.h"
+#include "tests/support/lib/ScopedFolders.h"
+#include "tests/support/lib/TempDir.h"
+#include "viewer/menus/MenuForm.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QSplitter>
+#include <QTreeWidget>
+#include <cstdio>
+
+using namespace qv;
+using qvtest::makeDirs;
+using qvtest::Program;
+
+namespace {
+
+QTreeWidgetItem *childNamed(QTreeWidgetItem *parent, const QString &text)
+{
+    for (int i = 0; parent && i < parent->childCount(); ++i)
+        if (parent->child(i)->text(0) == text)
+            return parent->child(i);
+    return nullptr;
+}
+
+QStringList childTexts(QTreeWidgetItem *parent)
+{
+    QStringList out;
+    for (int i = 0; parent && i < parent->childCount(); ++i)
+        out << parent->child(i)->text(0);
+    return out;
+}
+
+int nodeCount(QTreeWidgetItem *n)
+{
+    int c = 1;
+    for (int i = 0; i < n->childCount(); ++i)
+        c += nodeCount(n->child(i));
+    return c;
+}
+
+class DirPickerWindowTest : public ::testing::Test
+{
+protected:
+    void TearDown() override
+    {
+        program.quit();
+        delete MenuForm;
+        MenuForm = nullptr;
+        delete VideoDL;
+        VideoDL = nullptr;
+        delete DirectoryPicker;
+        DirectoryPicker = nullptr;
+    }
+
+    // The program with the picker attached; its one starting point is `root`.
+    void start(const QString &root)
+    {
+        program.start();
+        MenuForm = new TMenuForm;
+        DirectoryPicker = TBase::Make<TDirectoryPicker>();
+        DirectoryPicker->rootSource = [root] { return QStringList{QStringLiteral("Fixture|") + root}; };
+        program.viewer->attach<DirectoryPickerWindow>(DirectoryPicker);
+        VideoDL = TBase::Make<TVideoDL>();
+        program.custom->show();
+        Program::click(program.custom->btVideoDL);
+        ASSERT_TRUE(VideoDL->isVisible());
+    }
+
+    TDirectoryPicker &openFromPlus()
+    {
+        Program::click(VideoDL->btVideo);
+        EXPECT_TRUE(DirectoryPicker->isVisible());
+        QApplication::processEvents();
+        return *DirectoryPicker;
+    }
+
+    // A click on the starting point's check box; waits for its two levels.
+    QTreeWidgetItem *checkRoot(TDirectoryPicker &p, int row = 0)
+    {
+        QListWidgetItem *item = p.lbRoots->item(row);
+        const QRect r = p.lbRoots->visualItemRect(item);
+        QTest::mouseClick(p.lbRoots->viewport(), Qt::LeftButton, {}, QPoint(r.left() + r.height() / 2, r.center().y()));
+        EXPECT_EQ(item->checkState(), Qt::Checked);
+        QTreeWidgetItem *root = p.rootNodeOf(item);
+        EXPECT_NE(root, nullptr);
+        EXPECT_TRUE(qvtest::pumpUntil([&] { return p.nodeListed(root) && !p.listingBusy(); }));
+        return root;
+    }
+
+    void clickNode(TDirectoryPicker &p, QTreeWidgetItem *node)
+    {
+        p.tvDirs->scrollToItem(node);
+        const QRect r = p.tvDirs->visualItemRect(node);
+        QTest::mouseClick(p.tvDirs->viewport(), Qt::LeftButton, {}, r.center());
+    }
+
+    // A click on the node's text opens its menu; keys choose a line.
+    void chooseFromNodeMenu(TDirectoryPicker &p, QTreeWidgetItem *node, const QList<Qt::Key> &keys)
+    {
+        clickNode(p, node);
+        ASSERT_TRUE(MenuForm->isVisible());
+        EXPECT_EQ(
+            MenuForm->LineTexts(),
+            (QStringList{"SELECT -- Add to directory collection", "FILE LIST -- Display list of matching files",
+                         "SEARCH -- Search subdirectories from here", "EXPAND/COLLAPSE -- Show/Hide subdirectories"}));
+        QTest::keyClick(MenuForm->Memo, Qt::Key_Home);
+        for (Qt::Key k : keys)
+            QTest::keyClick(MenuForm->Memo, k);
+        QTest::keyClick(MenuForm->Memo, Qt::Key_Return);
+        ASSERT_TRUE(qvtest::pumpUntil([] { return !MenuForm->choicePending(); }));
+        EXPECT_FALSE(MenuForm->isVisible());
+    }
+
+    qvtest::ScopedFolders folders;
+    ScopedFakeServices fakes;
+    Program program{fakes};
+    qvtest::TempDir t;
+};
+
+TEST_F(DirPickerWindowTest, PlusOpensThePickerAndAddWritesTheChosenFoldersBack)
+{
+    makeDirs(t.path(), {"Music/Hymns", "Music/Empty", "Other/Deep/Deeper", ".cache/x", "Videos"});
+    qvtest::touchFiles(t.path(), {"Music/Hymns/12 Grace.mp4", "Music/Hymns/7 Thou.mkv", "Music/Hymns/notes.txt",
+                                  "Music/Hymns/8 Upper.MKV"});
+    start(t.path());
+    VideoDL->edParent->setText(t.path() + QStringLiteral("/Videos"));
+    TDirectoryPicker &p = openFromPlus();
+    EXPECT_EQ(p.windowTitle(), QStringLiteral("Directory Selector"));
+    EXPECT_EQ(p.MainCaption->text(), QStringLiteral("Pick PARENT folder for video content"));
+    EXPECT_EQ(p.Memo1->toPlainText(), t.path() + QStringLiteral("/Videos"));
+    ASSERT_EQ(p.lbRoots->count(), 1);
+    EXPECT_EQ(p.lbRoots->item(0)->text(), QStringLiteral("Fixture"));
+
+    QTreeWidgetItem *root = checkRoot(p);
+    ASSERT_NE(root, nullptr);
+    // Two levels at once; the hidden folder is there but not shown.
+    EXPECT_EQ(childTexts(root), (QStringList{".cache", "Music", "Other", "Videos"}));
+    EXPECT_TRUE(childNamed(root, ".cache")->isHidden());
+    QTreeWidgetItem *music = childNamed(root, "Music");
+    // The caller's pattern is case-sensitive: "8 Upper.MKV" is not counted.
+    QTreeWidgetItem *hymns = childNamed(music, "Hymns  {2}");
+    ASSERT_NE(hymns, nullptr) << childTexts(music).join(u';').toStdString();
+    EXPECT_TRUE(hymns->font(0).bold());
+    EXPECT_TRUE(music->font(0).bold());
+    EXPECT_TRUE(root->font(0).bold());
+    EXPECT_FALSE(childNamed(music, "Empty")->font(0).bold());
+    EXPECT_FALSE(childNamed(root, "Other")->font(0).bold());
+    // The caller's own folder is bold without a count.
+    EXPECT_EQ(childNamed(root, "Videos")->font(0).bold(), true);
+    // The third level comes when its parent is opened.
+    QTreeWidgetItem *other = childNamed(root, "Other");
+    QTreeWidgetItem *deep = childNamed(other, "Deep");
+    ASSERT_NE(deep, nullptr);
+    EXPECT_EQ(deep->childCount(), 0);
+    other->setExpanded(true);
+    ASSERT_TRUE(qvtest::pumpUntil([&] { return deep->childCount() == 1 && !p.listingBusy(); }));
+
+    Program::clickCheck(p.CheckBox1);
+    EXPECT_FALSE(childNamed(root, ".cache")->isHidden());
+    Program::clickCheck(p.CheckBox1);
+    EXPECT_TRUE(childNamed(root, ".cache")->isHidden());
+
+    // The node menu: expand Music, list Hymns' files, pick Hymns (and type a
+    // case-blind duplicate), then Add.
+    chooseFromNodeMenu(p, music, {Qt::Key_E});
+    EXPECT_TRUE(music->isExpanded());
+    chooseFromNodeMenu(p, hymns, {Qt::Key_F});
+    ASSERT_TRUE(DisplayMemo->isVisible());
+    EXPECT_EQ(DisplayMemo->windowTitle(), t.path() + QStringLiteral("/Music/Hymns -- *.*"));
+    EXPECT_EQ(DisplayMemo->Memo1->toPlainText(), QStringLiteral("7 Thou.mkv\n12 Grace.mp4"));
+    Program::click(DisplayMemo->Button1);
+    chooseFromNodeMenu(p, hymns, {});
+    EXPECT_EQ(p.clickedNode(), hymns);
+    p.Memo1->setFocus();
+    QTest::keyClick(p.Memo1, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(p.Memo1, Qt::Key_Return);
+    QTest::keyClicks(p.Memo1, (t.path() + QStringLiteral("/music/hymns")).toUpper());
+    Program::click(p.btAdd);
+    EXPECT_FALSE(p.isVisible());
+    EXPECT_EQ(VideoDL->edParent->text(),
+              t.path() + QStringLiteral("/Videos,") + t.path() + QStringLiteral("/Music/Hymns"));
+}
+
+TEST_F(DirPickerWindowTest, CancelAndUncheckLeaveTheEditAndDropTheTree)
+{
+    makeDirs(t.path(), {"A/B"});
+    start(t.path());
+    VideoDL->edParent->setText(QStringLiteral("/keep/this"));
+    TDirectoryPicker &p = openFromPlus();
+    QTreeWidgetItem *root = checkRoot(p);
+    ASSERT_NE(root, nullptr);
+    clickNode(p, childNamed(root, "A"));
+    Program::click(p.btClrSelections);
+    EXPECT_TRUE(p.Memo1->toPlainText().isEmpty());
+    // Unchecking removes the whole tree and forgets the clicked node.
+    const QRect r = p.lbRoots->visualItemRect(p.lbRoots->item(0));
+    QTest::mouseClick(p.lbRoots->viewport(), Qt::LeftButton, {}, QPoint(r.left() + r.height() / 2, r.center().y()));
+    EXPECT_EQ(p.tvDirs->topLevelItemCount(), 0);
+    EXPECT_EQ(p.clickedNode(), nullptr);
+    p.btSelect->click(); // nothing to select
+    EXPECT_TRUE(p.Memo1->toPlainText().isEmpty());
+    root = checkRoot(p);
+    EXPECT_EQ(childTexts(root), QStringList{"A"});
+    Program::click(p.btCancel);
+    EXPECT_FALSE(p.isVisible());
+    EXPECT_EQ(VideoDL->edParent->text(), QStringLiteral("/keep/this"));
+    // An empty selection written back empties the edit.
+    openFromPlus();
+    Program::click(p.btClrSelections);
+    Program::click(p.btAdd);
+    EXPECT_TRUE(VideoDL->edParent->text().isEmpty());
+}
+
+TEST_F(DirPickerWindowTest, SearchGoesToTheChosenDepthAndDoesNotFollowLinks)
+{
+    QString chain = QStringLiteral("d1");
+    for (int i = 2; i <= 30; ++i)
+        chain += QStringLiteral("/d%1").arg(i);
+    makeDirs(t.path(), {chain});
+    ASSERT_TRUE(QFile::link(t.path(), t.path() + QStringLiteral("/d1/d2/loop")));
+    start(t.path());
+    TDirectoryPicker &p = openFromPlus();
+    QTreeWidgetItem *root = checkRoot(p);
+    ASSERT_NE(root, nullptr);
+    auto deepest = [&] {
+        int level = 0;
+        for (QTreeWidgetItem *n = root; n->childCount() > 0; n = n->child(0))
+            ++level;
+        return level;
+    };
+    EXPECT_EQ(deepest(), 2);
+    const struct {
+        const char *depth;
+        int level;
+    } cases[] = {{"6", 7}, {"24", 25}};
+    for (const auto &c : cases) {
+        Program::chooseByKeys(p.cbDepth, QString::fromLatin1(c.depth));
+        Program::click(p.btSearch);
+        EXPECT_TRUE(p.rSearch->isVisible());
+        ASSERT_TRUE(qvtest::pumpUntil([&] { return !p.searchRunning() && !p.rSearch->isVisible(); }, 20000));
+        EXPECT_EQ(deepest(), c.level) << c.depth;
+    }
+    EXPECT_EQ(childTexts(childNamed(root, "d1")), QStringList{"d2"}); // the link is not a folder here
+}
+
+TEST_F(DirPickerWindowTest, NodeMenuSearchGoesBelowTheClickedFolder)
+{
+    QString chain = QStringLiteral("d1");
+    for (int i = 2; i <= 12; ++i)
+        chain += QStringLiteral("/d%1").arg(i);
+    makeDirs(t.path(), {chain, "e1/e2/e3/e4/e5"});
+    start(t.path());
+    TDirectoryPicker &p = openFromPlus();
+    QTreeWidgetItem *root = checkRoot(p);
+    ASSERT_NE(root, nullptr);
+    Program::chooseByKeys(p.cbDepth, QStringLiteral("6"));
+    root->child(0)->setExpanded(true);
+    chooseFromNodeMenu(p, childNamed(root->child(0), "d2"), {Qt::Key_Down, Qt::Key_Down});
+    ASSERT_TRUE(qvtest::pumpUntil([&] { return !p.searchRunning(); }));
+    int level = 0;
+    for (QTreeWidgetItem *n = root; n->childCount() > 0; n = n->child(0))
+        ++level;
+    EXPECT_EQ(level, 2 + 7); // d2 and seven levels below it
+    // The other branch was not searched: its two levels only.
+    EXPECT_EQ(childNamed(childNamed(root, "e1"), "e2")->childCount(), 0);
+}
+
+TEST_F(DirPickerWindowTest, BannerCancelStopsTheSearchAndCloseJoinsIt)
+{
+    constexpr int kTop = 500;
+    for (int i = 0; i < kTop; ++i)
+        makeDirs(t.path(), {QStringLiteral("f%1/a/b/c").arg(i)});
+    constexpr int kAll = 1 + kTop * 4;
+    start(t.path());
+    TDirectoryPicker &p = openFromPlus();
+    QTreeWidgetItem *root = checkRoot(p);
+    ASSERT_NE(root, nullptr);
+    Program::click(p.btSearch);
+    ASSERT_TRUE(p.searchRunning());
+    EXPECT_EQ(p.lbSearch->text(), QStringLiteral("Searching"));
+    // Setting the box from code is no cancel.
+    p.CheckBox2->setChecked(true);
+    p.CheckBox2->setChecked(false);
+    // The worker runs only a few batches ahead of the main thread, which has
+    // taken none yet: the click comes well before the end.
+    Program::clickCheck(p.CheckBox2);
+    ASSERT_TRUE(qvtest::pumpUntil([&] { return !p.searchRunning(); }));
+    EXPECT_FALSE(p.rSearch->isVisible());
+    const int afterCancel = nodeCount(root);
+    EXPECT_LT(afterCancel, kAll);
+    QTest::qWait(50);
+    EXPECT_EQ(nodeCount(root), afterCancel);
+    // Searching again lists what was cut short, without doubles.
+    Program::click(p.btSearch);
+    EXPECT_FALSE(p.CheckBox2->isChecked());
+    ASSERT_TRUE(qvtest::pumpUntil([&] {
+        if (p.rSearch->isVisible() && p.lbSearch->text().startsWith(QLatin1String("Searching /"))) {
+            EXPECT_TRUE(p.lbSearch->text().startsWith(QStringLiteral("Searching ") + t.path()));
+        }
+        return !p.searchRunning();
+    }));
+    EXPECT_EQ(nodeCount(root), kAll);
+    // Closing the window in a search ends its thread at once.
+    Program::click(p.btSearch);
+    ASSERT_TRUE(p.searchRunning());
+    Program::click(p.btCancel);
+    EXPECT_FALSE(p.searchRunning());
+    EXPECT_FALSE(p.rSearch->isVisible());
+}
+
+TEST_F(DirPickerWindowTest, RootWithTwentyThousandFoldersKeepsTheWindowResponsive)
+{
+    QElapsedTimer made;
+    made.start();
+    for (int i = 0; i < 20000; ++i)
+        ASSERT_TRUE(QDir().mkdir(t.path() + QStringLiteral("/f%1").arg(i, 5, 10, QLatin1Char('0'))));
+    std::printf("[ fixture  ] 20000 folders made in %lld ms\n", static_cast<long long>(made.elapsed()));
+    start(t.path());
+    TDirectoryPicker &p = openFromPlus();
+    QListWidgetItem *item = p.lbRoots->item(0);
+    const QRect r = p.lbRoots->visualItemRect(item);
+    QElapsedTimer gap;
+    QElapsedTimer all;
+    qint64 longest = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] { longest = std::max(longest, gap.restart()); });
+    QList<int> seen;
+    QTest::mouseClick(p.lbRoots->viewport(), Qt::LeftButton, {}, QPoint(r.left() + r.height() / 2, r.center().y()));
+    QTreeWidgetItem *root = p.rootNodeOf(item);
+    ASSERT_NE(root, nullptr);
+    gap.start();
+    all.start();
+    tick.start(5);
+    ASSERT_TRUE(qvtest::pumpUntil(
+        [&] {
+            if (seen.isEmpty() || seen.last() != root->childCount())
+                seen << root->childCount();
+            return p.nodeListed(root) && !p.listingBusy();
+        },
+        60000));
+    tick.stop();
+    std::printf("[ listing  ] %lld ms, %d steps seen, longest gap %lld ms\n", static_cast<long long>(all.elapsed()),
+                int(seen.size()), static_cast<long long>(longest));
+    EXPECT_EQ(root->childCount(), 20000);
+    EXPECT_GT(seen.size(), 10) << "the folders arrive in batches";
+    EXPECT_LT(longest, 1000) << "the main thread was held " << longest << " ms";
+    EXPECT_EQ(root->child(0)->text(0), QStringLiteral("f00000"));
+    EXPECT_EQ(root->child(19999)->text(0), QStringLiteral("f19999"));
+}
+
+TEST_F(DirPickerWindowTest, SplittersStayInRangeAndAreRemembered)
+{
+    start(t.path());
+    TDirectoryPicker &p = openFromPlus();
+    p.resize(700, 500);
+    p.Splitter1->setSizes({10, 690});
+    p.Splitter2->setSizes({400, 10});
+    p.FormResize();
+    const double v = double(p.Panel1->width()) / p.Splitter1->width();
+    const double h = double(p.Panel2Top->height()) / p.Splitter2->height();
+    EXPECT_GE(v, 0.19);
+    EXPECT_LE(v, 0.61);
+    EXPECT_GE(h, 0.29);
+    EXPECT_LE(h, 0.61);
+    QStringList remember;
+    p.RecordAttributes(remember);
+    ASSERT_EQ(remember.size(), 2);
+    EXPECT_TRUE(remember[0].startsWith(QLatin1String("VertSplit=true,")));
+    EXPECT_TRUE(remember[1].startsWith(QLatin1String("HorzSplit=true,")));
+}
+
+} // namespace
