@@ -670,7 +670,7 @@ void TDirectoryPicker::btHelpClick()
 {
     if (Viewer)
         if (HelpDuty *help = Viewer->peer<HelpDuty>())
-            help->showHelp(btHelp);
+            help->showTopic(btHelp, QStringLiteral("Customization - Directory Search"), this);
 }
 
 // ---- window ----
