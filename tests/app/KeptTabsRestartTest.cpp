@@ -1,5 +1,5 @@
-// Kept tabs across a restart of the whole program: a reading tab and a
-// search report kept through their buttons come back after the program
+// Kept tabs across a restart of the whole program: a reading tab, a search
+// report and a reference tab kept through their buttons come back after the program
 // quits and starts again in the same folders, as the same kinds, in order,
 // with the same text.
 #include "app/ProgramStages.h"
@@ -13,6 +13,7 @@
 #include "platform/ui/RichView.h"
 #include "platform/ui/TabControl.h"
 #include "search/BaseSearchForm.h"
+#include "search/ByReferenceForm.h"
 #include "search/SimpleSearchForm.h"
 #include "tests/book/BookTestUtil.h"
 #include "tests/support/lib/ScopedFolders.h"
@@ -132,7 +133,7 @@ protected:
     ScopedFakeServices fakes;
 };
 
-TEST_F(KeptTabsRestartTest, AReadingTabAndASearchReportComeBackAfterARestart)
+TEST_F(KeptTabsRestartTest, AReadingTabASearchReportAndAReferenceTabComeBackAfterARestart)
 {
     start();
     ASSERT_TRUE(qvtest::writeFile(HomePath + QStringLiteral("/Kept Bible.quorvel"),
@@ -189,9 +190,23 @@ TEST_F(KeptTabsRestartTest, AReadingTabAndASearchReportComeBackAfterARestart)
     ASSERT_TRUE(report->KeepPressed);
     ASSERT_EQ(report->KeepID.toInt(), reading->KeepID.toInt() + 1);
 
+    // A passage retrieved by reference, kept with its keep button.
+    QTest::mouseClick(Viewer->btByRef(), Qt::LeftButton);
+    qvtest::settle();
+    ASSERT_TRUE(ByReference && ByReference->isVisible());
+    ByReference->Memo1->setFocus();
+    QTest::keyClicks(ByReference->Memo1, QStringLiteral("Gen 2:1"));
+    QTest::mouseClick(ByReference->btRetrieve, Qt::LeftButton);
+    ASSERT_TRUE(qvtest::waitFor([] { return richPanels().size() == 3; }));
+    TAppPanel *passage = richPanels().last();
+    ASSERT_EQ(passage->PanelKind, ptReference);
+    QTest::mouseClick(passage->btKeep, Qt::LeftButton);
+    ASSERT_TRUE(passage->KeepPressed);
+
     const QList<KeptView> before = views();
     ASSERT_TRUE(before.at(0).text.contains(QLatin1String("In the beginning")));
     ASSERT_TRUE(before.at(1).text.contains(QLatin1String("love")));
+    ASSERT_TRUE(before.at(2).text.contains(QLatin1String("Thus the heavens")));
     const QString readingFile = reading->Filename;
 
     quit();
@@ -200,10 +215,11 @@ TEST_F(KeptTabsRestartTest, AReadingTabAndASearchReportComeBackAfterARestart)
     EXPECT_TRUE(Viewer->LoadBooksFilled());
 
     const QList<KeptView> after = views();
-    ASSERT_EQ(after.size(), 2);
+    ASSERT_EQ(after.size(), 3);
     EXPECT_EQ(after.at(0).kind, ptRichView);
     EXPECT_EQ(after.at(1).kind, ptSearch);
-    for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(after.at(2).kind, ptReference);
+    for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(after.at(i).tab, before.at(i).tab) << i;
         EXPECT_EQ(after.at(i).text, before.at(i).text) << i;
     }
@@ -228,7 +244,13 @@ TEST_F(KeptTabsRestartTest, AReadingTabAndASearchReportComeBackAfterARestart)
     EXPECT_FALSE(QFileInfo::exists(readingFile));
     QStringList keys;
     TQXMemIniFile(UserIni->FileName()).ReadSection(QStringLiteral("OpenPanels"), keys);
-    EXPECT_EQ(keys, QStringList{last->KeepID});
+    QStringList stillKept;
+    for (TAppPanel *p : richPanels())
+        if (p != again)
+            stillKept << p->KeepID;
+    keys.sort();
+    stillKept.sort();
+    EXPECT_EQ(keys, stillKept);
 }
 
 } // namespace
