@@ -1,6 +1,7 @@
 #include "platform/media/MediaPlayer.h"
 #include "platform/media/FakeMediaPlayer.h"
 #include "platform/media/QtMediaPlayer.h"
+#include "tests/support/lib/MediaFiles.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <type_traits>
 
 using namespace qv;
 
@@ -32,6 +34,12 @@ template <typename Player>
 class MediaPlayerContract : public ::testing::Test
 {
 protected:
+    void SetUp() override
+    {
+        if constexpr (std::is_same_v<Player, QtMediaPlayer>)
+            if (const char *why = qvtest::realMediaSkippedHere())
+                GTEST_SKIP() << why;
+    }
     Player player;
 };
 

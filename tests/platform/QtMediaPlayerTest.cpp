@@ -25,6 +25,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
+        if (const char *why = qvtest::realMediaSkippedHere())
+            GTEST_SKIP() << why;
         if (!QMediaPlayer().isAvailable())
             GTEST_SKIP() << "Qt Multimedia has no media back-end on this machine (the GStreamer plugin of "
                             "libqt6multimedia6 and GStreamer's base plugins are needed; scripts/setup.sh "

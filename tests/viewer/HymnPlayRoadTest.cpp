@@ -192,6 +192,8 @@ TEST_F(HymnPlayRoad, AudioVideoAndPictureLinksOfAHymn)
 
 TEST_F(HymnPlayRoad, AThreeSecondWavPlaysOnTheRealBackEnd)
 {
+    if (const char *why = qvtest::realMediaSkippedHere())
+        GTEST_SKIP() << why;
     if (!QMediaPlayer().isAvailable())
         GTEST_SKIP() << "Qt Multimedia has no media back-end on this machine (the GStreamer plugin of "
                         "libqt6multimedia6 and GStreamer's base plugins are needed)";

@@ -5,6 +5,19 @@
 
 namespace qvtest {
 
+// Why this build leaves the real media back end alone, or null. GStreamer,
+// GObject and the sound server's client are not built with the thread
+// checker, so in such a build every hand-off inside them looks like a race;
+// the players' own threading is checked there through the fake player.
+inline const char *realMediaSkippedHere()
+{
+#if defined(__SANITIZE_THREAD__)
+    return "the media back end's libraries are not built with the thread checker";
+#else
+    return nullptr;
+#endif
+}
+
 // A mono 16-bit PCM WAV file of ms milliseconds of silence at 8 kHz.
 inline QByteArray silentWav(int ms)
 {
