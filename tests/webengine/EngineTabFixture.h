@@ -14,6 +14,17 @@ namespace qvtest {
 inline constexpr const char *kEngineNeedsDisplay =
     "the web engine needs a display: run under xvfb-run with QT_QPA_PLATFORM=xcb";
 
+// Chromium is not built with the thread checker: in such a build its own
+// threads fill the log with hand-offs it cannot see.
+inline const char *engineSkippedHere()
+{
+#if defined(__SANITIZE_THREAD__)
+    return "the web engine is not built with the thread checker";
+#else
+    return nullptr;
+#endif
+}
+
 class EngineTabFixture : public WebTabFixture
 {
 protected:

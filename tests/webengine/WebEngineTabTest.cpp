@@ -14,6 +14,8 @@ protected:
     {
         if (!haveDisplay())
             GTEST_SKIP() << qvtest::kEngineNeedsDisplay;
+        if (const char *why = qvtest::engineSkippedHere())
+            GTEST_SKIP() << why;
         startEngine();
     }
 };

@@ -163,7 +163,8 @@ void FolderScan::deliver()
             return;
         if (!o.idle) {
             sink_(o.batch);
-        } else if (!working()) {
+        } else if (active_ && !working()) {
+            // The worker's own end and a cancel's can both be posted: one report.
             active_ = false;
             idle_();
         }
