@@ -14,12 +14,13 @@ namespace qvtest {
 inline constexpr const char *kEngineNeedsDisplay =
     "the web engine needs a display: run under xvfb-run with QT_QPA_PLATFORM=xcb";
 
-// Chromium is not built with the thread checker: in such a build its own
-// threads fill the log with hand-offs it cannot see.
+// Chromium is not built with the sanitizers: under the thread checker its own
+// threads fill the log with hand-offs it cannot see, and under the address
+// checker its own allocations trip it (new/delete size mismatches inside it).
 inline const char *engineSkippedHere()
 {
-#if defined(__SANITIZE_THREAD__)
-    return "the web engine is not built with the thread checker";
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+    return "the web engine is not built with the sanitizers";
 #else
     return nullptr;
 #endif

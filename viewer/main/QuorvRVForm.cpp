@@ -1,6 +1,7 @@
 // The main window: its controls, start-up after the first paint, the timer's
 // start-up trigger, the initial load and shut-down.
 #include "viewer/main/QuorvRV.h"
+#include "viewer/main/ViewerDuty.h"
 
 #include "foundation/ui/TBaseGeometry.h"
 #include "viewer/main/TimerRules.h"
@@ -68,6 +69,14 @@ TViewer::~TViewer()
         shutdown_.ClosingTabs->shutdown();
     qDeleteAll(books_);
     books_.clear();
+    // Duties go before the window's own parts do: their destructors detach
+    // themselves through the window's members.
+    QList<QPointer<QObject>> duties;
+    for (QObject *kid : children())
+        if (dynamic_cast<ViewerDutyBase *>(kid))
+            duties << kid;
+    for (const QPointer<QObject> &duty : std::as_const(duties))
+        delete duty.data();
     if (Viewer == this)
         Viewer = nullptr;
 }

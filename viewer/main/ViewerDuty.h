@@ -20,8 +20,16 @@ namespace qv {
 
 class TViewer;
 
+// What every duty shares: the main window deletes its duties while it is
+// still whole, so their destructors may call it.
+class ViewerDutyBase : public QObject
+{
+protected:
+    using QObject::QObject;
+};
+
 template <class Self>
-class ViewerDuty : public QObject
+class ViewerDuty : public ViewerDutyBase
 {
 public:
     // The duty attached to the main window, or null.
@@ -36,7 +44,7 @@ public:
 protected:
     // viewer: the main window (QObject parent; must be a TViewer).
     template <class Viewer>
-    explicit ViewerDuty(Viewer *viewer) : QObject(viewer), viewer_(viewer)
+    explicit ViewerDuty(Viewer *viewer) : ViewerDutyBase(viewer), viewer_(viewer)
     {}
 
 private:
