@@ -1,7 +1,10 @@
 // quorvel-bench-load BOOK [--runs N]: load figures for one book, one
 // "name value unit" line each (medians over the runs; peak memory over all):
-//   inflate-floor  libdeflate inflating the file's bytes at once into memory
-//                  already in place: no load can inflate faster
+//   inflate-floor  libdeflate inflating the file's bytes at once into fresh
+//                  memory, taken the way the load takes its own (the load
+//                  starts with none of its pages in place either)
+//   inflate-floor-warm  the same into memory already in place: below what
+//                  any first load can reach, shown for comparison
 //   inflate        zlib inflating them (the streaming reader's inflater)
 //   load           the full load to a ready contents model
 //   load-per-floor load / inflate-floor
@@ -12,6 +15,7 @@
 #include "book/contents/QXTreeViewItem.h"
 #include "book/file/Book.h"
 #include "book/file/BookLoad.h"
+#include "foundation/MemoryAdvice.h"
 #include "foundation/ZlibStream.h"
 
 #include <libdeflate.h>
@@ -94,7 +98,7 @@ int main(int argc, char **argv)
     qint64 fileSize = 0;
 
     libdeflate_decompressor *dec = libdeflate_alloc_decompressor();
-    std::vector<double> floorMs, inflateMs, loadMs;
+    std::vector<double> floorMs, warmFloorMs, inflateMs, loadMs;
     qint64 uncompressed = 0;
     size_t nodes = 0;
     long peak = 0;
@@ -117,15 +121,24 @@ int main(int argc, char **argv)
             }
             inflateMs.push_back(double(t.nsecsElapsed()) / 1e6);
             uncompressed = out.size();
-            // The floor writes into memory already in place (these pages
-            // are the same for every load).
-            std::memset(out.data(), 0, size_t(out.size()));
-            size_t made = 0;
+            out = QByteArray();
+            handBackFreedMemory(); // the floor's own buffer takes its place
+            // Fresh memory first (none of its pages in place, as for the
+            // load's own image), then the same pages again, now in place.
+            const size_t outBytes = size_t(uncompressed);
+            void *image = qv::allocateLargeBlock(outBytes);
+            size_t made = 0, madeWarm = 0;
             t.restart();
             const libdeflate_result rc = libdeflate_zlib_decompress(
-                dec, compressed.constData(), size_t(compressed.size()), out.data(), size_t(out.size()), &made);
+                dec, compressed.constData(), size_t(compressed.size()), image, outBytes, &made);
             floorMs.push_back(double(t.nsecsElapsed()) / 1e6);
-            if (rc != LIBDEFLATE_SUCCESS || qint64(made) != uncompressed) {
+            t.restart();
+            const libdeflate_result rcWarm = libdeflate_zlib_decompress(
+                dec, compressed.constData(), size_t(compressed.size()), image, outBytes, &madeWarm);
+            warmFloorMs.push_back(double(t.nsecsElapsed()) / 1e6);
+            qv::freeLargeBlock(image, outBytes);
+            if (rc != LIBDEFLATE_SUCCESS || rcWarm != LIBDEFLATE_SUCCESS || qint64(made) != uncompressed ||
+                madeWarm != made) {
                 std::fprintf(stderr, "libdeflate could not inflate %s\n", qPrintable(path));
                 return 1;
             }
@@ -147,6 +160,7 @@ int main(int argc, char **argv)
     libdeflate_free_decompressor(dec);
     const double floor = median(floorMs), load = median(loadMs);
     std::printf("inflate-floor %.1f ms\n", floor);
+    std::printf("inflate-floor-warm %.1f ms\n", median(warmFloorMs));
     std::printf("inflate %.1f ms\n", median(inflateMs));
     std::printf("load %.1f ms\n", load);
     std::printf("load-per-floor %.2f x\n", floor > 0 ? load / floor : 0.0);

@@ -9,6 +9,7 @@
 #include "platform/core/Threads.h"
 
 #include <QElapsedTimer>
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 
@@ -238,6 +239,26 @@ QString refrainTarget(const Book &book, const BookLoadSnapshot &snap, qint32 n)
 // Threads for the contents model's texts.
 constexpr int kTreeThreads = 4;
 
+// Runs fn(i) for every i in [0, count) on up to kTreeThreads threads, each
+// taking the next small run of indexes as it gets free: on a busy machine a
+// thread that is held up leaves its share to the others, instead of all of
+// them waiting for its fixed quarter. Stops early once stop() says so.
+template <class Stop, class Fn>
+void forEachShared(long long count, Stop stop, Fn fn)
+{
+    constexpr long long kRun = 64; // also how often stop() is asked
+    std::atomic<long long> next{0};
+    parallelFor(count, kTreeThreads, [&](long long, long long) {
+        for (long long begin = next.fetch_add(kRun); begin < count; begin = next.fetch_add(kRun)) {
+            if (stop())
+                return;
+            const long long end = std::min(count, begin + kRun);
+            for (long long i = begin; i < end; ++i)
+                fn(i);
+        }
+    });
+}
+
 // What one verse gives the contents model, worked out without touching the
 // model (or anything but the book's read-only parts). Its node is made here
 // too, unattached, so the memory for the nodes is also found side by side.
@@ -442,13 +463,7 @@ std::unique_ptr<QXTreeViewItem> BuildContentsModel(Book &book, const BookLoadSna
     // The texts are worked out side by side (they only read the book); the
     // nodes are then made in verse order, links resolved in that order too.
     std::vector<VerseTreeEntry> entries(static_cast<size_t>(nv));
-    parallelFor(nv, kTreeThreads, [&](long long begin, long long end) {
-        for (long long v = begin; v < end; ++v) {
-            if ((v - begin) % kStopEvery == 0 && stopNow())
-                return;
-            entries[size_t(v)] = VerseEntry(book, snap, qint32(v));
-        }
-    });
+    forEachShared(nv, stopNow, [&](long long v) { entries[size_t(v)] = VerseEntry(book, snap, qint32(v)); });
     abortIfStopped();
     const int tv = snap.treeTextChars;
     for (qint32 v = 0; v < nv; ++v) {
@@ -476,19 +491,15 @@ std::unique_ptr<QXTreeViewItem> BuildContentsModel(Book &book, const BookLoadSna
         for (qint32 w = book.ptrs.wordfirst; w != book.ptrs.wordlast; w = book.Words[size_t(w)].next)
             chain.push_back(w);
         std::vector<std::unique_ptr<QXTreeViewItem>> made(chain.size());
-        parallelFor(qint64(chain.size()), kTreeThreads, [&](long long begin, long long end) {
-            for (long long i = begin; i < end; ++i) {
-                if ((i - begin) % kStopEvery == 0 && stopNow())
-                    return;
-                const qint32 w = chain[size_t(i)];
-                if (book.Words[size_t(w)].idxunit < 0)
-                    continue;
-                auto node = std::make_unique<QXTreeViewItem>();
-                node->Text = DoubleAmpersands(book.XLateVTag(book.GetStr(book.Words[size_t(w)].word))) +
-                             QLatin1String("  ") + QString::number(book.refCount[size_t(w)]);
-                node->Tag = MakeTag(w, ttRef);
-                made[size_t(i)] = std::move(node);
-            }
+        forEachShared(qint64(chain.size()), stopNow, [&](long long i) {
+            const qint32 w = chain[size_t(i)];
+            if (book.Words[size_t(w)].idxunit < 0)
+                return;
+            auto node = std::make_unique<QXTreeViewItem>();
+            node->Text = DoubleAmpersands(book.XLateVTag(book.GetStr(book.Words[size_t(w)].word))) +
+                         QLatin1String("  ") + QString::number(book.refCount[size_t(w)]);
+            node->Tag = MakeTag(w, ttRef);
+            made[size_t(i)] = std::move(node);
         });
         abortIfStopped();
         for (size_t i = 0; i < chain.size(); ++i) {

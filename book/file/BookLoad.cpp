@@ -273,11 +273,11 @@ void IndexOccurrences(Book &book)
 void checkVerseTexts(const Book &book, const SectionFail &rd)
 {
     std::vector<qint32> nuls;
-    const QChar *chars = book.Chars.constData();
-    const qint32 nc = qint32(book.Chars.size());
-    for (qint32 i = 0; i < nc; ++i)
-        if (chars[i].isNull())
-            nuls.push_back(i);
+    const QStringView pool(book.Chars);
+    const qint32 nc = qint32(pool.size());
+    // indexOf looks at many code units per step; a plain loop, at one.
+    for (qsizetype i = pool.indexOf(QChar(0)); i >= 0; i = pool.indexOf(QChar(0), i + 1))
+        nuls.push_back(qint32(i));
     qint64 total = 0;
     const qint64 budget = 2 * qint64(nc) + (1 << 20);
     for (const Verse &v : book.Verses) {
