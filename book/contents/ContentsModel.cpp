@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <string>
 
 namespace qv {
 
@@ -156,6 +157,95 @@ bool HasDoubleBlank(QStringView text)
 
 void stripMarkup(const Book &book, QString &text, unsigned tags);
 
+// Whether a raw verse text takes the plain way to its tree text; *bold: it
+// holds "<b>".
+bool PlainTreeTextApplies(QStringView raw, bool *bold)
+{
+    if (raw.contains(u'&'))
+        return false;
+    if (!raw.contains(u'<'))
+        return true;
+    const unsigned tags = TreeTagsIn(raw);
+    if ((tags & ~unsigned(tgBold)) || raw.startsWith(u"<refrainopt:") || raw.startsWith(u"<Link:"))
+        return false;
+    if (bold)
+        *bold = tags & tgBold;
+    return true;
+}
+
+} // namespace
+
+bool PlainVerseTreeText(QStringView raw, int tvChars, bool fullTree, QString *shown, bool *bold)
+{
+    *shown = QString();
+    *bold = false;
+    if (!PlainTreeTextApplies(raw, bold))
+        return false;
+    const bool markup = raw.contains(u'<');
+    // One buffer per thread, reused verse after verse.
+    thread_local std::u16string buf;
+    buf.clear();
+    const qsizetype n = raw.size();
+    const char16_t *const src = raw.utf16();
+    if (!markup) {
+        buf.assign(src, size_t(n));
+    } else {
+        // Tag runs out, a blank where words would otherwise join.
+        qsizetype p = 0;
+        while (p < n) {
+            const qsizetype lt = raw.indexOf(u'<', p);
+            const qsizetype gt = lt < 0 ? -1 : raw.indexOf(u'>', lt + 1);
+            if (gt < 0) {
+                buf.append(src + p, size_t(n - p));
+                break;
+            }
+            buf.append(src + p, size_t(lt - p));
+            const QStringView tag = raw.mid(lt, gt - lt + 1);
+            const qsizetype after = gt + 1;
+            const bool quiet = (!buf.empty() && buf.back() == u' ') ||
+                               (after < n && (src[after] == u' ' || src[after] == u';')) || tag == u"<sc>" ||
+                               tag == u"</sc>";
+            if (!quiet)
+                buf.push_back(u' ');
+            p = after;
+        }
+    }
+    // Control characters off both ends, then each pair of blanks made one,
+    // left to right (three blanks leave two).
+    size_t a = 0, b = buf.size();
+    while (a < b && buf[a] <= 0x20)
+        ++a;
+    while (b > a && buf[b - 1] <= 0x20)
+        --b;
+    size_t len = 0;
+    for (size_t i = a; i < b;) {
+        if (buf[i] == u' ' && i + 1 < b && buf[i + 1] == u' ') {
+            buf[len++] = u' ';
+            i += 2;
+        } else {
+            buf[len++] = buf[i++];
+        }
+    }
+    if (!fullTree && tvChars >= 1 && len > size_t(tvChars)) {
+        const size_t tv = size_t(tvChars);
+        size_t cut = tv;
+        if (buf[tv] != u' ') {
+            for (size_t pos = tv; pos >= 61; --pos) { // 1-based positions
+                if (buf[pos - 1] == u' ') {
+                    cut = pos - 1;
+                    break;
+                }
+            }
+        }
+        len = cut;
+    }
+    if (len > 0)
+        *shown = QString(reinterpret_cast<const QChar *>(buf.data()), qsizetype(len));
+    return true;
+}
+
+namespace {
+
 // Steps shared by a verse's own entry and its extra link entries: placeholders,
 // footnote callers, tags, blanks, length. Sets bold for "<b>" texts.
 QString finishTreeText(const Book &book, QString text, int tvChars, bool *bold)
@@ -286,9 +376,30 @@ void setTreeText(const Book &book, QXTreeViewItem &node, QString text, int tvCha
     node.Bold = bold;
 }
 
+QString concordanceText(const Book &book, qint32 w)
+{
+    return DoubleAmpersands(book.XLateVTag(book.GetStr(book.Words[size_t(w)].word))) + QLatin1String("  ") +
+           QString::number(book.refCount[size_t(w)]);
+}
+
 VerseTreeEntry VerseEntry(const Book &book, const BookLoadSnapshot &snap, qint32 v)
 {
     VerseTreeEntry e;
+    {
+        // Most verses need no more than their tags taken out: their texts
+        // are worked out when shown, straight from the pool.
+        QStringView raw;
+        qint32 block = -1;
+        if (!book.RawVerse(v, &raw, &block))
+            return e;
+        if (PlainTreeTextApplies(raw, nullptr)) {
+            e.kind = VerseTreeEntry::Node;
+            e.node = std::make_unique<QXTreeViewItem>();
+            e.node->Tag = MakeTag(v, ttVerse);
+            e.node->LazyText = true;
+            return e;
+        }
+    }
     DecodeResult how;
     qint32 blockIdx;
     QString text = book.GetVerse(v, how, blockIdx);
@@ -404,6 +515,30 @@ private:
 
 } // namespace
 
+QString ContentsNodeText(const Book *book, const QXTreeViewItem &node, bool *bold)
+{
+    bool b = node.Bold;
+    QString text = node.Text;
+    if (node.LazyText && book) {
+        const qint32 idx = TagIndexOf(node.Tag);
+        if (TagTypeOf(node.Tag) == ttRef) {
+            if (idx >= 0 && size_t(idx) < book->Words.size() && size_t(idx) < book->refCount.size())
+                text = concordanceText(*book, idx);
+        } else {
+            QStringView raw;
+            qint32 block = -1;
+            if (book->RawVerse(idx, &raw, &block) &&
+                PlainVerseTreeText(raw, book->treeTextChars, book->ptrs.flags & bfFullTree, &text, &b)) {
+                if (text.isEmpty())
+                    b = false;
+            }
+        }
+    }
+    if (bold)
+        *bold = b;
+    return text;
+}
+
 std::unique_ptr<QXTreeViewItem> BuildContentsModel(Book &book, const BookLoadSnapshot &snap, const BookLoadHooks &hooks)
 {
     auto checkpoint = [&hooks] {
@@ -415,6 +550,7 @@ std::unique_ptr<QXTreeViewItem> BuildContentsModel(Book &book, const BookLoadSna
             hooks.state(QLatin1String(s));
     };
     Pacer pacer(hooks);
+    book.treeTextChars = snap.treeTextChars;
     // The long loops look at the closing flag every so many entries, so
     // closing the tab stops them at once, not at the next checkpoint.
     constexpr long long kStopEvery = 64;
@@ -496,9 +632,12 @@ std::unique_ptr<QXTreeViewItem> BuildContentsModel(Book &book, const BookLoadSna
             if (book.Words[size_t(w)].idxunit < 0)
                 return;
             auto node = std::make_unique<QXTreeViewItem>();
-            node->Text = DoubleAmpersands(book.XLateVTag(book.GetStr(book.Words[size_t(w)].word))) +
-                         QLatin1String("  ") + QString::number(book.refCount[size_t(w)]);
             node->Tag = MakeTag(w, ttRef);
+            const QStringView word = book.StrView(book.Words[size_t(w)].word);
+            if (word.contains(u'<') || word.contains(u'&'))
+                node->Text = concordanceText(book, w);
+            else
+                node->LazyText = true; // the word and its count: worked out when shown
             made[size_t(i)] = std::move(node);
         });
         abortIfStopped();

@@ -27,6 +27,9 @@ public:
     qint32 Tag = 0;
     int StyledSettings = 0;
     bool Bold = false;
+    // Text and Bold are left to ContentsNodeText, worked out when the node is
+    // first shown (plain verse and concordance entries: most of a book).
+    bool LazyText = false;
     QList<QXTreeViewItem *> Children; // owned
     QObject *Mate = nullptr;          // tree view (root) or tree item; owned by the view
 };

@@ -151,24 +151,41 @@ void Book::joinPlayTimes(const QString &playListPath)
 
 QString Book::GetStr(qint32 offset) const
 {
-    if (offset < 0 || offset >= Chars.size())
-        return {};
-    const qsizetype end = Chars.indexOf(QChar(0), offset);
-    return Chars.mid(offset, (end < 0 ? Chars.size() : end) - offset);
+    return StrView(offset).toString();
 }
 
-QString Book::GetVerse(qint32 ver, DecodeResult &how, qint32 &block) const
+QStringView Book::StrView(qint32 offset) const
+{
+    if (offset < 0 || offset >= Chars.size())
+        return {};
+    const QStringView pool(Chars);
+    const qsizetype end = pool.indexOf(QChar(0), offset);
+    return pool.mid(offset, (end < 0 ? pool.size() : end) - offset);
+}
+
+bool Book::RawVerse(qint32 ver, QStringView *text, qint32 *block) const
 {
     if (ver >= 0 && ver < ptrs.versenext && size_t(ver) < Verses.size()) {
         const Verse &v = Verses[size_t(ver)];
         if (v.text >= 0 && v.text < ptrs.charnext && v.text < Chars.size()) {
-            how = drPlainBook;
-            block = v.block;
-            return XLateVTag(GetStr(v.text));
+            *text = StrView(v.text);
+            *block = v.block;
+            return true;
         }
     }
+    *text = {};
+    *block = -1;
+    return false;
+}
+
+QString Book::GetVerse(qint32 ver, DecodeResult &how, qint32 &block) const
+{
+    QStringView raw;
+    if (RawVerse(ver, &raw, &block)) {
+        how = drPlainBook;
+        return XLateVTag(raw.toString());
+    }
     how = drInvalid;
-    block = -1;
     return {};
 }
 

@@ -90,6 +90,11 @@ public:
     // The pool string at offset up to the next NUL (or the pool's end);
     // empty for a negative offset or one at or beyond the pool's length.
     QString GetStr(qint32 offset) const;
+    // The same text without a copy; valid while the pool is unchanged.
+    QStringView StrView(qint32 offset) const;
+    // The raw text of verse ver (no hymn mark translated), or false for no
+    // such verse or a text offset outside the pool, as GetVerse decides.
+    bool RawVerse(qint32 ver, QStringView *text, qint32 *block) const;
     // Text of verse ver with its first hymn mark translated; drInvalid, empty
     // text and block -1 for no such verse or a text offset outside the pool.
     QString GetVerse(qint32 ver, DecodeResult &how, qint32 &block) const;
@@ -115,6 +120,9 @@ public:
     // load takes them from its snapshot; whoever changes the settings
     // updates them.
     bool hymnVideo = false;
+    // TVChars the contents model was made with (its entries' texts are
+    // worked out when shown).
+    int treeTextChars = 100;
     QString hymnLicenseOpts = QLatin1String(hymn::kNoLicenseMarks);
     // A hymnal's load joins the shared play-time table (reading the play list
     // when the table is empty); the book leaves it when destroyed.

@@ -1,6 +1,7 @@
 // A hymnal's load with its side files: licence and video lists, the shared
 // play-time table, and the book's lookups and marks working on what was read.
 #include "BookTestUtil.h"
+#include "book/contents/ContentsModel.h"
 #include "book/contents/QXTreeViewItem.h"
 
 #include "tests/support/lib/TempDir.h"
@@ -186,7 +187,7 @@ TEST(BookHymn, LookupsAndMarksUseTheSideData)
     QStringList texts;
     QList<qint32> tags;
     for (const QXTreeViewItem *n : hymn12->Children) {
-        texts.append(n->Text);
+        texts.append(ContentsNodeText(&book, *n));
         tags.append(n->Tag);
     }
     EXPECT_EQ(texts, (QStringList{"vHoly, holy, holy", "Isaac Watts wrote it", "Listen: Audio: 012 Holy.mp3",
@@ -221,7 +222,7 @@ TEST(BookHymn, PlainBookLinksToFoldersOnly)
     load(book, QStringLiteral("@name P\n= C\n| <Link:Listen=HYXAudio:012*>\n| <Link:Watch=urls:12>\n| after\n"), snap);
     QStringList texts;
     for (const QXTreeViewItem *n : book.contents->Children.value(1)->Children)
-        texts.append(n->Text);
+        texts.append(ContentsNodeText(&book, *n));
     const QString folder = QDir(media.path()).dirName();
     EXPECT_EQ(texts, (QStringList{QStringLiteral("Listen: ") + folder + QStringLiteral(": 012 Holy.mp3"), "after"}));
     EXPECT_FALSE(book.links.contains(QStringLiteral("<Link:Watch=urls:12>")));

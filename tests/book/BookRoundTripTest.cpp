@@ -1,6 +1,7 @@
 // A book compiled from a source with every feature reads back field by field
 // through the real loader (file read, inflate, parse, indexes, model).
 #include "BookTestUtil.h"
+#include "book/contents/ContentsModel.h"
 #include "book/contents/QXTreeViewItem.h"
 #include "tests/support/lib/TempDir.h"
 
@@ -193,13 +194,14 @@ TEST(BookRoundTrip, EveryFeatureReadsBack)
     const QXTreeViewItem *ch1 = gen->Children[0];
     ASSERT_EQ(ch1->Children.size(), 4); // heading block first, then the three verses
     EXPECT_EQ(ch1->Children[0]->Tag, MakeTag(2, ttBook));
-    EXPECT_EQ(ch1->Children[1]->Text, QStringLiteral("1 In the beginning God created the heaven."));
-    EXPECT_EQ(ch1->Children[3]->Text, QStringLiteral("Chapter 3"));
-    EXPECT_TRUE(ch1->Children[3]->Bold);
+    bool bold = false;
+    EXPECT_EQ(ContentsNodeText(&book, *ch1->Children[1]), QStringLiteral("1 In the beginning God created the heaven."));
+    EXPECT_EQ(ContentsNodeText(&book, *ch1->Children[3], &bold), QStringLiteral("Chapter 3"));
+    EXPECT_TRUE(bold);
     const QXTreeViewItem *heading = ch1->Children[0];
     ASSERT_EQ(heading->Children.size(), 3); // refrain verse: no node with the default option
-    EXPECT_EQ(heading->Children[1]->Text, QStringLiteral("[image content]"));
-    EXPECT_EQ(heading->Children[2]->Text, QStringLiteral("Press Customization now."));
+    EXPECT_EQ(ContentsNodeText(&book, *heading->Children[1]), QStringLiteral("[image content]"));
+    EXPECT_EQ(ContentsNodeText(&book, *heading->Children[2]), QStringLiteral("Press Customization now."));
     const QXTreeViewItem *conc = root->Children[2];
     EXPECT_EQ(conc->Text, QStringLiteral("Concordance"));
     const QXTreeViewItem *letterG = nullptr;
@@ -208,7 +210,7 @@ TEST(BookRoundTrip, EveryFeatureReadsBack)
             letterG = c;
     ASSERT_TRUE(letterG);
     ASSERT_EQ(letterG->Children.size(), 1);
-    EXPECT_EQ(letterG->Children[0]->Text, QStringLiteral("god  4"));
+    EXPECT_EQ(ContentsNodeText(&book, *letterG->Children[0]), QStringLiteral("god  4"));
     EXPECT_EQ(TagTypeOf(letterG->Children[0]->Tag), ttRef);
 }
 

@@ -3,6 +3,7 @@
 // reported before any section fault, and large books whose tree texts are
 // worked out side by side still in reading order.
 #include "BookTestUtil.h"
+#include "book/contents/ContentsModel.h"
 #include "book/contents/QXTreeViewItem.h"
 #include "foundation/ZlibStream.h"
 #include "tests/support/lib/TempDir.h"
@@ -23,15 +24,17 @@ BookImage smallImage()
                        "== One 2 | abbr=2\n[1] third verse of two\n[2] fourth and last\n"));
 }
 
-// Node texts, tags and bold marks of a contents model, depth first.
-QStringList flatten(const QXTreeViewItem *n)
+// Node texts, tags and bold marks of a book's contents model, depth first.
+QStringList flatten(const Book &book, const QXTreeViewItem *n)
 {
     QStringList out;
     if (!n)
         return out;
-    out.append(QStringLiteral("%1|%2|%3").arg(n->Tag).arg(n->Bold).arg(n->Text));
+    bool bold = false;
+    const QString text = ContentsNodeText(&book, *n, &bold);
+    out.append(QStringLiteral("%1|%2|%3").arg(n->Tag).arg(bold).arg(text));
     for (const QXTreeViewItem *c : n->Children)
-        out += flatten(c);
+        out += flatten(book, c);
     return out;
 }
 
@@ -94,7 +97,7 @@ TEST(BookStream, FileLoadsMatchTheWholeImageForMutatedBooks)
         EXPECT_TRUE(sameRecords(fromFile.Verses, fromImage.Verses));
         EXPECT_TRUE(sameRecords(fromFile.Words, fromImage.Words));
         EXPECT_TRUE(sameRecords(fromFile.Refs, fromImage.Refs));
-        EXPECT_EQ(flatten(fromFile.contents.get()), flatten(fromImage.contents.get()));
+        EXPECT_EQ(flatten(fromFile, fromFile.contents.get()), flatten(fromImage, fromImage.contents.get()));
     }
     EXPECT_GT(loaded, 20); // some mutations must load, or the comparison of models goes untested
 }
@@ -177,8 +180,9 @@ TEST(BookStream, LargeBookTreeKeepsReadingOrder)
             const QString want = QString::number(v) + u' ' + w +
                                  (v % 2 ? QStringLiteral(" bold") : QStringLiteral(" plain")) +
                                  (v % 5 ? QString() : QStringLiteral(" && more"));
-            ASSERT_EQ(n->Text, want) << c << ":" << v;
-            EXPECT_EQ(n->Bold, v % 2 == 1);
+            bool bold = false;
+            ASSERT_EQ(ContentsNodeText(&book, *n, &bold), want) << c << ":" << v;
+            EXPECT_EQ(bold, v % 2 == 1);
             EXPECT_EQ(TagTypeOf(n->Tag), ttVerse);
             EXPECT_GT(n->Tag, lastTag);
             lastTag = n->Tag;
@@ -188,7 +192,7 @@ TEST(BookStream, LargeBookTreeKeepsReadingOrder)
     QStringList listed;
     std::function<void(const QXTreeViewItem *)> collect = [&](const QXTreeViewItem *n) {
         if (TagTypeOf(n->Tag) == ttRef)
-            listed.append(n->Text);
+            listed.append(ContentsNodeText(&book, *n));
         for (const QXTreeViewItem *ch : n->Children)
             collect(ch);
     };

@@ -292,9 +292,10 @@ QStringList treeTexts(const QStringList &lines, const BookLoadSnapshot &snap, QL
         const QXTreeViewItem *n = chapter->Children[i];
         if (TagIndexOf(n->Tag) < 4)
             continue;
-        out.append(n->Text);
+        bool bold = false;
+        out.append(ContentsNodeText(&book, *n, &bold));
         if (bolds)
-            bolds->append(n->Bold);
+            bolds->append(bold);
         if (tags)
             tags->append(n->Tag);
     }
@@ -395,7 +396,7 @@ TEST(BookTreeText, RefrainOptions)
         QStringList got;
         for (const QXTreeViewItem *n : book.contents->Children.value(1)->Children)
             if (TagIndexOf(n->Tag) >= 2)
-                got.append(n->Text);
+                got.append(ContentsNodeText(&book, *n));
         EXPECT_EQ(got, c.texts) << int(c.opt);
     }
 }
@@ -409,7 +410,7 @@ TEST(BookTreeText, FullTreeFlagKeepsLongTexts)
     Book book;
     const QString src = QStringLiteral("@name T\n@flags fulltree\n= C\n| ") + longText + u'\n';
     ASSERT_EQ(qvtest::loadImage(book, qvtest::compileSource(src), {}, snap), QString());
-    EXPECT_EQ(book.contents->Children[1]->Children[0]->Text, longText);
+    EXPECT_EQ(ContentsNodeText(&book, *book.contents->Children[1]->Children[0]), longText);
 }
 
 TEST(BookIndexes, WordMapsAndLinkKinds)
@@ -465,7 +466,7 @@ TEST(BookIndexes, OccurrenceCountsFollowChainsInAnyOrder)
     QStringList concordance;
     for (const QXTreeViewItem *letter : book.contents->Children.last()->Children)
         for (const QXTreeViewItem *w : letter->Children)
-            concordance.append(w->Text);
+            concordance.append(ContentsNodeText(&book, *w));
     EXPECT_EQ(concordance, (QStringList{"a  4", "b  2", "c  1"}));
 }
 

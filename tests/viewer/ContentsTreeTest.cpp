@@ -200,3 +200,24 @@ TEST_F(ContentsTreeTest, NothingSelectedDoesNothingAndTheFirstChangeEnablesRetri
     EXPECT_EQ(retrieve, QList<bool>({true})); // once, by the first change
     EXPECT_TRUE(book.tvselected);
 }
+
+// Verse and word entries get their texts only when they come into view.
+TEST_F(ContentsTreeTest, ItemsComingIntoViewShowTheirVerseAndWordTexts)
+{
+    settle();
+    expand("Old & New");
+    expand("Gen");
+    expand("Gen 1");
+    QTreeWidgetItem *gen1 = item("Gen 1");
+    ASSERT_EQ(gen1->childCount(), 2);
+    EXPECT_EQ(gen1->child(0)->text(0), QStringLiteral("1 In the beginning"));
+    EXPECT_EQ(gen1->child(1)->text(0), QStringLiteral("2 And the earth"));
+    expand("Concordance");
+    QTreeWidgetItem *letterT = item("T");
+    view.expandItem(letterT);
+    tree->FillTV(ContentsTree::nodeOf(letterT), QFont(), 1);
+    QStringList words;
+    for (int i = 0; i < letterT->childCount(); ++i)
+        words << letterT->child(i)->text(0);
+    EXPECT_EQ(words, (QStringList{"the  3", "these  1", "Thus  1"}));
+}

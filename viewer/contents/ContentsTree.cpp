@@ -1,5 +1,6 @@
 #include "viewer/contents/ContentsTree.h"
 
+#include "book/contents/ContentsModel.h"
 #include "book/contents/ContentsSelection.h"
 #include "book/contents/QXTreeViewItem.h"
 #include "book/file/Book.h"
@@ -107,11 +108,12 @@ void ContentsTree::FillTV(QXTreeViewItem *n, const QFont &font, int generations)
             item = new QTreeWidgetItem(view_);
         else
             return; // the parent has no item yet: nothing to hang it on
-        item->setText(0, shownText(n->Text));
+        bool bold = false;
+        item->setText(0, shownText(ContentsNodeText(book(), *n, &bold)));
         item->setData(0, kTagRole, n->Tag);
         item->setData(0, kNodeRole, QVariant::fromValue(quintptr(n)));
         QFont f = font;
-        f.setBold(n->Bold);
+        f.setBold(bold);
         item->setFont(0, f);
         items_.insert(n, item);
     }
