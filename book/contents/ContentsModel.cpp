@@ -634,13 +634,18 @@ std::unique_ptr<QXTreeViewItem> BuildContentsModel(Book &book, const BookLoadSna
             auto node = std::make_unique<QXTreeViewItem>();
             node->Tag = MakeTag(w, ttRef);
             const QStringView word = book.StrView(book.Words[size_t(w)].word);
-            if (word.contains(u'<') || word.contains(u'&'))
-                node->Text = concordanceText(book, w);
-            else
-                node->LazyText = true; // the word and its count: worked out when shown
+            // The word and its count are worked out when shown; the few
+            // words with marks or "&" get theirs below, once counted.
+            node->LazyText = !word.contains(u'<') && !word.contains(u'&');
             made[size_t(i)] = std::move(node);
         });
         abortIfStopped();
+        if (hooks.wordsReady)
+            hooks.wordsReady();
+        for (size_t i = 0; i < chain.size(); ++i) {
+            if (made[i] && !made[i]->LazyText)
+                made[i]->Text = concordanceText(book, chain[i]);
+        }
         for (size_t i = 0; i < chain.size(); ++i) {
             if (i % size_t(kStopEvery * 16) == 0 && stopNow())
                 abortIfStopped();

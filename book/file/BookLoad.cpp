@@ -5,6 +5,7 @@
 #include "foundation/MemoryAdvice.h"
 #include "foundation/QXIO.h"
 #include "foundation/ZlibStream.h"
+#include "platform/core/Threads.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -13,6 +14,9 @@
 #include <QtEndian>
 #include <algorithm>
 #include <cstring>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 namespace qv {
 
@@ -272,12 +276,24 @@ void IndexOccurrences(Book &book)
 // work grow with verses times length.
 void checkVerseTexts(const Book &book, const SectionFail &rd)
 {
-    std::vector<qint32> nuls;
     const QStringView pool(book.Chars);
     const qint32 nc = qint32(pool.size());
-    // indexOf looks at many code units per step; a plain loop, at one.
-    for (qsizetype i = pool.indexOf(QChar(0)); i >= 0; i = pool.indexOf(QChar(0), i + 1))
-        nuls.push_back(qint32(i));
+    // The string ends, found a piece of the pool per thread. indexOf looks
+    // at many code units per step; a plain loop, at one.
+    std::vector<std::pair<qint32, std::vector<qint32>>> pieces;
+    std::mutex piecesMutex;
+    parallelFor(nc, 4, [&](long long begin, long long end) {
+        std::vector<qint32> found;
+        const QStringView part = pool.mid(qsizetype(begin), qsizetype(end - begin));
+        for (qsizetype i = part.indexOf(QChar(0)); i >= 0; i = part.indexOf(QChar(0), i + 1))
+            found.push_back(qint32(begin + i));
+        const std::lock_guard lock(piecesMutex);
+        pieces.emplace_back(qint32(begin), std::move(found));
+    });
+    std::sort(pieces.begin(), pieces.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    std::vector<qint32> nuls;
+    for (auto &p : pieces)
+        nuls.insert(nuls.end(), p.second.begin(), p.second.end());
     qint64 total = 0;
     const qint64 budget = 2 * qint64(nc) + (1 << 20);
     for (const Verse &v : book.Verses) {
@@ -339,7 +355,32 @@ void CheckBookHead(const StreamedBook &read, const QString &path)
         throw BookLoadError(InvalidBookText(path, QLatin1String(read.headFailure)));
 }
 
+namespace {
+
+// The occurrences, checked last: every index in range and each entered once.
+void checkRefs(const Book &book, const QString &path)
+{
+    SectionFail rd{path};
+    const qint32 nv = qint32(book.Verses.size()), nr = qint32(book.Refs.size());
+    for (const Ref &r : book.Refs) {
+        if (!inRange(r.next, -1, nr) || !inRange(r.verse, 0, nv))
+            rd.fail("Refs");
+    }
+    // The same rule as for verses: then the chains of the words are
+    // disjoint simple paths.
+    requireOnePredecessor(nr, book.Words, &bookWord::firstref, book.Refs, &Ref::next, [&] { rd.fail("Refs"); });
+}
+
+} // namespace
+
 void CheckBookSections(Book &book, const StreamedBook &read, const QString &path)
+{
+    CheckBookRecords(book, read, path);
+    checkRefs(book, path);
+    IndexOccurrences(book);
+}
+
+void CheckBookRecords(Book &book, const StreamedBook &read, const QString &path)
 {
     SectionFail rd{path};
     CheckBookHead(read, path);
@@ -401,15 +442,6 @@ void CheckBookSections(Book &book, const StreamedBook &read, const QString &path
         }
     }
 
-    for (const Ref &r : book.Refs) {
-        if (!inRange(r.next, -1, nr) || !inRange(r.verse, 0, nv))
-            rd.fail("Refs");
-    }
-    // The same rule for occurrences: then the chains of the words are
-    // disjoint simple paths.
-    requireOnePredecessor(nr, book.Words, &bookWord::firstref, book.Refs, &Ref::next, [&] { rd.fail("Refs"); });
-    IndexOccurrences(book);
-
     book.Name = 0;
     book.Abbrev = qint32(book.GetStr(0).size()) + 1;
     book.LinkID = u'_' + book.GetStr(book.Abbrev) + u'_' + book.id;
@@ -422,6 +454,18 @@ void ParseBook(Book &book, const QByteArray &data, const QString &path)
     ReadSections(book, in, &read.headFailure, &read.failure);
     CheckBookSections(book, read, path);
 }
+
+namespace {
+
+void ParseBookRecords(Book &book, const QByteArray &data, const QString &path)
+{
+    MemoryInput in(data);
+    StreamedBook read;
+    ReadSections(book, in, &read.headFailure, &read.failure);
+    CheckBookRecords(book, read, path);
+}
+
+} // namespace
 
 // ------------------------------------------------------------- side data
 
@@ -472,6 +516,64 @@ void BuildWordMaps(Book &book, const QString &path)
             }
         }
     }
+}
+
+// Two threads: the lists and the maps only read the checked records, and
+// each writes members of its own.
+struct WordIndexing::State {
+    std::thread threads[2];
+    std::exception_ptr errors[2]; // in the order the steps once ran
+    std::function<void(const char *)> failing;
+    bool waited = false;
+};
+
+WordIndexing::WordIndexing(Book &book, const QString &path, std::function<void(const char *state)> failing)
+    : d(std::make_unique<State>())
+{
+    d->failing = std::move(failing);
+    const std::function<void()> steps[2] = {[&book, path] {
+                                                checkRefs(book, path);
+                                                IndexOccurrences(book);
+                                            },
+                                            [&book, path] { BuildWordMaps(book, path); }};
+    for (int i = 0; i < 2; ++i) {
+        auto work = [state = d.get(), i, step = steps[i]] {
+            try {
+                step();
+            } catch (...) {
+                state->errors[i] = std::current_exception();
+            }
+        };
+        try {
+            d->threads[i] = std::thread(work);
+        } catch (const std::system_error &) {
+            work(); // no thread to be had: made here, first
+        }
+    }
+}
+
+WordIndexing::~WordIndexing()
+{
+    for (std::thread &t : d->threads)
+        if (t.joinable())
+            t.join();
+}
+
+void WordIndexing::wait()
+{
+    for (std::thread &t : d->threads)
+        if (t.joinable())
+            t.join();
+    static const char *const kStates[2] = {"Reading extracted data", "Building word dictionaries"};
+    for (int i = 0; i < 2; ++i) {
+        if (const std::exception_ptr &e = d->errors[i]) {
+            if (d->failing && !d->waited)
+                d->failing(kStates[i]);
+            d->waited = true;
+            std::rethrow_exception(e);
+        }
+    }
+    d->waited = true;
 }
 
 void CopyLinkKinds(Book &book, const BookLoadSnapshot &snap)
@@ -540,12 +642,16 @@ void BuildBookIndexes(Book &book, const QString &path, const BookLoadSnapshot &s
     }
     checkpoint();
     state("Building word dictionaries");
-    BuildWordMaps(book, path);
-    if (hooks.progress)
-        hooks.progress(14);
-    checkpoint();
-    CopyLinkKinds(book, snap);
-    book.contents = BuildContentsModel(book, snap, hooks);
+    WordIndexing words(book, path, state);
+    words.alongside([&] {
+        if (hooks.progress)
+            hooks.progress(14);
+        checkpoint();
+        CopyLinkKinds(book, snap);
+        BookLoadHooks model = hooks;
+        model.wordsReady = [&words] { words.wait(); };
+        book.contents = BuildContentsModel(book, snap, model);
+    });
     BuildChapterKeys(book);
 }
 
@@ -556,7 +662,7 @@ void LoadBookData(Book &book, QByteArray data, const QString &path, const BookLo
 {
     if (hooks.state)
         hooks.state(QStringLiteral("Reading extracted data"));
-    ParseBook(book, data, path);
+    ParseBookRecords(book, data, path);
     data = QByteArray(); // the sections are copied out
     BuildBookIndexes(book, path, snap, hooks);
 }
@@ -583,7 +689,7 @@ bool LoadBook(Book &book, const QString &path, const QString &loadId, const Book
         book.filedate = date;
         book.SourceFile = resolved;
         inner.state(QStringLiteral("Reading extracted data"));
-        CheckBookSections(book, read, resolved);
+        CheckBookRecords(book, read, resolved);
         BuildBookIndexes(book, resolved, snap, inner);
         book.LoadResult = true;
         return true;

@@ -62,6 +62,9 @@ struct BookLoadHooks {
     // stops the step, which then ends with "Aborted" (the closing flag read
     // as it is, no checkpoint counted).
     std::function<bool()> stopping;
+    // Called before the concordance, which needs the occurrence counts: waits
+    // for a WordIndexing that makes them alongside.
+    std::function<void()> wordsReady;
 };
 
 // "Invalid .QUORVEL file--" + path + "--" + section + " invalid".
@@ -89,6 +92,9 @@ void CheckBookHead(const StreamedBook &read, const QString &path);
 // Throws the first section failure of a read, then checks every index and
 // chain as ParseBook does.
 void CheckBookSections(Book &book, const StreamedBook &read, const QString &path);
+// The same checks but those of the occurrences, which WordIndexing makes
+// with their lists.
+void CheckBookRecords(Book &book, const StreamedBook &read, const QString &path);
 
 // Parses the inflated sections into book and checks every index and chain.
 // Sets Name, Abbrev and LinkID (from book.id). Throws BookLoadError with the
@@ -105,6 +111,40 @@ void LoadHymnSideData(Book &book, const BookLoadSnapshot &snap, const BookLoadHo
 
 // Word maps: wordsortidx, wordidx, wordidxsubs. Throws on duplicate words.
 void BuildWordMaps(Book &book, const QString &path);
+// The occurrences' checks and lists (refCount, wordRefs) and the word maps of
+// a book CheckBookRecords passed, made on threads of their own while the load
+// goes on with the link kinds and the contents model; nothing else may touch
+// those members until wait() returns. Their failures ("Refs" or a duplicate
+// word) belong to earlier steps than anything the load does meanwhile, so
+// they are the ones raised, after failing(state) names the step.
+class WordIndexing
+{
+public:
+    WordIndexing(Book &book, const QString &path, std::function<void(const char *state)> failing = {});
+    ~WordIndexing(); // waits
+    WordIndexing(const WordIndexing &) = delete;
+    WordIndexing &operator=(const WordIndexing &) = delete;
+    // Waits for the lists and maps; throws what making them threw.
+    void wait();
+    // Runs fn here meanwhile, then waits; when fn throws, the lists' own
+    // failure wins over fn's.
+    template <class Fn>
+    void alongside(Fn &&fn)
+    {
+        try {
+            fn();
+        } catch (...) {
+            wait();
+            throw;
+        }
+        wait();
+    }
+
+private:
+    struct State;
+    std::unique_ptr<State> d;
+};
+
 // paths and hyxdtlicense from the snapshot. Throws on a duplicate kind.
 void CopyLinkKinds(Book &book, const BookLoadSnapshot &snap);
 // Chapter keys (chapters, chap_block).

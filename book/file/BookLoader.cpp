@@ -173,7 +173,7 @@ private:
 
         // 10. Remaining sections (read with the stream), checked; their
         // progress values in one call, since they are all read by now.
-        CheckBookSections(book, read, path);
+        CheckBookRecords(book, read, path);
         sync([&] {
             panel_->setProgress(8);
             panel_->setProgress(10);
@@ -183,23 +183,28 @@ private:
             r_.host->processMessages();
         });
 
-        // 11. Word maps.
+        // 11. Word maps (and occurrence lists), made alongside 12-16.
         checkpoint();
         setState("Building word dictionaries");
-        BuildWordMaps(book, path);
-        pushProgress(14, true);
+        std::unique_ptr<QXTreeViewItem> root;
+        WordIndexing words(book, path, [this](const char *s) { setState(s); });
+        words.alongside([&] {
+            pushProgress(14, true);
 
-        // 12. Link kinds.
-        checkpoint();
-        CopyLinkKinds(book, r_.snapshot);
+            // 12. Link kinds.
+            checkpoint();
+            CopyLinkKinds(book, r_.snapshot);
 
-        // 13-16. Contents model, with its own checkpoints and paced progress.
-        BookLoadHooks hooks;
-        hooks.state = [this](const QString &s) { setState(s); };
-        hooks.progress = [this](int v) { pushProgress(v, true); };
-        hooks.closing = [this] { return closedAtCheckpoint(); };
-        hooks.stopping = [this] { return panel_ && panel_->closingBetweenCheckpoints(); };
-        std::unique_ptr<QXTreeViewItem> root = BuildContentsModel(book, r_.snapshot, hooks);
+            // 13-16. Contents model, with its own checkpoints and paced
+            // progress; its concordance waits for the word lists.
+            BookLoadHooks hooks;
+            hooks.state = [this](const QString &s) { setState(s); };
+            hooks.progress = [this](int v) { pushProgress(v, true); };
+            hooks.closing = [this] { return closedAtCheckpoint(); };
+            hooks.stopping = [this] { return panel_ && panel_->closingBetweenCheckpoints(); };
+            hooks.wordsReady = [&words] { words.wait(); };
+            root = BuildContentsModel(book, r_.snapshot, hooks);
+        });
 
         // 17. Chapter keys.
         BuildChapterKeys(book);

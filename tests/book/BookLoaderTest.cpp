@@ -270,6 +270,14 @@ TEST_F(BookLoaderTest, MalformedBooksEndWithTheirMessage)
          "Reading extracted data"},
         {"duplicate word", [](BookImage &i, BookRawOptions &) { i.words[1].word = i.words[2].word; }, true,
          "Building word dictionaries"},
+        {"ref chains shared", [](BookImage &i, BookRawOptions &) { i.words[2].firstref = i.words[1].firstref; }, true,
+         "Reading extracted data"},
+        {"ref chains shared and a duplicate word",
+         [](BookImage &i, BookRawOptions &) {
+             i.words[2].firstref = i.words[1].firstref;
+             i.words[1].word = i.words[2].word;
+         },
+         true, "Reading extracted data"},
         {"cut stream", [](BookImage &, BookRawOptions &r) { r.truncateCompressedAt = 40; }, false,
          "Decompressing input file"},
         {"corrupt stream", [](BookImage &, BookRawOptions &r) { r.corruptCompressedAt = 2; }, false,
