@@ -296,10 +296,20 @@ void checkVerseTexts(const Book &book, const SectionFail &rd)
         nuls.insert(nuls.end(), p.second.begin(), p.second.end());
     qint64 total = 0;
     const qint64 budget = 2 * qint64(nc) + (1 << 20);
+    // Verse texts mostly follow one another in the pool: each end is looked
+    // for first among the few after the last one found.
+    auto hint = nuls.begin();
     for (const Verse &v : book.Verses) {
         if (v.text < 0 || v.text >= nc)
             continue; // shown as an invalid verse
-        const auto end = std::lower_bound(nuls.begin(), nuls.end(), v.text);
+        auto from = nuls.begin(), to = nuls.end();
+        if (hint == nuls.begin() || *(hint - 1) < v.text) {
+            from = hint;
+            if (to - from > 16 && from[15] >= v.text)
+                to = from + 16;
+        }
+        const auto end = std::lower_bound(from, to, v.text);
+        hint = end;
         const qint64 len = (end == nuls.end() ? nc : *end) - v.text;
         total += len;
         if (len > kMaxVerseChars || total > budget)
