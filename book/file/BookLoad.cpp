@@ -302,13 +302,13 @@ void checkVerseTexts(const Book &book, const SectionFail &rd)
     for (const Verse &v : book.Verses) {
         if (v.text < 0 || v.text >= nc)
             continue; // shown as an invalid verse
-        auto from = nuls.begin(), to = nuls.end();
-        if (hint == nuls.begin() || *(hint - 1) < v.text) {
-            from = hint;
-            if (to - from > 16 && from[15] >= v.text)
-                to = from + 16;
+        auto end = nuls.end();
+        if ((hint == nuls.begin() || *(hint - 1) < v.text) && (nuls.end() - hint <= 16 || hint[15] >= v.text)) {
+            for (end = hint; end != nuls.end() && *end < v.text;)
+                ++end; // most often the very next end
+        } else {
+            end = std::lower_bound(nuls.begin(), nuls.end(), v.text);
         }
-        const auto end = std::lower_bound(from, to, v.text);
         hint = end;
         const qint64 len = (end == nuls.end() ? nc : *end) - v.text;
         total += len;
