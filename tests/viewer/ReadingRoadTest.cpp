@@ -462,3 +462,30 @@ TEST_F(ReadingRoadTest, TabTextsUseTheSettingsFontBoldWithoutEliding)
     ASSERT_TRUE(bar);
     EXPECT_EQ(bar->elideMode(), Qt::ElideNone);
 }
+
+// The verse entries of an opened book's tree show their texts once a chapter
+// is opened with the keyboard (they are worked out only when shown).
+TEST_F(ReadingRoadTest, ChapterOpenedWithTheKeyboardShowsItsVerseTexts)
+{
+    Book *bk = openBook();
+    ASSERT_TRUE(bk);
+    QTreeWidget *tv = treeOf(bk);
+    ASSERT_TRUE(tv);
+    QTreeWidgetItem *chapter = treeItem(tv, QStringLiteral("Genesis 1"));
+    ASSERT_TRUE(chapter);
+    tv->setFocus();
+    tv->setCurrentItem(chapter);
+    QTest::keyClick(tv, Qt::Key_Right);
+    settle();
+    ASSERT_TRUE(chapter->isExpanded());
+    QStringList texts;
+    for (int i = 0; i < chapter->childCount(); ++i)
+        texts << chapter->child(i)->text(0);
+    EXPECT_EQ(texts, (QStringList{"1 In the beginning God created the heaven and the earth.",
+                                  "2 And the earth was without form; see the next chapter .",
+                                  "3 And God said, Let there be light."}));
+    const QString shots = qEnvironmentVariable("QV_SHOTS_DIR");
+    if (!shots.isEmpty()) {
+        EXPECT_TRUE(viewer->grab().save(shots + QStringLiteral("/contents-tree-verse-texts.png")));
+    }
+}
