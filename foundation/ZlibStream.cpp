@@ -50,6 +50,23 @@ public:
 #endif
     }
 
+    // Hands back the whole huge pages inside [from, to).
+    void releaseRange(const char *from, const char *to) const
+    {
+#ifdef __linux__
+        constexpr std::uintptr_t kStep = std::uintptr_t(2) << 20;
+        const std::uintptr_t base = reinterpret_cast<std::uintptr_t>(data_), end = base + size_;
+        const std::uintptr_t a = std::max(reinterpret_cast<std::uintptr_t>(from), base);
+        const std::uintptr_t b = std::min(reinterpret_cast<std::uintptr_t>(to), end);
+        const std::uintptr_t first = (a + kStep - 1) & ~(kStep - 1), last = b & ~(kStep - 1);
+        if (last > first)
+            (void)madvise(reinterpret_cast<void *>(first), last - first, MADV_DONTNEED);
+#else
+        (void)from;
+        (void)to;
+#endif
+    }
+
 private:
     char *data_;
     size_t size_;
@@ -289,6 +306,22 @@ qint64 InflateReader::read(char *dst, qint64 n)
     while (done < n && !d->ended && !d->failed)
         done += d->step(dst + done, n - done);
     return done;
+}
+
+const char *InflateReader::inflatedWhole(qint64 *size)
+{
+    if (d->wholeSize >= 0)
+        d->inflateWhole();
+    if (!d->image || d->produced != 0)
+        return nullptr;
+    *size = d->imageSize;
+    return d->image->data();
+}
+
+void InflateReader::dropInflated(const char *from, const char *to)
+{
+    if (d->image)
+        d->image->releaseRange(from, to);
 }
 
 bool InflateReader::finish()

@@ -55,6 +55,15 @@ public:
     // when the stream ended or failed (see ended() and failed()). Never
     // produces more than room() bytes.
     qint64 read(char *dst, qint64 n);
+    // The whole stream, where it was inflated in one go (see wholeSize) and
+    // nothing has been read yet: its bytes, valid until finish() or the
+    // reader's end, and *size their count. nullptr when it is read piece by
+    // piece.
+    const char *inflatedWhole(qint64 *size);
+    // Hands back the whole pages of that image inside [from, to), copied out
+    // and no longer needed. May be called from several threads at once for
+    // ranges apart.
+    void dropInflated(const char *from, const char *to);
     // Reads and drops the rest of the stream, checksum included; false when
     // it is damaged, cut short or longer than maxOut.
     bool finish();

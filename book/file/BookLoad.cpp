@@ -45,28 +45,71 @@ public:
     // Whether n more bytes can be there at all; asked before memory is
     // reserved for them, so a hostile count cannot make a large allocation.
     virtual bool mayHold(qint64 n) const = 0;
-    // Copies exactly n bytes; false when the input ends first.
+    // Copies exactly n bytes; false when the input ends first. The bytes
+    // may only be there after finish().
     virtual bool read(char *dst, qint64 n) = 0;
+    virtual void finish() {}
 };
 
+// An inflated image in memory. The large sections are copied at the end, on
+// a few threads at once: copying into fresh memory costs its page faults
+// more than its bytes. (Where records are turned around after reading, every
+// copy is made at once.)
 class MemoryInput : public SectionInput
 {
 public:
-    explicit MemoryInput(const QByteArray &bytes) : bytes_(bytes) {}
-    bool mayHold(qint64 n) const override { return n <= bytes_.size() - pos_; }
+    // dropped(from, to), when given, hears of each piece of the image that
+    // has been copied out, from the thread that copied it.
+    MemoryInput(const char *data, qint64 size, std::function<void(const char *, const char *)> dropped = {})
+        : data_(data), size_(size), dropped_(std::move(dropped))
+    {}
+    explicit MemoryInput(const QByteArray &bytes) : MemoryInput(bytes.constData(), bytes.size()) {}
+    bool mayHold(qint64 n) const override { return n <= size_ - pos_; }
     bool read(char *dst, qint64 n) override
     {
         if (!mayHold(n))
             return false;
-        if (n > 0)
-            std::memcpy(dst, bytes_.constData() + pos_, size_t(n));
+        constexpr qint64 kLater = qint64(256) << 10;
+        if (QSysInfo::ByteOrder == QSysInfo::LittleEndian && n >= kLater) {
+            copies_.push_back({dst, data_ + pos_, n});
+            later_ += n;
+        } else if (n > 0) {
+            std::memcpy(dst, data_ + pos_, size_t(n));
+        }
         pos_ += n;
         return true;
     }
+    void finish() override
+    {
+        // [begin, end) of all the copies laid end to end, a piece per thread.
+        parallelFor(later_, 4, [this](long long begin, long long end) {
+            long long at = 0;
+            for (const Copy &c : copies_) {
+                const long long from = std::max<long long>(begin, at), to = std::min<long long>(end, at + c.n);
+                if (from < to) {
+                    std::memcpy(c.dst + (from - at), c.src + (from - at), size_t(to - from));
+                    if (dropped_)
+                        dropped_(c.src + (from - at), c.src + (to - at));
+                }
+                at += c.n;
+            }
+        });
+        copies_.clear();
+        later_ = 0;
+    }
 
 private:
-    const QByteArray &bytes_;
+    struct Copy {
+        char *dst;
+        const char *src;
+        qint64 n;
+    };
+    const char *data_;
+    qint64 size_;
+    std::function<void(const char *, const char *)> dropped_;
     qint64 pos_ = 0;
+    std::vector<Copy> copies_;
+    qint64 later_ = 0;
 };
 
 class StreamInput : public SectionInput
@@ -124,11 +167,19 @@ bool readRecords(SectionInput &in, qint32 elemSize, bool allowEmpty, Array &arra
     return true;
 }
 
+void ReadSectionRecords(Book &book, SectionInput &in, const char **headFailure, const char **failure);
+
 // Reads the seven sections into the book's arrays. The first failure is
 // reported the way the full-image check reports it: *headFailure for the
 // header and string pool (checked before the book's panel exists), the name of
 // a later section in *failure.
 void ReadSections(Book &book, SectionInput &in, const char **headFailure, const char **failure)
+{
+    ReadSectionRecords(book, in, headFailure, failure);
+    in.finish();
+}
+
+void ReadSectionRecords(Book &book, SectionInput &in, const char **headFailure, const char **failure)
 {
     *headFailure = nullptr;
     *failure = nullptr;
@@ -346,9 +397,15 @@ StreamedBook ReadBookStream(Book &book, const QString &path, qint64 *fileSize, Q
             return f->error() == QFileDevice::NoError ? got : -1;
         },
         kBookInflateCap, fileBytes <= kBookInflateCap / 4 ? fileBytes : -1);
-    StreamInput in(z);
     StreamedBook out;
-    ReadSections(book, in, &out.headFailure, &out.failure);
+    qint64 wholeSize = 0;
+    if (const char *whole = z.inflatedWhole(&wholeSize)) {
+        MemoryInput in(whole, wholeSize, [&z](const char *from, const char *to) { z.dropInflated(from, to); });
+        ReadSections(book, in, &out.headFailure, &out.failure);
+    } else {
+        StreamInput in(z);
+        ReadSections(book, in, &out.headFailure, &out.failure);
+    }
     // The stream's own soundness is judged first, whatever the sections say:
     // a damaged file is a damaged file.
     if (!z.finish()) {

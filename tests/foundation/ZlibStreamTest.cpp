@@ -225,3 +225,50 @@ TEST(InflateReader, ReaderFillsTheMemoryItIsGiven)
         }
     }
 }
+
+// The image of a stream inflated in one go is lent out whole, and parts of
+// it can be handed back; where there is none the stream reads as before.
+TEST(InflateReader, LendsTheImageInflatedInOneGo)
+{
+    QByteArray plain = sample(5 << 20); // several huge pages
+    quint32 seed = 5;
+    for (qsizetype i = 0; i < plain.size(); i += 2) // so it does not shrink past what one go may take
+        plain[i] = char((seed = seed * 1103515245u + 12345u) >> 24);
+    const QByteArray z = deflateZlib(plain);
+    struct Case {
+        const char *name;
+        qint64 whole;    // size said (-1: piece by piece)
+        bool readFirst;  // one byte read before asking
+        bool lent;
+    } cases[] = {
+        {"whole", z.size(), false, true},
+        {"piece by piece", -1, false, false},
+        {"more than said", z.size() - 50, false, false},
+        {"already read from", z.size(), true, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        qv::InflateReader r(piecesOf(z, 1 << 16), qv::kDefaultInflateCap, c.whole);
+        QByteArray first(1, '\0');
+        if (c.readFirst) {
+            ASSERT_EQ(r.read(first.data(), 1), 1);
+        }
+        qint64 size = -1;
+        const char *image = r.inflatedWhole(&size);
+        EXPECT_EQ(image != nullptr, c.lent);
+        if (image) {
+            ASSERT_EQ(size, plain.size());
+            EXPECT_EQ(QByteArray(image, size), plain);
+            // The middle handed back (as copied out); the rest is untouched.
+            r.dropInflated(image + (1 << 20), image + (4 << 20));
+            EXPECT_EQ(QByteArray(image, 1 << 20), plain.left(1 << 20));
+            EXPECT_EQ(QByteArray(image + (4 << 20), size - (4 << 20)), plain.mid(4 << 20));
+        } else {
+            const qint64 skip = c.readFirst ? 1 : 0;
+            QByteArray out(plain.size() - skip, '\0');
+            EXPECT_EQ(r.read(out.data(), out.size()), out.size());
+            EXPECT_EQ(first.left(skip) + out, plain);
+        }
+        EXPECT_TRUE(r.finish()) << r.error().toStdString();
+    }
+}
