@@ -14,7 +14,6 @@
 #include <exception>
 #include <iterator>
 #include <memory>
-#include <unordered_map>
 
 namespace qv {
 
@@ -353,65 +352,11 @@ bool combineTerms(const Book &bk, const Spans &l, const Spans &t, bool sameChapt
     return true;
 }
 
-// The ranges of the single-word terms (and alternatives) of a request,
-// their chains walked side by side before the terms are worked out (for a
-// book whose occurrences outgrow the caches).
-struct WalkedAhead {
-    std::vector<const SimpleSearchWord *> nodes;
-    std::vector<Spans> spans;
+void simpleHelper(const Book &bk, TSearchFormInfo &sfiobj, const SimpleSearchWord *ssw, Spans &out);
 
-    void walk(const Book &bk, const SimpleSearchInfo &info)
-    {
-        std::vector<int> words;
-        for (const SimpleSearchWord *term : info.wants) {
-            for (const SimpleSearchWord *alt = term; alt; alt = alt->or_word) {
-                if (alt->next || alt->word == QLatin1String("*"))
-                    continue;
-                const int idx = LookupWord(bk, alt->word);
-                if (idx >= 0) {
-                    nodes.push_back(alt);
-                    words.push_back(idx);
-                }
-            }
-        }
-        spans.resize(words.size());
-        for (size_t i = 0; i < words.size(); ++i) {
-            spans[i] = listPool<Span>().take();
-            spans[i].reserve(size_t(WordRefCount(bk, words[i])));
-        }
-        ForEachOccurrence(bk, words.data(), int(words.size()), [&](int i, const WordRef &o) {
-            spans[size_t(i)].push_back(Span{o.ref, o.ref, o.verse, o.verse, o.position()});
-        });
-    }
-    ~WalkedAhead()
-    {
-        for (Spans &list : spans)
-            listPool<Span>().give(std::move(list));
-    }
-    // Hands over the ranges walked for node w; false when there are none.
-    bool take(const SimpleSearchWord *w, Spans &out)
-    {
-        const auto it = std::find(nodes.begin(), nodes.end(), w);
-        if (it == nodes.end())
-            return false;
-        out.swap(spans[size_t(it - nodes.begin())]);
-        *it = nullptr;
-        return true;
-    }
-};
-
-void simpleHelper(const Book &bk, TSearchFormInfo &sfiobj, const SimpleSearchWord *ssw, Spans &out, WalkedAhead *ahead);
-
-void ownRanges(const Book &bk, TSearchFormInfo &sfiobj, const SimpleSearchWord *w, Spans &list, WalkedAhead *ahead)
+void ownRanges(const Book &bk, TSearchFormInfo &sfiobj, const SimpleSearchWord *w, Spans &list)
 {
     list.clear();
-    if (ahead && ahead->take(w, list)) {
-        const QString lower = LowerWord(w->word);
-        if (!sfiobj.allwords.contains(lower))
-            sfiobj.allwords.append(lower);
-        sortUnique(list);
-        return;
-    }
     // What GetRefs gives, straight from the chains without the list in
     // between.
     const std::vector<int> words = MatchedWords(bk, w->word, sfiobj.allwords);
@@ -463,8 +408,7 @@ bool plainPhraseRanges(const Book &bk, TSearchFormInfo &sfiobj, const SimpleSear
 // One alternative: its word joined with the ranges of the phrase after it.
 // The phrase is followed without recursion (a pasted text may be long); only
 // a later node with alternatives of its own recurses, through them.
-void phraseRanges(const Book &bk, TSearchFormInfo &sfiobj, const SimpleSearchWord *alt, Spans &result,
-                  WalkedAhead *ahead)
+void phraseRanges(const Book &bk, TSearchFormInfo &sfiobj, const SimpleSearchWord *alt, Spans &result)
 {
     if (plainPhraseRanges(bk, sfiobj, alt, result))
         return;
@@ -476,7 +420,7 @@ void phraseRanges(const Book &bk, TSearchFormInfo &sfiobj, const SimpleSearchWor
     const SimpleSearchWord *w = alt;
     for (;;) {
         Spans list = listPool<Span>().take();
-        ownRanges(bk, sfiobj, w, list, ahead);
+        ownRanges(bk, sfiobj, w, list);
         const SimpleSearchWord *t = w->next;
         bool gap = false;
         while (t && t->word == QLatin1String("*")) {
@@ -490,7 +434,7 @@ void phraseRanges(const Book &bk, TSearchFormInfo &sfiobj, const SimpleSearchWor
         }
         if (t->or_word) {
             Scratch<Span> tail;
-            simpleHelper(bk, sfiobj, t, *tail, ahead);
+            simpleHelper(bk, sfiobj, t, *tail);
             joinPhrase(list, *tail, gap, result);
             listPool<Span>().give(std::move(list));
             break;
@@ -506,15 +450,15 @@ void phraseRanges(const Book &bk, TSearchFormInfo &sfiobj, const SimpleSearchWor
     }
 }
 
-void simpleHelper(const Book &bk, TSearchFormInfo &sfiobj, const SimpleSearchWord *ssw, Spans &out, WalkedAhead *ahead)
+void simpleHelper(const Book &bk, TSearchFormInfo &sfiobj, const SimpleSearchWord *ssw, Spans &out)
 {
     out.clear();
     Scratch<Span> list;
     for (const SimpleSearchWord *alt = ssw; alt; alt = alt->or_word) {
         if (alt == ssw) {
-            phraseRanges(bk, sfiobj, alt, out, ahead);
+            phraseRanges(bk, sfiobj, alt, out);
         } else {
-            phraseRanges(bk, sfiobj, alt, *list, ahead);
+            phraseRanges(bk, sfiobj, alt, *list);
             mergeUnique(out, *list);
         }
     }
@@ -544,7 +488,7 @@ QList<SearchRange> CombineTerms(const Book &bk, const QList<SearchRange> &l, con
 QList<SearchRange> SimpleSearchHelper(const Book &bk, TSearchFormInfo &sfiobj, const SimpleSearchWord *ssw)
 {
     Scratch<Span> out;
-    simpleHelper(bk, sfiobj, ssw, *out, nullptr);
+    simpleHelper(bk, sfiobj, ssw, *out);
     return rangesOf(*out);
 }
 
@@ -558,9 +502,6 @@ QList<SearchHit> SimpleSearch(const Book &bk, TSearchFormInfo &sfiobj, const std
     // one verse.
     const bool sameChapter = info.range == Ranges::Chapter;
     Scratch<Span> l, t, combined;
-    WalkedAhead ahead;
-    if (OccurrencesOutgrowCaches(bk))
-        ahead.walk(bk, info);
     bool haveList = false;
     for (const SimpleSearchWord *term : info.wants) {
         if (cancelled(cancel))
@@ -569,7 +510,7 @@ QList<SearchHit> SimpleSearch(const Book &bk, TSearchFormInfo &sfiobj, const std
             continue;
         if (haveList && l->empty())
             break; // nothing can come back
-        simpleHelper(bk, sfiobj, term, *t, &ahead);
+        simpleHelper(bk, sfiobj, term, *t);
         if (!haveList) {
             l->swap(*t);
             haveList = true;
@@ -642,11 +583,6 @@ private:
     bool wordModeTest(const QStringList &alternative, std::vector<Occurrence> &cands);
     bool plainExact(const QStringList &alternative, std::vector<Occurrence> &cands, int front);
     bool lineEntries(const QStringList &alternative, std::vector<LineEntry> &entries) const;
-    std::vector<int> entryWords(const LineEntry &e) const;
-    // Walks the chains the lines' candidates come from side by side, ahead
-    // of the lines, for a search that works out every line anyway (on a
-    // book whose occurrences outgrow the caches).
-    void walkAhead(const QList<QList<QStringList>> &lines);
     void appendOccurrences(const std::vector<int> &words, std::vector<Occurrence> &out) const;
     // The book words among the alternates of a word.
     std::vector<int> altWords(const QString &key) const
@@ -668,7 +604,6 @@ private:
     QList<Phrase *> phrases_;
     QHash<QString, cntdWord> counts_;                         // working-list words
     QHash<QString, cntdWord> altCounts_;                      // words with alternates, by their lower-cased text
-    std::unordered_map<int, std::vector<Occurrence>> walked_; // word -> its occurrences, walked ahead
 };
 
 void Advanced::prepare()
@@ -790,50 +725,9 @@ bool Advanced::lineEntries(const QStringList &alternative, std::vector<LineEntry
     return true;
 }
 
-// The book words whose occurrences an entry's candidates are.
-std::vector<int> Advanced::entryWords(const LineEntry &e) const
-{
-    if (e.alt)
-        return altWords(e.key);
-    if (e.wordnum >= 0)
-        return {e.wordnum};
-    return {};
-}
-
-void Advanced::walkAhead(const QList<QList<QStringList>> &lines)
-{
-    std::vector<int> words;
-    std::vector<LineEntry> entries;
-    for (const QList<QStringList> &line : lines) {
-        for (const QStringList &alternative : line) {
-            if (!lineEntries(alternative, entries))
-                return;
-            if (!entries.empty() && entries.front().refcnt >= 1)
-                for (int w : entryWords(entries.front()))
-                    if (std::find(words.begin(), words.end(), w) == words.end())
-                        words.push_back(w);
-        }
-    }
-    std::vector<std::vector<Occurrence>> lists(words.size());
-    for (size_t i = 0; i < words.size(); ++i)
-        lists[i].reserve(size_t(WordRefCount(bk_, words[i])));
-    ForEachOccurrence(bk_, words.data(), int(words.size()),
-                      [&](int i, const WordRef &o) { lists[size_t(i)].push_back(occurrenceOf(o)); });
-    for (size_t i = 0; i < words.size(); ++i)
-        walked_.emplace(words[i], std::move(lists[i]));
-}
-
 void Advanced::appendOccurrences(const std::vector<int> &words, std::vector<Occurrence> &out) const
 {
-    std::vector<int> rest;
-    for (int w : words) {
-        const auto it = walked_.find(w);
-        if (it != walked_.end())
-            out.insert(out.end(), it->second.begin(), it->second.end());
-        else
-            rest.push_back(w);
-    }
-    appendChains(bk_, rest, out);
+    appendChains(bk_, words, out);
 }
 
 bool Advanced::alternativeCandidates(const QStringList &alternative, std::vector<Occurrence> &cands)
@@ -1351,8 +1245,6 @@ QList<SearchHit> Advanced::run()
     std::vector<Occurrence> &occ = *occList;
     if (info_.range == Ranges::Chapter) {
         // Every line's occurrences first, for the chapter tables.
-        if (OccurrencesOutgrowCaches(bk_))
-            walkAhead(info_.search);
         std::vector<std::vector<int>> lines;
         for (const QList<QStringList> &line : info_.search) {
             if (stop() || !lineOccurrences(line, occ))

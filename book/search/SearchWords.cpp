@@ -7,7 +7,6 @@
 #include "book/search/WordMatch.h"
 
 #include <algorithm>
-#include <atomic>
 
 namespace qv {
 
@@ -28,20 +27,6 @@ void forEachChainWord(const Book &bk, F &&f)
 }
 
 } // namespace
-
-namespace {
-std::atomic<qint64> cachedOccurrenceBytes{qint64(32) << 20};
-} // namespace
-
-qint64 CachedOccurrenceBytes()
-{
-    return cachedOccurrenceBytes.load(std::memory_order_relaxed);
-}
-
-void SetCachedOccurrenceBytes(qint64 bytes)
-{
-    cachedOccurrenceBytes.store(bytes, std::memory_order_relaxed);
-}
 
 QString WordText(const Book &bk, int word)
 {

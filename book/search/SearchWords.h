@@ -78,11 +78,6 @@ AltMap FillAlts(const Book &bk, const QStringList &allwords, QStringList &altwor
                 SynonymType syntype, const ThesaurusView &thesaurus);
 // Completion candidates: book words that begin with leading (2+ letters).
 QList<WordIndex> GetWordOpts(const Book &bk, const QString &leading);
-// How large an occurrence array (bytes) the caches are taken to hold: the
-// searches walk chains otherwise beyond it. Tests lower it to take the
-// ways of large books on small ones.
-qint64 CachedOccurrenceBytes();
-void SetCachedOccurrenceBytes(qint64 bytes);
 // Number of occurrences of a word.
 int WordRefCount(const Book &bk, int word);
 // The word's text as stored.
