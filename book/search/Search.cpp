@@ -165,22 +165,14 @@ Spans spansOf(const Book &bk, const QList<SearchRange> &ranges)
     return out;
 }
 
-// An occurrence with its verse and offset, taken while it was at hand.
-struct Occurrence {
-    int ref = 0;
-    int verse = 0;
-    quint32 offset = 0;
-};
+// An occurrence with its verse, offset and position, taken while it was at
+// hand (as its word's list holds it).
+using Occurrence = WordRef;
 
 Occurrence occurrenceOf(const Book &bk, int r)
 {
     const Ref &x = bk.Refs[size_t(r)];
-    return Occurrence{r, x.verse, x.offset()};
-}
-
-Occurrence occurrenceOf(const WordRef &o)
-{
-    return Occurrence{o.ref, o.verse, o.offset()};
+    return Occurrence{r, x.verse, x.seq_offset};
 }
 
 QList<SearchRange> rangesOf(const Spans &spans)
@@ -200,7 +192,7 @@ void appendChains(const Book &bk, const std::vector<int> &words, std::vector<Occ
         count += size_t(WordRefCount(bk, w));
     out.reserve(out.size() + count);
     ForEachOccurrence(bk, words.data(), int(words.size()),
-                      [&](int, const WordRef &o) { out.push_back(occurrenceOf(o)); });
+                      [&](int, const WordRef &o) { out.push_back(o); });
 }
 
 inline bool hitLess(const SearchHit &a, const SearchHit &b)
@@ -743,7 +735,7 @@ bool Advanced::alternativeCandidates(const QStringList &alternative, std::vector
     auto byVerseOffset = [](const Occurrence &a, const Occurrence &b) {
         if (a.verse != b.verse)
             return a.verse < b.verse;
-        return a.offset != b.offset ? a.offset < b.offset : a.ref < b.ref;
+        return a.offset() != b.offset() ? a.offset() < b.offset() : a.ref < b.ref;
     };
     if (!std::is_sorted(cands.begin(), cands.end(), byVerseOffset))
         std::sort(cands.begin(), cands.end(), byVerseOffset);
@@ -813,10 +805,8 @@ bool Advanced::plainExact(const QStringList &alternative, std::vector<Occurrence
     for (const QString &word : alternative)
         words.append(counts_.value(LowerWord(word)).wordnum);
     const qsizetype k = words.indexOf(front);
-    Scratch<int> refs, passing;
-    for (const Occurrence &c : cands)
-        refs->push_back(c.ref);
-    const QList<int> places = PhraseCheck(bk_, words).places(refs->data(), qsizetype(refs->size()), k);
+    Scratch<int> passing;
+    const QList<int> places = PhraseCheck(bk_, words).places(cands, k);
     if (stop())
         return false;
     // The places come in the candidates' order, which is by verse.

@@ -6,11 +6,13 @@
 #include <QString>
 #include <QStringList>
 
+#include <span>
 #include <vector>
 
 namespace qv {
 
 class Book;
+struct WordRef;
 class ThesaurusView;
 enum class SynonymType;
 
@@ -100,14 +102,18 @@ public:
     PhraseCheck(const Book &bk, const QList<int> &words);
     // The rarest of the words (the first of equals).
     qsizetype rarest() const { return rare_; }
-    // Of the occurrences refs of words[k], the places (occurrence of the
-    // first word) where the phrase stands, in the order of refs. What each
-    // test reads is fetched a few occurrences ahead, so the memory waits of
-    // many occurrences overlap.
-    QList<int> places(const int *refs, qsizetype n, qsizetype k) const;
+    // Of the occurrences cands of words[k] (as their word's list holds
+    // them), the places (occurrence of the first word) where the phrase
+    // stands, in the order of cands. The other words are tested fewest
+    // first: one whose list is not much longer than the candidates left is
+    // merged with them, read in order from its list; a longer one is told
+    // at each candidate by the text next to it, fetched a few candidates
+    // ahead so the memory waits overlap.
+    QList<int> places(std::span<const WordRef> cands, qsizetype k) const;
 
 private:
-    bool at(qint32 r, qsizetype k) const;
+    bool merged(std::span<const WordRef> cands, std::vector<qsizetype> &alive, qsizetype k, qsizetype i) const;
+    bool byText(const WordRef &here, qsizetype k, const std::vector<qsizetype> &others) const;
     const Book &bk_;
     QList<int> words_;
     QStringList keys_;
