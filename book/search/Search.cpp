@@ -321,24 +321,29 @@ bool combineTerms(const Book &bk, const Spans &l, const Spans &t, bool sameChapt
                   Spans &out)
 {
     out.clear();
+    // Each range's verse (or chapter) is looked up once, as the walk reaches
+    // it.
+    auto key = [&bk, sameChapter](const Span &s) { return sameChapter ? verseBlock(bk, s.firstVerse) : s.firstVerse; };
     qsizetype i = qsizetype(l.size()) - 1, m = qsizetype(t.size()) - 1;
-    while (i >= 0 && m >= 0) {
-        if (cancelled(cancel))
+    if (i < 0 || m < 0)
+        return true;
+    int p = key(l[size_t(i)]), q = key(t[size_t(m)]);
+    for (quint32 steps = 0;; ++steps) {
+        if ((steps & 1023) == 0 && cancelled(cancel))
             return false;
-        const Span &a = l[size_t(i)], &b = t[size_t(m)];
-        int p = a.firstVerse, q = b.firstVerse;
-        if (sameChapter) {
-            p = verseBlock(bk, p);
-            q = verseBlock(bk, q);
+        if (p > q) {
+            if (--i < 0)
+                break;
+            p = key(l[size_t(i)]);
+            continue;
         }
-        if (p < q) {
-            --m;
-        } else if (p > q) {
-            --i;
-        } else {
+        if (p == q) {
+            const Span &a = l[size_t(i)], &b = t[size_t(m)];
             out.push_back(spanFrom(a.first <= b.first ? a : b, a.last >= b.last ? a : b));
-            --m;
         }
+        if (--m < 0)
+            break;
+        q = key(t[size_t(m)]);
     }
     std::reverse(out.begin(), out.end());
     return true;
@@ -484,10 +489,59 @@ QList<SearchRange> SimpleSearchHelper(const Book &bk, TSearchFormInfo &sfiobj, c
     return rangesOf(*out);
 }
 
+namespace {
+
+// A request of one plain word: its hits are the verses it stands in, read
+// straight from its list into the hits. false, with nothing done, for any
+// other request, or for a list that does not run forward through the verses
+// (a book the writer did not make), which the general way joins.
+bool oneWordHits(const Book &bk, TSearchFormInfo &sfiobj, const std::atomic<bool> *cancel, QList<SearchHit> &hits)
+{
+    const QList<SimpleSearchWord *> &wants = sfiobj.ssi->wants;
+    if (wants.size() != 1)
+        return false;
+    const SimpleSearchWord *w = wants.front();
+    if (w->next || w->or_word || w->word == QLatin1String("*"))
+        return false;
+    const int idx = LookupWord(bk, w->word);
+    if (idx < 0)
+        return false;
+    hits.clear();
+    qint64 lastRef = -1;
+    int lastVerse = INT_MIN;
+    size_t n = 0;
+    for (const WordRef &o : bk.occurrencesOf(idx)) {
+        if (o.ref <= lastRef || o.verse < lastVerse) {
+            hits.clear();
+            return false;
+        }
+        if ((n++ & 4095) == 0 && cancelled(cancel)) {
+            hits.clear();
+            return true;
+        }
+        lastRef = o.ref;
+        if (o.verse != lastVerse)
+            hits.append(SearchHit{o.verse, o.verse, 0});
+        lastVerse = o.verse;
+    }
+    if (cancelled(cancel)) {
+        hits.clear();
+        return true;
+    }
+    const QString lower = LowerWord(w->word);
+    if (!sfiobj.allwords.contains(lower))
+        sfiobj.allwords.append(lower);
+    return true;
+}
+
+} // namespace
+
 QList<SearchHit> SimpleSearch(const Book &bk, TSearchFormInfo &sfiobj, const std::atomic<bool> *cancel)
 {
     QList<SearchHit> hits;
     if (!sfiobj.ssi || !bookRequested(bk, sfiobj))
+        return hits;
+    if (oneWordHits(bk, sfiobj, cancel, hits))
         return hits;
     const SimpleSearchInfo &info = *sfiobj.ssi;
     // Only verse and chapter ranges combine terms; any other range keeps to
