@@ -44,6 +44,20 @@ inline int verseBlock(const Book &bk, int v)
     return (v >= 0 && size_t(v) < bk.Verses.size()) ? bk.Verses[size_t(v)].block : -1;
 }
 
+// Lists of occurrences run through the verses in order but with gaps the
+// hardware does not foresee: their verse records are fetched this many
+// entries ahead.
+constexpr size_t kVerseAhead = 16;
+
+// The address is worked out as a number: a prefetch never faults, so a
+// verse number outside the array needs no test (and behind such a test the
+// compiler left the prefetch out).
+inline void fetchVerse(const Book &bk, int v)
+{
+    __builtin_prefetch(
+        reinterpret_cast<const void *>(quintptr(bk.Verses.data()) + quintptr(quint32(v)) * sizeof(Verse)));
+}
+
 bool bookRequested(const Book &bk, const TSearchFormInfo &sfi)
 {
     for (const SearchResource &r : sfi.Resources)
@@ -835,16 +849,28 @@ bool Advanced::alternativeCandidates(const QStringList &alternative, std::vector
         }
         cands.swap(kept);
     }
-    // Verses whose text cannot be read give no hits.
-    cands.erase(std::remove_if(cands.begin(), cands.end(),
-                               [this](const Occurrence &c) {
-                                   const int v = c.verse;
-                                   if (v < 0 || v >= bk_.ptrs.versenext || size_t(v) >= bk_.Verses.size())
-                                       return true;
-                                   const qint32 t = bk_.Verses[size_t(v)].text;
-                                   return t < 0 || t >= bk_.ptrs.charnext || t >= bk_.Chars.size();
-                               }),
-                cands.end());
+    // Verses whose text cannot be read give no hits (each verse looked at
+    // once, a few candidates ahead).
+    auto readable = [this](int v) {
+        if (v < 0 || v >= bk_.ptrs.versenext || size_t(v) >= bk_.Verses.size())
+            return false;
+        const qint32 t = bk_.Verses[size_t(v)].text;
+        return t >= 0 && t < bk_.ptrs.charnext && t < bk_.Chars.size();
+    };
+    size_t keep = 0;
+    int lastVerse = INT_MIN;
+    bool lastReadable = false;
+    for (size_t i = 0; i < cands.size(); ++i) {
+        if (i + kVerseAhead < cands.size())
+            fetchVerse(bk_, cands[i + kVerseAhead].verse);
+        if (cands[i].verse != lastVerse) {
+            lastVerse = cands[i].verse;
+            lastReadable = readable(lastVerse);
+        }
+        if (lastReadable)
+            cands[keep++] = cands[i];
+    }
+    cands.resize(keep);
     if ((info_.usage == Words::InOrder || info_.usage == Words::Exact) && !exactPlain && !cands.empty() &&
         alternative.size() > 1)
         return wordModeTest(alternative, cands);
@@ -1092,9 +1118,13 @@ bool chapterTableHits(const Book &bk, const std::vector<std::vector<int>> &lines
     // in reading order, so in a book this needs no sort.
     std::vector<std::vector<std::pair<int, int>>> byLine(nl);
     for (size_t l = 0; l < nl; ++l) {
-        byLine[l].reserve(lines[l].size());
-        for (int v : lines[l])
-            byLine[l].emplace_back(verseBlock(bk, v), v);
+        const std::vector<int> &line = lines[l];
+        byLine[l].reserve(line.size());
+        for (size_t i = 0; i < line.size(); ++i) {
+            if (i + kVerseAhead < line.size())
+                fetchVerse(bk, line[i + kVerseAhead]);
+            byLine[l].emplace_back(verseBlock(bk, line[i]), line[i]);
+        }
         if (!std::is_sorted(byLine[l].begin(), byLine[l].end()))
             std::sort(byLine[l].begin(), byLine[l].end());
     }
