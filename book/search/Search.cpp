@@ -521,21 +521,29 @@ bool oneWordHits(const Book &bk, TSearchFormInfo &sfiobj, const std::atomic<bool
     if (idx < 0)
         return false;
     hits.clear();
+    const std::span<const WordRef> list = bk.occurrencesOf(idx);
+    // First whether the list runs forward and how many verses it meets,
+    // then the hits written in place: two plain passes.
     qint64 lastRef = -1;
     int lastVerse = INT_MIN;
-    size_t n = 0;
-    for (const WordRef &o : bk.occurrencesOf(idx)) {
-        if (o.ref <= lastRef || o.verse < lastVerse) {
-            hits.clear();
-            return false;
-        }
-        if ((n++ & 4095) == 0 && cancelled(cancel)) {
-            hits.clear();
-            return true;
-        }
+    bool forward = true;
+    qsizetype verses = 0;
+    for (const WordRef &o : list) {
+        forward = forward && o.ref > lastRef && o.verse >= lastVerse;
+        verses += o.verse != lastVerse;
         lastRef = o.ref;
+        lastVerse = o.verse;
+    }
+    if (!forward)
+        return false;
+    if (cancelled(cancel))
+        return true;
+    hits.resize(verses);
+    SearchHit *out = hits.data();
+    lastVerse = INT_MIN;
+    for (const WordRef &o : list) {
         if (o.verse != lastVerse)
-            hits.append(SearchHit{o.verse, o.verse, 0});
+            *out++ = SearchHit{o.verse, o.verse, 0};
         lastVerse = o.verse;
     }
     if (cancelled(cancel)) {
