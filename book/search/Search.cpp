@@ -205,8 +205,7 @@ void appendChains(const Book &bk, const std::vector<int> &words, std::vector<Occ
     for (int w : words)
         count += size_t(WordRefCount(bk, w));
     out.reserve(out.size() + count);
-    ForEachOccurrence(bk, words.data(), int(words.size()),
-                      [&](int, const WordRef &o) { out.push_back(o); });
+    ForEachOccurrence(bk, words.data(), int(words.size()), [&](int, const WordRef &o) { out.push_back(o); });
 }
 
 inline bool hitLess(const SearchHit &a, const SearchHit &b)
@@ -670,8 +669,8 @@ private:
     AltMap alts_;
     QStringList altwords_;
     QList<Phrase *> phrases_;
-    QHash<QString, cntdWord> counts_;                         // working-list words
-    QHash<QString, cntdWord> altCounts_;                      // words with alternates, by their lower-cased text
+    QHash<QString, cntdWord> counts_;    // working-list words
+    QHash<QString, cntdWord> altCounts_; // words with alternates, by their lower-cased text
 };
 
 void Advanced::prepare()

@@ -205,8 +205,7 @@ namespace {
 constexpr qsizetype kMergePerCandidate = 16;
 } // namespace
 
-bool PhraseCheck::merged(std::span<const WordRef> cands, std::vector<qsizetype> &alive, qsizetype k,
-                         qsizetype i) const
+bool PhraseCheck::merged(std::span<const WordRef> cands, std::vector<qsizetype> &alive, qsizetype k, qsizetype i) const
 {
     // The list is read whole: a chain that does not run forward (a book the
     // writer did not make) leaves its word to the text test.

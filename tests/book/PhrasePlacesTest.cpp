@@ -91,8 +91,9 @@ TEST(PhrasePlaces, SameAsTheChainsInEveryListOrder)
          }},
     };
     const QStringList phrases = {
-        QStringLiteral("the rare"),      QStringLiteral("rare the"),      QStringLiteral("the word"),
-        QStringLiteral("word the"),      QStringLiteral("the rare word"), QStringLiteral("rare the word"),
+        QStringLiteral("the rare"),      QStringLiteral("rare the"),
+        QStringLiteral("the word"),      QStringLiteral("word the"),
+        QStringLiteral("the rare word"), QStringLiteral("rare the word"),
         QStringLiteral("word and the"),  QStringLiteral("the word and the thing"),
         QStringLiteral("word rare"), // never side by side
         QStringLiteral("the the"),
