@@ -374,10 +374,16 @@ void ownRanges(const Book &bk, TSearchFormInfo &sfiobj, const SimpleSearchWord *
     for (int word : words)
         count += size_t(WordRefCount(bk, word));
     list.reserve(count);
+    // Lists that run forward come out in order without repeats: no sort.
+    qint64 last = -1;
+    bool ascending = true;
     ForEachOccurrence(bk, words.data(), int(words.size()), [&](int, const WordRef &o) {
         list.push_back(Span{o.ref, o.ref, o.verse, o.verse, o.position()});
+        ascending = ascending && o.ref > last;
+        last = o.ref;
     });
-    sortUnique(list);
+    if (!ascending)
+        sortUnique(list);
 }
 
 // A phrase of plain words (no "*" gap, no alternatives after its head) from
