@@ -526,31 +526,30 @@ bool oneWordHits(const Book &bk, TSearchFormInfo &sfiobj, const std::atomic<bool
     if (idx < 0)
         return false;
     hits.clear();
+    if (cancelled(cancel))
+        return true;
+    // One pass: each occurrence is written to the next free place, which
+    // moves on with each new verse. Verses come in order, each once, all
+    // inside the book (else the general way takes the request): there are
+    // no more of them than the book has, and one place more is written to.
     const std::span<const WordRef> list = bk.occurrencesOf(idx);
-    // First whether the list runs forward and how many verses it meets,
-    // then the hits written in place: two plain passes.
+    hits.resize(qsizetype(std::min(list.size(), bk.Verses.size())) + 1);
+    SearchHit *const first = hits.data();
+    SearchHit *out = first;
     qint64 lastRef = -1;
     int lastVerse = INT_MIN;
-    bool forward = true;
-    qsizetype verses = 0;
     for (const WordRef &o : list) {
-        forward = forward && o.ref > lastRef && o.verse >= lastVerse;
-        verses += o.verse != lastVerse;
+        if (o.ref <= lastRef || o.verse < lastVerse || size_t(quint32(o.verse)) >= bk.Verses.size()) {
+            hits.clear();
+            return false;
+        }
+        out->loverse = out->hiverse = o.verse;
+        out += o.verse != lastVerse;
         lastRef = o.ref;
         lastVerse = o.verse;
     }
-    if (!forward)
-        return false;
-    if (cancelled(cancel))
-        return true;
-    hits.resize(verses);
-    SearchHit *out = hits.data();
-    lastVerse = INT_MIN;
-    for (const WordRef &o : list) {
-        if (o.verse != lastVerse)
-            *out++ = SearchHit{o.verse, o.verse, 0};
-        lastVerse = o.verse;
-    }
+    hits.resize(out - first);
+    hits.squeeze();
     if (cancelled(cancel)) {
         hits.clear();
         return true;
