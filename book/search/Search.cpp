@@ -1101,7 +1101,8 @@ void finishHits(const Book &bk, std::vector<SearchHit> &hits)
     SearchHit r = hits.back();
     for (qsizetype i = qsizetype(hits.size()) - 2; i >= 0; --i) {
         const SearchHit &u = hits[size_t(i)];
-        if (verseBlock(bk, u.loverse) == verseBlock(bk, r.loverse) && u.hiverse >= r.loverse) {
+        // Chapters are looked up only for hits that meet.
+        if (u.hiverse >= r.loverse && verseBlock(bk, u.loverse) == verseBlock(bk, r.loverse)) {
             r = SearchHit{u.loverse, qMax(u.hiverse, r.hiverse), r.keep};
         } else {
             joined->push_back(r);
