@@ -10,7 +10,8 @@
 // hits differ where they do.
 // SWORD-MODULE "-" (or QV_BENCH_NO_PEER=1) leaves the peer out, as for a
 // scaled book, which the peer's module does not match. QV_BENCH_ONLY=NAME
-// runs one case; QV_BENCH_RUNS=N times every case N times.
+// runs one case; QV_BENCH_RUNS=N times every case N times, one run a timing
+// (otherwise a case that takes microseconds is timed in batches).
 #include "book/file/Book.h"
 #include "book/file/BookLoad.h"
 #include "book/search/References.h"
@@ -42,6 +43,12 @@ double median(std::vector<double> v)
     std::sort(v.begin(), v.end());
     return v.empty() ? 0 : v[v.size() / 2];
 }
+
+// What one timing of ours takes at least (a batch of short runs), what the
+// timings of a case add up to at least, and at most how many there are.
+constexpr double kBatchMs = 0.05;
+constexpr double kMinTotalMs = 300;
+constexpr int kMaxTimings = 20000;
 
 double msSince(const QElapsedTimer &t)
 {
@@ -254,12 +261,35 @@ int main(int argc, char **argv)
                 out.push_back(msSince(t));
             }
         };
-        timeRuns(runs, ours, ms);
+        // Ours takes microseconds for some cases: each timing then covers a
+        // batch of runs (their mean), and timings go on until they add up to
+        // a fraction of a second, so the median does not wander with the
+        // clock's steps or one run's interruption.
+        auto timeOurs = [&](std::vector<double> &out) {
+            double fastest = 1e9;
+            QElapsedTimer t;
+            for (int i = 0; i < 3; ++i) {
+                t.start();
+                ours();
+                fastest = std::min(fastest, msSince(t));
+            }
+            const int batch = forcedRuns > 0 ? 1 : std::clamp(int(kBatchMs / std::max(fastest, 1e-6)) + 1, 1, 1000);
+            double total = 0;
+            for (int i = 0; forcedRuns > 0 ? i < runs : (i < runs || total < kMinTotalMs) && i < kMaxTimings; ++i) {
+                t.start();
+                for (int b = 0; b < batch; ++b)
+                    ours();
+                const double took = msSince(t);
+                total += took;
+                out.push_back(took / batch);
+            }
+        };
+        timeOurs(ms);
         if (withIndex)
             timeRuns(runs, peerIndex, indexMs);
         if (withPeer)
             timeRuns(scanRuns, peerScan, scanMs, false);
-        std::printf("case %s ms %.3f hits %lld", c.name, median(ms), static_cast<long long>(hits));
+        std::printf("case %s ms %.4f hits %lld", c.name, median(ms), static_cast<long long>(hits));
         if (withPeer)
             std::printf(" scan_ms %.1f scan_hits %ld", median(scanMs), scanHits);
         if (withIndex)

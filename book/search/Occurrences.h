@@ -12,13 +12,6 @@
 
 namespace qv {
 
-// Whether the occurrence array is larger than the caches hold: walking
-// several chains at once then saves memory waits; below, it only costs.
-inline bool OccurrencesOutgrowCaches(const Book &bk)
-{
-    return qint64(bk.Refs.size()) * qint64(sizeof(Ref)) > CachedOccurrenceBytes();
-}
-
 // Calls f(i, occurrence) (a WordRef) for every occurrence of words[i] (n
 // words), each word's occurrences in its chain's order, read from the word's
 // list: one pass over memory in order, whatever the size of the book.

@@ -14,7 +14,6 @@
 #include <exception>
 #include <iterator>
 #include <memory>
-#include <unordered_map>
 
 namespace qv {
 
@@ -43,6 +42,20 @@ inline quint32 refOffset(const Book &bk, int r)
 inline int verseBlock(const Book &bk, int v)
 {
     return (v >= 0 && size_t(v) < bk.Verses.size()) ? bk.Verses[size_t(v)].block : -1;
+}
+
+// Lists of occurrences run through the verses in order but with gaps the
+// hardware does not foresee: their verse records are fetched this many
+// entries ahead.
+constexpr size_t kVerseAhead = 16;
+
+// The address is worked out as a number: a prefetch never faults, so a
+// verse number outside the array needs no test (and behind such a test the
+// compiler left the prefetch out).
+inline void fetchVerse(const Book &bk, int v)
+{
+    __builtin_prefetch(
+        reinterpret_cast<const void *>(quintptr(bk.Verses.data()) + quintptr(quint32(v)) * sizeof(Verse)));
 }
 
 bool bookRequested(const Book &bk, const TSearchFormInfo &sfi)
@@ -166,22 +179,14 @@ Spans spansOf(const Book &bk, const QList<SearchRange> &ranges)
     return out;
 }
 
-// An occurrence with its verse and offset, taken while it was at hand.
-struct Occurrence {
-    int ref = 0;
-    int verse = 0;
-    quint32 offset = 0;
-};
+// An occurrence with its verse, offset and position, taken while it was at
+// hand (as its word's list holds it).
+using Occurrence = WordRef;
 
 Occurrence occurrenceOf(const Book &bk, int r)
 {
     const Ref &x = bk.Refs[size_t(r)];
-    return Occurrence{r, x.verse, x.offset()};
-}
-
-Occurrence occurrenceOf(const WordRef &o)
-{
-    return Occurrence{o.ref, o.verse, o.offset()};
+    return Occurrence{r, x.verse, x.seq_offset};
 }
 
 QList<SearchRange> rangesOf(const Spans &spans)
@@ -200,8 +205,7 @@ void appendChains(const Book &bk, const std::vector<int> &words, std::vector<Occ
     for (int w : words)
         count += size_t(WordRefCount(bk, w));
     out.reserve(out.size() + count);
-    ForEachOccurrence(bk, words.data(), int(words.size()),
-                      [&](int, const WordRef &o) { out.push_back(occurrenceOf(o)); });
+    ForEachOccurrence(bk, words.data(), int(words.size()), [&](int, const WordRef &o) { out.push_back(o); });
 }
 
 inline bool hitLess(const SearchHit &a, const SearchHit &b)
@@ -330,88 +334,39 @@ bool combineTerms(const Book &bk, const Spans &l, const Spans &t, bool sameChapt
                   Spans &out)
 {
     out.clear();
+    // Each range's verse (or chapter) is looked up once, as the walk reaches
+    // it.
+    auto key = [&bk, sameChapter](const Span &s) { return sameChapter ? verseBlock(bk, s.firstVerse) : s.firstVerse; };
     qsizetype i = qsizetype(l.size()) - 1, m = qsizetype(t.size()) - 1;
-    while (i >= 0 && m >= 0) {
-        if (cancelled(cancel))
+    if (i < 0 || m < 0)
+        return true;
+    int p = key(l[size_t(i)]), q = key(t[size_t(m)]);
+    for (quint32 steps = 0;; ++steps) {
+        if ((steps & 1023) == 0 && cancelled(cancel))
             return false;
-        const Span &a = l[size_t(i)], &b = t[size_t(m)];
-        int p = a.firstVerse, q = b.firstVerse;
-        if (sameChapter) {
-            p = verseBlock(bk, p);
-            q = verseBlock(bk, q);
+        if (p > q) {
+            if (--i < 0)
+                break;
+            p = key(l[size_t(i)]);
+            continue;
         }
-        if (p < q) {
-            --m;
-        } else if (p > q) {
-            --i;
-        } else {
+        if (p == q) {
+            const Span &a = l[size_t(i)], &b = t[size_t(m)];
             out.push_back(spanFrom(a.first <= b.first ? a : b, a.last >= b.last ? a : b));
-            --m;
         }
+        if (--m < 0)
+            break;
+        q = key(t[size_t(m)]);
     }
     std::reverse(out.begin(), out.end());
     return true;
 }
 
-// The ranges of the single-word terms (and alternatives) of a request,
-// their chains walked side by side before the terms are worked out (for a
-// book whose occurrences outgrow the caches).
-struct WalkedAhead {
-    std::vector<const SimpleSearchWord *> nodes;
-    std::vector<Spans> spans;
+void simpleHelper(const Book &bk, TSearchFormInfo &sfiobj, const SimpleSearchWord *ssw, Spans &out);
 
-    void walk(const Book &bk, const SimpleSearchInfo &info)
-    {
-        std::vector<int> words;
-        for (const SimpleSearchWord *term : info.wants) {
-            for (const SimpleSearchWord *alt = term; alt; alt = alt->or_word) {
-                if (alt->next || alt->word == QLatin1String("*"))
-                    continue;
-                const int idx = LookupWord(bk, alt->word);
-                if (idx >= 0) {
-                    nodes.push_back(alt);
-                    words.push_back(idx);
-                }
-            }
-        }
-        spans.resize(words.size());
-        for (size_t i = 0; i < words.size(); ++i) {
-            spans[i] = listPool<Span>().take();
-            spans[i].reserve(size_t(WordRefCount(bk, words[i])));
-        }
-        ForEachOccurrence(bk, words.data(), int(words.size()), [&](int i, const WordRef &o) {
-            spans[size_t(i)].push_back(Span{o.ref, o.ref, o.verse, o.verse, o.position()});
-        });
-    }
-    ~WalkedAhead()
-    {
-        for (Spans &list : spans)
-            listPool<Span>().give(std::move(list));
-    }
-    // Hands over the ranges walked for node w; false when there are none.
-    bool take(const SimpleSearchWord *w, Spans &out)
-    {
-        const auto it = std::find(nodes.begin(), nodes.end(), w);
-        if (it == nodes.end())
-            return false;
-        out.swap(spans[size_t(it - nodes.begin())]);
-        *it = nullptr;
-        return true;
-    }
-};
-
-void simpleHelper(const Book &bk, TSearchFormInfo &sfiobj, const SimpleSearchWord *ssw, Spans &out, WalkedAhead *ahead);
-
-void ownRanges(const Book &bk, TSearchFormInfo &sfiobj, const SimpleSearchWord *w, Spans &list, WalkedAhead *ahead)
+void ownRanges(const Book &bk, TSearchFormInfo &sfiobj, const SimpleSearchWord *w, Spans &list)
 {
     list.clear();
-    if (ahead && ahead->take(w, list)) {
-        const QString lower = LowerWord(w->word);
-        if (!sfiobj.allwords.contains(lower))
-            sfiobj.allwords.append(lower);
-        sortUnique(list);
-        return;
-    }
     // What GetRefs gives, straight from the chains without the list in
     // between.
     const std::vector<int> words = MatchedWords(bk, w->word, sfiobj.allwords);
@@ -419,10 +374,16 @@ void ownRanges(const Book &bk, TSearchFormInfo &sfiobj, const SimpleSearchWord *
     for (int word : words)
         count += size_t(WordRefCount(bk, word));
     list.reserve(count);
+    // Lists that run forward come out in order without repeats: no sort.
+    qint64 last = -1;
+    bool ascending = true;
     ForEachOccurrence(bk, words.data(), int(words.size()), [&](int, const WordRef &o) {
         list.push_back(Span{o.ref, o.ref, o.verse, o.verse, o.position()});
+        ascending = ascending && o.ref > last;
+        last = o.ref;
     });
-    sortUnique(list);
+    if (!ascending)
+        sortUnique(list);
 }
 
 // A phrase of plain words (no "*" gap, no alternatives after its head) from
@@ -463,8 +424,7 @@ bool plainPhraseRanges(const Book &bk, TSearchFormInfo &sfiobj, const SimpleSear
 // One alternative: its word joined with the ranges of the phrase after it.
 // The phrase is followed without recursion (a pasted text may be long); only
 // a later node with alternatives of its own recurses, through them.
-void phraseRanges(const Book &bk, TSearchFormInfo &sfiobj, const SimpleSearchWord *alt, Spans &result,
-                  WalkedAhead *ahead)
+void phraseRanges(const Book &bk, TSearchFormInfo &sfiobj, const SimpleSearchWord *alt, Spans &result)
 {
     if (plainPhraseRanges(bk, sfiobj, alt, result))
         return;
@@ -476,7 +436,7 @@ void phraseRanges(const Book &bk, TSearchFormInfo &sfiobj, const SimpleSearchWor
     const SimpleSearchWord *w = alt;
     for (;;) {
         Spans list = listPool<Span>().take();
-        ownRanges(bk, sfiobj, w, list, ahead);
+        ownRanges(bk, sfiobj, w, list);
         const SimpleSearchWord *t = w->next;
         bool gap = false;
         while (t && t->word == QLatin1String("*")) {
@@ -490,7 +450,7 @@ void phraseRanges(const Book &bk, TSearchFormInfo &sfiobj, const SimpleSearchWor
         }
         if (t->or_word) {
             Scratch<Span> tail;
-            simpleHelper(bk, sfiobj, t, *tail, ahead);
+            simpleHelper(bk, sfiobj, t, *tail);
             joinPhrase(list, *tail, gap, result);
             listPool<Span>().give(std::move(list));
             break;
@@ -506,15 +466,15 @@ void phraseRanges(const Book &bk, TSearchFormInfo &sfiobj, const SimpleSearchWor
     }
 }
 
-void simpleHelper(const Book &bk, TSearchFormInfo &sfiobj, const SimpleSearchWord *ssw, Spans &out, WalkedAhead *ahead)
+void simpleHelper(const Book &bk, TSearchFormInfo &sfiobj, const SimpleSearchWord *ssw, Spans &out)
 {
     out.clear();
     Scratch<Span> list;
     for (const SimpleSearchWord *alt = ssw; alt; alt = alt->or_word) {
         if (alt == ssw) {
-            phraseRanges(bk, sfiobj, alt, out, ahead);
+            phraseRanges(bk, sfiobj, alt, out);
         } else {
-            phraseRanges(bk, sfiobj, alt, *list, ahead);
+            phraseRanges(bk, sfiobj, alt, *list);
             mergeUnique(out, *list);
         }
     }
@@ -544,23 +504,76 @@ QList<SearchRange> CombineTerms(const Book &bk, const QList<SearchRange> &l, con
 QList<SearchRange> SimpleSearchHelper(const Book &bk, TSearchFormInfo &sfiobj, const SimpleSearchWord *ssw)
 {
     Scratch<Span> out;
-    simpleHelper(bk, sfiobj, ssw, *out, nullptr);
+    simpleHelper(bk, sfiobj, ssw, *out);
     return rangesOf(*out);
 }
+
+namespace {
+
+// A request of one plain word: its hits are the verses it stands in, read
+// straight from its list into the hits. false, with nothing done, for any
+// other request, or for a list that does not run forward through the verses
+// (a book the writer did not make), which the general way joins.
+bool oneWordHits(const Book &bk, TSearchFormInfo &sfiobj, const std::atomic<bool> *cancel, QList<SearchHit> &hits)
+{
+    const QList<SimpleSearchWord *> &wants = sfiobj.ssi->wants;
+    if (wants.size() != 1)
+        return false;
+    const SimpleSearchWord *w = wants.front();
+    if (w->next || w->or_word || w->word == QLatin1String("*"))
+        return false;
+    const int idx = LookupWord(bk, w->word);
+    if (idx < 0)
+        return false;
+    hits.clear();
+    if (cancelled(cancel))
+        return true;
+    // One pass: each occurrence is written to the next free place, which
+    // moves on with each new verse. Verses come in order, each once, all
+    // inside the book (else the general way takes the request): there are
+    // no more of them than the book has, and one place more is written to.
+    const std::span<const WordRef> list = bk.occurrencesOf(idx);
+    hits.resize(qsizetype(std::min(list.size(), bk.Verses.size())) + 1);
+    SearchHit *const first = hits.data();
+    SearchHit *out = first;
+    qint64 lastRef = -1;
+    int lastVerse = INT_MIN;
+    for (const WordRef &o : list) {
+        if (o.ref <= lastRef || o.verse < lastVerse || size_t(quint32(o.verse)) >= bk.Verses.size()) {
+            hits.clear();
+            return false;
+        }
+        out->loverse = out->hiverse = o.verse;
+        out += o.verse != lastVerse;
+        lastRef = o.ref;
+        lastVerse = o.verse;
+    }
+    hits.resize(out - first);
+    hits.squeeze();
+    if (cancelled(cancel)) {
+        hits.clear();
+        return true;
+    }
+    const QString lower = LowerWord(w->word);
+    if (!sfiobj.allwords.contains(lower))
+        sfiobj.allwords.append(lower);
+    return true;
+}
+
+} // namespace
 
 QList<SearchHit> SimpleSearch(const Book &bk, TSearchFormInfo &sfiobj, const std::atomic<bool> *cancel)
 {
     QList<SearchHit> hits;
     if (!sfiobj.ssi || !bookRequested(bk, sfiobj))
         return hits;
+    if (oneWordHits(bk, sfiobj, cancel, hits))
+        return hits;
     const SimpleSearchInfo &info = *sfiobj.ssi;
     // Only verse and chapter ranges combine terms; any other range keeps to
     // one verse.
     const bool sameChapter = info.range == Ranges::Chapter;
     Scratch<Span> l, t, combined;
-    WalkedAhead ahead;
-    if (OccurrencesOutgrowCaches(bk))
-        ahead.walk(bk, info);
     bool haveList = false;
     for (const SimpleSearchWord *term : info.wants) {
         if (cancelled(cancel))
@@ -569,7 +582,7 @@ QList<SearchHit> SimpleSearch(const Book &bk, TSearchFormInfo &sfiobj, const std
             continue;
         if (haveList && l->empty())
             break; // nothing can come back
-        simpleHelper(bk, sfiobj, term, *t, &ahead);
+        simpleHelper(bk, sfiobj, term, *t);
         if (!haveList) {
             l->swap(*t);
             haveList = true;
@@ -642,11 +655,6 @@ private:
     bool wordModeTest(const QStringList &alternative, std::vector<Occurrence> &cands);
     bool plainExact(const QStringList &alternative, std::vector<Occurrence> &cands, int front);
     bool lineEntries(const QStringList &alternative, std::vector<LineEntry> &entries) const;
-    std::vector<int> entryWords(const LineEntry &e) const;
-    // Walks the chains the lines' candidates come from side by side, ahead
-    // of the lines, for a search that works out every line anyway (on a
-    // book whose occurrences outgrow the caches).
-    void walkAhead(const QList<QList<QStringList>> &lines);
     void appendOccurrences(const std::vector<int> &words, std::vector<Occurrence> &out) const;
     // The book words among the alternates of a word.
     std::vector<int> altWords(const QString &key) const
@@ -666,9 +674,8 @@ private:
     AltMap alts_;
     QStringList altwords_;
     QList<Phrase *> phrases_;
-    QHash<QString, cntdWord> counts_;                         // working-list words
-    QHash<QString, cntdWord> altCounts_;                      // words with alternates, by their lower-cased text
-    std::unordered_map<int, std::vector<Occurrence>> walked_; // word -> its occurrences, walked ahead
+    QHash<QString, cntdWord> counts_;    // working-list words
+    QHash<QString, cntdWord> altCounts_; // words with alternates, by their lower-cased text
 };
 
 void Advanced::prepare()
@@ -790,50 +797,9 @@ bool Advanced::lineEntries(const QStringList &alternative, std::vector<LineEntry
     return true;
 }
 
-// The book words whose occurrences an entry's candidates are.
-std::vector<int> Advanced::entryWords(const LineEntry &e) const
-{
-    if (e.alt)
-        return altWords(e.key);
-    if (e.wordnum >= 0)
-        return {e.wordnum};
-    return {};
-}
-
-void Advanced::walkAhead(const QList<QList<QStringList>> &lines)
-{
-    std::vector<int> words;
-    std::vector<LineEntry> entries;
-    for (const QList<QStringList> &line : lines) {
-        for (const QStringList &alternative : line) {
-            if (!lineEntries(alternative, entries))
-                return;
-            if (!entries.empty() && entries.front().refcnt >= 1)
-                for (int w : entryWords(entries.front()))
-                    if (std::find(words.begin(), words.end(), w) == words.end())
-                        words.push_back(w);
-        }
-    }
-    std::vector<std::vector<Occurrence>> lists(words.size());
-    for (size_t i = 0; i < words.size(); ++i)
-        lists[i].reserve(size_t(WordRefCount(bk_, words[i])));
-    ForEachOccurrence(bk_, words.data(), int(words.size()),
-                      [&](int i, const WordRef &o) { lists[size_t(i)].push_back(occurrenceOf(o)); });
-    for (size_t i = 0; i < words.size(); ++i)
-        walked_.emplace(words[i], std::move(lists[i]));
-}
-
 void Advanced::appendOccurrences(const std::vector<int> &words, std::vector<Occurrence> &out) const
 {
-    std::vector<int> rest;
-    for (int w : words) {
-        const auto it = walked_.find(w);
-        if (it != walked_.end())
-            out.insert(out.end(), it->second.begin(), it->second.end());
-        else
-            rest.push_back(w);
-    }
-    appendChains(bk_, rest, out);
+    appendChains(bk_, words, out);
 }
 
 bool Advanced::alternativeCandidates(const QStringList &alternative, std::vector<Occurrence> &cands)
@@ -849,7 +815,7 @@ bool Advanced::alternativeCandidates(const QStringList &alternative, std::vector
     auto byVerseOffset = [](const Occurrence &a, const Occurrence &b) {
         if (a.verse != b.verse)
             return a.verse < b.verse;
-        return a.offset != b.offset ? a.offset < b.offset : a.ref < b.ref;
+        return a.offset() != b.offset() ? a.offset() < b.offset() : a.ref < b.ref;
     };
     if (!std::is_sorted(cands.begin(), cands.end(), byVerseOffset))
         std::sort(cands.begin(), cands.end(), byVerseOffset);
@@ -895,16 +861,28 @@ bool Advanced::alternativeCandidates(const QStringList &alternative, std::vector
         }
         cands.swap(kept);
     }
-    // Verses whose text cannot be read give no hits.
-    cands.erase(std::remove_if(cands.begin(), cands.end(),
-                               [this](const Occurrence &c) {
-                                   const int v = c.verse;
-                                   if (v < 0 || v >= bk_.ptrs.versenext || size_t(v) >= bk_.Verses.size())
-                                       return true;
-                                   const qint32 t = bk_.Verses[size_t(v)].text;
-                                   return t < 0 || t >= bk_.ptrs.charnext || t >= bk_.Chars.size();
-                               }),
-                cands.end());
+    // Verses whose text cannot be read give no hits (each verse looked at
+    // once, a few candidates ahead).
+    auto readable = [this](int v) {
+        if (v < 0 || v >= bk_.ptrs.versenext || size_t(v) >= bk_.Verses.size())
+            return false;
+        const qint32 t = bk_.Verses[size_t(v)].text;
+        return t >= 0 && t < bk_.ptrs.charnext && t < bk_.Chars.size();
+    };
+    size_t keep = 0;
+    int lastVerse = INT_MIN;
+    bool lastReadable = false;
+    for (size_t i = 0; i < cands.size(); ++i) {
+        if (i + kVerseAhead < cands.size())
+            fetchVerse(bk_, cands[i + kVerseAhead].verse);
+        if (cands[i].verse != lastVerse) {
+            lastVerse = cands[i].verse;
+            lastReadable = readable(lastVerse);
+        }
+        if (lastReadable)
+            cands[keep++] = cands[i];
+    }
+    cands.resize(keep);
     if ((info_.usage == Words::InOrder || info_.usage == Words::Exact) && !exactPlain && !cands.empty() &&
         alternative.size() > 1)
         return wordModeTest(alternative, cands);
@@ -919,10 +897,8 @@ bool Advanced::plainExact(const QStringList &alternative, std::vector<Occurrence
     for (const QString &word : alternative)
         words.append(counts_.value(LowerWord(word)).wordnum);
     const qsizetype k = words.indexOf(front);
-    Scratch<int> refs, passing;
-    for (const Occurrence &c : cands)
-        refs->push_back(c.ref);
-    const QList<int> places = PhraseCheck(bk_, words).places(refs->data(), qsizetype(refs->size()), k);
+    Scratch<int> passing;
+    const QList<int> places = PhraseCheck(bk_, words).places(cands, k);
     if (stop())
         return false;
     // The places come in the candidates' order, which is by verse.
@@ -1125,7 +1101,8 @@ void finishHits(const Book &bk, std::vector<SearchHit> &hits)
     SearchHit r = hits.back();
     for (qsizetype i = qsizetype(hits.size()) - 2; i >= 0; --i) {
         const SearchHit &u = hits[size_t(i)];
-        if (verseBlock(bk, u.loverse) == verseBlock(bk, r.loverse) && u.hiverse >= r.loverse) {
+        // Chapters are looked up only for hits that meet.
+        if (u.hiverse >= r.loverse && verseBlock(bk, u.loverse) == verseBlock(bk, r.loverse)) {
             r = SearchHit{u.loverse, qMax(u.hiverse, r.hiverse), r.keep};
         } else {
             joined->push_back(r);
@@ -1154,9 +1131,13 @@ bool chapterTableHits(const Book &bk, const std::vector<std::vector<int>> &lines
     // in reading order, so in a book this needs no sort.
     std::vector<std::vector<std::pair<int, int>>> byLine(nl);
     for (size_t l = 0; l < nl; ++l) {
-        byLine[l].reserve(lines[l].size());
-        for (int v : lines[l])
-            byLine[l].emplace_back(verseBlock(bk, v), v);
+        const std::vector<int> &line = lines[l];
+        byLine[l].reserve(line.size());
+        for (size_t i = 0; i < line.size(); ++i) {
+            if (i + kVerseAhead < line.size())
+                fetchVerse(bk, line[i + kVerseAhead]);
+            byLine[l].emplace_back(verseBlock(bk, line[i]), line[i]);
+        }
         if (!std::is_sorted(byLine[l].begin(), byLine[l].end()))
             std::sort(byLine[l].begin(), byLine[l].end());
     }
@@ -1351,8 +1332,6 @@ QList<SearchHit> Advanced::run()
     std::vector<Occurrence> &occ = *occList;
     if (info_.range == Ranges::Chapter) {
         // Every line's occurrences first, for the chapter tables.
-        if (OccurrencesOutgrowCaches(bk_))
-            walkAhead(info_.search);
         std::vector<std::vector<int>> lines;
         for (const QList<QStringList> &line : info_.search) {
             if (stop() || !lineOccurrences(line, occ))

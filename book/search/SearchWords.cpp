@@ -7,7 +7,6 @@
 #include "book/search/WordMatch.h"
 
 #include <algorithm>
-#include <atomic>
 
 namespace qv {
 
@@ -28,20 +27,6 @@ void forEachChainWord(const Book &bk, F &&f)
 }
 
 } // namespace
-
-namespace {
-std::atomic<qint64> cachedOccurrenceBytes{qint64(32) << 20};
-} // namespace
-
-qint64 CachedOccurrenceBytes()
-{
-    return cachedOccurrenceBytes.load(std::memory_order_relaxed);
-}
-
-void SetCachedOccurrenceBytes(qint64 bytes)
-{
-    cachedOccurrenceBytes.store(bytes, std::memory_order_relaxed);
-}
 
 QString WordText(const Book &bk, int word)
 {
@@ -213,18 +198,51 @@ PhraseCheck::PhraseCheck(const Book &bk, const QList<int> &words) : bk_(bk), wor
     }
 }
 
-bool PhraseCheck::at(qint32 r, qsizetype k) const
+namespace {
+// A word's list is merged with the candidates while it holds at most this
+// many occurrences per candidate: reading them in order then costs less
+// than the memory waits of looking next to each candidate.
+constexpr qsizetype kMergePerCandidate = 16;
+} // namespace
+
+bool PhraseCheck::merged(std::span<const WordRef> cands, std::vector<qsizetype> &alive, qsizetype k, qsizetype i) const
 {
-    const qsizetype n = words_.size();
-    const qint64 a = qint64(r) - k;
-    if (a < 0 || a + n > qint64(bk_.Refs.size()))
-        return false;
-    // A phrase never runs from one verse into the next.
-    const Ref &here = bk_.Refs[size_t(r)];
-    const qint64 first = qint64(here.position()) - k;
-    for (qsizetype i = 0; i < n; ++i) {
-        if (i == k)
+    // The list is read whole: a chain that does not run forward (a book the
+    // writer did not make) leaves its word to the text test.
+    const std::span<const WordRef> list = bk_.occurrencesOf(words_[i]);
+    std::vector<qsizetype> kept;
+    kept.reserve(alive.size());
+    size_t j = 0;
+    qint64 prev = -1;
+    for (const qsizetype c : alive) {
+        const WordRef &here = cands[size_t(c)];
+        const qint64 want = qint64(here.ref) - k + i;
+        for (; j < list.size() && list[j].ref < want; ++j) {
+            if (list[j].ref <= prev)
+                return false;
+            prev = list[j].ref;
+        }
+        if (j == list.size() || list[j].ref != want)
             continue;
+        // A phrase never runs from one verse into the next.
+        const WordRef &x = list[j];
+        if (x.verse == here.verse && qint64(x.position()) == qint64(here.position()) - k + i)
+            kept.push_back(c);
+    }
+    for (; j < list.size(); ++j) {
+        if (list[j].ref <= prev)
+            return false;
+        prev = list[j].ref;
+    }
+    alive.swap(kept);
+    return true;
+}
+
+bool PhraseCheck::byText(const WordRef &here, qsizetype k, const std::vector<qsizetype> &others) const
+{
+    const qint64 a = qint64(here.ref) - k;
+    const qint64 first = qint64(here.position()) - k;
+    for (const qsizetype i : others) {
         const Ref &x = bk_.Refs[size_t(a + i)];
         if (x.verse != here.verse || qint64(x.position()) != first + i || !OccurrenceIs(bk_, int(a + i), keys_[i]))
             return false;
@@ -232,38 +250,71 @@ bool PhraseCheck::at(qint32 r, qsizetype k) const
     return true;
 }
 
-QList<int> PhraseCheck::places(const int *refs, qsizetype n, qsizetype k) const
+QList<int> PhraseCheck::places(std::span<const WordRef> cands, qsizetype k) const
 {
+    const qsizetype n = words_.size();
+    const qint64 nrefs = qint64(bk_.Refs.size());
+    // The candidates whose phrase would lie inside the array.
+    std::vector<qsizetype> alive;
+    alive.reserve(cands.size());
+    bool ascending = true;
+    for (size_t c = 0; c < cands.size(); ++c) {
+        const qint64 a = qint64(cands[c].ref) - k;
+        if (a < 0 || a + n > nrefs)
+            continue;
+        ascending = ascending && (alive.empty() || cands[size_t(alive.back())].ref < cands[c].ref);
+        alive.push_back(qsizetype(c));
+    }
+    std::vector<qsizetype> others;
+    for (qsizetype i = 0; i < n; ++i)
+        if (i != k)
+            others.push_back(i);
+    std::stable_sort(others.begin(), others.end(), [this](qsizetype x, qsizetype y) {
+        return WordRefCount(bk_, words_[x]) < WordRefCount(bk_, words_[y]);
+    });
+    std::vector<qsizetype> textWords;
+    for (const qsizetype i : others) {
+        if (alive.empty())
+            break;
+        const bool fewEnough = qint64(WordRefCount(bk_, words_[i])) <= qint64(alive.size()) * kMergePerCandidate;
+        if (!(ascending && fewEnough && merged(cands, alive, k, i)))
+            textWords.push_back(i);
+    }
     QList<int> out;
-    // In windows: the occurrences first, then their verses, then the verse
-    // texts where the words stand; then the tests, which find all at hand.
-    constexpr qsizetype kWindow = 64;
-    const qsizetype nrefs = qsizetype(bk_.Refs.size());
-    for (qsizetype from = 0; from < n; from += kWindow) {
-        const qsizetype to = std::min(n, from + kWindow);
-        for (qsizetype i = from; i < to; ++i)
-            if (refs[i] >= 0 && refs[i] < nrefs)
-                __builtin_prefetch(&bk_.Refs[size_t(refs[i])]);
-        for (qsizetype i = from; i < to; ++i) {
-            if (refs[i] < 0 || refs[i] >= nrefs)
-                continue;
-            const int v = bk_.Refs[size_t(refs[i])].verse;
+    if (textWords.empty()) {
+        out.reserve(qsizetype(alive.size()));
+        for (const qsizetype c : alive)
+            out.append(int(qint64(cands[size_t(c)].ref) - k));
+        return out;
+    }
+    // In windows: the neighbours' records first, then their verses, then
+    // the verse texts where the words stand; then the tests, which find all
+    // at hand.
+    constexpr size_t kWindow = 64;
+    const qsizetype chars = bk_.Chars.size();
+    for (size_t from = 0; from < alive.size(); from += kWindow) {
+        const size_t to = std::min(alive.size(), from + kWindow);
+        const qsizetype near = textWords.front();
+        for (size_t c = from; c < to; ++c)
+            __builtin_prefetch(&bk_.Refs[size_t(cands[size_t(alive[c])].ref - k + near)]);
+        for (size_t c = from; c < to; ++c) {
+            const int v = cands[size_t(alive[c])].verse;
             if (v >= 0 && size_t(v) < bk_.Verses.size())
                 __builtin_prefetch(&bk_.Verses[size_t(v)]);
         }
-        for (qsizetype i = from; i < to; ++i) {
-            if (refs[i] < 0 || refs[i] >= nrefs)
-                continue;
-            const Ref &x = bk_.Refs[size_t(refs[i])];
+        for (size_t c = from; c < to; ++c) {
+            const Ref &x = bk_.Refs[size_t(cands[size_t(alive[c])].ref - k + near)];
             if (x.verse < 0 || size_t(x.verse) >= bk_.Verses.size())
                 continue;
             const qint64 at = qint64(bk_.Verses[size_t(x.verse)].text) + x.offset();
-            if (at >= 0 && at < bk_.Chars.size())
+            if (at >= 0 && at < chars)
                 __builtin_prefetch(bk_.Chars.constData() + at);
         }
-        for (qsizetype i = from; i < to; ++i)
-            if (at(refs[i], k))
-                out.append(int(qint64(refs[i]) - k));
+        for (size_t c = from; c < to; ++c) {
+            const WordRef &here = cands[size_t(alive[c])];
+            if (byText(here, k, textWords))
+                out.append(int(qint64(here.ref) - k));
+        }
     }
     return out;
 }
@@ -273,11 +324,7 @@ QList<int> PhrasePlaces(const Book &bk, const QList<int> &words)
     if (words.isEmpty())
         return {};
     const PhraseCheck check(bk, words);
-    const int rareWord = words[check.rarest()];
-    std::vector<int> refs;
-    refs.reserve(size_t(WordRefCount(bk, rareWord)));
-    ForEachOccurrence(bk, &rareWord, 1, [&refs](int, const WordRef &o) { refs.push_back(o.ref); });
-    QList<int> places = check.places(refs.data(), qsizetype(refs.size()), check.rarest());
+    QList<int> places = check.places(bk.occurrencesOf(words[check.rarest()]), check.rarest());
     if (!std::is_sorted(places.begin(), places.end()))
         std::sort(places.begin(), places.end());
     return places;

@@ -6,11 +6,13 @@
 #include <QString>
 #include <QStringList>
 
+#include <span>
 #include <vector>
 
 namespace qv {
 
 class Book;
+struct WordRef;
 class ThesaurusView;
 enum class SynonymType;
 
@@ -78,11 +80,6 @@ AltMap FillAlts(const Book &bk, const QStringList &allwords, QStringList &altwor
                 SynonymType syntype, const ThesaurusView &thesaurus);
 // Completion candidates: book words that begin with leading (2+ letters).
 QList<WordIndex> GetWordOpts(const Book &bk, const QString &leading);
-// How large an occurrence array (bytes) the caches are taken to hold: the
-// searches walk chains otherwise beyond it. Tests lower it to take the
-// ways of large books on small ones.
-qint64 CachedOccurrenceBytes();
-void SetCachedOccurrenceBytes(qint64 bytes);
 // Number of occurrences of a word.
 int WordRefCount(const Book &bk, int word);
 // The word's text as stored.
@@ -105,14 +102,18 @@ public:
     PhraseCheck(const Book &bk, const QList<int> &words);
     // The rarest of the words (the first of equals).
     qsizetype rarest() const { return rare_; }
-    // Of the occurrences refs of words[k], the places (occurrence of the
-    // first word) where the phrase stands, in the order of refs. What each
-    // test reads is fetched a few occurrences ahead, so the memory waits of
-    // many occurrences overlap.
-    QList<int> places(const int *refs, qsizetype n, qsizetype k) const;
+    // Of the occurrences cands of words[k] (as their word's list holds
+    // them), the places (occurrence of the first word) where the phrase
+    // stands, in the order of cands. The other words are tested fewest
+    // first: one whose list is not much longer than the candidates left is
+    // merged with them, read in order from its list; a longer one is told
+    // at each candidate by the text next to it, fetched a few candidates
+    // ahead so the memory waits overlap.
+    QList<int> places(std::span<const WordRef> cands, qsizetype k) const;
 
 private:
-    bool at(qint32 r, qsizetype k) const;
+    bool merged(std::span<const WordRef> cands, std::vector<qsizetype> &alive, qsizetype k, qsizetype i) const;
+    bool byText(const WordRef &here, qsizetype k, const std::vector<qsizetype> &others) const;
     const Book &bk_;
     QList<int> words_;
     QStringList keys_;

@@ -35,6 +35,29 @@ inline QString loadImage(qv::Book &book, const qv::BookImage &image, const qv::B
     }
 }
 
+// Each word's occurrences in its chain's order.
+inline std::vector<std::vector<qint32>> imageChains(const qv::BookImage &image)
+{
+    std::vector<std::vector<qint32>> chains;
+    for (const qv::bookWord &w : image.words) {
+        chains.emplace_back();
+        for (qint32 r = w.firstref; r >= 0; r = image.refs[size_t(r)].next)
+            chains.back().push_back(r);
+    }
+    return chains;
+}
+
+// Links each word's occurrences in the order given.
+inline void relink(qv::BookImage &image, const std::vector<std::vector<qint32>> &chains)
+{
+    for (size_t w = 0; w < chains.size(); ++w) {
+        const std::vector<qint32> &c = chains[w];
+        image.words[w].firstref = c.empty() ? -1 : c.front();
+        for (size_t i = 0; i < c.size(); ++i)
+            image.refs[size_t(c[i])].next = i + 1 < c.size() ? c[i + 1] : -1;
+    }
+}
+
 inline QString invalid(const char *section)
 {
     return qv::InvalidBookText(QStringLiteral("mem.quorvel"), QLatin1String(section));

@@ -100,7 +100,6 @@ TEST_P(SampleBible, RandomSearchesSameAsPlainForms)
     using namespace qvtest::slow;
     EXPECT_GT(checkSimpleSearches(*bk, bk->name(), 21, 150, walkJoin, walkCombine), 40);
     EXPECT_GT(checkExactSearches(*bk, bk->name(), 22, 150), 40);
-    EXPECT_GT(checkLargeBookWays(*bk, bk->name(), 24, 150), 40);
 }
 
 TEST_P(SampleBible, AllLinesSameAsLineByLine)

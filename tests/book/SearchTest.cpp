@@ -296,12 +296,6 @@ TEST(SimpleSearch, RandomRequestsSameAsPlainForms)
     EXPECT_GT(checkSimpleSearches(bk, QStringLiteral("Search Test"), 11, 3000, slowJoinPhrase, slowCombine), 500);
 }
 
-TEST(SearchPaths, LargeBookWaysGiveTheSameResults)
-{
-    Book &bk = SearchBookFixture::book();
-    EXPECT_GT(checkLargeBookWays(bk, QStringLiteral("Search Test"), 31, 3000), 500);
-}
-
 TEST(AdvancedSearch, RandomExactSequencesSameAsWordModeRule)
 {
     Book &bk = SearchBookFixture::book();

@@ -390,48 +390,4 @@ inline int checkExactSearches(Book &bk, const QString &bookName, quint32 seed, i
     });
 }
 
-// A random advanced request: lines of one or two alternatives of words
-// (mostly side by side in the text), any word mode and range.
-inline QString randomAdvancedDoc(const Book &bk, const std::vector<int> &wordOf, QRandomGenerator &rng,
-                                 const QString &bookName)
-{
-    QStringList lines;
-    for (int l = 1 + rng.bounded(3); l > 0; --l) {
-        QStringList alternatives;
-        for (int a = 1 + rng.bounded(2); a > 0; --a) {
-            QStringList parts;
-            randomWords(bk, wordOf, rng, 1, parts);
-            alternatives.append(parts.join(QLatin1Char(' ')));
-        }
-        lines.append(alternatives.join(QStringLiteral(", ")));
-    }
-    static const char *const modes[] = {"", "O", "E"};
-    static const char *const ranges[] = {"1", "5", "10", "Chapter"};
-    return advancedRequestDoc(bookName, lines, modes[rng.bounded(3)], ranges[rng.bounded(4)]);
-}
-
-// Random requests searched both ways the chains are walked, as for a book
-// whose occurrences fit the caches and as for one that outgrows them: the
-// same hits and the same words to highlight. Returns how many found
-// something.
-inline int checkLargeBookWays(Book &bk, const QString &bookName, quint32 seed, int rounds)
-{
-    RandomRounds r(bk, bookName, seed);
-    return r.run(rounds, [&] {
-        const QString doc = r.rng.bounded(2)
-                                ? simpleRequestDoc(bookName, randomQuery(bk, r.wordOf, r.rng), r.rng.bounded(2))
-                                : randomAdvancedDoc(bk, r.wordOf, r.rng, bookName);
-        auto small = TSearchFormInfo::CreateFromXML(doc, &bk, r.open);
-        auto large = TSearchFormInfo::CreateFromXML(doc, &bk, r.open);
-        const QList<SearchHit> hits = PerformSearch(bk, *small);
-        const qint64 cached = CachedOccurrenceBytes();
-        SetCachedOccurrenceBytes(0);
-        const QList<SearchHit> largeHits = PerformSearch(bk, *large);
-        SetCachedOccurrenceBytes(cached);
-        EXPECT_EQ(largeHits, hits) << doc.toStdString();
-        EXPECT_EQ(large->allwords, small->allwords) << doc.toStdString();
-        return !hits.isEmpty();
-    });
-}
-
 } // namespace qvtest::slow

@@ -22,28 +22,6 @@ std::vector<qint32> chainOf(const Book &bk, qint32 word)
     return out;
 }
 
-std::vector<std::vector<qint32>> imageChains(const BookImage &image)
-{
-    std::vector<std::vector<qint32>> chains;
-    for (const bookWord &w : image.words) {
-        chains.emplace_back();
-        for (qint32 r = w.firstref; r >= 0; r = image.refs[size_t(r)].next)
-            chains.back().push_back(r);
-    }
-    return chains;
-}
-
-// Links each word's occurrences in the order given.
-void relink(BookImage &image, const std::vector<std::vector<qint32>> &chains)
-{
-    for (size_t w = 0; w < chains.size(); ++w) {
-        const std::vector<qint32> &c = chains[w];
-        image.words[w].firstref = c.empty() ? -1 : c.front();
-        for (size_t i = 0; i < c.size(); ++i)
-            image.refs[size_t(c[i])].next = i + 1 < c.size() ? c[i + 1] : -1;
-    }
-}
-
 struct Shape {
     const char *name;
     std::function<void(std::vector<std::vector<qint32>> &)> bend;
@@ -82,9 +60,9 @@ TEST(WordOccurrences, ListsFollowTheChainsInEveryOrder)
     for (const Shape &shape : shapes) {
         SCOPED_TRACE(shape.name);
         BookImage image = written;
-        auto chains = imageChains(image);
+        auto chains = qvtest::imageChains(image);
         shape.bend(chains);
-        relink(image, chains);
+        qvtest::relink(image, chains);
         Book bk;
         ASSERT_EQ(qvtest::loadImage(bk, image), QString());
         ASSERT_EQ(bk.wordRefStart.size(), bk.Words.size() + 1);
