@@ -549,7 +549,10 @@ bool oneWordHits(const Book &bk, TSearchFormInfo &sfiobj, const std::atomic<bool
         lastVerse = o.verse;
     }
     hits.resize(out - first);
-    hits.squeeze();
+    // The room left over is given back only where it is most of the list:
+    // copying a long list again costs more than the room.
+    if (hits.size() < hits.capacity() / 2)
+        hits.squeeze();
     if (cancelled(cancel)) {
         hits.clear();
         return true;
