@@ -23,21 +23,39 @@ constexpr std::uintptr_t kHuge = std::uintptr_t(2) << 20;
 }
 } // namespace
 
+namespace {
+#ifdef __linux__
+// advice for the whole huge pages inside [from, to) only, so it never reaches
+// memory the caller does not own.
+[[maybe_unused]] void adviseInside(std::uintptr_t from, std::uintptr_t to, int advice)
+{
+    const std::uintptr_t first = (from + kHuge - 1) & ~(kHuge - 1), last = to & ~(kHuge - 1);
+    if (last > first)
+        (void)madvise(reinterpret_cast<void *>(first), last - first, advice);
+}
+#endif
+} // namespace
+
 void adviseLargeBuffer(void *data, std::size_t bytes)
 {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
     if (!data || bytes < 2 * kHuge)
         return;
-    // Only whole huge pages inside the buffer: the advice never reaches
-    // memory the buffer does not own.
     const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(data);
-    const std::uintptr_t first = (start + kHuge - 1) & ~(kHuge - 1);
-    const std::uintptr_t last = (start + bytes) & ~(kHuge - 1);
-    if (last > first)
-        (void)madvise(reinterpret_cast<void *>(first), last - first, MADV_HUGEPAGE);
+    adviseInside(start, start + bytes, MADV_HUGEPAGE);
 #else
     (void)data;
     (void)bytes;
+#endif
+}
+
+void dropHugePagesInside(const void *from, const void *to)
+{
+#ifdef __linux__
+    adviseInside(reinterpret_cast<std::uintptr_t>(from), reinterpret_cast<std::uintptr_t>(to), MADV_DONTNEED);
+#else
+    (void)from;
+    (void)to;
 #endif
 }
 

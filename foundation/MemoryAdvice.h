@@ -13,6 +13,9 @@ namespace qv {
 // fewer per megabyte, which shows in book loads. Only a hint; small buffers
 // and systems without the feature are left alone.
 void adviseLargeBuffer(void *data, std::size_t bytes);
+// Gives back the whole huge pages inside [from, to) of memory the caller owns
+// and no longer needs (they read as zeros afterwards).
+void dropHugePagesInside(const void *from, const void *to);
 
 // Memory for blocks of at least kLargeBlock bytes, aligned to the huge-page
 // size and advised as above, so none of it is filled a small page at a time;

@@ -53,18 +53,7 @@ public:
     // Hands back the whole huge pages inside [from, to).
     void releaseRange(const char *from, const char *to) const
     {
-#ifdef __linux__
-        constexpr std::uintptr_t kStep = std::uintptr_t(2) << 20;
-        const std::uintptr_t base = reinterpret_cast<std::uintptr_t>(data_), end = base + size_;
-        const std::uintptr_t a = std::max(reinterpret_cast<std::uintptr_t>(from), base);
-        const std::uintptr_t b = std::min(reinterpret_cast<std::uintptr_t>(to), end);
-        const std::uintptr_t first = (a + kStep - 1) & ~(kStep - 1), last = b & ~(kStep - 1);
-        if (last > first)
-            (void)madvise(reinterpret_cast<void *>(first), last - first, MADV_DONTNEED);
-#else
-        (void)from;
-        (void)to;
-#endif
+        dropHugePagesInside(std::max<const char *>(from, data_), std::min<const char *>(to, data_ + size_));
     }
 
 private:

@@ -104,6 +104,16 @@ protected:
         })) << "the books did not load";
         return viewer->Books();
     }
+    // The book opened from the Open tab, its tree and the "Genesis 1" entry.
+    void openGenesisOne(QTreeWidget **tv, QTreeWidgetItem **chapter)
+    {
+        Book *bk = openBook();
+        ASSERT_TRUE(bk);
+        *tv = treeOf(bk);
+        ASSERT_TRUE(*tv);
+        *chapter = treeItem(*tv, QStringLiteral("Genesis 1"));
+        ASSERT_TRUE(*chapter);
+    }
     Book *openBook()
     {
         const QList<Book *> books = openBooks({QStringLiteral("RB-Road Bible")});
@@ -377,12 +387,9 @@ TEST_F(ReadingRoadTest, CompletionWordsComeFromTheOpenBooks)
 
 TEST_F(ReadingRoadTest, KeysReadAnEntryGoToBothEndsAndFollowTheSelectedLink)
 {
-    Book *bk = openBook();
-    ASSERT_TRUE(bk);
-    QTreeWidget *tv = treeOf(bk);
-    ASSERT_TRUE(tv);
-    QTreeWidgetItem *chapter = treeItem(tv, QStringLiteral("Genesis 1"));
-    ASSERT_TRUE(chapter);
+    QTreeWidget *tv = nullptr;
+    QTreeWidgetItem *chapter = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openGenesisOne(&tv, &chapter));
 
     // Enter on the selected entry reads it, as a double click does.
     tv->setCurrentItem(chapter);
@@ -467,12 +474,9 @@ TEST_F(ReadingRoadTest, TabTextsUseTheSettingsFontBoldWithoutEliding)
 // is opened with the keyboard (they are worked out only when shown).
 TEST_F(ReadingRoadTest, ChapterOpenedWithTheKeyboardShowsItsVerseTexts)
 {
-    Book *bk = openBook();
-    ASSERT_TRUE(bk);
-    QTreeWidget *tv = treeOf(bk);
-    ASSERT_TRUE(tv);
-    QTreeWidgetItem *chapter = treeItem(tv, QStringLiteral("Genesis 1"));
-    ASSERT_TRUE(chapter);
+    QTreeWidget *tv = nullptr;
+    QTreeWidgetItem *chapter = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openGenesisOne(&tv, &chapter));
     tv->setFocus();
     tv->setCurrentItem(chapter);
     QTest::keyClick(tv, Qt::Key_Right);
