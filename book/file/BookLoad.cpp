@@ -440,13 +440,6 @@ void checkRefs(const Book &book, const QString &path)
 
 } // namespace
 
-void CheckBookSections(Book &book, const StreamedBook &read, const QString &path)
-{
-    CheckBookRecords(book, read, path);
-    checkRefs(book, path);
-    IndexOccurrences(book);
-}
-
 void CheckBookRecords(Book &book, const StreamedBook &read, const QString &path)
 {
     SectionFail rd{path};
@@ -514,14 +507,6 @@ void CheckBookRecords(Book &book, const StreamedBook &read, const QString &path)
     book.LinkID = u'_' + book.GetStr(book.Abbrev) + u'_' + book.id;
 }
 
-void ParseBook(Book &book, const QByteArray &data, const QString &path)
-{
-    MemoryInput in(data);
-    StreamedBook read;
-    ReadSections(book, in, &read.headFailure, &read.failure);
-    CheckBookSections(book, read, path);
-}
-
 namespace {
 
 void ParseBookRecords(Book &book, const QByteArray &data, const QString &path)
@@ -533,6 +518,13 @@ void ParseBookRecords(Book &book, const QByteArray &data, const QString &path)
 }
 
 } // namespace
+
+void ParseBook(Book &book, const QByteArray &data, const QString &path)
+{
+    ParseBookRecords(book, data, path);
+    checkRefs(book, path);
+    IndexOccurrences(book);
+}
 
 // ------------------------------------------------------------- side data
 

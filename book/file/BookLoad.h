@@ -90,10 +90,8 @@ StreamedBook ReadBookStream(Book &book, const QString &path, qint64 *fileSize = 
 // Throws the header or string pool failure of a read.
 void CheckBookHead(const StreamedBook &read, const QString &path);
 // Throws the first section failure of a read, then checks every index and
-// chain as ParseBook does.
-void CheckBookSections(Book &book, const StreamedBook &read, const QString &path);
-// The same checks but those of the occurrences, which WordIndexing makes
-// with their lists.
+// chain as ParseBook does, but those of the occurrences, which WordIndexing
+// checks as it makes their lists.
 void CheckBookRecords(Book &book, const StreamedBook &read, const QString &path);
 
 // Parses the inflated sections into book and checks every index and chain.
