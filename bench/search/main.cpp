@@ -12,6 +12,13 @@
 // scaled book, which the peer's module does not match. QV_BENCH_ONLY=NAME
 // runs one case; QV_BENCH_RUNS=N times every case N times, one run a timing
 // (otherwise a case that takes microseconds is timed in batches).
+// QV_BENCH_GROWTH=LARGE (a scaled copy of BOOK) loads both books and times
+// each case on one and then the other, in rounds, in this one process, so
+// the machine's swings (another tenant, another processor) fall on both
+// alike; one line per case:
+//   growth NAME x RATIO ms A large_ms B hits N large_hits M
+// RATIO is the median of the rounds' large-to-small ratios; A and B are the
+// medians of the two books' timings.
 #include "book/file/Book.h"
 #include "book/file/BookLoad.h"
 #include "book/search/References.h"
@@ -152,54 +159,13 @@ std::string indexAlternation(QStringList words)
     return "+(" + words.join(QLatin1Char(' ')).toStdString() + ")";
 }
 
-} // namespace
 
-int main(int argc, char **argv)
+// The cases, their requests naming the book by its title.
+std::vector<Case> makeCases(const QString &book, const QStringList &love, const QStringList &joy)
 {
-    QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    if (args.size() < 2) {
-        std::fprintf(stderr, "usage: quorvel-bench-search BOOK [THESAURUS] [SWORD-MODULE|-]\n");
-        return 2;
-    }
-    Book bk(1);
-    QString error;
-    if (!LoadBook(bk, args[1], QStringLiteral("_1_"), BookLoadSnapshot{}, {}, &error)) {
-        std::fprintf(stderr, "%s\n", qPrintable(error));
-        return 1;
-    }
-    MapThesaurus builtin = builtinThesaurus();
-    const ThesaurusView *thesaurus = &builtin;
-    if (args.size() > 2 && !args[2].isEmpty()) {
-        QString err;
-        if (!LoadSynonyms(QFileInfo(args[2]).absolutePath(), &err, &BookFileMutex())) {
-            std::fprintf(stderr, "%s\n", qPrintable(err));
-            return 1;
-        }
-        thesaurus = &ProcessThesaurus();
-    }
-    const QString title = bk.name();
-    const QList<OpenBookInfo> open = {{&bk, title, QFileInfo(bk.SourceFile).fileName()}};
-
     using Scan = qvbench::SwordPeer::Scan;
-    std::unique_ptr<qvbench::SwordPeer> peer;
-#ifdef QV_BENCH_SWORD_LIBRARY
-    const QString module = args.size() > 3 ? args[3] : QStringLiteral(QV_BENCH_SWORD_MODULE);
-    if (module != QLatin1String("-") && qEnvironmentVariable("QV_BENCH_NO_PEER") != QLatin1String("1")) {
-        std::string err;
-        peer = qvbench::OpenSwordPeer(QV_BENCH_SWORD_LIBRARY, module.toStdString(), &err);
-        if (!peer)
-            std::fprintf(stderr, "no peer: %s\n", err.c_str());
-        else if (!peer->hasIndex())
-            std::fprintf(stderr, "the peer's module has no index: its index figures are left out\n");
-    }
-#endif
-
-    const QStringList love = broadAlternates(*thesaurus, QStringLiteral("love")),
-                      joy = broadAlternates(*thesaurus, QStringLiteral("joy"));
     const std::string loveRe = regexAlternation(love), joyRe = regexAlternation(joy);
-    const QString book = title;
-    const Case cases[] = {
+    return {
         {"rare_word", simpleDoc(book, QStringLiteral("Methuselah"), QStringLiteral("1")), 51,
          PeerCase{Scan::Words, "Methuselah", false, "Methuselah", kSubstrings, kBreaks}},
         {"frequent_word_the", simpleDoc(book, QStringLiteral("the"), QStringLiteral("1")), 21,
@@ -229,8 +195,126 @@ int main(int argc, char **argv)
          PeerCase{Scan::Regex, loveRe + ".*" + joyRe + "|" + joyRe + ".*" + loveRe, false,
                   indexAlternation(love) + " " + indexAlternation(joy), kBreaks, kBreaks}},
     };
+}
+
+// The median of a search's timings: batches of runs (so a run of
+// microseconds is timed above the clock's steps), at least runs of them and
+// on until they add up to minTotalMs (forcedRuns > 0: that many single
+// runs). hits: the search's hit count.
+double timeSearch(const std::function<qsizetype()> &search, int runs, int forcedRuns, double minTotalMs,
+                  qsizetype *hits)
+{
+    double fastest = 1e9;
+    QElapsedTimer t;
+    for (int i = 0; i < 3; ++i) {
+        t.start();
+        *hits = search();
+        fastest = std::min(fastest, msSince(t));
+    }
+    const int batch = forcedRuns > 0 ? 1 : std::clamp(int(kBatchMs / std::max(fastest, 1e-6)) + 1, 1, 1000);
+    std::vector<double> ms;
+    double total = 0;
+    for (int i = 0; forcedRuns > 0 ? i < forcedRuns : (i < runs || total < minTotalMs) && i < kMaxTimings; ++i) {
+        t.start();
+        for (int b = 0; b < batch; ++b)
+            search();
+        const double took = msSince(t);
+        total += took;
+        ms.push_back(took / batch);
+    }
+    return median(ms);
+}
+
+bool loadBook(Book &bk, const QString &path)
+{
+    QString error;
+    if (!LoadBook(bk, path, QStringLiteral("_1_"), BookLoadSnapshot{}, {}, &error)) {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(path), qPrintable(error));
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() < 2) {
+        std::fprintf(stderr, "usage: quorvel-bench-search BOOK [THESAURUS] [SWORD-MODULE|-]\n");
+        return 2;
+    }
+    Book bk(1);
+    if (!loadBook(bk, args[1]))
+        return 1;
+    MapThesaurus builtin = builtinThesaurus();
+    const ThesaurusView *thesaurus = &builtin;
+    if (args.size() > 2 && !args[2].isEmpty()) {
+        QString err;
+        if (!LoadSynonyms(QFileInfo(args[2]).absolutePath(), &err, &BookFileMutex())) {
+            std::fprintf(stderr, "%s\n", qPrintable(err));
+            return 1;
+        }
+        thesaurus = &ProcessThesaurus();
+    }
+    const QString title = bk.name();
+    const QList<OpenBookInfo> open = {{&bk, title, QFileInfo(bk.SourceFile).fileName()}};
+
+    std::unique_ptr<qvbench::SwordPeer> peer;
+#ifdef QV_BENCH_SWORD_LIBRARY
+    const QString module = args.size() > 3 ? args[3] : QStringLiteral(QV_BENCH_SWORD_MODULE);
+    if (module != QLatin1String("-") && qEnvironmentVariable("QV_BENCH_NO_PEER") != QLatin1String("1")) {
+        std::string err;
+        peer = qvbench::OpenSwordPeer(QV_BENCH_SWORD_LIBRARY, module.toStdString(), &err);
+        if (!peer)
+            std::fprintf(stderr, "no peer: %s\n", err.c_str());
+        else if (!peer->hasIndex())
+            std::fprintf(stderr, "the peer's module has no index: its index figures are left out\n");
+    }
+#endif
+
+    const QStringList love = broadAlternates(*thesaurus, QStringLiteral("love")),
+                      joy = broadAlternates(*thesaurus, QStringLiteral("joy"));
+    const std::vector<Case> cases = makeCases(title, love, joy);
     const QString only = qEnvironmentVariable("QV_BENCH_ONLY");
     const int forcedRuns = qEnvironmentVariableIntValue("QV_BENCH_RUNS");
+
+    const QString growth = qEnvironmentVariable("QV_BENCH_GROWTH");
+    if (!growth.isEmpty()) {
+        Book large(2);
+        if (!loadBook(large, growth))
+            return 1;
+        const QString largeTitle = large.name();
+        const QList<OpenBookInfo> largeOpen = {{&large, largeTitle, QFileInfo(large.SourceFile).fileName()}};
+        const std::vector<Case> largeCases = makeCases(largeTitle, love, joy);
+        // Rounds of a tenth of a second a book; the ratio of each round.
+        const int rounds = forcedRuns > 0 ? 1 : 9;
+        for (size_t i = 0; i < cases.size(); ++i) {
+            const Case &c = cases[i], &lc = largeCases[i];
+            if (!only.isEmpty() && only != QLatin1String(c.name))
+                continue;
+            auto small = [&] {
+                return PerformSearch(bk, *TSearchFormInfo::CreateFromXML(c.doc, &bk, open, thesaurus)).size();
+            };
+            auto big = [&] {
+                return PerformSearch(large, *TSearchFormInfo::CreateFromXML(lc.doc, &large, largeOpen, thesaurus))
+                    .size();
+            };
+            std::vector<double> ratio, smallMs, bigMs;
+            qsizetype hits = 0, bigHits = 0;
+            for (int r = 0; r < rounds; ++r) {
+                smallMs.push_back(timeSearch(small, 1, forcedRuns, 100, &hits));
+                bigMs.push_back(timeSearch(big, 1, forcedRuns, 100, &bigHits));
+                ratio.push_back(bigMs.back() / std::max(smallMs.back(), 1e-9));
+            }
+            std::printf("growth %s x %.2f ms %.4f large_ms %.4f hits %lld large_hits %lld\n", c.name, median(ratio),
+                        median(smallMs), median(bigMs), static_cast<long long>(hits),
+                        static_cast<long long>(bigHits));
+            std::fflush(stdout);
+        }
+        return 0;
+    }
     // The peer's scans read the whole module each time (a second or more):
     // a few runs do, without a warm-up.
     const int scanRuns = 3;
@@ -239,11 +323,7 @@ int main(int argc, char **argv)
             continue;
         const int runs = forcedRuns > 0 ? forcedRuns : c.runs;
         qsizetype hits = 0;
-        auto ours = [&] {
-            auto info = TSearchFormInfo::CreateFromXML(c.doc, &bk, open, thesaurus);
-            hits = PerformSearch(bk, *info).size();
-        };
-        std::vector<double> ms, scanMs, indexMs;
+        std::vector<double> scanMs, indexMs;
         long scanHits = -1, indexHits = -1;
         const bool withPeer = peer && c.peer;
         const bool withIndex = withPeer && peer->hasIndex() && !c.peer->indexQuery.empty();
@@ -261,35 +341,17 @@ int main(int argc, char **argv)
                 out.push_back(msSince(t));
             }
         };
-        // Ours takes microseconds for some cases: each timing then covers a
-        // batch of runs (their mean), and timings go on until they add up to
-        // a fraction of a second, so the median does not wander with the
-        // clock's steps or one run's interruption.
-        auto timeOurs = [&](std::vector<double> &out) {
-            double fastest = 1e9;
-            QElapsedTimer t;
-            for (int i = 0; i < 3; ++i) {
-                t.start();
-                ours();
-                fastest = std::min(fastest, msSince(t));
-            }
-            const int batch = forcedRuns > 0 ? 1 : std::clamp(int(kBatchMs / std::max(fastest, 1e-6)) + 1, 1, 1000);
-            double total = 0;
-            for (int i = 0; forcedRuns > 0 ? i < runs : (i < runs || total < kMinTotalMs) && i < kMaxTimings; ++i) {
-                t.start();
-                for (int b = 0; b < batch; ++b)
-                    ours();
-                const double took = msSince(t);
-                total += took;
-                out.push_back(took / batch);
-            }
-        };
-        timeOurs(ms);
+        // Ours takes microseconds for some cases: timed in batches until the
+        // timings add up to a fraction of a second, so the median does not
+        // wander with the clock's steps or one run's interruption.
+        const double ourMs = timeSearch(
+            [&] { return PerformSearch(bk, *TSearchFormInfo::CreateFromXML(c.doc, &bk, open, thesaurus)).size(); },
+            runs, forcedRuns, kMinTotalMs, &hits);
         if (withIndex)
             timeRuns(runs, peerIndex, indexMs);
         if (withPeer)
             timeRuns(scanRuns, peerScan, scanMs, false);
-        std::printf("case %s ms %.4f hits %lld", c.name, median(ms), static_cast<long long>(hits));
+        std::printf("case %s ms %.4f hits %lld", c.name, ourMs, static_cast<long long>(hits));
         if (withPeer)
             std::printf(" scan_ms %.1f scan_hits %ld", median(scanMs), scanHits);
         if (withIndex)

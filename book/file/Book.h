@@ -170,6 +170,10 @@ public:
     // the array outgrows the caches.
     RecordArray<WordRef> wordRefs;
     std::vector<qint32> wordRefStart; // Words.size() + 1 entries
+    // Verses[v].block again, four bytes a verse: the chapter joins look up
+    // the chapter of every occurrence they meet, and on a large book the
+    // whole verse records no longer stay in the caches.
+    std::vector<qint32> verseBlocks;
     // Word's entries of wordRefs; none for a word outside Words.
     std::span<const WordRef> occurrencesOf(qint32 word) const
     {

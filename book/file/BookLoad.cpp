@@ -319,6 +319,9 @@ void IndexOccurrences(Book &book)
     }
     for (qint32 w : slow)
         walk(w, [&](qint32 r) { put(w, r); });
+    book.verseBlocks.resize(book.Verses.size());
+    for (size_t v = 0; v < book.Verses.size(); ++v)
+        book.verseBlocks[v] = book.Verses[v].block;
 }
 
 // Verse texts are read whole, one per verse, while the book loads: each must

@@ -41,6 +41,8 @@ inline quint32 refOffset(const Book &bk, int r)
 
 inline int verseBlock(const Book &bk, int v)
 {
+    if (size_t(quint32(v)) < bk.verseBlocks.size())
+        return bk.verseBlocks[size_t(v)];
     return (v >= 0 && size_t(v) < bk.Verses.size()) ? bk.Verses[size_t(v)].block : -1;
 }
 
