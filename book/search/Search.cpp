@@ -332,13 +332,39 @@ void joinPhrase(const Spans &r, const Spans &t, bool gap, Spans &out)
     std::reverse(out.begin(), out.end());
 }
 
+// What the term join matches ranges by: the chapter of their first verse
+// under the chapter range, else that verse.
+inline int joinKey(const Book &bk, const Span &s, bool sameChapter)
+{
+    return sameChapter ? verseBlock(bk, s.firstVerse) : s.firstVerse;
+}
+
+// Of each run of ranges with one key, only the last: all the join with a
+// later term takes of a list. The join walks both lists from their ends; a
+// run of the first list is passed over whole or stopped at its last range,
+// and every range of a run of the second meets the same range of the first,
+// so in a list that a later term joins, the run's last range stands for it.
+void keepLastOfKeys(const Book &bk, Spans &list, bool sameChapter)
+{
+    size_t n = 0;
+    int lastKey = 0;
+    for (size_t i = 0; i < list.size(); ++i) {
+        const int k = joinKey(bk, list[i], sameChapter);
+        if (n > 0 && k == lastKey)
+            --n;
+        list[n++] = list[i];
+        lastKey = k;
+    }
+    list.resize(n);
+}
+
 bool combineTerms(const Book &bk, const Spans &l, const Spans &t, bool sameChapter, const std::atomic<bool> *cancel,
                   Spans &out)
 {
     out.clear();
     // Each range's verse (or chapter) is looked up once, as the walk reaches
     // it.
-    auto key = [&bk, sameChapter](const Span &s) { return sameChapter ? verseBlock(bk, s.firstVerse) : s.firstVerse; };
+    auto key = [&bk, sameChapter](const Span &s) { return joinKey(bk, s, sameChapter); };
     qsizetype i = qsizetype(l.size()) - 1, m = qsizetype(t.size()) - 1;
     if (i < 0 || m < 0)
         return true;
@@ -366,7 +392,10 @@ bool combineTerms(const Book &bk, const Spans &l, const Spans &t, bool sameChapt
 
 void simpleHelper(const Book &bk, TSearchFormInfo &sfiobj, const SimpleSearchWord *ssw, Spans &out);
 
-void ownRanges(const Book &bk, TSearchFormInfo &sfiobj, const SimpleSearchWord *w, Spans &list)
+// lastOfKeys: the list is for a join with a later term under the chapter
+// range (1) or the verse range (0): of each run of one key only the last
+// range is kept (see keepLastOfKeys); -1: every range.
+void ownRanges(const Book &bk, TSearchFormInfo &sfiobj, const SimpleSearchWord *w, Spans &list, int lastOfKeys = -1)
 {
     list.clear();
     // What GetRefs gives, straight from the chains without the list in
@@ -375,10 +404,31 @@ void ownRanges(const Book &bk, TSearchFormInfo &sfiobj, const SimpleSearchWord *
     size_t count = 0;
     for (int word : words)
         count += size_t(WordRefCount(bk, word));
-    list.reserve(count);
+    list.reserve(lastOfKeys < 0 ? count : std::min<size_t>(count, 4096));
     // Lists that run forward come out in order without repeats: no sort.
     qint64 last = -1;
     bool ascending = true;
+    if (lastOfKeys >= 0) {
+        // The runs are kept short as the list is made: a range replaces the
+        // one before it when their keys agree.
+        int lastKey = 0;
+        ForEachOccurrence(bk, words.data(), int(words.size()), [&](int, const WordRef &o) {
+            const Span s{o.ref, o.ref, o.verse, o.verse, o.position()};
+            const int k = joinKey(bk, s, lastOfKeys == 1);
+            if (!list.empty() && k == lastKey)
+                list.back() = s;
+            else
+                list.push_back(s);
+            lastKey = k;
+            ascending = ascending && o.ref > last;
+            last = o.ref;
+        });
+        if (ascending)
+            return;
+        // Out of order: made again whole, sorted, then kept short.
+        list.clear();
+        last = -1;
+    }
     ForEachOccurrence(bk, words.data(), int(words.size()), [&](int, const WordRef &o) {
         list.push_back(Span{o.ref, o.ref, o.verse, o.verse, o.position()});
         ascending = ascending && o.ref > last;
@@ -386,6 +436,8 @@ void ownRanges(const Book &bk, TSearchFormInfo &sfiobj, const SimpleSearchWord *
     });
     if (!ascending)
         sortUnique(list);
+    if (lastOfKeys >= 0)
+        keepLastOfKeys(bk, list, lastOfKeys == 1);
 }
 
 // A phrase of plain words (no "*" gap, no alternatives after its head) from
@@ -580,6 +632,12 @@ QList<SearchHit> SimpleSearch(const Book &bk, TSearchFormInfo &sfiobj, const std
     const bool sameChapter = info.range == Ranges::Chapter;
     Scratch<Span> l, t, combined;
     bool haveList = false;
+    // Every term but the last is joined with a later one: of its ranges
+    // only the last of each verse (chapter) counts.
+    const SimpleSearchWord *lastTerm = nullptr;
+    for (const SimpleSearchWord *term : info.wants)
+        if (term->word != QLatin1String("*"))
+            lastTerm = term;
     for (const SimpleSearchWord *term : info.wants) {
         if (cancelled(cancel))
             return {};
@@ -587,7 +645,14 @@ QList<SearchHit> SimpleSearch(const Book &bk, TSearchFormInfo &sfiobj, const std
             continue;
         if (haveList && l->empty())
             break; // nothing can come back
-        simpleHelper(bk, sfiobj, term, *t);
+        if (term == lastTerm) {
+            simpleHelper(bk, sfiobj, term, *t);
+        } else if (!term->next && !term->or_word) {
+            ownRanges(bk, sfiobj, term, *t, sameChapter ? 1 : 0);
+        } else {
+            simpleHelper(bk, sfiobj, term, *t);
+            keepLastOfKeys(bk, *t, sameChapter);
+        }
         if (!haveList) {
             l->swap(*t);
             haveList = true;

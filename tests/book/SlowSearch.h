@@ -288,7 +288,7 @@ inline QString randomPhrase(const Book &bk, const std::vector<int> &wordOf, QRan
 inline QString randomQuery(const Book &bk, const std::vector<int> &wordOf, QRandomGenerator &rng)
 {
     QStringList terms;
-    for (int t = 1 + rng.bounded(2); t > 0; --t) {
+    for (int t = 1 + rng.bounded(3); t > 0; --t) {
         QString term = randomPhrase(bk, wordOf, rng);
         if (rng.bounded(3) == 0)
             term += QStringLiteral(" or ") + randomPhrase(bk, wordOf, rng);

@@ -27,7 +27,13 @@ bool sameOccurrenceLists(const Book &a, const Book &b)
         if (x.ref != y.ref || x.verse != y.verse || x.seq_offset != y.seq_offset)
             return false;
     }
-    return a.wordidx == b.wordidx && a.wordsortidx == b.wordsortidx;
+    // the chapters the searches look up: each verse's block
+    if (a.verseBlocks.size() != a.Verses.size())
+        return false;
+    for (size_t v = 0; v < a.Verses.size(); ++v)
+        if (a.verseBlocks[v] != a.Verses[v].block)
+            return false;
+    return a.verseBlocks == b.verseBlocks && a.wordidx == b.wordidx && a.wordsortidx == b.wordsortidx;
 }
 
 } // namespace
