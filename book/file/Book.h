@@ -170,6 +170,27 @@ public:
     // the array outgrows the caches.
     RecordArray<WordRef> wordRefs;
     std::vector<qint32> wordRefStart; // Words.size() + 1 entries
+    // The verses of each word's occurrences, each verse once, for the
+    // searches that want only verses: those of word i are
+    // wordVerses[wordVerseStart[i]] up to wordVerseStart[i + 1]. Made only
+    // for a word whose list runs forward through the occurrences and the
+    // verses (as the writer makes every word's); another has none and is not
+    // versesListed.
+    RecordArray<qint32> wordVerses;
+    std::vector<qint32> wordVerseStart; // Words.size() + 1 entries
+    std::vector<quint8> versesListed;   // per word, 1: its verses are in wordVerses
+    // Word's verses, ascending; false (and none) for a word outside Words or
+    // one not versesListed.
+    bool versesOf(qint32 word, std::span<const qint32> &out) const
+    {
+        out = {};
+        if (word < 0 || size_t(word) >= versesListed.size() || size_t(word) + 1 >= wordVerseStart.size() ||
+            !versesListed[size_t(word)])
+            return false;
+        const qint32 from = wordVerseStart[size_t(word)];
+        out = {wordVerses.data() + from, size_t(wordVerseStart[size_t(word) + 1] - from)};
+        return true;
+    }
     // Verses[v].block again, four bytes a verse: the chapter joins look up
     // the chapter of every occurrence they meet, and on a large book the
     // whole verse records no longer stay in the caches.

@@ -319,6 +319,44 @@ void IndexOccurrences(Book &book)
     }
     for (qint32 w : slow)
         walk(w, [&](qint32 r) { put(w, r); });
+}
+
+// What the searches read of the verses by word and by verse, made from the
+// occurrence lists once they stand (and the occurrence pass's working
+// memory is gone, which keeps the load's peak down).
+void ListWordVerses(Book &book)
+{
+    const size_t nw = book.Words.size();
+    // Each word's verses once each, for a list that runs forward through
+    // the occurrences and the verses: counted, then written.
+    book.versesListed.assign(nw, 0);
+    book.wordVerseStart.assign(nw + 1, 0);
+    for (size_t w = 0; w < nw; ++w) {
+        bool forward = true;
+        qint32 verses = 0, last = -1, lastRef = -1;
+        for (const WordRef &o : book.occurrencesOf(qint32(w))) {
+            forward = forward && o.ref > lastRef && o.verse >= last && o.verse >= 0;
+            lastRef = o.ref;
+            verses += o.verse != last;
+            last = o.verse;
+        }
+        book.versesListed[w] = forward ? 1 : 0;
+        book.wordVerseStart[w + 1] = book.wordVerseStart[w] + (forward ? verses : 0);
+    }
+    book.wordVerses.clear();
+    book.wordVerses.shrink_to_fit();
+    book.wordVerses.resize(size_t(book.wordVerseStart[nw]));
+    for (size_t w = 0; w < nw; ++w) {
+        if (!book.versesListed[w])
+            continue;
+        qint32 *out = book.wordVerses.data() + book.wordVerseStart[w];
+        qint32 last = -1;
+        for (const WordRef &o : book.occurrencesOf(qint32(w))) {
+            if (o.verse != last)
+                *out++ = o.verse;
+            last = o.verse;
+        }
+    }
     book.verseBlocks.resize(book.Verses.size());
     for (size_t v = 0; v < book.Verses.size(); ++v)
         book.verseBlocks[v] = book.Verses[v].block;
@@ -527,6 +565,7 @@ void ParseBook(Book &book, const QByteArray &data, const QString &path)
     ParseBookRecords(book, data, path);
     checkRefs(book, path);
     IndexOccurrences(book);
+    ListWordVerses(book);
 }
 
 // ------------------------------------------------------------- side data
@@ -596,6 +635,7 @@ WordIndexing::WordIndexing(Book &book, const QString &path, std::function<void(c
     const std::function<void()> steps[2] = {[&book, path] {
                                                 checkRefs(book, path);
                                                 IndexOccurrences(book);
+                                                ListWordVerses(book);
                                             },
                                             [&book, path] { BuildWordMaps(book, path); }};
     for (int i = 0; i < 2; ++i) {

@@ -564,10 +564,34 @@ QList<SearchRange> SimpleSearchHelper(const Book &bk, TSearchFormInfo &sfiobj, c
 
 namespace {
 
+// Reads verse numbers as hits (v, v).
+struct VerseHits {
+    const qint32 *p;
+    using iterator_category = std::random_access_iterator_tag;
+    using value_type = SearchHit;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const SearchHit *;
+    using reference = SearchHit;
+    SearchHit operator*() const { return SearchHit{*p, *p, 0}; }
+    VerseHits &operator++()
+    {
+        ++p;
+        return *this;
+    }
+    VerseHits operator++(int)
+    {
+        VerseHits t = *this;
+        ++p;
+        return t;
+    }
+    difference_type operator-(const VerseHits &o) const { return p - o.p; }
+    bool operator==(const VerseHits &o) const { return p == o.p; }
+};
+
 // A request of one plain word: its hits are the verses it stands in, read
-// straight from its list into the hits. false, with nothing done, for any
-// other request, or for a list that does not run forward through the verses
-// (a book the writer did not make), which the general way joins.
+// straight from its verse list. false, with nothing done, for any other
+// request, or for a word without a verse list (a book the writer did not
+// make), which the general way joins.
 bool oneWordHits(const Book &bk, TSearchFormInfo &sfiobj, const std::atomic<bool> *cancel, QList<SearchHit> &hits)
 {
     const QList<SimpleSearchWord *> &wants = sfiobj.ssi->wants;
@@ -582,31 +606,15 @@ bool oneWordHits(const Book &bk, TSearchFormInfo &sfiobj, const std::atomic<bool
     hits.clear();
     if (cancelled(cancel))
         return true;
-    // One pass: each occurrence is written to the next free place, which
-    // moves on with each new verse. Verses come in order, each once, all
-    // inside the book (else the general way takes the request): there are
-    // no more of them than the book has, and one place more is written to.
-    const std::span<const WordRef> list = bk.occurrencesOf(idx);
-    hits.resize(qsizetype(std::min(list.size(), bk.Verses.size())) + 1);
-    SearchHit *const first = hits.data();
-    SearchHit *out = first;
-    qint64 lastRef = -1;
-    int lastVerse = INT_MIN;
-    for (const WordRef &o : list) {
-        if (o.ref <= lastRef || o.verse < lastVerse || size_t(quint32(o.verse)) >= bk.Verses.size()) {
-            hits.clear();
-            return false;
-        }
-        out->loverse = out->hiverse = o.verse;
-        out += o.verse != lastVerse;
-        lastRef = o.ref;
-        lastVerse = o.verse;
-    }
-    hits.resize(out - first);
-    // The room left over is given back only where it is most of the list:
-    // copying a long list again costs more than the room.
-    if (hits.size() < hits.capacity() / 2)
-        hits.squeeze();
+    // The word's verses, each once, made while the book loaded: the hits
+    // are written from them in one go. A word without them (its list does
+    // not run forward) is left to the general way.
+    std::span<const qint32> verses;
+    if (!bk.versesOf(idx, verses))
+        return false;
+    if (!verses.empty() && quint32(verses.back()) >= quint32(std::min<size_t>(bk.Verses.size(), INT_MAX)))
+        return false;
+    hits = QList<SearchHit>(VerseHits{verses.data()}, VerseHits{verses.data() + verses.size()});
     if (cancelled(cancel)) {
         hits.clear();
         return true;

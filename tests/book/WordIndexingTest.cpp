@@ -33,7 +33,10 @@ bool sameOccurrenceLists(const Book &a, const Book &b)
     for (size_t v = 0; v < a.Verses.size(); ++v)
         if (a.verseBlocks[v] != a.Verses[v].block)
             return false;
-    return a.verseBlocks == b.verseBlocks && a.wordidx == b.wordidx && a.wordsortidx == b.wordsortidx;
+    return a.verseBlocks == b.verseBlocks && a.versesListed == b.versesListed &&
+           a.wordVerseStart == b.wordVerseStart &&
+           std::equal(a.wordVerses.begin(), a.wordVerses.end(), b.wordVerses.begin(), b.wordVerses.end()) &&
+           a.wordidx == b.wordidx && a.wordsortidx == b.wordsortidx;
 }
 
 } // namespace

@@ -80,9 +80,29 @@ TEST(WordOccurrences, ListsFollowTheChainsInEveryOrder)
             }
             EXPECT_EQ(listed, chain) << "word " << w;
             EXPECT_EQ(bk.refCount[size_t(w)], qint32(chain.size()));
+            // The word's verses, each once, are listed only for a chain that
+            // runs forward through the occurrences and the verses.
+            std::vector<qint32> verses;
+            bool forward = true;
+            for (size_t i = 0; i < chain.size(); ++i) {
+                const qint32 v = bk.Refs[size_t(chain[i])].verse;
+                forward = forward && (i == 0 || (chain[i] > chain[i - 1] && v >= verses.back()));
+                if (verses.empty() || verses.back() != v)
+                    verses.push_back(v);
+            }
+            std::span<const qint32> got;
+            EXPECT_EQ(bk.versesOf(w, got), forward) << "word " << w;
+            if (forward) {
+                EXPECT_EQ(std::vector<qint32>(got.begin(), got.end()), verses) << "word " << w;
+            } else {
+                EXPECT_TRUE(got.empty());
+            }
             all.push_back(w);
         }
         EXPECT_TRUE(bk.occurrencesOf(-1).empty());
+        std::span<const qint32> none;
+        EXPECT_FALSE(bk.versesOf(-1, none));
+        EXPECT_FALSE(bk.versesOf(qint32(bk.Words.size()), none));
         EXPECT_TRUE(bk.occurrencesOf(qint32(bk.Words.size())).empty());
 
         // Walked together (a few words, and more than a few): each word's
