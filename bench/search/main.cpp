@@ -159,7 +159,6 @@ std::string indexAlternation(QStringList words)
     return "+(" + words.join(QLatin1Char(' ')).toStdString() + ")";
 }
 
-
 // The cases, their requests naming the book by its title.
 std::vector<Case> makeCases(const QString &book, const QStringList &love, const QStringList &joy)
 {
@@ -309,8 +308,7 @@ int main(int argc, char **argv)
                 ratio.push_back(bigMs.back() / std::max(smallMs.back(), 1e-9));
             }
             std::printf("growth %s x %.2f ms %.4f large_ms %.4f hits %lld large_hits %lld\n", c.name, median(ratio),
-                        median(smallMs), median(bigMs), static_cast<long long>(hits),
-                        static_cast<long long>(bigHits));
+                        median(smallMs), median(bigMs), static_cast<long long>(hits), static_cast<long long>(bigHits));
             std::fflush(stdout);
         }
         return 0;

@@ -172,7 +172,8 @@ public:
     std::vector<qint32> wordRefStart; // Words.size() + 1 entries
     // The verses of each word's occurrences, each verse once, for the
     // searches that want only verses: those of word i are
-    // wordVerses[wordVerseStart[i]] up to wordVerseStart[i + 1]. Made only
+    // wordVerses[wordVerseStart[i]] up to wordVerseStart[i + 1] (the array
+    // has room for as many as there are occurrences). Made only
     // for a word whose list runs forward through the occurrences and the
     // verses (as the writer makes every word's); another has none and is not
     // versesListed.

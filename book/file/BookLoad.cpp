@@ -328,34 +328,32 @@ void ListWordVerses(Book &book)
 {
     const size_t nw = book.Words.size();
     // Each word's verses once each, for a list that runs forward through
-    // the occurrences and the verses: counted, then written.
+    // the occurrences and the verses, in one pass: room is taken as for the
+    // occurrences, but only the pages written to are ever filled. A word
+    // found not to run forward gives its room back to the next.
     book.versesListed.assign(nw, 0);
     book.wordVerseStart.assign(nw + 1, 0);
-    for (size_t w = 0; w < nw; ++w) {
-        bool forward = true;
-        qint32 verses = 0, last = -1, lastRef = -1;
-        for (const WordRef &o : book.occurrencesOf(qint32(w))) {
-            forward = forward && o.ref > lastRef && o.verse >= last && o.verse >= 0;
-            lastRef = o.ref;
-            verses += o.verse != last;
-            last = o.verse;
-        }
-        book.versesListed[w] = forward ? 1 : 0;
-        book.wordVerseStart[w + 1] = book.wordVerseStart[w] + (forward ? verses : 0);
-    }
     book.wordVerses.clear();
     book.wordVerses.shrink_to_fit();
-    book.wordVerses.resize(size_t(book.wordVerseStart[nw]));
+    book.wordVerses.resize(book.wordRefs.size());
+    qint32 *const out = book.wordVerses.data();
+    qint32 at = 0;
     for (size_t w = 0; w < nw; ++w) {
-        if (!book.versesListed[w])
-            continue;
-        qint32 *out = book.wordVerses.data() + book.wordVerseStart[w];
-        qint32 last = -1;
+        const qint32 start = at;
+        bool forward = true;
+        qint32 last = -1, lastRef = -1;
+        // (each place written is at most that of the occurrence read)
         for (const WordRef &o : book.occurrencesOf(qint32(w))) {
-            if (o.verse != last)
-                *out++ = o.verse;
+            forward &= (o.ref > lastRef) & (o.verse >= last) & (o.verse >= 0);
+            out[at] = o.verse;
+            at += o.verse != last;
+            lastRef = o.ref;
             last = o.verse;
         }
+        if (!forward)
+            at = start;
+        book.versesListed[w] = forward ? 1 : 0;
+        book.wordVerseStart[w + 1] = at;
     }
     book.verseBlocks.resize(book.Verses.size());
     for (size_t v = 0; v < book.Verses.size(); ++v)

@@ -15,8 +15,8 @@ using namespace qv;
 namespace {
 
 const char *kListsSource = "@name Lists\n@abbrev LI\n@concordance on\n= One | abbr=O\n== One 1 | abbr=1\n"
-                      "[1] the word and the other word\n[2] and the last <i>word</i>\n"
-                      "== One 2 | abbr=2\n[1] word of the end\n";
+                           "[1] the word and the other word\n[2] and the last <i>word</i>\n"
+                           "== One 2 | abbr=2\n[1] word of the end\n";
 
 bool sameOccurrenceLists(const Book &a, const Book &b)
 {
@@ -33,10 +33,12 @@ bool sameOccurrenceLists(const Book &a, const Book &b)
     for (size_t v = 0; v < a.Verses.size(); ++v)
         if (a.verseBlocks[v] != a.Verses[v].block)
             return false;
-    return a.verseBlocks == b.verseBlocks && a.versesListed == b.versesListed &&
-           a.wordVerseStart == b.wordVerseStart &&
-           std::equal(a.wordVerses.begin(), a.wordVerses.end(), b.wordVerses.begin(), b.wordVerses.end()) &&
-           a.wordidx == b.wordidx && a.wordsortidx == b.wordsortidx;
+    for (qint32 w = 0; w < qint32(a.Words.size()); ++w) {
+        std::span<const qint32> x, y;
+        if (a.versesOf(w, x) != b.versesOf(w, y) || !std::equal(x.begin(), x.end(), y.begin(), y.end()))
+            return false;
+    }
+    return a.verseBlocks == b.verseBlocks && a.wordidx == b.wordidx && a.wordsortidx == b.wordsortidx;
 }
 
 } // namespace
