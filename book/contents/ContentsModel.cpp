@@ -5,6 +5,7 @@
 #include "book/file/BookLoad.h"
 #include "book/render/BookFormat.h"
 #include "book/render/BookHost.h"
+#include "foundation/MemoryAdvice.h"
 #include "foundation/TextRules.h"
 #include "platform/core/Threads.h"
 
@@ -598,7 +599,9 @@ std::unique_ptr<QXTreeViewItem> BuildContentsModel(Book &book, const BookLoadSna
     const qint32 nv = qint32(std::min<qint64>(vn, qint64(book.Verses.size())));
     // The texts are worked out side by side (they only read the book); the
     // nodes are then made in verse order, links resolved in that order too.
-    std::vector<VerseTreeEntry> entries(static_cast<size_t>(nv));
+    // (a Bible's worth is a megabyte or so: memory of its own, in huge
+    // pages, costs a fault or two instead of hundreds)
+    std::vector<VerseTreeEntry, LargeAllocator<VerseTreeEntry>> entries(static_cast<size_t>(nv));
     forEachShared(nv, stopNow, [&](long long v) { entries[size_t(v)] = VerseEntry(book, snap, qint32(v)); });
     abortIfStopped();
     const int tv = snap.treeTextChars;
@@ -616,7 +619,7 @@ std::unique_ptr<QXTreeViewItem> BuildContentsModel(Book &book, const BookLoadSna
             addLinkEntries(book, blockNode, v, e.text, tv);
         e.text = QString();
     }
-    std::vector<VerseTreeEntry>().swap(entries);
+    decltype(entries)().swap(entries);
 
     checkpoint();
     state("Creating word concordance");

@@ -39,6 +39,11 @@ bool IsWordLetter(QChar qc)
 
 QString LowerWord(const QString &s)
 {
+    return LowerWord(QStringView(s));
+}
+
+QString LowerWord(QStringView s)
+{
     QString out(s.size(), Qt::Uninitialized);
     const QChar *in = s.constData();
     QChar *o = out.data();

@@ -248,10 +248,16 @@ template <class Heads, class Links, class Head, class Link, class Fail>
 void requireOnePredecessor(qint32 count, const Heads &heads, qint32 Head::*headField, const Links &links,
                            qint32 Link::*nextField, Fail fail)
 {
-    std::vector<quint8, LargeAllocator<quint8>> into(size_t(count), 0);
+    // A bit per entry: an eighth of the fresh pages a count would take.
+    std::vector<quint64> into((size_t(count) + 63) / 64, 0);
     auto enter = [&](qint32 i) {
-        if (i >= 0 && ++into[size_t(i)] > 1)
+        if (i < 0)
+            return;
+        quint64 &word = into[size_t(i) / 64];
+        const quint64 bit = quint64(1) << (size_t(i) % 64);
+        if (word & bit)
             fail();
+        word |= bit;
     };
     for (const Head &h : heads)
         enter(h.*headField);
@@ -598,16 +604,20 @@ void BuildWordMaps(Book &book, const QString &path)
     if (book.Words.empty())
         return;
     book.wordidx.reserve(qsizetype(book.Words.size()));
+    // (one string made per word, the key itself: fresh memory is what this
+    // costs most)
+    QString lastKey;
     for (qint32 w = book.ptrs.wordfirst; w != book.ptrs.wordlast; w = book.Words[size_t(w)].next) {
-        const QString lower = LowerWord(book.GetStr(book.Words[size_t(w)].word));
-        if (lower.size() > 1) {
-            const QString key = lower.left(2);
-            if (!book.wordsortidx.contains(key))
-                book.wordsortidx.insert(key, w);
+        const QString lower = LowerWord(book.StrView(book.Words[size_t(w)].word));
+        if (lower.size() > 1 && QStringView(lower).left(2) != lastKey) {
+            lastKey = lower.left(2);
+            if (!book.wordsortidx.contains(lastKey))
+                book.wordsortidx.insert(lastKey, w);
         }
-        if (book.wordidx.contains(lower))
-            throw BookLoadError(InvalidBookText(path, QStringLiteral("Words")));
+        const qsizetype before = book.wordidx.size();
         book.wordidx.insert(lower, w);
+        if (book.wordidx.size() == before)
+            throw BookLoadError(InvalidBookText(path, QStringLiteral("Words")));
         for (QChar c : lower) {
             if (IsWordJoiner(c)) {
                 book.wordidxsubs.append({lower, w});

@@ -168,6 +168,7 @@ inline bool IsAsciiDigit(QChar c)
 // result has the same length and offsets keep their meaning. The one
 // implementation used by the loader, the writer and the lookups.
 QString LowerWord(const QString &s);
+QString LowerWord(QStringView s);
 
 // Apostrophes and dashes that may join two parts of one word.
 bool IsWordJoiner(QChar c);
