@@ -283,7 +283,18 @@ void IndexOccurrences(Book &book)
             owner[size_t(book.Words[w].firstref)] = qint32(w);
     std::vector<quint8> backwards(nw, 0);
     std::vector<qint32> slow;
+    // The lists are filled a piece of the array per thread: each piece
+    // starts where the occurrences before it leave each word, which the
+    // counting pass notes at the piece's start.
+    const int pieces = int(std::clamp<size_t>(std::min<size_t>(std::thread::hardware_concurrency(), nr / 65536), 1, 4));
+    std::vector<size_t> pieceStart(static_cast<size_t>(pieces) + 1);
+    for (int k = 0; k <= pieces; ++k)
+        pieceStart[size_t(k)] = nr * size_t(k) / size_t(pieces);
+    std::vector<std::vector<qint32>> before(static_cast<size_t>(pieces));
+    int nextPiece = 1;
     for (size_t r = 0; r < nr; ++r) {
+        if (nextPiece < pieces && r == pieceStart[size_t(nextPiece)])
+            before[size_t(nextPiece++)] = book.refCount;
         const qint32 o = owner[r];
         if (o < 0)
             continue;
@@ -313,18 +324,26 @@ void IndexOccurrences(Book &book)
     book.wordRefs.clear();
     book.wordRefs.shrink_to_fit();
     book.wordRefs.resize(size_t(book.wordRefStart[nw]));
-    std::vector<qint32> fill(book.wordRefStart.begin(), book.wordRefStart.end() - 1);
-    auto put = [&book, &fill](qint32 w, qint32 r) {
+    auto put = [&book](std::vector<qint32> &fill, qint32 w, qint32 r) {
         const Ref &x = book.Refs[size_t(r)];
         book.wordRefs[size_t(fill[size_t(w)]++)] = WordRef{r, x.verse, x.seq_offset};
     };
-    for (size_t r = 0; r < nr; ++r) {
-        const qint32 o = owner[r];
-        if (o >= 0 && !backwards[size_t(o)])
-            put(o, qint32(r));
-    }
+    // (a word whose chain steps back is left out here: its counts before a
+    // piece say nothing of where it is in its chain)
+    parallelPieces(pieces, [&](int k) {
+        std::vector<qint32> fill(book.wordRefStart.begin(), book.wordRefStart.end() - 1);
+        if (k > 0)
+            for (size_t w = 0; w < nw; ++w)
+                fill[w] += before[size_t(k)][w];
+        for (size_t r = pieceStart[size_t(k)]; r < pieceStart[size_t(k) + 1]; ++r) {
+            const qint32 o = owner[r];
+            if (o >= 0 && !backwards[size_t(o)])
+                put(fill, o, qint32(r));
+        }
+    });
+    std::vector<qint32> fill(book.wordRefStart.begin(), book.wordRefStart.end() - 1);
     for (qint32 w : slow)
-        walk(w, [&](qint32 r) { put(w, r); });
+        walk(w, [&](qint32 r) { put(fill, w, r); });
 }
 
 // What the searches read of the verses by word and by verse, made from the

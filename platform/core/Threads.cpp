@@ -229,14 +229,20 @@ void parallelFor(long long count, int maxThreads, const std::function<void(long 
     const long long hardware = std::max(1u, std::thread::hardware_concurrency());
     const long long pieces =
         std::clamp<long long>(std::min<long long>(count / kMinPiece, hardware), 1, std::max(1, maxThreads));
-    if (pieces == 1) {
-        fn(0, count);
+    parallelPieces(int(pieces), [&](int i) { fn(count * i / pieces, count * (i + 1) / pieces); });
+}
+
+void parallelPieces(int pieces, const std::function<void(int piece)> &fn)
+{
+    if (pieces <= 1) {
+        if (pieces == 1)
+            fn(0);
         return;
     }
     std::vector<std::exception_ptr> errors(static_cast<size_t>(pieces));
-    auto piece = [&](long long i) {
+    auto piece = [&](int i) {
         try {
-            fn(count * i / pieces, count * (i + 1) / pieces);
+            fn(i);
         } catch (...) {
             errors[size_t(i)] = std::current_exception();
         }
@@ -244,11 +250,11 @@ void parallelFor(long long count, int maxThreads, const std::function<void(long 
     std::vector<std::thread> threads;
     threads.reserve(size_t(pieces - 1));
     try {
-        for (long long i = 1; i < pieces; ++i)
+        for (int i = 1; i < pieces; ++i)
             threads.emplace_back(piece, i);
     } catch (...) {
         // No thread for the rest: run them here.
-        for (long long i = 1 + (long long)threads.size(); i < pieces; ++i)
+        for (int i = 1 + int(threads.size()); i < pieces; ++i)
             piece(i);
     }
     piece(0);

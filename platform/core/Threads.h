@@ -55,6 +55,10 @@ bool waitForWorkers(int timeoutMs);
 // throws is raised again here once every piece has ended. fn must only read
 // what it shares and write its own piece's results.
 void parallelFor(long long count, int maxThreads, const std::function<void(long long begin, long long end)> &fn);
+// Runs fn(0) .. fn(pieces - 1), each on a thread of its own (piece 0 on the
+// caller's), for work whose pieces the caller has laid out itself; the same
+// rules as parallelFor.
+void parallelPieces(int pieces, const std::function<void(int piece)> &fn);
 
 inline constexpr int kWaitForever = -1;
 

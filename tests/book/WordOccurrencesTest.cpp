@@ -133,6 +133,43 @@ TEST(WordOccurrences, ListsFollowTheChainsInEveryOrder)
     }
 }
 
+// A book of many occurrences has its lists filled a piece of the array per
+// thread: each list must still be its chain, for chains that run forward
+// and for every other one that does not.
+TEST(WordOccurrences, LargeBookListsFollowTheChains)
+{
+    QString source = QStringLiteral("@name Many\n@abbrev MNY\n= One | abbr=O\n");
+    int n = 0;
+    for (int c = 1; c <= 200; ++c) {
+        source += QStringLiteral("== One %1 | abbr=%1\n").arg(c);
+        for (int v = 1; v <= 100; ++v, ++n)
+            source += QStringLiteral("[%1] the word w%2 and the other x%3 then the w%4 of y%5 again\n")
+                          .arg(v)
+                          .arg(n % 97)
+                          .arg(n % 13)
+                          .arg(n % 7)
+                          .arg(n % 1000);
+    }
+    const BookImage written = qvtest::compileSource(source);
+    BookImage image = written;
+    auto chains = qvtest::imageChains(image);
+    for (size_t w = 0; w < chains.size(); w += 2)
+        if (chains[w].size() > 2)
+            std::rotate(chains[w].begin(), chains[w].end() - 1, chains[w].end());
+    qvtest::relink(image, chains);
+    for (const BookImage *im : {&written, const_cast<const BookImage *>(&image)}) {
+        Book bk;
+        ASSERT_EQ(qvtest::loadImage(bk, *im), QString());
+        ASSERT_GT(bk.Refs.size(), size_t(65536) * 2); // enough for pieces on several threads
+        for (qint32 w = 0; w < qint32(bk.Words.size()); ++w) {
+            std::vector<qint32> listed;
+            for (const WordRef &o : bk.occurrencesOf(w))
+                listed.push_back(o.ref);
+            ASSERT_EQ(listed, chainOf(bk, w)) << "word " << w;
+        }
+    }
+}
+
 TEST(WordOccurrences, BookWithoutOccurrences)
 {
     Book bk;
