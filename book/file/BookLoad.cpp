@@ -392,44 +392,42 @@ void ListWordVerses(Book &book)
 void checkVerseTexts(const Book &book, const SectionFail &rd)
 {
     const QStringView pool(book.Chars);
-    const qint32 nc = qint32(pool.size());
-    // The string ends, found a piece of the pool per thread. indexOf looks
-    // at many code units per step; a plain loop, at one.
-    std::vector<std::pair<qint32, std::vector<qint32>>> pieces;
-    std::mutex piecesMutex;
-    parallelFor(nc, 4, [&](long long begin, long long end) {
-        std::vector<qint32> found;
-        const QStringView part = pool.mid(qsizetype(begin), qsizetype(end - begin));
-        for (qsizetype i = part.indexOf(QChar(0)); i >= 0; i = part.indexOf(QChar(0), i + 1))
-            found.push_back(qint32(begin + i));
-        const std::lock_guard lock(piecesMutex);
-        pieces.emplace_back(qint32(begin), std::move(found));
-    });
-    std::sort(pieces.begin(), pieces.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
-    std::vector<qint32> nuls;
-    for (auto &p : pieces)
-        nuls.insert(nuls.end(), p.second.begin(), p.second.end());
-    qint64 total = 0;
-    const qint64 budget = 2 * qint64(nc) + (1 << 20);
-    // Verse texts mostly follow one another in the pool: each end is looked
-    // for first among the few after the last one found.
-    auto hint = nuls.begin();
-    for (const Verse &v : book.Verses) {
-        if (v.text < 0 || v.text >= nc)
-            continue; // shown as an invalid verse
-        auto end = nuls.end();
-        if ((hint == nuls.begin() || *(hint - 1) < v.text) && (nuls.end() - hint <= 16 || hint[15] >= v.text)) {
-            for (end = hint; end != nuls.end() && *end < v.text;)
-                ++end; // most often the very next end
-        } else {
-            end = std::lower_bound(nuls.begin(), nuls.end(), v.text);
+    const qint64 nc = pool.size();
+    const qint64 budget = 2 * nc + (1 << 20);
+    // Each verse is measured from its text on to the string end, a share of
+    // the verses per thread; together they read no more than the budget
+    // (and a verse no more than the limit), however the verses share texts.
+    std::atomic<qint64> total{0};
+    std::atomic<bool> bad{false};
+    parallelFor(qint64(book.Verses.size()), 4, [&](long long begin, long long end) {
+        qint64 mine = 0;
+        for (long long i = begin; i < end; ++i) {
+            const qint32 text = book.Verses[size_t(i)].text;
+            if (text < 0 || text >= nc)
+                continue; // shown as an invalid verse
+            const qint64 room = std::min(kMaxVerseChars + 1, nc - text);
+            const qsizetype at = pool.mid(text, room).indexOf(QChar(0));
+            const qint64 len = at >= 0 ? at : room;
+            if (len > kMaxVerseChars) {
+                bad = true;
+                return;
+            }
+            mine += len;
+            // What this thread has read is told every so often, and the
+            // others' taken into account.
+            if (mine >= 65536 || i + 1 == end) {
+                if (total.fetch_add(mine, std::memory_order_relaxed) + mine > budget) {
+                    bad = true;
+                    return;
+                }
+                mine = 0;
+                if (bad.load(std::memory_order_relaxed))
+                    return;
+            }
         }
-        hint = end;
-        const qint64 len = (end == nuls.end() ? nc : *end) - v.text;
-        total += len;
-        if (len > kMaxVerseChars || total > budget)
-            rd.fail("Verses");
-    }
+    });
+    if (bad || total > budget)
+        rd.fail("Verses");
 }
 
 } // namespace

@@ -1,5 +1,5 @@
-// The load measures each verse text to its string end, looking first just
-// past the last end it found: verses in any pool order must measure the same.
+// The load measures each verse text to its string end, a share of the
+// verses per thread: verses in any pool order must measure the same.
 #include "BookTestUtil.h"
 #include "book/file/Book.h"
 #include "book/file/BookLoad.h"
