@@ -124,6 +124,30 @@ private:
     std::vector<T> v_;
 };
 
+// Several working lists from the pool, given back when they go.
+template <typename T>
+class ScratchLists
+{
+public:
+    explicit ScratchLists(size_t n)
+    {
+        lists_.reserve(n);
+        for (size_t i = 0; i < n; ++i)
+            lists_.push_back(listPool<T>().take());
+    }
+    ~ScratchLists()
+    {
+        for (std::vector<T> &v : lists_)
+            listPool<T>().give(std::move(v));
+    }
+    ScratchLists(const ScratchLists &) = delete;
+    ScratchLists &operator=(const ScratchLists &) = delete;
+    std::vector<std::vector<T>> &operator*() { return lists_; }
+
+private:
+    std::vector<std::vector<T>> lists_;
+};
+
 // A match as the joins work on it: its first and last occurrence, with what
 // they read of them (the verses of both, the position of the first) taken
 // while the occurrences were at hand, so no join goes back to the array.
@@ -1207,7 +1231,8 @@ bool chapterTableHits(const Book &bk, const std::vector<std::vector<int>> &lines
     const size_t nl = lines.size();
     // Each line's (chapter, verse) pairs in order: a line's occurrences come
     // in reading order, so in a book this needs no sort.
-    std::vector<std::vector<std::pair<int, int>>> byLine(nl);
+    ScratchLists<std::pair<int, int>> byLineLists(nl);
+    std::vector<std::vector<std::pair<int, int>>> &byLine = *byLineLists;
     for (size_t l = 0; l < nl; ++l) {
         const std::vector<int> &line = lines[l];
         byLine[l].reserve(line.size());
@@ -1329,23 +1354,42 @@ bool chapterTableHits(const Book &bk, const std::vector<std::vector<int>> &lines
         bool open = false;
         int prevLast = 0;
         SearchHit run;
-        for (size_t a = 0; a < n; ++a) {
-            for (size_t i = 0; i < w; ++i) {
-                for (quint64 bits = rows[a * w + i]; bits; bits &= bits - 1) {
-                    const SearchHit h{verses[a], verses[i * 64 + size_t(std::countr_zero(bits))], int(nl)};
-                    if (!finish) {
-                        out.push_back(h);
-                    } else if (open && prevLast >= h.loverse) {
-                        run.hiverse = std::max(run.hiverse, h.hiverse);
-                    } else {
-                        if (open)
-                            out.push_back(run);
-                        run = h;
-                        open = true;
-                    }
-                    prevLast = h.hiverse;
-                }
+        auto take = [&](const SearchHit &h) {
+            if (!finish) {
+                out.push_back(h);
+            } else if (open && prevLast >= h.loverse) {
+                run.hiverse = std::max(run.hiverse, h.hiverse);
+            } else {
+                if (open)
+                    out.push_back(run);
+                run = h;
+                open = true;
             }
+            prevLast = h.hiverse;
+        };
+        for (size_t a = 0; a < n; ++a) {
+            const quint64 *row = &rows[a * w];
+            size_t lo = n, hi = 0;
+            for (size_t i = 0; i < w; ++i) {
+                if (!row[i])
+                    continue;
+                lo = std::min(lo, i * 64 + size_t(std::countr_zero(row[i])));
+                hi = i * 64 + 63 - size_t(std::countl_zero(row[i]));
+            }
+            if (lo == n)
+                continue;
+            if (finish && lo >= a) {
+                // The row's hits all reach back to its own verse, so each
+                // after the first joins the one before: the row gives its
+                // first hit, stretched to its last.
+                take(SearchHit{verses[a], verses[lo], int(nl)});
+                run.hiverse = std::max(run.hiverse, verses[hi]);
+                prevLast = verses[hi];
+                continue;
+            }
+            for (size_t i = 0; i < w; ++i)
+                for (quint64 bits = row[i]; bits; bits &= bits - 1)
+                    take(SearchHit{verses[a], verses[i * 64 + size_t(std::countr_zero(bits))], int(nl)});
         }
         if (open)
             out.push_back(run);
@@ -1409,16 +1453,20 @@ QList<SearchHit> Advanced::run()
     Scratch<int> verseList;
     std::vector<Occurrence> &occ = *occList;
     if (info_.range == Ranges::Chapter) {
-        // Every line's occurrences first, for the chapter tables.
-        std::vector<std::vector<int>> lines;
+        // Every line's verses first, for the chapter tables (a verse
+        // standing again next to itself once: the tables count verses).
+        ScratchLists<int> lineLists(size_t(info_.search.size()));
+        std::vector<std::vector<int>> &lines = *lineLists;
+        size_t l = 0;
         for (const QList<QStringList> &line : info_.search) {
             if (stop() || !lineOccurrences(line, occ))
                 return {};
             if (occ.empty())
                 return {};
-            lines.emplace_back();
+            std::vector<int> &verses = lines[l++];
             for (const Occurrence &o : occ)
-                lines.back().push_back(o.verse);
+                if (verses.empty() || verses.back() != o.verse)
+                    verses.push_back(o.verse);
         }
         if (!linesHits(bk_, lines, distance, cancel_, hits) || stop())
             return {};
