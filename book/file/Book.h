@@ -192,6 +192,9 @@ public:
         out = {wordVerses.data() + from, size_t(wordVerseStart[size_t(word) + 1] - from)};
         return true;
     }
+    // Every verse's text lies in the pool (as the writer makes them): the
+    // searches then need not look at the verse records to know it.
+    bool allVersesReadable = false;
     // Verses[v].block again, four bytes a verse: the chapter joins look up
     // the chapter of every occurrence they meet, and on a large book the
     // whole verse records no longer stay in the caches.

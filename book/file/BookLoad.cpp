@@ -381,8 +381,14 @@ void ListWordVerses(Book &book)
         book.wordVerseStart[w + 1] = at;
     }
     book.verseBlocks.resize(book.Verses.size());
-    for (size_t v = 0; v < book.Verses.size(); ++v)
-        book.verseBlocks[v] = book.Verses[v].block;
+    const qint64 chars = std::min<qint64>(book.ptrs.charnext, book.Chars.size());
+    bool readable = qint64(book.ptrs.versenext) >= qint64(book.Verses.size());
+    for (size_t v = 0; v < book.Verses.size(); ++v) {
+        const Verse &x = book.Verses[v];
+        book.verseBlocks[v] = x.block;
+        readable = readable && x.text >= 0 && x.text < chars;
+    }
+    book.allVersesReadable = readable;
 }
 
 // Verse texts are read whole, one per verse, while the book loads: each must

@@ -964,27 +964,35 @@ bool Advanced::alternativeCandidates(const QStringList &alternative, std::vector
         cands.swap(kept);
     }
     // Verses whose text cannot be read give no hits (each verse looked at
-    // once, a few candidates ahead).
+    // once, a few candidates ahead; in a book whose every verse text was
+    // found in place while it loaded, none).
     auto readable = [this](int v) {
         if (v < 0 || v >= bk_.ptrs.versenext || size_t(v) >= bk_.Verses.size())
             return false;
         const qint32 t = bk_.Verses[size_t(v)].text;
         return t >= 0 && t < bk_.ptrs.charnext && t < bk_.Chars.size();
     };
-    size_t keep = 0;
-    int lastVerse = INT_MIN;
-    bool lastReadable = false;
-    for (size_t i = 0; i < cands.size(); ++i) {
-        if (i + kVerseAhead < cands.size())
-            fetchVerse(bk_, cands[i + kVerseAhead].verse);
-        if (cands[i].verse != lastVerse) {
-            lastVerse = cands[i].verse;
-            lastReadable = readable(lastVerse);
+    if (bk_.allVersesReadable) {
+        const size_t nv = bk_.Verses.size();
+        cands.erase(std::remove_if(cands.begin(), cands.end(),
+                                   [nv](const Occurrence &c) { return size_t(quint32(c.verse)) >= nv; }),
+                    cands.end());
+    } else {
+        size_t keep = 0;
+        int lastVerse = INT_MIN;
+        bool lastReadable = false;
+        for (size_t i = 0; i < cands.size(); ++i) {
+            if (i + kVerseAhead < cands.size())
+                fetchVerse(bk_, cands[i + kVerseAhead].verse);
+            if (cands[i].verse != lastVerse) {
+                lastVerse = cands[i].verse;
+                lastReadable = readable(lastVerse);
+            }
+            if (lastReadable)
+                cands[keep++] = cands[i];
         }
-        if (lastReadable)
-            cands[keep++] = cands[i];
+        cands.resize(keep);
     }
-    cands.resize(keep);
     if ((info_.usage == Words::InOrder || info_.usage == Words::Exact) && !exactPlain && !cands.empty() &&
         alternative.size() > 1)
         return wordModeTest(alternative, cands);

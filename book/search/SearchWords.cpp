@@ -212,15 +212,23 @@ bool PhraseCheck::merged(std::span<const WordRef> cands, std::vector<qsizetype> 
     const std::span<const WordRef> list = bk_.occurrencesOf(words_[i]);
     std::vector<qsizetype> kept;
     kept.reserve(alive.size());
+    // A list with verses listed is known at load to run forward.
+    std::span<const qint32> listedVerses;
+    const bool forward = bk_.versesOf(words_[i], listedVerses);
     size_t j = 0;
     qint64 prev = -1;
     for (const qsizetype c : alive) {
         const WordRef &here = cands[size_t(c)];
         const qint64 want = qint64(here.ref) - k + i;
-        for (; j < list.size() && list[j].ref < want; ++j) {
-            if (list[j].ref <= prev)
-                return false;
-            prev = list[j].ref;
+        if (forward) {
+            while (j < list.size() && list[j].ref < want)
+                ++j;
+        } else {
+            for (; j < list.size() && list[j].ref < want; ++j) {
+                if (list[j].ref <= prev)
+                    return false;
+                prev = list[j].ref;
+            }
         }
         if (j == list.size() || list[j].ref != want)
             continue;
@@ -229,7 +237,7 @@ bool PhraseCheck::merged(std::span<const WordRef> cands, std::vector<qsizetype> 
         if (x.verse == here.verse && qint64(x.position()) == qint64(here.position()) - k + i)
             kept.push_back(c);
     }
-    for (; j < list.size(); ++j) {
+    for (; !forward && j < list.size(); ++j) {
         if (list[j].ref <= prev)
             return false;
         prev = list[j].ref;

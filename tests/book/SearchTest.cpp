@@ -273,6 +273,39 @@ TEST(SimpleSearch, LongPastedPhraseIsSafe)
     EXPECT_TRUE(runDoc(simpleDoc(text, QStringLiteral("1"), QStringLiteral("Broad"))).isEmpty());
 }
 
+// A verse whose text lies outside the pool (shown as an invalid verse)
+// gives no hits, exact sequence or words in any order; every other verse
+// still does.
+TEST(AdvancedSearch, VerseWithoutItsTextGivesNoHits)
+{
+    const qv::BookImage written = qvtest::compileSource(QString::fromUtf8(qvtest::kSearchSource));
+    Book intact;
+    ASSERT_EQ(qvtest::loadImage(intact, written), QString());
+    EXPECT_TRUE(intact.allVersesReadable);
+    const int moved = qvtest::verseOf(intact, QStringLiteral("1:3")); // "the love of God is great"
+    qv::BookImage bent = written;
+    bent.verses[size_t(moved)].text = bent.ptrs.charnext;
+    Book damaged;
+    ASSERT_EQ(qvtest::loadImage(damaged, bent), QString());
+    EXPECT_FALSE(damaged.allVersesReadable);
+    for (const char *word : {"E", "A"}) {
+        SCOPED_TRACE(word);
+        auto versesOf = [&](Book &bk) {
+            const QList<OpenBookInfo> open = {{&bk, QStringLiteral("Search Test"), QStringLiteral("book.quorvel")}};
+            auto info = TSearchFormInfo::CreateFromXML(qvtest::slow::advancedRequestDoc(QStringLiteral("Search Test"),
+                                                                                        {QStringLiteral("love of God")},
+                                                                                        word, "1"),
+                                                       &bk, open);
+            QStringList out;
+            for (const SearchHit &h : PerformSearch(bk, *info))
+                out.append(qvtest::refOf(bk, h.loverse));
+            return out;
+        };
+        EXPECT_EQ(versesOf(intact), (QStringList{"1:3", "1:4"}));
+        EXPECT_EQ(versesOf(damaged), QStringList{"1:4"});
+    }
+}
+
 TEST(AdvancedSearch, LongPastedLineIsSafe)
 {
     QStringList words;
