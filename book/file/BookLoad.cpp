@@ -13,6 +13,7 @@
 #include <QSysInfo>
 #include <QtEndian>
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <mutex>
 #include <system_error>
@@ -353,32 +354,47 @@ void ListWordVerses(Book &book)
 {
     const size_t nw = book.Words.size();
     // Each word's verses once each, for a list that runs forward through
-    // the occurrences and the verses, in one pass: room is taken as for the
-    // occurrences, but only the pages written to are ever filled. A word
-    // found not to run forward gives its room back to the next.
+    // the occurrences and the verses, in one pass over the words, their two
+    // halves side by side: room is taken as for the occurrences, but only
+    // the pages written to are ever filled. A word found not to run forward
+    // gives its room back to the next; the second half's lists are then
+    // moved down to follow the first's.
     book.versesListed.assign(nw, 0);
     book.wordVerseStart.assign(nw + 1, 0);
     book.wordVerses.clear();
     book.wordVerses.shrink_to_fit();
     book.wordVerses.resize(book.wordRefs.size());
     qint32 *const out = book.wordVerses.data();
-    qint32 at = 0;
-    for (size_t w = 0; w < nw; ++w) {
-        const qint32 start = at;
-        bool forward = true;
-        qint32 last = -1, lastRef = -1;
-        // (each place written is at most that of the occurrence read)
-        for (const WordRef &o : book.occurrencesOf(qint32(w))) {
-            forward &= (o.ref > lastRef) & (o.verse >= last) & (o.verse >= 0);
-            out[at] = o.verse;
-            at += o.verse != last;
-            lastRef = o.ref;
-            last = o.verse;
+    const size_t mid = nw >= 2 ? nw / 2 : nw;
+    qint32 halfEnd[2] = {0, 0};
+    parallelPieces(nw >= 2 ? 2 : 1, [&](int half) {
+        const size_t from = half ? mid : 0, to = half ? nw : mid;
+        qint32 at = from < nw ? book.wordRefStart[from] : 0;
+        for (size_t w = from; w < to; ++w) {
+            const qint32 start = at;
+            bool forward = true;
+            qint32 last = -1, lastRef = -1;
+            // (each place written is at most that of the occurrence read)
+            for (const WordRef &o : book.occurrencesOf(qint32(w))) {
+                forward &= (o.ref > lastRef) & (o.verse >= last) & (o.verse >= 0);
+                out[at] = o.verse;
+                at += o.verse != last;
+                lastRef = o.ref;
+                last = o.verse;
+            }
+            if (!forward)
+                at = start;
+            book.versesListed[w] = forward ? 1 : 0;
+            book.wordVerseStart[w + 1] = at;
         }
-        if (!forward)
-            at = start;
-        book.versesListed[w] = forward ? 1 : 0;
-        book.wordVerseStart[w + 1] = at;
+        halfEnd[half] = at;
+    });
+    if (nw >= 2) {
+        const qint32 gap = book.wordRefStart[mid] - book.wordVerseStart[mid];
+        std::memmove(out + book.wordVerseStart[mid], out + book.wordRefStart[mid],
+                     size_t(halfEnd[1] - book.wordRefStart[mid]) * sizeof(qint32));
+        for (size_t w = mid + 1; w <= nw; ++w)
+            book.wordVerseStart[w] -= gap;
     }
     book.verseBlocks.resize(book.Verses.size());
     const qint64 chars = std::min<qint64>(book.ptrs.charnext, book.Chars.size());
@@ -497,13 +513,53 @@ void checkRefs(const Book &book, const QString &path)
 {
     SectionFail rd{path};
     const qint32 nv = qint32(book.Verses.size()), nr = qint32(book.Refs.size());
-    for (const Ref &r : book.Refs) {
-        if (!inRange(r.next, -1, nr) || !inRange(r.verse, 0, nv))
+    // The same rule as for verses (then the chains of the words are disjoint
+    // simple paths), a share of the array per thread: each share marks the
+    // occurrences its links enter in a bit set of its own, and the sets are
+    // then laid over the words' first occurrences, any bit set twice failing.
+    const size_t words = (size_t(nr) + 63) / 64;
+    std::vector<std::vector<quint64>> shares;
+    std::mutex sharesMutex;
+    std::atomic<bool> bad{false};
+    parallelFor(nr, 4, [&](long long begin, long long end) {
+        std::vector<quint64> into(words, 0);
+        for (long long i = begin; i < end; ++i) {
+            const Ref &r = book.Refs[size_t(i)];
+            if (!inRange(r.next, -1, nr) || !inRange(r.verse, 0, nv)) {
+                bad = true;
+                return;
+            }
+            if (r.next < 0)
+                continue;
+            quint64 &word = into[size_t(r.next) / 64];
+            const quint64 bit = quint64(1) << (size_t(r.next) % 64);
+            if (word & bit) {
+                bad = true;
+                return;
+            }
+            word |= bit;
+        }
+        const std::lock_guard lock(sharesMutex);
+        shares.push_back(std::move(into));
+    });
+    if (bad)
+        rd.fail("Refs");
+    std::vector<quint64> all(words, 0);
+    for (const bookWord &w : book.Words) {
+        if (w.firstref < 0)
+            continue;
+        quint64 &word = all[size_t(w.firstref) / 64];
+        const quint64 bit = quint64(1) << (size_t(w.firstref) % 64);
+        if (word & bit)
             rd.fail("Refs");
+        word |= bit;
     }
-    // The same rule as for verses: then the chains of the words are
-    // disjoint simple paths.
-    requireOnePredecessor(nr, book.Words, &bookWord::firstref, book.Refs, &Ref::next, [&] { rd.fail("Refs"); });
+    for (const std::vector<quint64> &into : shares)
+        for (size_t i = 0; i < words; ++i) {
+            if (all[i] & into[i])
+                rd.fail("Refs");
+            all[i] |= into[i];
+        }
 }
 
 } // namespace

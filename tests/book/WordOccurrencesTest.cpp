@@ -29,6 +29,27 @@ struct Shape {
     bool complete; // every occurrence is still in its word's chain
 };
 
+// The word's verses, each once, are listed only for a chain that runs
+// forward through the occurrences and the verses.
+void expectVersesListed(const Book &bk, qint32 w, const std::vector<qint32> &chain)
+{
+    std::vector<qint32> verses;
+    bool forward = true;
+    for (size_t i = 0; i < chain.size(); ++i) {
+        const qint32 v = bk.Refs[size_t(chain[i])].verse;
+        forward = forward && (i == 0 || (chain[i] > chain[i - 1] && v >= verses.back()));
+        if (verses.empty() || verses.back() != v)
+            verses.push_back(v);
+    }
+    std::span<const qint32> got;
+    EXPECT_EQ(bk.versesOf(w, got), forward) << "word " << w;
+    if (forward) {
+        EXPECT_EQ(std::vector<qint32>(got.begin(), got.end()), verses) << "word " << w;
+    } else {
+        EXPECT_TRUE(got.empty());
+    }
+}
+
 } // namespace
 
 TEST(WordOccurrences, ListsFollowTheChainsInEveryOrder)
@@ -80,23 +101,7 @@ TEST(WordOccurrences, ListsFollowTheChainsInEveryOrder)
             }
             EXPECT_EQ(listed, chain) << "word " << w;
             EXPECT_EQ(bk.refCount[size_t(w)], qint32(chain.size()));
-            // The word's verses, each once, are listed only for a chain that
-            // runs forward through the occurrences and the verses.
-            std::vector<qint32> verses;
-            bool forward = true;
-            for (size_t i = 0; i < chain.size(); ++i) {
-                const qint32 v = bk.Refs[size_t(chain[i])].verse;
-                forward = forward && (i == 0 || (chain[i] > chain[i - 1] && v >= verses.back()));
-                if (verses.empty() || verses.back() != v)
-                    verses.push_back(v);
-            }
-            std::span<const qint32> got;
-            EXPECT_EQ(bk.versesOf(w, got), forward) << "word " << w;
-            if (forward) {
-                EXPECT_EQ(std::vector<qint32>(got.begin(), got.end()), verses) << "word " << w;
-            } else {
-                EXPECT_TRUE(got.empty());
-            }
+            expectVersesListed(bk, w, chain);
             all.push_back(w);
         }
         EXPECT_TRUE(bk.occurrencesOf(-1).empty());
@@ -134,8 +139,9 @@ TEST(WordOccurrences, ListsFollowTheChainsInEveryOrder)
 }
 
 // A book of many occurrences has its lists filled a piece of the array per
-// thread: each list must still be its chain, for chains that run forward
-// and for every other one that does not.
+// thread, and its verse lists a half of the words per thread: each list
+// must still be its chain, for chains that run forward and for every other
+// one that does not.
 TEST(WordOccurrences, LargeBookListsFollowTheChains)
 {
     QString source = QStringLiteral("@name Many\n@abbrev MNY\n= One | abbr=O\n");
@@ -166,7 +172,30 @@ TEST(WordOccurrences, LargeBookListsFollowTheChains)
             for (const WordRef &o : bk.occurrencesOf(w))
                 listed.push_back(o.ref);
             ASSERT_EQ(listed, chainOf(bk, w)) << "word " << w;
+            expectVersesListed(bk, w, listed);
         }
+    }
+    // Links checked a share of the array per thread: two links far apart
+    // into one occurrence, or a link far from a word's first occurrence into
+    // it, still fail.
+    const size_t nr = written.refs.size();
+    size_t early = 0, late = nr - 1;
+    while (written.refs[early].next < 0)
+        ++early;
+    while (written.refs[late].next < 0)
+        --late;
+    ASSERT_LT(early, nr / 4);
+    ASSERT_GT(late, nr / 2);
+    BookImage twoLinks = written;
+    twoLinks.refs[late].next = twoLinks.refs[early].next;
+    BookImage linkIntoHead = written;
+    size_t head = 0;
+    while (linkIntoHead.words[head].firstref < 0)
+        ++head;
+    linkIntoHead.refs[late].next = linkIntoHead.words[head].firstref;
+    for (const BookImage *bent : {&twoLinks, &linkIntoHead}) {
+        Book bk;
+        EXPECT_EQ(qvtest::loadImage(bk, *bent), qvtest::invalid("Refs")) << (bent == &twoLinks ? "two links" : "head");
     }
 }
 
