@@ -391,8 +391,9 @@ void ListWordVerses(Book &book)
     });
     if (nw >= 2) {
         const qint32 gap = book.wordRefStart[mid] - book.wordVerseStart[mid];
-        std::memmove(out + book.wordVerseStart[mid], out + book.wordRefStart[mid],
-                     size_t(halfEnd[1] - book.wordRefStart[mid]) * sizeof(qint32));
+        const size_t moved = size_t(halfEnd[1] - book.wordRefStart[mid]);
+        if (moved > 0)
+            std::memmove(out + book.wordVerseStart[mid], out + book.wordRefStart[mid], moved * sizeof(qint32));
         for (size_t w = mid + 1; w <= nw; ++w)
             book.wordVerseStart[w] -= gap;
     }
