@@ -245,20 +245,32 @@ inline bool inRange(qint32 v, qint32 lo, qint32 hiExcl)
 
 // Fails when one of count records is entered more than once: as the head of a
 // chain (heads' headField) or as the next of another record (links' nextField).
+// Bit sets of entries entered once: the words a set of count entries takes,
+// and entering i, false when it was entered before.
+inline size_t bitWords(qint32 count)
+{
+    return (size_t(count) + 63) / 64;
+}
+
+inline bool markOnce(std::vector<quint64> &bits, qint32 i)
+{
+    quint64 &word = bits[size_t(i) / 64];
+    const quint64 bit = quint64(1) << (size_t(i) % 64);
+    if (word & bit)
+        return false;
+    word |= bit;
+    return true;
+}
+
 template <class Heads, class Links, class Head, class Link, class Fail>
 void requireOnePredecessor(qint32 count, const Heads &heads, qint32 Head::*headField, const Links &links,
                            qint32 Link::*nextField, Fail fail)
 {
     // A bit per entry: an eighth of the fresh pages a count would take.
-    std::vector<quint64> into((size_t(count) + 63) / 64, 0);
+    std::vector<quint64> into(bitWords(count), 0);
     auto enter = [&](qint32 i) {
-        if (i < 0)
-            return;
-        quint64 &word = into[size_t(i) / 64];
-        const quint64 bit = quint64(1) << (size_t(i) % 64);
-        if (word & bit)
+        if (i >= 0 && !markOnce(into, i))
             fail();
-        word |= bit;
     };
     for (const Head &h : heads)
         enter(h.*headField);
@@ -518,7 +530,7 @@ void checkRefs(const Book &book, const QString &path)
     // simple paths), a share of the array per thread: each share marks the
     // occurrences its links enter in a bit set of its own, and the sets are
     // then laid over the words' first occurrences, any bit set twice failing.
-    const size_t words = (size_t(nr) + 63) / 64;
+    const size_t words = bitWords(nr);
     std::vector<std::vector<quint64>> shares;
     std::mutex sharesMutex;
     std::atomic<bool> bad{false};
@@ -530,15 +542,10 @@ void checkRefs(const Book &book, const QString &path)
                 bad = true;
                 return;
             }
-            if (r.next < 0)
-                continue;
-            quint64 &word = into[size_t(r.next) / 64];
-            const quint64 bit = quint64(1) << (size_t(r.next) % 64);
-            if (word & bit) {
+            if (r.next >= 0 && !markOnce(into, r.next)) {
                 bad = true;
                 return;
             }
-            word |= bit;
         }
         const std::lock_guard lock(sharesMutex);
         shares.push_back(std::move(into));
@@ -547,13 +554,8 @@ void checkRefs(const Book &book, const QString &path)
         rd.fail("Refs");
     std::vector<quint64> all(words, 0);
     for (const bookWord &w : book.Words) {
-        if (w.firstref < 0)
-            continue;
-        quint64 &word = all[size_t(w.firstref) / 64];
-        const quint64 bit = quint64(1) << (size_t(w.firstref) % 64);
-        if (word & bit)
+        if (w.firstref >= 0 && !markOnce(all, w.firstref))
             rd.fail("Refs");
-        word |= bit;
     }
     for (const std::vector<quint64> &into : shares)
         for (size_t i = 0; i < words; ++i) {

@@ -757,7 +757,6 @@ private:
     bool wordModeTest(const QStringList &alternative, std::vector<Occurrence> &cands);
     bool plainExact(const QStringList &alternative, std::vector<Occurrence> &cands, int front);
     bool lineEntries(const QStringList &alternative, std::vector<LineEntry> &entries) const;
-    void appendOccurrences(const std::vector<int> &words, std::vector<Occurrence> &out) const;
     // The book words among the alternates of a word.
     std::vector<int> altWords(const QString &key) const
     {
@@ -849,7 +848,7 @@ void Advanced::entryRefs(const LineEntry &e, bool withPhrases, std::vector<Occur
 {
     if (e.alt) {
         const QMap<QString, int> &m = alts_[e.key];
-        appendOccurrences(altWords(e.key), out);
+        appendChains(bk_, altWords(e.key), out);
         for (auto a = m.constBegin(); a != m.constEnd(); ++a) {
             const int v = a.value();
             if (v < 0 && withPhrases && -v < phrases_.size()) {
@@ -858,7 +857,7 @@ void Advanced::entryRefs(const LineEntry &e, bool withPhrases, std::vector<Occur
             }
         }
     } else if (e.wordnum >= 0) {
-        appendOccurrences({e.wordnum}, out);
+        appendChains(bk_, {e.wordnum}, out);
     } else if (e.wordnum < -1 && -e.wordnum < phrases_.size()) {
         if (withPhrases)
             for (int r : std::as_const(phrases_[-e.wordnum]->found))
@@ -897,11 +896,6 @@ bool Advanced::lineEntries(const QStringList &alternative, std::vector<LineEntry
         }
     }
     return true;
-}
-
-void Advanced::appendOccurrences(const std::vector<int> &words, std::vector<Occurrence> &out) const
-{
-    appendChains(bk_, words, out);
 }
 
 bool Advanced::alternativeCandidates(const QStringList &alternative, std::vector<Occurrence> &cands)
@@ -1244,11 +1238,8 @@ bool chapterTableHits(const Book &bk, const std::vector<std::vector<int>> &lines
     for (size_t l = 0; l < nl; ++l) {
         const std::vector<int> &line = lines[l];
         byLine[l].reserve(line.size());
-        for (size_t i = 0; i < line.size(); ++i) {
-            if (i + kVerseAhead < line.size())
-                fetchVerse(bk, line[i + kVerseAhead]);
-            byLine[l].emplace_back(verseBlock(bk, line[i]), line[i]);
-        }
+        for (const int v : line)
+            byLine[l].emplace_back(verseBlock(bk, v), v);
         if (!std::is_sorted(byLine[l].begin(), byLine[l].end()))
             std::sort(byLine[l].begin(), byLine[l].end());
     }
