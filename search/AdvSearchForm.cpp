@@ -91,7 +91,7 @@ TAdvancedSearch::TAdvancedSearch(QWidget *parent) : TBaseSearch(parent)
     rb5Verse = advRadio(pnVerses, "rb5Verse", QStringLiteral("Within &5 Verses"));
     rb5Verse->setChecked(true);
     rb10Verse = advRadio(pnVerses, "rb10Verse", QStringLiteral("Within &10 Verses"));
-    rbChapter = advRadio(pnVerses, "rbChapter", QStringLiteral("Within C&hapter"));
+    rbChapter = advRadio(pnVerses, "rbChapter", QStringLiteral("Within Chap&ter"));
     auto *ranges = new QGridLayout(pnVerses);
     ranges->setContentsMargins(0, 0, 0, 0);
     ranges->setVerticalSpacing(2);

@@ -19,6 +19,7 @@
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QHBoxLayout>
+#include <QHideEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -74,7 +75,7 @@ TByReference::TByReference(QWidget *parent) : TBase(parent)
     FetchDate->setObjectName(QStringLiteral("FetchDate"));
     FetchDate->setCalendarPopup(true);
     FetchDate->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    Label2 = MakeWindowLabel(Rectangle1, "Label2", QStringLiteral("Orvantic Lec&tionary"), FetchDate);
+    Label2 = MakeWindowLabel(Rectangle1, "Label2", QStringLiteral("&Orvantic Lectionary"), FetchDate);
     btFetch = MakeWindowButton(Rectangle1, "btFetch", QStringLiteral("&Fetch"));
     auto *box = new QHBoxLayout(Rectangle1);
     box->setContentsMargins(4, 2, 4, 2);
@@ -93,8 +94,7 @@ TByReference::TByReference(QWidget *parent) : TBase(parent)
     for (QPushButton *b : {btRetrieve, btRetrParallel})
         b->setMinimumWidth(b->fontMetrics().horizontalAdvance(b->text()) + 24);
 
-    rHistory = MakeHistoryBox(this, sbHistory);
-    sbHistory->setSingleStep(0);
+    rHistory = MakeHistoryBox(this, sbHistory); // the search windows' steps: arrows and wheel move one entry
     lbRetrievals = MakeWindowLabel(this, "lbRetrievals", QStringLiteral("&History"), sbHistory);
     lbPastSearchNums = MakeWindowLabel(this, "lbPastSearchNums", QStringLiteral("1/1"));
 
@@ -207,7 +207,8 @@ QString TByReference::GetRVText(RichView *view)
 
 void TByReference::RetrieveEnable()
 {
-    const bool on = !fetching_ && !GetRVText(Memo1).trimmed().isEmpty() && !searchhost::OpenBooks().isEmpty();
+    const bool on =
+        !fetching_ && !retrieving_ && !GetRVText(Memo1).trimmed().isEmpty() && !searchhost::OpenBooks().isEmpty();
     btRetrieve->setEnabled(on);
     btRetrParallel->setEnabled(on);
     if (on)
@@ -237,21 +238,31 @@ void TByReference::XMLToForm(const QString &xml, bool adjust)
 
 void TByReference::btClearClick()
 {
+    // As the search windows' New Search: an empty request past the last entry.
     Memo1->clearDocument();
+    const int past = int(Retrievals.size()) + 1;
+    setHistoryBar(1, past, past); // the bar's handler writes the label
     Memo1->setFocus();
     Memo1->moveCursor(QTextCursor::Start);
     RetrieveEnable();
-    if (sbInfo.managed) {
-        const int n = int(Retrievals.size()) + 1;
-        setHistoryBar(1, n, n);
-        lbPastSearchNums->setText(QString::number(n) + u'/' + QString::number(n));
-    }
-    sbInfo.managed = false;
 }
 
 void TByReference::btCancelClick()
 {
+    if (retrieving_) {
+        cancel_ = true; // the retrieval stops at its next line; the window stays
+        return;
+    }
     close();
+}
+
+void TByReference::hideEvent(QHideEvent *event)
+{
+    // Closing this window, or the main window (which hides it), stops what
+    // runs; being minimized does not.
+    if (!event->spontaneous())
+        cancel_ = true;
+    TBase::hideEvent(event);
 }
 
 void TByReference::btHelpClick()
@@ -282,7 +293,7 @@ void TByReference::storeHistory()
 
 void TByReference::btRetrieveLogic(bool parallel)
 {
-    if (!btRetrieve->isEnabled() || fetching_)
+    if (!btRetrieve->isEnabled() || fetching_ || retrieving_)
         return;
     if (DeHTML(GetRVText(Memo1)).trimmed().isEmpty())
         return;
@@ -295,8 +306,21 @@ void TByReference::btRetrieveLogic(bool parallel)
     bool tabPer = false;
     if (!refmarkup::ParseRequest(xml, values, tabPer))
         return;
-    ReferenceRetrieval run(cbTabPer->isChecked(), parallel);
-    if (run.Run(values)) {
+    // Messages are handled while the tabs are made: nothing here starts
+    // twice, and Cancel (or Escape, or closing the window) stops the run.
+    retrieving_ = true;
+    cancel_ = false;
+    const QList<QWidget *> held{btFetch, btRetrieve, btRetrParallel, btClear};
+    for (QWidget *w : held)
+        w->setEnabled(false);
+    btCancel->show();
+    ReferenceRetrieval run(cbTabPer->isChecked(), parallel, &cancel_);
+    const bool found = run.Run(values);
+    btCancel->hide();
+    for (QWidget *w : {btFetch, btClear})
+        w->setEnabled(true);
+    retrieving_ = false;
+    if (found) {
         close();
         return;
     }
@@ -313,6 +337,7 @@ void TByReference::btFetchClick()
     // While the request runs the window paints but takes no input, and
     // nothing here can be started twice.
     fetching_ = true;
+    cancel_ = false;
     const QList<QWidget *> held{btFetch, btRetrieve, btRetrParallel, btClear, FetchDate};
     for (QWidget *w : held)
         w->setEnabled(false);
@@ -324,14 +349,19 @@ void TByReference::btFetchClick()
         options.connectTimeoutMs = lectionary::TimeoutMs;
         options.responseTimeoutMs = lectionary::TimeoutMs;
         options.transferTimeoutMs = lectionary::TimeoutMs;
-        options.totalTimeoutMs = 3 * lectionary::TimeoutMs;
+        // However slowly a server trickles, the whole call ends within the limit.
+        options.totalTimeoutMs = lectionary::TimeoutMs;
         options.maxBytes = 4 * 1024 * 1024;
+        // Closing this window or the main window (which hides it) stops the call.
+        options.progress = [this](qint64, qint64) { return !cancel_.load(); };
         WebClient client(options);
         ok = client.postForm(url, lectionary::RequestFields(sunday), answer);
     }
     for (QWidget *w : held)
         w->setEnabled(true);
     fetching_ = false;
+    if (cancel_.load())
+        return; // closed meanwhile: the input stays as it was
 
     const bool inputEmpty = DeHTML(GetRVText(Memo1)).trimmed().isEmpty();
     QStringList lines;

@@ -7,6 +7,7 @@
 #include "search/history/SBInfo.h"
 
 #include <QStringList>
+#include <atomic>
 
 class QCheckBox;
 class QDateEdit;
@@ -71,6 +72,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
     void changeEvent(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
@@ -79,6 +81,8 @@ private:
 
     bool populated_ = false;
     bool fetching_ = false;
+    bool retrieving_ = false;
+    std::atomic<bool> cancel_{false}; // set by Cancel or hiding: stops a retrieval or a fetch
 };
 
 extern TByReference *ByReference;

@@ -44,7 +44,7 @@ TSimpleSearch::TSimpleSearch(QWidget *parent) : TBaseSearch(parent)
     rbVerse = new QRadioButton(QStringLiteral("Within &Verse"), pnWords);
     rbVerse->setObjectName(QStringLiteral("rbVerse"));
     rbVerse->setChecked(true);
-    rbChapter = new QRadioButton(QStringLiteral("Within C&hapter"), pnWords);
+    rbChapter = new QRadioButton(QStringLiteral("Within Chap&ter"), pnWords);
     rbChapter->setObjectName(QStringLiteral("rbChapter"));
     lbRange->setBuddy(rbVerse);
     auto *range = new QHBoxLayout(pnWords);

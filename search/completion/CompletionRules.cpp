@@ -41,17 +41,12 @@ std::optional<TextState> CompleteTyped(const TextState &in, const QString &typed
         return std::nullopt;
     const int s = qBound(0, in.selStart, int(t.size()));
     const int l = qBound(0, in.selLength, int(t.size()) - s);
-    QString text;
-    int c = 0;
-    if (backspace) {
-        if (s == 0)
-            return std::nullopt;
-        text = t.left(s - 1) + t.mid(s + l);
-        c = s - 1;
-    } else {
-        text = t.left(s) + typed + t.mid(s + l);
-        c = s + int(typed.size());
-    }
+    // Backspace takes letters away as usual: it never brings a completion
+    // back, or "the", blank, Backspace would search a longer word.
+    if (backspace)
+        return std::nullopt;
+    const QString text = t.left(s) + typed + t.mid(s + l);
+    const int c = s + int(typed.size());
     const int w = WordStartAt(text, c);
     if (c - w < 2 || !atWordEnd(text, c))
         return std::nullopt;
@@ -60,6 +55,11 @@ std::optional<TextState> CompleteTyped(const TextState &in, const QString &typed
     data.wrds = words ? words(prefix) : QStringList();
     if (data.wrds.isEmpty())
         return std::nullopt;
+    // A typed word of the books stays as typed (Down and Up still step on),
+    // so what is searched is what the user typed.
+    for (const QString &cand : std::as_const(data.wrds))
+        if (CompareTextSubs(cand, prefix) == 0)
+            return recorded(data, {text, c, 0});
     qsizetype i = 0;
     while (i < data.wrds.size() && CompareTextSubs(data.wrds[i], key) < 0)
         ++i;

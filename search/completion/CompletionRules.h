@@ -2,8 +2,10 @@
 // Word completion in the search windows' word inputs, as rules over the
 // input's text and selection: typing the second or a later letter of a word
 // at its end fills in the rest of the first book word that starts with it
-// (selected; the letters typed stay as typed), Up and Down step through the other candidates, Right
-// accepts, Left removes the filled-in part, the wheel steps like Up and Down.
+// (selected; the letters typed stay as typed) unless they already make a
+// book word; Up and Down step through the other candidates, Right accepts,
+// Left removes the filled-in part, the wheel steps like Up and Down;
+// Backspace only takes letters away.
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -54,7 +56,7 @@ int WordStartAt(const QString &text, int pos);
 // Each step returns the state to write back (the key is consumed), or nothing
 // (the key goes on as usual). A returned state is recorded in data.
 
-// A typed character (backspace: the character before the caret is removed).
+// A typed character (backspace: nothing, the key goes on as usual).
 std::optional<TextState> CompleteTyped(const TextState &in, const QString &typed, bool backspace, tagdata &data,
                                        const WordSource &words);
 // Up or Down; skip: a modifier is held, so candidates that share the shown

@@ -8,6 +8,8 @@ HistoryBar::HistoryBar(QWidget *parent) : QScrollBar(Qt::Horizontal, parent)
     setValue(kScale);
     setSingleStep(kScale / 10);
     setPageStep(kScale / 2);
+    // Its label's Alt key reaches it, and the arrow keys step the history.
+    setFocusPolicy(Qt::StrongFocus);
 }
 
 } // namespace qv

@@ -56,15 +56,23 @@ QStringList rowCells(const QString &row)
     return cells;
 }
 
-// The next piece of a text walked at kSep; the text loses it and its sep.
-QString takePiece(QString &text)
+// The next piece of a text walked at kSep from pos, which moves past its
+// sep; empty when no sep follows.
+QString takePiece(const QString &text, qsizetype &pos)
 {
-    const qsizetype at = text.indexOf(kSep);
-    if (at < 0)
+    const qsizetype at = pos < text.size() ? text.indexOf(kSep, pos) : -1;
+    if (at < 0) {
+        pos = text.size();
         return {};
-    const QString piece = text.left(at);
-    text.remove(0, at + kSep.size());
+    }
+    const QString piece = text.mid(pos, at - pos);
+    pos = at + kSep.size();
     return piece;
+}
+
+bool hasSepFrom(const QString &text, qsizetype pos)
+{
+    return pos < text.size() && text.indexOf(kSep, pos) >= 0;
 }
 
 } // namespace
@@ -172,8 +180,9 @@ bool ParseSchedule(QString answer, const QDate &sunday, QStringList &lines)
     r.replace(kCrLf + kCrLf, kCrLf);
     t.replace(QLatin1String(".rtf"), QLatin1String("download .rtf"));
     bool first = true;
-    while (t.contains(kSep) || r.contains(kSep)) {
-        QString tp = takePiece(t);
+    qsizetype tpos = 0, rpos = 0;
+    while ((hasSepFrom(t, tpos) || hasSepFrom(r, rpos)) && lines.size() < kMaxParagraphs) {
+        QString tp = takePiece(t, tpos);
         if (!tp.isEmpty()) {
             tp.replace(kCrLf, kCrLf + QLatin1String("----"));
             if (!first && tp.contains(kCrLf)) {
@@ -185,7 +194,7 @@ bool ParseSchedule(QString answer, const QDate &sunday, QStringList &lines)
             }
         }
         first = false;
-        const QString rp = takePiece(r);
+        const QString rp = takePiece(r, rpos);
         if (!rp.isEmpty())
             lines << rp;
     }
@@ -201,15 +210,24 @@ QString FailureLine(const QDate &sunday)
 void AppendLines(RichDocument &doc, const QStringList &lines, bool inputEmpty)
 {
     int saved = 0; // the style in effect around a link, kept from line to line
-    for (qsizetype n = 0; n < lines.size(); ++n) {
+    int paragraphs = 0;
+    qsizetype characters = 0;
+    // Style changes and marks make items without text: they are bounded too.
+    const int maxItems = doc.count() + 10 * kMaxParagraphs;
+    auto full = [&] { return paragraphs >= kMaxParagraphs || characters >= kMaxCharacters || doc.count() >= maxItems; };
+    for (qsizetype n = 0; n < lines.size() && !full(); ++n) {
         int para = n == 0 && inputEmpty ? -1 : 0;
         int style = 0;
         bool inLink = false;
         QString target;
         QString text;
         auto flush = [&] {
-            if (text.isEmpty())
+            if (text.isEmpty() || full())
                 return;
+            if (para >= 0 || doc.count() == 0)
+                ++paragraphs;
+            text.truncate(kMaxCharacters - characters);
+            characters += text.size();
             const int i = doc.addText(text, style, para);
             if (inLink && !target.isEmpty() && style % 9 == 8)
                 doc.setItemTag(i, target);
@@ -219,7 +237,8 @@ void AppendLines(RichDocument &doc, const QStringList &lines, bool inputEmpty)
         QString line = lines[n];
         line.replace(kCrLf, QStringLiteral("\n"));
         qsizetype i = 0;
-        while (i < line.size()) {
+        qsizetype nextGt = -2; // the first '>' at or after i once sought; -1 when none is left
+        while (i < line.size() && !full()) {
             const QChar ch = line.at(i);
             if (ch == u'\n') {
                 flush();
@@ -227,7 +246,9 @@ void AppendLines(RichDocument &doc, const QStringList &lines, bool inputEmpty)
                 ++i;
                 continue;
             }
-            const qsizetype gt = ch == u'<' ? line.indexOf(u'>', i) : -1;
+            if (ch == u'<' && nextGt != -1 && nextGt < i)
+                nextGt = line.indexOf(u'>', i);
+            const qsizetype gt = ch == u'<' ? nextGt : -1;
             if (gt < 0) {
                 text += ch;
                 ++i;
@@ -262,7 +283,9 @@ void AppendLines(RichDocument &doc, const QStringList &lines, bool inputEmpty)
                     style = saved;
                 inLink = false;
                 target.clear();
-            } else if (up == QLatin1String("<SKIP>")) {
+            } else if (up == QLatin1String("<SKIP>") && !full()) {
+                if (para >= 0 || doc.count() == 0)
+                    ++paragraphs;
                 doc.setItemTag(doc.addText(QString(), style, para), QStringLiteral("\x06"));
                 para = -1;
             }

@@ -8,10 +8,13 @@
 #include "book/search/References.h"
 #include "foundation/IniStrings.h"
 #include "platform/ui/RichView.h"
+#include "search/books/BookChoice.h"
 #include "search/reference/ReferenceHost.h"
 #include "search/reference/ReferenceMarkup.h"
+#include "search/run/PanelHold.h"
 #include "search/run/SearchHost.h"
 #include "viewer/main/QuorvRV.h"
+#include "viewer/main/ViewerServices.h"
 
 #include <QTextCursor>
 
@@ -54,7 +57,27 @@ int columnRows(const Book &bk, const QList<qint32> &tags)
     return rows + (trailing ? 1 : 0);
 }
 
+// The longest the retrieval works between two message pumps.
+constexpr qint64 kRetrievalPumpMs = 25;
+
 } // namespace
+
+ReferenceRetrieval::ReferenceRetrieval(bool tabPer, bool parallel, const std::atomic<bool> *cancel)
+    : tabPer_(tabPer), parallel_(parallel), cancel_(cancel)
+{}
+
+ReferenceRetrieval::~ReferenceRetrieval() = default;
+
+void ReferenceRetrieval::hold(TAppPanel *p)
+{
+    if (p)
+        holds_.push_back(std::make_unique<PanelHold>(p));
+}
+
+bool ReferenceRetrieval::stopped() const
+{
+    return (cancel_ && cancel_->load()) || (combined_ && combined_->Closing);
+}
 
 QList<TAppPanel *> ReferenceRetrieval::tabs() const
 {
@@ -79,15 +102,26 @@ TAppPanel *ReferenceRetrieval::newTab(const QString &tab, const QString &name, c
     TAppPanel *p = refhost::NewReferencePanel(rec, name, name);
     if (p) {
         tabs_ << p;
-        if (!first_)
-            first_ = p;
+        hold(p); // written to later, so not taken apart meanwhile
     }
     return p;
 }
 
 bool ReferenceRetrieval::Run(const QStringList &values)
 {
-    books_ = searchhost::OpenBooks();
+    // The book list's order, not the order in which the loads ended: the
+    // same columns and headings every time.
+    const QList<Book *> open = searchhost::OpenBooks();
+    QStringList paths;
+    for (const Book *b : open)
+        paths << b->SourceFile;
+    books_.clear();
+    for (int i : BookListOrder(paths))
+        books_ << open[i];
+    // A book closed meanwhile stays allocated until the run lets go.
+    for (Book *b : std::as_const(books_))
+        hold(ContentsPanelOf(b));
+    sincePump_.start();
     const QStringList lines = refmarkup::RetrievalLines(values);
     request_ = refmarkup::JoinList(QStringLiteral("\r\n"), lines);
     if (!tabPer_) {
@@ -100,8 +134,17 @@ bool ReferenceRetrieval::Run(const QStringList &values)
         if (!combined_ || !combined_->GetRichView())
             return false;
     }
-    for (const QString &l : lines)
+    for (const QString &l : lines) {
+        if (stopped())
+            break;
         line(l);
+        if (sincePump_.elapsed() >= kRetrievalPumpMs) {
+            ProcMsgs(); // the window's Cancel, closing tabs and painting get their turn
+            sincePump_.start();
+        }
+    }
+    if (combined_ && !combined_->Closing && cancel_ && cancel_->load())
+        combined_->GetRichView()->richDocument().addText(QStringLiteral("Cancelled"), 10, 1);
 
     if (lastResult_) {
         if (RichView *v = lastResult_->GetRichView()) {
@@ -120,9 +163,14 @@ bool ReferenceRetrieval::Run(const QStringList &values)
             v->repaint();
         }
     }
-    if (first_)
-        refhost::Activate(first_);
-    return !lastResult_.isNull();
+    // The first tab that found something comes forward; the not-found list
+    // only when nothing was found.
+    if (TAppPanel *front = first_ ? first_.data() : notFound_ ? notFound_.data() : combined_.data())
+        if (!front->Closing)
+            refhost::Activate(front);
+    const bool found = !lastResult_.isNull();
+    holds_.clear(); // tabs closed meanwhile are queued now
+    return found;
 }
 
 void ReferenceRetrieval::line(const QString &text)
@@ -135,7 +183,12 @@ void ReferenceRetrieval::line(const QString &text)
     bool hit = false;
     QList<Pair> pairs;
     if (!refmarkup::IsCommentLine(stripped, plain)) {
+        const QList<Book *> open = searchhost::OpenBooks();
         for (Book *bk : std::as_const(books_)) {
+            if (stopped())
+                break;
+            if (!open.contains(bk))
+                continue; // closed since the run began
             if (!link.isEmpty() && links::BookMatch(link, *bk, books_)) {
                 hit = true;
                 renderHit(bk, {}, refmarkup::LinkRequest(link), plain);
@@ -162,7 +215,8 @@ void ReferenceRetrieval::line(const QString &text)
 void ReferenceRetrieval::spaceCombined()
 {
     RichDocument &doc = combined_->GetRichView()->richDocument();
-    if (linesIn(doc) > 1) {
+    // Anything before (a comment line too) is set off, so the heading starts its own line.
+    if (linesIn(doc) > 0) {
         doc.addText(QString(), 0, 0);
         doc.addText(QString(), 0, 0);
     }
@@ -181,6 +235,8 @@ bool ReferenceRetrieval::resultTarget(const QString &name, const QStringList &bo
     if (!view || !bp)
         return false;
     lastResult_ = panel;
+    if (!first_)
+        first_ = panel;
     return true;
 }
 
@@ -270,7 +326,7 @@ void ReferenceRetrieval::notFound(const QString &text)
     if (text.contains(QLatin1String("---- not found in open books.")))
         return;
     RichDocument &doc = combined_->GetRichView()->richDocument();
-    refmarkup::AddMarkupLine(doc, 10, text, linesIn(doc) < 2 ? -1 : 1);
+    refmarkup::AddMarkupLine(doc, 10, text, doc.count() == 0 ? -1 : 1); // each line its own
     if (!unlisted)
         doc.addText(QStringLiteral(";---- not found in open books."), 1, -1);
 }

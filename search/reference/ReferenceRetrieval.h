@@ -3,16 +3,23 @@
 // book and rendered into the main window's tabs: a tab per line and book, one
 // combined tab with a heading per hit, or a table with a column per book.
 // Lines found nowhere are listed in a tab of their own (or marked in the
-// combined tab). Runs on the main thread without pumping messages.
+// combined tab). Runs on the main thread; messages are handled between
+// lines and while tabs are made, so the books and the tabs it writes are
+// held busy, and a cancel flag stops it.
+#include <QElapsedTimer>
 #include <QList>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <atomic>
+#include <memory>
+#include <vector>
 
 namespace qv {
 
 class Book;
 class BookPanel;
+class PanelHold;
 class RichView;
 class TAppPanel;
 
@@ -22,7 +29,9 @@ extern int RetrieveTabCounter;
 class ReferenceRetrieval
 {
 public:
-    ReferenceRetrieval(bool tabPer, bool parallel) : tabPer_(tabPer), parallel_(parallel) {}
+    // cancel, when given, stops the run at its next line or book.
+    ReferenceRetrieval(bool tabPer, bool parallel, const std::atomic<bool> *cancel = nullptr);
+    ~ReferenceRetrieval();
 
     // Retrieves the request document's values; true when anything was found.
     bool Run(const QStringList &values);
@@ -46,6 +55,8 @@ private:
     void notFound(const QString &text);
     TAppPanel *newTab(const QString &tab, const QString &name, const QStringList &books, const QString &bookAttr);
     void spaceCombined();
+    bool stopped() const;
+    void hold(TAppPanel *p);
 
     bool tabPer_, parallel_;
     QList<Book *> books_;
@@ -53,6 +64,9 @@ private:
     QString context_;
     QPointer<TAppPanel> combined_, notFound_, first_, lastResult_;
     QList<QPointer<TAppPanel>> tabs_;
+    const std::atomic<bool> *cancel_ = nullptr;
+    std::vector<std::unique_ptr<PanelHold>> holds_;
+    QElapsedTimer sincePump_;
 };
 
 } // namespace qv

@@ -11,6 +11,7 @@
 #include "platform/ui/RichView.h"
 #include "platform/ui/TabControl.h"
 #include "search/BaseSearchForm.h"
+#include "search/run/PanelHold.h"
 #include "search/run/SearchHost.h"
 #include "search/run/SearchReport.h"
 #include "viewer/main/QuorvRV.h"
@@ -43,35 +44,6 @@ qint64 monotonicMs()
         return t;
     }();
     return clock.elapsed();
-}
-
-// Holds a panel busy for the run: its tab is not taken apart meanwhile, and
-// a tab closed meanwhile is queued when the run lets go.
-class PanelHold
-{
-public:
-    explicit PanelHold(TAppPanel *p) : p_(p)
-    {
-        if (p_)
-            p_->BeginRun();
-    }
-    ~PanelHold()
-    {
-        if (p_)
-            p_->EndRun();
-    }
-    PanelHold(const PanelHold &) = delete;
-    PanelHold &operator=(const PanelHold &) = delete;
-
-private:
-    QPointer<TAppPanel> p_;
-};
-
-// The contents panel that owns an open book (its tab frees the book).
-TAppPanel *contentsPanelOf(const Book *bk)
-{
-    auto *ti = qobject_cast<TabItem *>(bk->HostTab);
-    return ti ? qobject_cast<TAppPanel *>(ti->tagObject()) : nullptr;
 }
 
 bool stillOpen(const Book *bk)
@@ -120,7 +92,7 @@ void SearchRun::Run(const QString &request)
     std::vector<std::unique_ptr<PanelHold>> pins;
     for (const SearchResource &r : all->Resources)
         if (r.book)
-            pins.push_back(std::make_unique<PanelHold>(contentsPanelOf(r.book)));
+            pins.push_back(std::make_unique<PanelHold>(ContentsPanelOf(r.book)));
 
     std::vector<BookResult> results;
     std::unique_ptr<PanelHold> reportHold;

@@ -79,12 +79,15 @@ TEST(Completion, Typing)
         {"empty input", "|", "l", false, ""},
         {"second letter: the first word with both", "l|", "o", false, "lo|ad]"},
         {"a later letter over the shown rest", "lo|ad]", "v", false, "lov|e]"},
-        {"the rest typed out: the next longer word", "lov|e]", "e", false, "love|ly]"},
+        {"the rest typed out: the word as typed", "lov|e]", "e", false, "love|]"},
+        {"a whole word over a longer rest stays", "lo|ad]", "b", false, "lob|]"},
+        {"a whole word in other letter case stays", "LOV|", "E", false, "LOVE|]"},
         {"in the middle of a word", "l|ve", "o", false, ""},
         {"a blank", "lo|ad]", " ", false, ""},
         {"a separator ends the word", "lo|", ",", false, ""},
         {"a typed word the books lack", "zz|", "q", false, ""},
-        {"backspace to two letters", "lov|", "", true, "lo|ad]"},
+        {"backspace never completes", "lov|", "", true, ""},
+        {"backspace over a blank never completes", "lob |", "", true, ""},
         {"backspace at the start", "|lo", "", true, ""},
         {"a second word", "joy lo|", "v", false, "joy lov|e]"},
         {"the letters typed keep their case", "lo|", "r", false, "lor|d]"},
@@ -103,6 +106,19 @@ TEST(Completion, Typing)
     }
     tagdata none;
     EXPECT_FALSE(CompleteTyped(st(QStringLiteral("l|")), QStringLiteral("o"), false, none, noBooks));
+}
+
+TEST(Completion, AWholeWordTypedStillStepsToLongerWords)
+{
+    // Typing "love" writes nothing more, yet Down and Up reach the longer words.
+    tagdata d;
+    const auto typed = CompleteTyped(st(QStringLiteral("lov|")), QStringLiteral("e"), false, d, words);
+    ASSERT_EQ(show(typed), "love|]");
+    const auto down = CycleCandidates(*typed, true, false, d, words);
+    EXPECT_EQ(show(down), "love|d]");
+    tagdata again;
+    const auto typed2 = CompleteTyped(st(QStringLiteral("lov|")), QStringLiteral("e"), false, again, words);
+    EXPECT_EQ(show(CycleCandidates(*typed2, false, false, again, words)), "love|r]");
 }
 
 TEST(Completion, CyclingAndTheWheel)

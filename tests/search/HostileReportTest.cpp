@@ -17,7 +17,7 @@ TEST_F(SearchWindowTest, ABookNameCannotTurnTheReportAfterIt)
     QTest::keyClick(SimpleSearch->edWords, Qt::Key_Return);
     ASSERT_TRUE(qvtest::waitFor([&] {
         return !panels(ptSearch).isEmpty() &&
-               reportText(panels(ptSearch).last()).contains(QLatin1String("A lovely garden"));
+               reportText(panels(ptSearch).last()).contains(QLatin1String("the love of God"));
     }));
     qvtest::settle();
     const RichDocument &doc = panels(ptSearch).last()->GetRichView()->richDocument();
@@ -26,7 +26,8 @@ TEST_F(SearchWindowTest, ABookNameCannotTurnTheReportAfterIt)
     for (int i = 0; i < doc.count(); ++i) {
         if (doc.itemText(i).contains(QChar(0x202E))) {
             ++titles;
-            EXPECT_EQ(ClosingDirectionMarks(doc.itemText(i)), QString()) << "item " << i << ": " << doc.itemText(i).toStdString();
+            EXPECT_EQ(ClosingDirectionMarks(doc.itemText(i)), QString())
+                << "item " << i << ": " << doc.itemText(i).toStdString();
         }
         before += doc.itemText(i);
     }

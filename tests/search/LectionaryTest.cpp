@@ -10,8 +10,11 @@
 #include "tests/support/lib/HttpTestServer.h"
 
 #include <QDateEdit>
+#include <QElapsedTimer>
 #include <QPushButton>
 #include <QTimer>
+
+#include <random>
 
 using namespace qv;
 using namespace qvtest;
@@ -145,6 +148,159 @@ TEST(Lectionary, LinesIntoTheInput)
     EXPECT_FALSE(markup.contains(QStringLiteral("file:")));
 }
 
+TEST(Lectionary, OnlyWebAddressesWithAHostBecomeLinks)
+{
+    const struct {
+        const char *href;
+        bool link;
+    } cases[] = {
+        {"https://x.example/a", true},
+        {"http://x.example/a", true},
+        {"'https://x.example/a'", true},
+        {"ftp://x.example/a", false},
+        {"file://x.example/etc/passwd", false},
+        {"javascript://x.example/%0Aalert(1)", false},
+        {"https:///a", false},
+        {"x.example/a", false},
+    };
+    for (const auto &c : cases) {
+        RichDocument doc;
+        lectionary::AppendLines(doc, {QStringLiteral("<a href=%1>see</a> after").arg(QLatin1String(c.href))}, true);
+        const QString markup = refmarkup::GetRVText(doc, {}, true);
+        EXPECT_EQ(markup.contains(QLatin1String("<a=")), c.link) << c.href << ": " << markup.toStdString();
+        EXPECT_TRUE(DeHTML(markup).startsWith(QLatin1String("see after"))) << c.href;
+    }
+    // The service's own address likewise.
+    EXPECT_EQ(lectionary::RequestUrl(QStringLiteral("https://x.example/")),
+              QStringLiteral("https://x.example/cgi-bin/Scheduler"));
+    for (const char *refused : {"ftp://x.example/a", "file:///etc", "gopher://x.example", "x.example"})
+        EXPECT_TRUE(lectionary::RequestUrl(QLatin1String(refused)).isEmpty()) << refused;
+}
+
+namespace {
+
+int paragraphsOf(const RichDocument &doc)
+{
+    int n = 0;
+    for (const RichItem &it : doc.items())
+        n += it.startsLine() ? 1 : 0;
+    return n;
+}
+
+// A page whose readings cell is huge.
+QString pageWithReadings(const QString &readings)
+{
+    return QStringLiteral("<table><tr><td>March 3, 2024</td></tr><tr><td>Theme</td></tr><tr><td>") + readings +
+           QStringLiteral("</td></tr></table>");
+}
+
+} // namespace
+
+TEST(Lectionary, HugeAnswersAreCut)
+{
+    const struct {
+        const char *what;
+        QString page;
+    } cases[] = {
+        {"350,000 line breaks", pageWithReadings(QStringLiteral("<br>Gen 1:1").repeated(350000))},
+        {"100,000 rules", pageWithReadings(QStringLiteral("Gen 1:1<hr>").repeated(100000))},
+        {"one line of 4 MB", pageWithReadings(QStringLiteral("Gen 1:1 ").repeated(500000))},
+        {"a million tag starts", pageWithReadings(QStringLiteral("<").repeated(1000000))},
+        {"100,000 marks and styles", pageWithReadings(QStringLiteral("<skip><b>x</b>").repeated(100000))},
+    };
+    for (const auto &c : cases) {
+        QStringList lines;
+        ASSERT_TRUE(lectionary::ParseSchedule(c.page, QDate(2024, 3, 3), lines)) << c.what;
+        EXPECT_LE(lines.size(), lectionary::kMaxParagraphs + 2) << c.what;
+        RichDocument doc;
+        lectionary::AppendLines(doc, lines, true);
+        EXPECT_LE(paragraphsOf(doc), lectionary::kMaxParagraphs) << c.what;
+        EXPECT_LE(doc.count(), 11 * lectionary::kMaxParagraphs) << c.what;
+        qsizetype chars = 0;
+        for (const RichItem &it : doc.items())
+            chars += it.text.size();
+        EXPECT_LE(chars, lectionary::kMaxCharacters) << c.what;
+        EXPECT_TRUE(doc.itemText(0).startsWith(QLatin1String("------Date: March 3, 2024"))) << c.what;
+    }
+}
+
+TEST(Lectionary, RandomAndMutatedPagesNeverCrashOrHang)
+{
+    std::mt19937 rng(20240303);
+    const QStringList pieces{
+        QStringLiteral("<"),
+        QStringLiteral(">"),
+        QStringLiteral("<tr>"),
+        QStringLiteral("</tr>"),
+        QStringLiteral("<td>"),
+        QStringLiteral("</td>"),
+        QStringLiteral("<TABLE>"),
+        QStringLiteral("</table>"),
+        QStringLiteral("<hr>"),
+        QStringLiteral("<br>"),
+        QStringLiteral("<a href=\""),
+        QStringLiteral("</a>"),
+        QStringLiteral("<b>"),
+        QStringLiteral("</i>"),
+        QStringLiteral("<skip>"),
+        lectionary::kSep,
+        QStringLiteral("\r\n"),
+        QStringLiteral("\""),
+        QStringLiteral("&amp;"),
+        QString(QChar(0xFFFD)),
+        QString(QChar(0x202E)),
+        QString(QChar(0xD800)),
+        QStringLiteral("March 3, 2024"),
+        QStringLiteral("<A=\"\x06\"/>"),
+        QStringLiteral(".rtf"),
+        QString(QChar(0)),
+    };
+    auto pick = [&](int n) { return int(rng() % unsigned(n)); };
+    const QString base = schedulePage();
+    const QList<QDate> sundays{QDate(2024, 3, 3), QDate(2024, 3, 10), QDate(2024, 3, 17), QDate(2024, 3, 24)};
+    for (int round = 0; round < 1500; ++round) {
+        QString page;
+        if (round % 5 == 4) {
+            // Wholly random: pieces and characters.
+            for (int k = pick(200); k >= 0; --k)
+                page += pick(2) ? pieces[pick(int(pieces.size()))] : QString(QChar(char16_t(pick(0x3000))));
+        } else {
+            page = base;
+            for (int m = pick(8); m >= 0; --m) {
+                const int at = pick(int(page.size()) + 1);
+                switch (pick(4)) {
+                case 0:
+                    page.insert(at, pieces[pick(int(pieces.size()))]);
+                    break;
+                case 1:
+                    page.remove(at, pick(40));
+                    break;
+                case 2:
+                    page.insert(at, page.mid(pick(int(page.size()) + 1), pick(200)));
+                    break;
+                default:
+                    if (at < page.size())
+                        page[at] = QChar(char16_t(pick(0x10000)));
+                    break;
+                }
+            }
+        }
+        for (const QDate &sunday : sundays) {
+            QStringList lines;
+            if (!lectionary::ParseSchedule(page, sunday, lines))
+                continue;
+            RichDocument doc;
+            lectionary::AppendLines(doc, lines, round % 2 == 0);
+            ASSERT_LE(paragraphsOf(doc), lectionary::kMaxParagraphs) << round;
+            // What the input then hands on reads back.
+            const QString markup = refmarkup::GetRVText(doc, {}, true);
+            RichDocument back;
+            for (const QString &line : markup.split(QStringLiteral("\r\n")))
+                refmarkup::ReadMarkupLine(back, line, true);
+        }
+    }
+}
+
 // ---- the fetch from the window, against a local service
 
 class LectionaryFetchTest : public ReferenceWindowTest
@@ -246,6 +402,7 @@ TEST_F(LectionaryFetchTest, EveryFailureWritesOneNotAvailableLine)
         {"refused connection", refused, QDate(2024, 3, 3)},
         {"no address set", QString(), QDate(2024, 3, 3)},
         {"not a web address", QStringLiteral("file:///etc"), QDate(2024, 3, 3)},
+        {"another scheme with a host", QStringLiteral("ftp://x.example/a"), QDate(2024, 3, 3)},
     };
     for (const auto &c : cases) {
         useService(c.service);
@@ -287,4 +444,59 @@ TEST_F(LectionaryFetchTest, ButtonsAreHeldWhileTheRequestRuns)
     EXPECT_TRUE(ByReference->btRetrieve->isEnabled());
     EXPECT_EQ(inputLines().value(0), QStringLiteral("Gen 1:1"));
     EXPECT_EQ(inputLines().value(1), QStringLiteral("------Date: March 3, 2024"));
+}
+
+TEST_F(LectionaryFetchTest, AHugeAnswerIsCutInTheInput)
+{
+    server.addFixture("/cgi-bin/Scheduler", pageWithReadings(QStringLiteral("<br>Gen 1:1").repeated(350000)).toUtf8(),
+                      200, "text/html");
+    useService(server.url(QString()));
+    fetch(QDate(2024, 3, 3));
+    const QStringList lines = inputLines();
+    EXPECT_EQ(lines.value(0), QStringLiteral("------Date: March 3, 2024"));
+    EXPECT_EQ(lines.value(2), QStringLiteral("Gen 1:1"));
+    EXPECT_LE(lines.size(), lectionary::kMaxParagraphs);
+    EXPECT_TRUE(ByReference->btFetch->isEnabled());
+}
+
+TEST_F(LectionaryFetchTest, ATricklingServerIsLeftAtTheLimitOrWhenTheWindowCloses)
+{
+    // A byte every 20 ms: the page would take about half a minute.
+    server.addTrickle("/cgi-bin/Scheduler", schedulePage().toUtf8(), 20);
+    useService(server.url(QString()));
+    const struct {
+        const char *what;
+        int timeoutMs;
+        std::function<void()> during; // run 300 ms into the fetch
+        bool failureLine;
+    } cases[] = {
+        {"the whole call keeps the limit", 1500, nullptr, true},
+        {"closing the window", 20000, [] { ByReference->close(); }, false},
+        {"the main window closing hides it", 20000, [] { ByReference->hide(); }, false},
+    };
+    for (const auto &c : cases) {
+        lectionary::TimeoutMs = c.timeoutMs;
+        viewer->btByRef()->click();
+        settle();
+        ByReference->btClearClick();
+        QTest::keyClicks(ByReference->Memo1, QStringLiteral("Gen 1:1"));
+        ByReference->FetchDate->setDate(QDate(2024, 3, 3));
+        QTimer during;
+        during.setSingleShot(true);
+        if (c.during)
+            QObject::connect(&during, &QTimer::timeout, c.during);
+        during.start(300);
+        QElapsedTimer took;
+        took.start();
+        QTest::mouseClick(ByReference->btFetch, Qt::LeftButton);
+        // Well before three times the limit (as it was), and before the page ends.
+        EXPECT_LT(took.elapsed(), c.during ? 5000 : 2 * c.timeoutMs) << c.what;
+        const QStringList lines = inputLines();
+        EXPECT_EQ(lines.value(0), QStringLiteral("Gen 1:1")) << c.what << ": the input is kept";
+        if (c.failureLine)
+            EXPECT_TRUE(lines.value(1).endsWith(QStringLiteral("Not available now"))) << c.what;
+        else
+            EXPECT_EQ(lines.size(), 1) << c.what << ": nothing written after the close";
+        EXPECT_TRUE(ByReference->btFetch->isEnabled()) << c.what;
+    }
 }

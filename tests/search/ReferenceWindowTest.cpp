@@ -11,10 +11,20 @@
 #include "search/reference/ReferenceMarkup.h"
 #include "viewer/main/ViewerPeers.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
+#include <QDateEdit>
+#include <QKeySequence>
 #include <QLabel>
+#include <QMultiMap>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
+#include <QWheelEvent>
+
+#include <functional>
 
 using namespace qv;
 using namespace qvtest;
@@ -123,7 +133,9 @@ TEST_F(ReferenceWindowTest, ParallelOverThreeBooksMakesOneTable)
     writeBook(QStringLiteral("Alpha Bible"), QStringLiteral("AB"));
     writeBook(QStringLiteral("Beta Bible"), QStringLiteral("BT"));
     writeBook(QStringLiteral("Gamma Bible"), QStringLiteral("GM"));
-    openBooks({QStringLiteral("Alpha Bible"), QStringLiteral("Beta Bible"), QStringLiteral("Gamma Bible")});
+    // Opened last to first: the columns still follow the book list.
+    for (const char *name : {"Gamma Bible", "Beta Bible", "Alpha Bible"})
+        openBooks({QLatin1String(name)});
 
     showAndTypeReference(QStringLiteral("Gen 1:2-3"));
     clickRetrieve(true);
@@ -136,10 +148,9 @@ TEST_F(ReferenceWindowTest, ParallelOverThreeBooksMakesOneTable)
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(t->columns(), 3);
     EXPECT_EQ(t->rows(), 3) << "a header row and one per verse";
-    // A column per book in the open books' order, headed by its abbreviation.
-    QStringList heads, want;
-    for (const Book *b : viewer->Books())
-        want << b->abbreviation();
+    // A column per book in the book list's order, headed by its abbreviation.
+    QStringList heads;
+    const QStringList want{QStringLiteral("AB"), QStringLiteral("BT"), QStringLiteral("GM")};
     for (int c = 0; c < 3; ++c) {
         heads << cellText(t->cell(0, c)).left(2);
         EXPECT_TRUE(cellText(t->cell(0, c)).endsWith(QStringLiteral("Genesis 1:2-3")))
@@ -249,9 +260,31 @@ TEST_F(ReferenceWindowTest, HistoryKeepsEachRequestOnceAndTheLastTen)
     EXPECT_TRUE(stored.last().startsWith(QStringLiteral("10=")));
     EXPECT_EQ(requestValues(stored.last().mid(3)), QStringList{QStringLiteral("Gen 2:10")});
 
-    // The bar pages back through the requests into the input.
-    ByReference->sbHistory->setValueF(ByReference->sbHistory->valueF() - 0.5);
+    // The bar's arrows step one request at a time, as in the search windows.
+    viewer->btByRef()->click();
+    settle();
+    clickArrow(ByReference->sbHistory, true);
     EXPECT_EQ(memoText(), QStringLiteral("Gen 2:9"));
+    EXPECT_EQ(ByReference->lbPastSearchNums->text(), QStringLiteral("11/12"));
+    clickArrow(ByReference->sbHistory, true);
+    EXPECT_EQ(memoText(), QStringLiteral("Gen 2:8"));
+    clickArrow(ByReference->sbHistory, false);
+    EXPECT_EQ(memoText(), QStringLiteral("Gen 2:9"));
+    // So does the wheel.
+    const QPoint at = ByReference->sbHistory->rect().center();
+    QWheelEvent wheel(at, ByReference->sbHistory->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(ByReference->sbHistory, &wheel);
+    EXPECT_EQ(memoText(), QStringLiteral("Gen 2:8"));
+
+    // Clear, like New Search: an empty input past the last entry, whatever the bar showed.
+    QTest::mouseClick(ByReference->btClear, Qt::LeftButton);
+    EXPECT_EQ(memoText(), QString());
+    EXPECT_EQ(ByReference->lbPastSearchNums->text(), QStringLiteral("13/13"));
+    EXPECT_DOUBLE_EQ(ByReference->sbHistory->valueF(), 13);
+    clickArrow(ByReference->sbHistory, true);
+    EXPECT_EQ(memoText(), QStringLiteral("Gen 2:10"));
+    EXPECT_EQ(ByReference->lbPastSearchNums->text(), QStringLiteral("12/13"));
 
     // A window of the next run starts on the stored history's last request.
     delete ByReference;
@@ -284,4 +317,254 @@ TEST_F(ReferenceWindowTest, CtrlROnTheMainWindowShowsTheWindow)
     QTest::keyClick(viewer.get(), Qt::Key_R, Qt::ControlModifier);
     settle();
     EXPECT_TRUE(ByReference->isVisible());
+}
+
+TEST_F(ReferenceWindowTest, CombinedTabStartsEveryLineOnItsOwn)
+{
+    writeBook(QStringLiteral("Alpha Bible"), QStringLiteral("AB"));
+    openBooks({QStringLiteral("Alpha Bible")});
+    viewer->btByRef()->click();
+    settle();
+    QTest::mouseClick(ByReference->cbTabPer, Qt::LeftButton, {}, QPoint(8, ByReference->cbTabPer->height() / 2));
+    ASSERT_FALSE(ByReference->cbTabPer->isChecked());
+    ByReference->Memo1->setFocus();
+    for (const char *line : {"---- my notes", "---- more notes", "Gen 1:1", "Nowhere 9:9", "---- last note"}) {
+        QTest::keyClicks(ByReference->Memo1, QLatin1String(line));
+        QTest::keyClick(ByReference->Memo1, Qt::Key_Return);
+    }
+    clickRetrieve();
+
+    ASSERT_EQ(referenceTabNames(), QStringList{QStringLiteral("Retrieve 1")});
+    const QString text = viewText(referenceTab(QStringLiteral("Retrieve 1")));
+    const QStringList lines = text.split(u'\n');
+    ASSERT_GE(lines.size(), 3) << text.toStdString();
+    EXPECT_EQ(lines[0], QStringLiteral("---- my notes")) << text.toStdString();
+    EXPECT_EQ(lines[1], QStringLiteral("---- more notes")) << text.toStdString();
+    bool heading = false;
+    for (const QString &l : lines)
+        heading = heading || l.startsWith(QStringLiteral("Alpha Bible -- Gen 1:1"));
+    EXPECT_TRUE(heading) << text.toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("Nowhere 9:9;---- not found in open books."))) << text.toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("---- last note"))) << text.toStdString();
+}
+
+TEST_F(ReferenceWindowTest, TheFirstTabThatFoundSomethingComesForward)
+{
+    writeBook(QStringLiteral("Alpha Bible"), QStringLiteral("AB"));
+    openBooks({QStringLiteral("Alpha Bible")});
+    showAndTypeReference(QStringLiteral("Nowhere 9:9; Gen 1:1; Exod 1:1"));
+    clickRetrieve();
+    TAppPanel *found = referenceTab(QStringLiteral("AB~Genesis 1:1"));
+    ASSERT_NE(found, nullptr) << referenceTabNames().join(u',').toStdString();
+    auto *ti = qobject_cast<TabItem *>(found->parentWidget());
+    ASSERT_TRUE(ti && ti->tabControl());
+    EXPECT_EQ(ti->tabControl()->currentItem(), ti) << "not the list of lines not found";
+
+    // Nothing found at all: the list comes forward.
+    viewer->btByRef()->click();
+    settle();
+    QTest::mouseClick(ByReference->btClear, Qt::LeftButton);
+    QTest::keyClicks(ByReference->Memo1, QStringLiteral("Nowhere 8:8"));
+    clickRetrieve();
+    TAppPanel *list = nullptr;
+    for (TAppPanel *p : panels(ptReference))
+        if (viewText(p).contains(QStringLiteral("Nowhere 8:8")))
+            list = p;
+    ASSERT_NE(list, nullptr);
+    auto *listTab = qobject_cast<TabItem *>(list->parentWidget());
+    EXPECT_EQ(listTab->tabControl()->currentItem(), listTab);
+}
+
+namespace {
+
+// Many references, one a line: a long retrieval.
+QString manyReferences(int n)
+{
+    QStringList refs;
+    for (int i = 0; i < n; ++i)
+        refs << QStringLiteral("Gen %1:%2").arg(1 + i % 2).arg(1 + i % 2);
+    return refs.join(QStringLiteral("; "));
+}
+
+// Runs action once, from inside the retrieval's message pump, when at least
+// `tabs` reference tabs exist.
+class DuringRetrieval : public QObject
+{
+public:
+    DuringRetrieval(std::function<int()> count, int tabs, std::function<void()> action)
+    {
+        connect(&timer_, &QTimer::timeout, this, [this, count = std::move(count), tabs, action = std::move(action)] {
+            if (fired || count() < tabs)
+                return;
+            timer_.stop();
+            fired = true;
+            action();
+        });
+        timer_.start(2);
+    }
+    bool fired = false;
+
+private:
+    QTimer timer_;
+};
+
+} // namespace
+
+TEST_F(ReferenceWindowTest, ABookClosedDuringARetrievalIsHeldUntilItEndsAndNotUsedAgain)
+{
+    writeBook(QStringLiteral("Alpha Bible"), QStringLiteral("AB"));
+    writeBook(QStringLiteral("Beta Bible"), QStringLiteral("BT"));
+    openBooks({QStringLiteral("Alpha Bible"), QStringLiteral("Beta Bible")});
+    QPointer<TAppPanel> alphaTab;
+    for (Book *b : viewer->Books())
+        if (b->abbreviation() == QLatin1String("AB"))
+            alphaTab = panelOf(qobject_cast<TabItem *>(b->HostTab));
+    ASSERT_TRUE(alphaTab);
+
+    const int lines = 30;
+    showAndTypeReference(manyReferences(lines));
+    bool busyWhenClosed = false;
+    int tabsWhenClosed = 0;
+    DuringRetrieval closeBook([this] { return int(panels(ptReference).size()); }, 6,
+                              [&] {
+                                  tabsWhenClosed = int(panels(ptReference).size());
+                                  QTest::mouseClick(alphaTab->btClose, Qt::LeftButton);
+                                  busyWhenClosed = alphaTab->isBusy();
+                                  // The closing queue gets its turn while the retrieval still runs.
+                                  QTest::qWait(400);
+                                  EXPECT_TRUE(alphaTab) << "the book's tab is taken apart while the retrieval uses it";
+                              });
+    clickRetrieve();
+    ASSERT_TRUE(closeBook.fired);
+    EXPECT_TRUE(busyWhenClosed);
+
+    // Every line was still retrieved from the other book; the closed one gave
+    // nothing after its close.
+    int alpha = 0, beta = 0;
+    for (const QString &n : referenceTabNames()) {
+        alpha += n.startsWith(QLatin1String("AB~")) ? 1 : 0;
+        beta += n.startsWith(QLatin1String("BT~")) ? 1 : 0;
+    }
+    EXPECT_EQ(beta, lines);
+    EXPECT_LE(alpha, tabsWhenClosed);
+    // Let go at the end: the tab and its book go.
+    EXPECT_TRUE(waitFor([&] { return alphaTab.isNull(); }));
+    ASSERT_EQ(viewer->Books().size(), 1);
+    EXPECT_EQ(viewer->Books().first()->abbreviation(), QStringLiteral("BT"));
+}
+
+TEST_F(ReferenceWindowTest, ARetrievalCanBeCancelled)
+{
+    writeBook(QStringLiteral("Alpha Bible"), QStringLiteral("AB"));
+    openBooks({QStringLiteral("Alpha Bible")});
+    const struct {
+        const char *how;
+        std::function<void()> cancel;
+    } cases[] = {
+        {"the Cancel button", [] { QTest::mouseClick(ByReference->btCancel, Qt::LeftButton); }},
+        {"Escape in the input", [] { QTest::keyClick(ByReference->Memo1, Qt::Key_Escape); }},
+        {"closing the window", [] { ByReference->close(); }},
+    };
+    const int lines = 40;
+    for (const auto &c : cases) {
+        for (TAppPanel *p : panels(ptReference))
+            p->btClose->click();
+        settle();
+        viewer->btByRef()->click();
+        settle();
+        QTest::mouseClick(ByReference->btClear, Qt::LeftButton);
+        QTest::keyClicks(ByReference->Memo1, manyReferences(lines));
+        bool cancelShown = false, retrieveHeld = false;
+        DuringRetrieval stop([this] { return int(panels(ptReference).size()); }, 3,
+                             [&] {
+                                 cancelShown = ByReference->btCancel->isVisible();
+                                 retrieveHeld =
+                                     !ByReference->btRetrieve->isEnabled() && !ByReference->btRetrParallel->isEnabled();
+                                 c.cancel();
+                             });
+        clickRetrieve();
+        ASSERT_TRUE(stop.fired) << c.how;
+        EXPECT_TRUE(cancelShown) << c.how;
+        EXPECT_TRUE(retrieveHeld) << c.how;
+        const int made = int(panels(ptReference).size());
+        EXPECT_GE(made, 3) << c.how;
+        EXPECT_LT(made, lines) << c.how << ": the retrieval went on";
+        EXPECT_TRUE(ByReference->btCancel->isHidden()) << c.how;
+    }
+}
+
+namespace {
+
+// The control an Alt key of w reaches: a button itself, a label's buddy.
+QMultiMap<QString, QWidget *> altKeys(QWidget *w, QStringList &problems)
+{
+    QMultiMap<QString, QWidget *> keys;
+    for (QAbstractButton *b : w->findChildren<QAbstractButton *>()) {
+        const QKeySequence k = QKeySequence::mnemonic(b->text());
+        if (!k.isEmpty())
+            keys.insert(k.toString(), b);
+    }
+    for (QLabel *l : w->findChildren<QLabel *>()) {
+        const QKeySequence k = QKeySequence::mnemonic(l->text());
+        if (k.isEmpty())
+            continue;
+        if (!l->buddy())
+            problems << l->objectName() + QStringLiteral(": its key reaches nothing");
+        else
+            keys.insert(k.toString(), l->buddy());
+    }
+    return keys;
+}
+
+} // namespace
+
+TEST_F(ReferenceWindowTest, EachAltKeyReachesOneControlThatCanTakeFocus)
+{
+    const struct {
+        const char *window;
+        QWidget *w;
+        QList<QPair<const char *, const char *>> want; // key, control
+    } cases[] = {
+        {"Retrieve by Reference",
+         ByReference,
+         {{"Alt+T", "cbTabPer"}, {"Alt+O", "FetchDate"}, {"Alt+H", "sbHistory"}, {"Alt+E", "Memo1"}}},
+        {"simple search", SimpleSearch, {{"Alt+H", "sbHistory"}, {"Alt+T", "rbChapter"}, {"Alt+F", "edWords"}}},
+        {"advanced search", AdvancedSearch, {{"Alt+H", "sbHistory"}, {"Alt+T", "rbChapter"}, {"Alt+F", "mWords"}}},
+    };
+    for (const auto &c : cases) {
+        QStringList problems;
+        const QMultiMap<QString, QWidget *> keys = altKeys(c.w, problems);
+        EXPECT_TRUE(problems.isEmpty()) << c.window << ": " << problems.join(u',').toStdString();
+        for (const QString &k : keys.uniqueKeys()) {
+            const QList<QWidget *> targets = keys.values(k);
+            QStringList names;
+            for (QWidget *t : targets)
+                names << t->objectName();
+            EXPECT_EQ(targets.size(), 1) << c.window << ": " << k.toStdString() << " reaches "
+                                         << names.join(u',').toStdString();
+            for (QWidget *t : targets)
+                EXPECT_NE(t->focusPolicy(), Qt::NoFocus)
+                    << c.window << ": " << k.toStdString() << " reaches " << t->objectName().toStdString()
+                    << ", which cannot take focus";
+        }
+        for (const auto &[key, control] : c.want) {
+            QWidget *t = keys.value(QLatin1String(key));
+            EXPECT_TRUE(t && t->objectName() == QLatin1String(control)) << c.window << ": " << key;
+        }
+    }
+
+    // The keys themselves on the shown window.
+    viewer->btByRef()->click();
+    settle();
+    ByReference->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(ByReference));
+    const bool tabPer = ByReference->cbTabPer->isChecked();
+    QTest::keyClick(ByReference, Qt::Key_T, Qt::AltModifier);
+    EXPECT_EQ(QApplication::focusWidget(), ByReference->cbTabPer);
+    EXPECT_TRUE(waitFor([&] { return ByReference->cbTabPer->isChecked() != tabPer; })) << "Alt+T ticks the box";
+    QTest::keyClick(ByReference, Qt::Key_O, Qt::AltModifier);
+    EXPECT_TRUE(ByReference->FetchDate->isAncestorOf(QApplication::focusWidget()) ||
+                QApplication::focusWidget() == ByReference->FetchDate);
+    QTest::keyClick(ByReference, Qt::Key_H, Qt::AltModifier);
+    EXPECT_EQ(QApplication::focusWidget(), ByReference->sbHistory);
 }

@@ -33,6 +33,9 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -56,6 +59,23 @@ inline QString smallBibleSource(const QString &name, const QString &abbrev)
                           "[1] <p>Now these are the names of the children of Israel.\n"
                           "[2] <p>And joy was found in the land, and peace.\n")
         .arg(name, abbrev);
+}
+
+// Clicks a history bar's left or right arrow.
+inline void clickArrow(QScrollBar *bar, bool left)
+{
+    QStyleOptionSlider opt;
+    opt.initFrom(bar);
+    opt.orientation = Qt::Horizontal;
+    opt.minimum = bar->minimum();
+    opt.maximum = bar->maximum();
+    opt.sliderPosition = bar->sliderPosition();
+    opt.sliderValue = bar->value();
+    opt.singleStep = bar->singleStep();
+    opt.pageStep = bar->pageStep();
+    const QRect r = bar->style()->subControlRect(QStyle::CC_ScrollBar, &opt,
+                                                 left ? QStyle::SC_ScrollBarSubLine : QStyle::SC_ScrollBarAddLine, bar);
+    QTest::mouseClick(bar, Qt::LeftButton, {}, r.center());
 }
 
 class SearchWindowTest : public ::testing::Test

@@ -67,23 +67,6 @@ QList<Section> reportSections(const RichDocument &doc, const QList<Book *> &book
     return out;
 }
 
-// Clicks the bar's left or right arrow.
-void clickArrow(QScrollBar *bar, bool left)
-{
-    QStyleOptionSlider opt;
-    opt.initFrom(bar);
-    opt.orientation = Qt::Horizontal;
-    opt.minimum = bar->minimum();
-    opt.maximum = bar->maximum();
-    opt.sliderPosition = bar->sliderPosition();
-    opt.sliderValue = bar->value();
-    opt.singleStep = bar->singleStep();
-    opt.pageStep = bar->pageStep();
-    const QRect r = bar->style()->subControlRect(QStyle::CC_ScrollBar, &opt,
-                                                 left ? QStyle::SC_ScrollBarSubLine : QStyle::SC_ScrollBarAddLine, bar);
-    QTest::mouseClick(bar, Qt::LeftButton, {}, r.center());
-}
-
 } // namespace
 
 TEST_F(SearchWindowTest, ThePhraseTypedOverTwoBiblesGivesItsVersesAndAHitOpensItsChapter)
@@ -209,8 +192,8 @@ TEST_F(SearchWindowTest, EscapeCancelsARunningSearch)
         GTEST_SKIP() << "sample Bibles not made";
     openBooks({QStringLiteral("King James Version")});
     SearchRun::pumpIntervalMs = 10;
-    showAndType(QStringLiteral("the ")); // the blank drops the completion
-    EXPECT_EQ(SimpleSearch->edWords->toPlainText(), QStringLiteral("the "));
+    showAndType(QStringLiteral("the")); // a word of the book stays as typed
+    EXPECT_EQ(SimpleSearch->edWords->toPlainText(), QStringLiteral("the"));
 
     bool progressShown = false, controlsHidden = false;
     DuringRendering cancel(
@@ -221,7 +204,7 @@ TEST_F(SearchWindowTest, EscapeCancelsARunningSearch)
             // No second run starts meanwhile, from this window or the other one.
             QTest::keyClick(SimpleSearch->edWords, Qt::Key_Return);
             AdvancedSearch->show();
-            AdvancedSearch->mWords->setPlainText(QStringLiteral("love"));
+            QTest::keyClicks(AdvancedSearch->mWords, QStringLiteral("love"));
             QTest::mouseClick(AdvancedSearch->btSearch, Qt::LeftButton);
             QTest::keyClick(SimpleSearch->edWords, Qt::Key_Escape);
         });
@@ -328,9 +311,8 @@ TEST_F(SearchWindowTest, HistoryKeepsEachRequestOnceAndTheLastTenInTheSettings)
         settle();
         ASSERT_TRUE(SimpleSearch->isVisible());
         SimpleSearch->btClear->click();
-        SimpleSearch->cbAutoComplete->setChecked(false);
-        typeAndSearch(w);
-        SimpleSearch->cbAutoComplete->setChecked(true);
+        ASSERT_TRUE(SimpleSearch->cbAutoComplete->isChecked());
+        typeAndSearch(w); // what is typed is what is searched
     }
     ASSERT_EQ(SimpleSearch->Searches.size(), 12);
     ASSERT_EQ(panels(ptSearch).size(), 12);
@@ -353,7 +335,6 @@ TEST_F(SearchWindowTest, HistoryKeepsEachRequestOnceAndTheLastTenInTheSettings)
     settle();
     SimpleSearch->btClear->click();
     EXPECT_EQ(SimpleSearch->lbPastSearchNums->text(), QStringLiteral("13/13"));
-    SimpleSearch->cbAutoComplete->setChecked(false);
     typeAndSearch(QStringLiteral("joy"));
     ASSERT_EQ(SimpleSearch->Searches.size(), 12);
     EXPECT_EQ(SimpleSearch->Searches.last(), joy);
@@ -379,7 +360,9 @@ TEST_F(SearchWindowTest, HistoryKeepsEachRequestOnceAndTheLastTenInTheSettings)
     EXPECT_EQ(SimpleSearch->Searches.size(), 12);
     clickArrow(SimpleSearch->sbHistory, true);
     // Loaded and run unchanged (a letter's case aside): the entry is reused.
-    SimpleSearch->edWords->setPlainText(QStringLiteral("JOY"));
+    SimpleSearch->edWords->selectAll();
+    QTest::keyClicks(SimpleSearch->edWords, QStringLiteral("JOY"));
+    ASSERT_EQ(SimpleSearch->edWords->toPlainText(), QStringLiteral("JOY"));
     QTest::keyClick(SimpleSearch->edWords, Qt::Key_Return);
     EXPECT_EQ(SimpleSearch->Searches.size(), 12);
     EXPECT_EQ(SimpleSearch->Searches.last(), joy);
@@ -508,7 +491,7 @@ TEST_F(SearchWindowTest, TheAdvancedWindowSearchesItsLines)
     TBaseSearch::btOtherClick(nullptr);
     settle();
     ASSERT_TRUE(AdvancedSearch->isVisible());
-    AdvancedSearch->cbAutoComplete->setChecked(false);
+    ASSERT_TRUE(AdvancedSearch->cbAutoComplete->isChecked());
     QPlainTextEdit *memo = AdvancedSearch->mWords;
     QTest::keyClicks(memo, QStringLiteral("love"));
     QTest::keyClick(memo, Qt::Key_Return); // a second line, no search
@@ -642,4 +625,48 @@ TEST_F(SearchWindowTest, CompletionFromTheOpenBooksWithKeysAndTheWheel)
                   Qt::NoScrollPhase, false);
     QApplication::sendEvent(memo->viewport(), &e);
     EXPECT_EQ(memo->toPlainText(), QStringLiteral("love"));
+}
+
+TEST_F(SearchWindowTest, WhatIsTypedIsWhatIsSearchedWithCompletionOn)
+{
+    writeBook(QStringLiteral("Test Bible"), QStringLiteral("TB"));
+    openBooks({QStringLiteral("Test Bible")});
+    const struct {
+        const char *name;
+        QList<int> keys; // a letter, or a key code (Backspace, Space)
+        const char *searched;
+    } cases[] = {
+        {"a whole word with a longer one in the books", {'l', 'o', 'v', 'e'}, "love"},
+        {"a word, a blank, Backspace", {'t', 'h', 'e', Qt::Key_Space, Qt::Key_Backspace}, "the"},
+        {"Backspace after a completion", {'l', 'o', 'v', 'e', 'l', Qt::Key_Backspace, Qt::Key_Backspace}, "love"},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        qv::ViewerTestAccess::utility(*viewer).btSearch->click();
+        settle();
+        SimpleSearch->btClear->click();
+        ASSERT_TRUE(SimpleSearch->cbAutoComplete->isChecked());
+        for (int k : c.keys) {
+            if (k == Qt::Key_Space || k == Qt::Key_Backspace)
+                QTest::keyClick(SimpleSearch->edWords, Qt::Key(k), Qt::NoModifier);
+            else
+                QTest::keyClick(SimpleSearch->edWords, char(k));
+        }
+        EXPECT_EQ(SimpleSearch->edWords->toPlainText(), QLatin1String(c.searched)) << c.name;
+        QTest::keyClick(SimpleSearch->edWords, Qt::Key_Return);
+        settle();
+        ++n;
+        const QList<TAppPanel *> reports = panels(ptSearch);
+        ASSERT_EQ(reports.size(), n) << c.name;
+        EXPECT_EQ(reports.last()->btLabel->text(),
+                  QStringLiteral("Search %1: %2").arg(n).arg(QLatin1String(c.searched)))
+            << c.name;
+    }
+    // Down still steps from the typed word to a longer one.
+    qv::ViewerTestAccess::utility(*viewer).btSearch->click();
+    settle();
+    SimpleSearch->btClear->click();
+    QTest::keyClicks(SimpleSearch->edWords, QStringLiteral("love"));
+    QTest::keyClick(SimpleSearch->edWords, Qt::Key_Down);
+    EXPECT_EQ(SimpleSearch->edWords->toPlainText(), QStringLiteral("lovely"));
 }
