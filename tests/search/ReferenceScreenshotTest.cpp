@@ -32,4 +32,19 @@ TEST_F(ReferenceWindowTest, Screenshots)
     ASSERT_TRUE(viewer->grab().save(dir + QStringLiteral("/parallel-table.png")));
     ASSERT_TRUE(
         QGuiApplication::primaryScreen()->grabWindow(0).save(dir + QStringLiteral("/parallel-table-screen.png")));
+
+    // The combined tab of a request that starts with a comment line.
+    viewer->btByRef()->click();
+    QTest::qWait(200);
+    QTest::mouseClick(ByReference->btClear, Qt::LeftButton);
+    QTest::mouseClick(ByReference->cbTabPer, Qt::LeftButton, {}, QPoint(8, ByReference->cbTabPer->height() / 2));
+    QTest::keyClicks(ByReference->Memo1, QStringLiteral("---- my notes"));
+    QTest::keyClick(ByReference->Memo1, Qt::Key_Return);
+    QTest::keyClicks(ByReference->Memo1, QStringLiteral("John 3:16"));
+    QTest::keyClick(ByReference->Memo1, Qt::Key_Return);
+    QTest::keyClicks(ByReference->Memo1, QStringLiteral("Nowhere 9:9"));
+    QTest::qWait(200);
+    QTest::mouseClick(ByReference->btRetrieve, Qt::LeftButton);
+    QTest::qWait(800);
+    ASSERT_TRUE(viewer->grab().save(dir + QStringLiteral("/combined-comment-first.png")));
 }

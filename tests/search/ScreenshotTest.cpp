@@ -48,8 +48,20 @@ TEST_F(SearchWindowTest, Screenshots)
     ASSERT_TRUE(save(SimpleSearch->grab(), dir, "simple-window"));
     ASSERT_TRUE(save(QGuiApplication::primaryScreen()->grabWindow(0), dir, "simple-window-screen"));
 
-    // Its search: a report over both Bibles.
-    SimpleSearch->edWords->setPlainText(QStringLiteral("love joy"));
+    // A whole word typed with completion on stays as typed, and is what is searched.
+    QTest::mouseClick(SimpleSearch->btClear, Qt::LeftButton);
+    QTest::keyClicks(SimpleSearch->edWords, QStringLiteral("love"));
+    pause(300);
+    ASSERT_TRUE(save(SimpleSearch->grab(), dir, "simple-window-love"));
+    QTest::keyClick(SimpleSearch->edWords, Qt::Key_Return);
+    pause(800);
+    ASSERT_TRUE(save(QGuiApplication::primaryScreen()->grabWindow(0), dir, "report-love-screen"));
+
+    // A report over both Bibles, typed with real keys.
+    qv::ViewerTestAccess::utility(*viewer).btSearch->click();
+    pause(200);
+    QTest::mouseClick(SimpleSearch->btClear, Qt::LeftButton);
+    QTest::keyClicks(SimpleSearch->edWords, QStringLiteral("love joy"));
     QTest::keyClick(SimpleSearch->edWords, Qt::Key_Return);
     pause(800);
     ASSERT_TRUE(save(viewer->grab(), dir, "report-two-bibles"));
