@@ -4,6 +4,7 @@
 #include "foundation/QXIO.h"
 #include "foundation/ui/DisplayMemoForm.h"
 #include "foundation/ui/TBaseGeometry.h"
+#include "platform/ui/Services.h"
 #include "viewer/main/QuorvRV.h"
 #include "viewer/menus/MenuForm.h"
 
@@ -286,12 +287,15 @@ void TDirectoryPicker::Populate(const QString &regex, const QString &exts, const
     lbRoots->clearSelection();
 }
 
-QStringList TDirectoryPicker::GetRoots()
+QByteArray TDirectoryPicker::MountTable()
 {
     QFile table(QStringLiteral("/proc/self/mounts"));
-    QByteArray text;
-    if (table.open(QIODevice::ReadOnly))
-        text = table.readAll();
+    return table.open(QIODevice::ReadOnly) ? table.readAll() : QByteArray();
+}
+
+QStringList TDirectoryPicker::GetRoots()
+{
+    const QByteArray text = MountTable();
     QHash<QString, QString> labels;
     const QDir byLabel(QStringLiteral("/dev/disk/by-label"));
     for (const QFileInfo &link : byLabel.entryInfoList(QDir::System | QDir::Files | QDir::NoDotAndDotDot))
@@ -453,7 +457,7 @@ void TDirectoryPicker::addChildren(Tree &tree, QTreeWidgetItem *parent, const QL
         // A listing cut short by a cancel left some children already.
         if (tree.byPath.contains(f.path))
             continue;
-        auto *node = new QTreeWidgetItem(QStringList{f.name});
+        auto *node = new QTreeWidgetItem(QStringList{picker::ShownName(f.name)});
         node->setData(0, kNodePath, f.path);
         node->setData(0, kNodeListed, false);
         node->setData(0, kNodeHidden, f.hidden);
@@ -530,8 +534,20 @@ QTreeWidgetItem *TDirectoryPicker::clickedNode() const
 
 void TDirectoryPicker::TreeViewItemSelect()
 {
-    if (QTreeWidgetItem *node = clickedNode())
-        Memo1->appendPlainText(nodePath(node));
+    QTreeWidgetItem *node = clickedNode();
+    if (!node)
+        return;
+    const QString path = nodePath(node);
+    // The memo holds a folder a line and the caller a comma-separated list:
+    // a path that either would split or change is refused, not altered.
+    const QString why = picker::NotPickableReason(path);
+    if (!why.isEmpty()) {
+        services().messages().information(this, windowTitle(),
+                                          QStringLiteral("The folder %1 cannot be added: %2. Rename it to add it.")
+                                              .arg(picker::ShownName(path), why));
+        return;
+    }
+    Memo1->appendPlainText(path);
 }
 
 void TDirectoryPicker::TreeViewItemFilelist()
@@ -540,18 +556,17 @@ void TDirectoryPicker::TreeViewItemFilelist()
     if (!node)
         return;
     const QString folder = nodePath(node);
+    // The files the node's count counted, read as the count read them (a
+    // folder whose name is no UTF-8 included).
     const NamePattern pattern(FileRegex);
+    const QStringList exts = picker::SplitExts(FileExts);
     QStringList names;
-    for (const QString &ext : picker::SplitExts(FileExts)) {
-        const QString regex = ext == QLatin1String("*") ? QStringLiteral(".*") : QStringLiteral(".*\\.") + ext;
-        for (const QString &file : IO::GetFileNames(folder, regex)) {
-            const QString name = IO::GetFileName(file);
-            if (pattern.matches(name))
-                names << name;
-        }
-    }
+    for (const QString &name : picker::ReadFolder(folder).files)
+        if (picker::ExtMatches(name, exts) > 0 && pattern.matches(name))
+            names << picker::ShownName(name);
     if (DisplayMemo) {
-        DisplayMemo->Report(folder + QStringLiteral(" -- *.") + FileExts, picker::FileListLines(names).join(u'\n'));
+        DisplayMemo->Report(picker::ShownName(folder) + QStringLiteral(" -- *.") + FileExts,
+                            picker::FileListLines(names).join(u'\n'));
         DisplayMemo->raise();
     }
 }
@@ -592,8 +607,10 @@ void TDirectoryPicker::startSearch(const QList<QTreeWidgetItem *> &nodes)
     rSearch->raise();
     const int depth = GetDepth(2, 24, 12);
     QList<picker::ScanStart> starts;
+    const auto skip = std::make_shared<const QSet<QString>>(
+        picker::SkippedMounts(mountTableSource ? mountTableSource() : MountTable()));
     for (QTreeWidgetItem *node : nodes)
-        starts << picker::ScanStart{treeOf(node), nodePath(node), depth, false, rule()};
+        starts << picker::ScanStart{treeOf(node), nodePath(node), depth, false, rule(), skip};
     search_->enqueue(starts);
 }
 

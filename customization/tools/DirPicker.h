@@ -48,6 +48,9 @@ public:
     static QStringList GetRoots();
     // Where Populate takes its starting points from (GetRoots unless replaced).
     std::function<QStringList()> rootSource = &TDirectoryPicker::GetRoots;
+    // The mount table a search reads to leave the kernel's file systems out.
+    static QByteArray MountTable();
+    std::function<QByteArray()> mountTableSource = &TDirectoryPicker::MountTable;
     // Lists the node's sub-folders once (in the background) and below them
     // `recurse` further levels.
     void FillTree(QTreeWidgetItem *item, int recurse);

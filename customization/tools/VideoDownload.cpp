@@ -96,7 +96,7 @@ TVideoDL::TVideoDL(QWidget *parent) : TBase(parent)
     edParams->setText(kDefaultParams);
     addEdit(edEJS, "edEJS",
             QStringLiteral("&External Javascript runtime (deno default, recommended), see HELP documentation"));
-    edEJS->setPlaceholderText(QStringLiteral("DENO [ :C:\\Users\\[userid]\\.deno\\bin\\deno.exe ]"));
+    edEJS->setPlaceholderText(QStringLiteral("DENO [ :%1 ]").arg(QDir::homePath() + QStringLiteral("/.deno/bin/deno")));
 
     auto *memos = new QHBoxLayout;
     top->addLayout(memos, 1);
@@ -146,7 +146,7 @@ TVideoDL::TVideoDL(QWidget *parent) : TBase(parent)
     rbBAT->setObjectName(QStringLiteral("rbBAT"));
     rbBASH = new QRadioButton(QStringLiteral("Bash script for &Mac/linux"), this);
     rbBASH->setObjectName(QStringLiteral("rbBASH"));
-    rbBAT->setChecked(true);
+    rbBASH->setChecked(true);
     opts->addWidget(rbBAT, 3, 0);
     opts->addWidget(rbBASH, 3, 1);
     connect(rbBAT, &QRadioButton::toggled, this, [this] { OnChange(); });
@@ -188,7 +188,7 @@ void TVideoDL::FormCreate()
 {
     TBase::FormCreate();
     predef.clear();
-    rbBAT->setChecked(true);
+    rbBASH->setChecked(true);
     video::VideoOptions o;
     o.mp4 = cbMP4->isChecked();
     o.mkv = cbMKV->isChecked();
@@ -347,6 +347,10 @@ void TVideoDL::btCreateClick()
     if (in.links.isEmpty())
         return;
     const video::RunResult res = video::BuildScripts(in);
+    if (!res.refused.isEmpty()) {
+        showFailure(res.refused);
+        return;
+    }
     for (auto it = res.remembered.constBegin(); it != res.remembered.constEnd(); ++it)
         predef.insert(it.key(), it.value());
     try {
@@ -364,6 +368,9 @@ void TVideoDL::btCreateClick()
     QString text = QStringLiteral("Scripts written -- run ") + IO::Combine(parent, video::MasterName(in.script.kind));
     if (!res.skipped.isEmpty())
         text += QStringLiteral(" (%1 lines left out: they cannot be written safely)").arg(res.skipped.size());
+    for (const QString &note : res.renamed)
+        text += QStringLiteral("; ") + note + QStringLiteral(" (") + video::MasterName(in.script.kind) +
+                QStringLiteral(" runs every group)");
     lbSuccess->setText(text);
     lbSuccess->show();
 }

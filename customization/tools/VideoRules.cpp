@@ -4,6 +4,7 @@
 #include "foundation/QXIO.h"
 
 #include <QRegularExpression>
+#include <QSet>
 
 #include <algorithm>
 
@@ -421,7 +422,16 @@ std::optional<QString> QuoteArg(const QString &text, ScriptKind kind)
         return std::nullopt;
     const QChar q = kind == ScriptKind::Batch ? QLatin1Char('"') : QLatin1Char('\'');
     // Wrap leaves plain words bare; data arguments are always quoted.
-    return w.startsWith(q) ? w : q + w + q;
+    QString quoted = w.startsWith(q) ? w : q + w + q;
+    if (kind == ScriptKind::Batch) {
+        // A program's command line reads backslashes before a quote as escapes:
+        // double the trailing ones so the closing quote stays a quote.
+        qsizetype n = 0;
+        while (n < text.size() && text[text.size() - 1 - n] == QLatin1Char('\\'))
+            ++n;
+        quoted.insert(quoted.size() - 1, QString(n, QLatin1Char('\\')));
+    }
+    return quoted;
 }
 
 std::optional<QStringList> GroupHeader(const ScriptSettings &s, const QString &target, bool hasDir)
@@ -446,45 +456,112 @@ std::optional<QStringList> GroupHeader(const ScriptSettings &s, const QString &t
     return lines;
 }
 
+std::optional<QStringList> ParamWords(const QString &params)
+{
+    QStringList words;
+    QString word;
+    bool inWord = false;
+    QChar quote;
+    for (QChar c : params) {
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+            else
+                word += c;
+        } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+            quote = c;
+            inWord = true;
+        } else if (c == QLatin1Char(' ') || c == QLatin1Char('\t')) {
+            if (inWord)
+                words << word;
+            word.clear();
+            inWord = false;
+        } else {
+            word += c;
+            inWord = true;
+        }
+    }
+    if (!quote.isNull())
+        return std::nullopt;
+    if (inWord)
+        words << word;
+    return words;
+}
+
+namespace {
+
+// A word of the command itself: bare when nothing in it means anything to
+// either interpreter, else quoted like data.
+std::optional<QString> commandWord(const QString &word, ScriptKind kind)
+{
+    const bool bare = !word.isEmpty() && std::all_of(word.begin(), word.end(), [kind](QChar c) {
+        const char16_t u = c.unicode();
+        return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') ||
+               QStringView(u"_./:@+-").contains(c) || (kind == ScriptKind::Batch && c == QLatin1Char('\\'));
+    });
+    return bare ? std::optional<QString>(word) : QuoteArg(word, kind);
+}
+
+} // namespace
+
+std::optional<QString> CommandPrefix(const ScriptSettings &s, QString *why)
+{
+    const auto fail = [why](const QString &text) {
+        if (why)
+            *why = text;
+        return std::nullopt;
+    };
+    const auto program = commandWord(s.program.isEmpty() ? QStringLiteral("yt-dlp") : s.program, s.kind);
+    if (!program)
+        return fail(QStringLiteral("the YT-DLP path cannot be written safely"));
+    const auto words = ParamWords(s.params);
+    if (!words)
+        return fail(QStringLiteral("the YT-DLP parameters have a quote that is not closed"));
+    QStringList params;
+    for (const QString &w : *words) {
+        const auto q = commandWord(w, s.kind);
+        if (!q)
+            return fail(QStringLiteral("the YT-DLP parameter %1 cannot be written safely").arg(w));
+        params << *q;
+    }
+    QString runtime;
+    if (!s.ejs.isEmpty()) {
+        const auto r = QuoteArg(s.ejs, s.kind);
+        if (!r)
+            return fail(QStringLiteral("the Javascript runtime cannot be written safely"));
+        runtime = QStringLiteral("--js-runtimes ") + *r;
+    }
+    return QStringLiteral("%1 %2 --merge-output-format %3 %4").arg(*program, params.join(kBlank), formats(s), runtime);
+}
+
 std::optional<QString> DownloadLine(const ScriptSettings &s, const QString &target, const QString &name,
                                     const QString &id)
 {
     if (!IsVideoId(id))
         return std::nullopt;
+    const auto prefix = CommandPrefix(s);
+    if (!prefix)
+        return std::nullopt;
     const bool batch = s.kind == ScriptKind::Batch;
     const QString sep = batch ? QStringLiteral("\\") : QStringLiteral("/");
-    bool ok = false;
-    const QString program =
-        IO::Wrap(s.program.isEmpty() ? QStringLiteral("yt-dlp") : s.program, batch ? IO::Batch : IO::Shell, &ok);
-    if (!ok)
-        return std::nullopt;
-    QString runtime;
-    if (!s.ejs.isEmpty()) {
-        const QString r = IO::Wrap(s.ejs, IO::Batch, &ok);
-        if (!ok)
-            return std::nullopt;
-        runtime = QStringLiteral("--js-runtimes ") + r;
-    }
     const auto out =
         QuoteArg(IO::Combine(target, scriptSafeName(name, s.kind) + QStringLiteral(".%(ext)s"), sep), s.kind);
     if (!out)
         return std::nullopt;
     const QChar q = batch ? QLatin1Char('"') : QLatin1Char('\'');
-    return QStringLiteral("%1 %2 --merge-output-format %3 %4 -o %5 ")
-               .arg(program, s.params, formats(s), runtime, *out) +
-           q + QStringLiteral("https://www.youtube.com/watch?v=") + id + q;
+    return *prefix + QStringLiteral(" -o %1 ").arg(*out) + q + QStringLiteral("https://www.youtube.com/watch?v=") + id +
+           q;
 }
 
-std::optional<QStringList> MasterLines(ScriptKind kind, const QStringList &groupNames)
+std::optional<QStringList> MasterLines(ScriptKind kind, const QStringList &scriptNames)
 {
     QStringList lines;
     if (kind == ScriptKind::Batch)
         lines << QStringLiteral("chcp 65001 > nul") << QStringLiteral("cd /d \"%~dp0\"");
     else
         lines << QStringLiteral("#!/bin/bash") << QStringLiteral("cd \"$(dirname \"$0\")\" || exit 1");
-    for (const QString &g : groupNames) {
-        const auto script = QuoteArg(
-            kind == ScriptKind::Batch ? ScriptName(kind, g) : QStringLiteral("./") + ScriptName(kind, g), kind);
+    for (const QString &name : scriptNames) {
+        const auto script = QuoteArg(kind == ScriptKind::Batch ? name : QStringLiteral("./") + name, kind);
         if (!script)
             return std::nullopt;
         if (kind == ScriptKind::Batch)
@@ -493,6 +570,24 @@ std::optional<QStringList> MasterLines(ScriptKind kind, const QStringList &group
             lines << QStringLiteral("chmod +x %1 && %1").arg(*script);
     }
     return lines;
+}
+
+QStringList ScriptNames(ScriptKind kind, const QStringList &groups, QStringList *renamed)
+{
+    // Equal for a file system that ignores case or stores another composition.
+    const auto key = [](const QString &name) { return name.normalized(QString::NormalizationForm_C).toCaseFolded(); };
+    QSet<QString> taken{key(MasterName(kind))};
+    QStringList names;
+    for (const QString &g : groups) {
+        QString name = ScriptName(kind, g);
+        for (int n = 2; taken.contains(key(name)); ++n)
+            name = ScriptName(kind, g + QLatin1Char('-') + QString::number(n));
+        if (name != ScriptName(kind, g) && renamed)
+            *renamed << QStringLiteral("the script of group %1 is %2").arg(g, name);
+        taken.insert(key(name));
+        names << name;
+    }
+    return names;
 }
 
 QString ScriptName(ScriptKind kind, const QString &group)
@@ -517,6 +612,8 @@ QByteArray ScriptBytes(ScriptKind kind, const QStringList &lines)
 RunResult BuildScripts(const RunInput &in)
 {
     RunResult res;
+    if (!CommandPrefix(in.script, &res.refused))
+        return res;
     const ScriptKind kind = in.script.kind;
     const QString sep = kind == ScriptKind::Batch ? QStringLiteral("\\") : QStringLiteral("/");
     QMap<QString, const Group *> grps;
@@ -570,9 +667,10 @@ RunResult BuildScripts(const RunInput &in)
             order << g->name;
         }
     }
-    for (const Group *g : ordered)
-        res.files.append({ScriptName(kind, g->name), ScriptBytes(kind, scripts.value(g))});
-    if (const auto master = MasterLines(kind, order))
+    const QStringList names = ScriptNames(kind, order, &res.renamed);
+    for (qsizetype i = 0; i < ordered.size(); ++i)
+        res.files.append({names[i], ScriptBytes(kind, scripts.value(ordered[i]))});
+    if (const auto master = MasterLines(kind, names))
         res.files.append({MasterName(kind), ScriptBytes(kind, *master)});
     return res;
 }

@@ -83,7 +83,8 @@ QStringList MergeLinksGroups(const QStringList &memo, const QStringList &linksLi
 struct VideoOptions {
     QString videoPath, foreign, ytdlpPath, ytdlpParms, ejs;
     bool mp4 = false, mkv = false;
-    bool bat = true;
+    bool bat = false; // shell scripts are this platform's own
+
     bool skip = true, moveNum = true, incId = true, incGrp = true, addDate = true;
     QStringList groups;  // name:dir:abbrev
     QStringList remRepl; // lines of the remove rules
@@ -98,7 +99,7 @@ enum class ScriptKind { Batch, Shell };
 std::optional<QString> QuoteArg(const QString &text, ScriptKind kind);
 
 struct ScriptSettings {
-    ScriptKind kind = ScriptKind::Batch;
+    ScriptKind kind = ScriptKind::Shell;
     QString program; // empty: "yt-dlp"
     QString params;  // written as typed
     bool mp4 = false, mkv = false;
@@ -107,14 +108,25 @@ struct ScriptSettings {
 
 // The header lines of a group's script; nullopt when the folder cannot be quoted.
 std::optional<QStringList> GroupHeader(const ScriptSettings &s, const QString &target, bool hasDir);
+// The parameters as the words the user meant: blanks part them, double or
+// single quotes group them; nullopt when a quote is not closed.
+std::optional<QStringList> ParamWords(const QString &params);
+// The download command up to the output name: the program, each parameter word
+// and the runtime, each bare only when it holds nothing either interpreter
+// reads, otherwise quoted; nullopt (and *why) when one cannot be written safely.
+std::optional<QString> CommandPrefix(const ScriptSettings &s, QString *why = nullptr);
 // The download line of one video; nullopt when an argument cannot be quoted.
 std::optional<QString> DownloadLine(const ScriptSettings &s, const QString &target, const QString &name,
                                     const QString &id);
-// The master script's lines for the groups with scripts, in order.
-std::optional<QStringList> MasterLines(ScriptKind kind, const QStringList &groupNames);
+// The master script's lines calling the group scripts of those file names, in order.
+std::optional<QStringList> MasterLines(ScriptKind kind, const QStringList &scriptNames);
 // The file name of a group's script and of the master script.
 QString ScriptName(ScriptKind kind, const QString &group);
 QString MasterName(ScriptKind kind);
+// The script file names of those groups: none equals the master's or another's,
+// ignoring case and Unicode composition; a group that would collide gets "-2",
+// "-3", ... after its name, and *renamed says so.
+QStringList ScriptNames(ScriptKind kind, const QStringList &groups, QStringList *renamed = nullptr);
 // UTF-8 without byte-order mark; CR LF for batch, LF for shell; every line ended.
 QByteArray ScriptBytes(ScriptKind kind, const QStringList &lines);
 
@@ -135,6 +147,8 @@ struct ScriptFile {
 struct RunResult {
     QList<ScriptFile> files; // group scripts in order, then the master script
     QStringList skipped;     // lines left out because an argument could not be quoted
+    QStringList renamed;     // group scripts that took another name than Get<group>
+    QString refused;         // why no script was written at all (the command cannot be written safely)
     Predef remembered;       // group folders and abbreviations to remember
 };
 RunResult BuildScripts(const RunInput &in);

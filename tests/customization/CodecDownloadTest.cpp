@@ -14,10 +14,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextEdit>
 
@@ -83,9 +85,16 @@ TEST_F(CodecWindowTest, TextsAndTheTwoPages)
     EXPECT_EQ(window->size(), QSize(614, 588));
     EXPECT_EQ(window->minimumSize(), QSize(300, 200));
     const QStringList paragraphs = window->Memo1->toPlainText().split('\n');
-    ASSERT_EQ(paragraphs.size(), 3);
-    EXPECT_TRUE(paragraphs[0].startsWith("  Quorvellanthine usually needs external codecs"));
-    EXPECT_TRUE(paragraphs[2].endsWith("embedded in the download .zip file."));
+    ASSERT_EQ(paragraphs.size(), 4);
+    // The advice of this system: the media back end's FFmpeg libraries and the
+    // packages that bring them; no picture is promised.
+    EXPECT_TRUE(paragraphs[0].startsWith("  Quorvellanthine plays audio & video files"));
+    EXPECT_TRUE(paragraphs[0].contains("FFmpeg back end"));
+    EXPECT_TRUE(paragraphs[1].contains("libqt6multimedia6"));
+    EXPECT_EQ(paragraphs[2].trimmed(), "sudo apt install libqt6multimedia6 libavcodec-extra");
+    EXPECT_TRUE(paragraphs[3].contains("codec packs for Windows"));
+    for (const char *windowsOnly : {"annotated image", "needs external codecs", ".zip"})
+        EXPECT_FALSE(window->Memo1->toPlainText().contains(windowsOnly)) << windowsOnly;
     EXPECT_TRUE(window->Memo1->isReadOnly());
     EXPECT_TRUE(window->rbKLite->isChecked());
     EXPECT_EQ(window->Button1->text(), "Open &Download page");
@@ -132,6 +141,33 @@ TEST_F(CodecWindowTest, PictureLoadsOnceFromTheCurrentFolderOrBesideTheProgram)
     EXPECT_FALSE(third.init);
 }
 
+// Without a picture the window is its text and buttons, with no empty space
+// where the picture would go; a picture found later takes its place below.
+TEST_F(CodecWindowTest, WithoutAPictureNoEmptySpace)
+{
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    EXPECT_FALSE(window->init);
+    EXPECT_FALSE(window->Image1->isVisible());
+    EXPECT_LE(window->height() - window->Rectangle1->height(), 2);
+    EXPECT_EQ(window->width(), TCodecDownload::kWidth);
+    // The whole advice is readable without scrolling.
+    QApplication::processEvents();
+    EXPECT_EQ(window->Memo1->verticalScrollBar()->maximum(), 0);
+    // A size the user gives it stays at the next activation.
+    window->resize(TCodecDownload::kWidth, 400);
+    window->FormActivate();
+    EXPECT_EQ(window->height(), 400);
+
+    ASSERT_TRUE(writePicture(IO::Combine(folders.env.current, TCodecDownload::kPictureName), Qt::red, 30));
+    window->FormActivate();
+    ASSERT_TRUE(window->init);
+    QApplication::processEvents();
+    EXPECT_TRUE(window->Image1->isVisible());
+    EXPECT_EQ(window->height(), TCodecDownload::kHeight);
+    EXPECT_GT(window->Image1->height(), 100);
+}
+
 TEST_F(CodecWindowTest, MoreInfoInTheCustomizationWindowShowsIt)
 {
     CodecDownload = window.get();
@@ -141,4 +177,16 @@ TEST_F(CodecWindowTest, MoreInfoInTheCustomizationWindowShowsIt)
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(custom->btWinCodec->text(), "More Info");
     CodecDownload = nullptr;
+}
+
+// A picture of the window as a user first sees it, for looking at by eye; only
+// when QV_SHOTS_DIR names a folder.
+TEST_F(CodecWindowTest, Screenshot)
+{
+    if (qEnvironmentVariableIsEmpty("QV_SHOTS_DIR"))
+        GTEST_SKIP() << "QV_SHOTS_DIR not set";
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    QApplication::processEvents();
+    window->grab().save(QDir(qEnvironmentVariable("QV_SHOTS_DIR")).filePath(QStringLiteral("codec-advice.png")));
 }

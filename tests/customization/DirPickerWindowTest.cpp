@@ -25,6 +25,8 @@
 #include <QTreeWidget>
 #include <cstdio>
 
+#include <sys/stat.h>
+
 using namespace qv;
 using qvtest::makeDirs;
 using qvtest::Program;
@@ -271,15 +273,87 @@ TEST_F(DirPickerWindowTest, NodeMenuSearchGoesBelowTheClickedFolder)
     QTreeWidgetItem *root = checkRoot(p);
     ASSERT_NE(root, nullptr);
     Program::chooseByKeys(p.cbDepth, QStringLiteral("6"));
-    root->child(0)->setExpanded(true);
-    chooseFromNodeMenu(p, childNamed(root->child(0), "d2"), {Qt::Key_Down, Qt::Key_Down});
+    QTreeWidgetItem *d1 = childNamed(root, "d1");
+    ASSERT_NE(d1, nullptr) << childTexts(root).join(u';').toStdString();
+    d1->setExpanded(true);
+    QTreeWidgetItem *d2 = childNamed(d1, "d2");
+    ASSERT_NE(d2, nullptr) << childTexts(d1).join(u';').toStdString();
+    chooseFromNodeMenu(p, d2, {Qt::Key_Down, Qt::Key_Down});
     ASSERT_TRUE(qvtest::pumpUntil([&] { return !p.searchRunning(); }));
     int level = 0;
     for (QTreeWidgetItem *n = root; n->childCount() > 0; n = n->child(0))
         ++level;
     EXPECT_EQ(level, 2 + 7); // d2 and seven levels below it
     // The other branch was not searched: its two levels only.
-    EXPECT_EQ(childNamed(childNamed(root, "e1"), "e2")->childCount(), 0);
+    QTreeWidgetItem *e2 = childNamed(childNamed(root, "e1"), "e2");
+    ASSERT_NE(e2, nullptr);
+    EXPECT_EQ(e2->childCount(), 0);
+}
+
+// The search leaves the kernel's file systems (from the mount table) unentered.
+TEST_F(DirPickerWindowTest, SearchDoesNotEnterTheKernelsFileSystems)
+{
+    makeDirs(t.path(), {"proc/1/fd/2", "sys/kernel/mm", "data/a/b/c"});
+    start(t.path());
+    const QByteArray table = "proc " + QFile::encodeName(t.path()) + "/proc proc rw 0 0\n" + "sysfs " +
+                             QFile::encodeName(t.path()) + "/sys sysfs rw 0 0\n/dev/sda1 " +
+                             QFile::encodeName(t.path()) + "/data ext4 rw 0 0\n";
+    DirectoryPicker->mountTableSource = [table] { return table; };
+    TDirectoryPicker &p = openFromPlus();
+    QTreeWidgetItem *root = checkRoot(p);
+    ASSERT_NE(root, nullptr);
+    Program::click(p.btSearch);
+    ASSERT_TRUE(qvtest::pumpUntil([&] { return !p.searchRunning() && !p.rSearch->isVisible(); }, 20000));
+    QTreeWidgetItem *b = childNamed(childNamed(childNamed(root, "data"), "a"), "b");
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(childTexts(b), QStringList{"c"}); // searched down
+    // Shown as the listing found them, never gone into by the search.
+    QTreeWidgetItem *one = childNamed(childNamed(root, "proc"), "1");
+    ASSERT_NE(one, nullptr);
+    EXPECT_EQ(one->childCount(), 0);
+    QTreeWidgetItem *kernel = childNamed(childNamed(root, "sys"), "kernel");
+    ASSERT_NE(kernel, nullptr);
+    EXPECT_EQ(kernel->childCount(), 0);
+}
+
+// Folders whose names a folder list cannot carry (a comma, a line break, bytes
+// that are no UTF-8) are browsed and counted with their exact names, and
+// refused with a message when selected; the others are added as they are.
+TEST_F(DirPickerWindowTest, FoldersWithCommasLineBreaksOrOddBytesAreCountedAndRefused)
+{
+    const QByteArray base = QFile::encodeName(t.path());
+    for (const QByteArray &name :
+         {QByteArray("comma,folder"), QByteArray("new\nline"), QByteArray("bad\xff\xfe"), QByteArray("plain")}) {
+        ASSERT_EQ(::mkdir((base + '/' + name).constData(), 0700), 0) << name.constData();
+        FILE *f = std::fopen((base + '/' + name + "/1 Song.mp4").constData(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fclose(f);
+    }
+    start(t.path());
+    VideoDL->edParent->clear();
+    TDirectoryPicker &p = openFromPlus();
+    QTreeWidgetItem *root = checkRoot(p);
+    ASSERT_NE(root, nullptr);
+    const QString bad = QStringLiteral("bad\uFFFD\uFFFD  {1}");
+    const QString newline = QStringLiteral("new\u23CEline  {1}");
+    EXPECT_EQ(childTexts(root), (QStringList{bad, "comma,folder  {1}", newline, "plain  {1}"}));
+
+    // The odd bytes' files are listed too.
+    chooseFromNodeMenu(p, childNamed(root, bad), {Qt::Key_F});
+    ASSERT_TRUE(DisplayMemo->isVisible());
+    EXPECT_EQ(DisplayMemo->Memo1->toPlainText(), QStringLiteral("1 Song.mp4"));
+    Program::click(DisplayMemo->Button1);
+
+    for (const QString &text : {bad, QStringLiteral("comma,folder  {1}"), newline}) {
+        const qsizetype before = fakes.messages.shown.size();
+        chooseFromNodeMenu(p, childNamed(root, text), {});
+        ASSERT_EQ(fakes.messages.shown.size(), before + 1) << text.toStdString();
+        EXPECT_TRUE(fakes.messages.shown.last().text.contains(QStringLiteral("cannot be added")));
+        EXPECT_TRUE(p.Memo1->toPlainText().isEmpty()) << p.Memo1->toPlainText().toStdString();
+    }
+    chooseFromNodeMenu(p, childNamed(root, "plain  {1}"), {});
+    Program::click(p.btAdd);
+    EXPECT_EQ(VideoDL->edParent->text(), t.path() + QStringLiteral("/plain"));
 }
 
 TEST_F(DirPickerWindowTest, BannerCancelStopsTheSearchAndCloseJoinsIt)

@@ -1,6 +1,7 @@
 // The picker's folder listings on a worker thread: what one read sees, the
 // file checks, how deep a start goes, cancelling, and batches.
 #include "customization/tools/picker/FolderScan.h"
+#include "customization/tools/picker/PickerRules.h"
 
 #include "FolderFixture.h"
 #include "tests/support/lib/EventPump.h"
@@ -12,6 +13,9 @@
 #include <QFile>
 
 #include <atomic>
+
+#include <cstdio>
+#include <sys/stat.h>
 
 using namespace qv::picker;
 using qvtest::makeDirs;
@@ -152,6 +156,59 @@ TEST(FolderScan, StartListsDownToItsDepthInSiblingOrderParentsFirst)
                     EXPECT_EQ(f.check.count, 2);
                 }
             }
+}
+
+// A search does not go into the kernel's file systems below its start: they are
+// shown, unread and unmarked.
+TEST(FolderScan, SkippedMountsAreShownButNotEntered)
+{
+    qvtest::TempDir t;
+    makeDirs(t.path(), {"proc/1/task/1", "sys/kernel", "home/me/music"});
+    touchFiles(t.path(), {"proc/1/a.mp3", "sys/b.mp3", "home/me/music/c.mp3"});
+    const QString r = t.path();
+    Collector col;
+    ScanStart start{1, r, 24, false, makeRule(".", "mp3")};
+    start.skip = std::make_shared<const QSet<QString>>(QSet<QString>{r + "/proc", r + "/sys"});
+    col.scan.enqueue({start});
+    ASSERT_TRUE(qvtest::pumpUntil([&] { return col.idles > 0; }, 10000));
+    EXPECT_EQ(col.found(), (QStringList{r + "/home", r + "/proc", r + "/sys", r + "/home/me", r + "/home/me/music"}));
+    EXPECT_EQ(col.listed(), (QStringList{r, r + "/home", r + "/home/me", r + "/home/me/music"}));
+    for (const ScanBatch &b : col.batches)
+        for (const Listing &l : b.listings)
+            for (const FoundFolder &f : l.children)
+                EXPECT_EQ(f.check.count, f.name == "music" ? 1 : 0) << f.path.toStdString();
+}
+
+// Folder names that are no UTF-8 are read, listed and read again under the
+// same bytes; their files are counted.
+TEST(FolderScan, NamesThatAreNoUtf8KeepTheirBytes)
+{
+    qvtest::TempDir t;
+    const QByteArray base = QFile::encodeName(t.path());
+    const QByteArray odd = base + "/bad\xff\xfe-\xc3";
+    ASSERT_EQ(::mkdir(odd.constData(), 0700), 0);
+    ASSERT_EQ(::mkdir((odd + "/in\x80side").constData(), 0700), 0);
+    FILE *song = std::fopen((odd + "/1 Song\xe9.mp3").constData(), "w");
+    ASSERT_NE(song, nullptr);
+    std::fclose(song);
+
+    FolderRead top = ReadFolder(t.path());
+    ASSERT_EQ(top.dirs.size(), 1);
+    const QString path = JoinPath(t.path(), top.dirs[0].name);
+    EXPECT_EQ(NativeFromName(path), odd);
+    FolderRead in = ReadFolder(path);
+    ASSERT_TRUE(in.ok);
+    ASSERT_EQ(in.files.size(), 1);
+    EXPECT_EQ(NativeFromName(in.files[0]), QByteArray("1 Song\xe9.mp3"));
+    ASSERT_EQ(in.dirs.size(), 1);
+    EXPECT_EQ(NativeFromName(JoinPath(path, in.dirs[0].name)), odd + "/in\x80side");
+
+    Collector col;
+    col.scan.enqueue({ScanStart{1, t.path(), 3, false, makeRule(".", "mp3")}});
+    ASSERT_TRUE(qvtest::pumpUntil([&] { return col.idles > 0; }));
+    EXPECT_EQ(col.listed(), (QStringList{t.path(), path, JoinPath(path, in.dirs[0].name)}));
+    ASSERT_FALSE(col.batches.isEmpty());
+    EXPECT_EQ(col.batches.first().listings.first().children.first().check.count, 1);
 }
 
 TEST(FolderScan, LinkLoopEndsAndIsNotEntered)

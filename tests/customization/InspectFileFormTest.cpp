@@ -3,6 +3,7 @@
 #include "customization/tools/inspect/InspectFile.h"
 
 #include "customization/tools/inspect/InspectDumpView.h"
+#include "customization/tools/inspect/InspectEdit.h"
 #include "customization/tools/inspect/InspectHost.h"
 #include "customization/tools/inspect/InspectRules.h"
 #include "customization/tools/inspect/InspectThread.h"
@@ -11,6 +12,7 @@
 #include "foundation/ProgramFolders.h"
 #include "foundation/QXINIFiles.h"
 #include "foundation/QXIO.h"
+#include "foundation/ZlibStream.h"
 #include "platform/ui/FakeServices.h"
 #include "platform/ui/RichView.h"
 #include "tests/support/lib/ScopedFolders.h"
@@ -331,6 +333,53 @@ TEST_F(InspectFormTest, DeletedHeaderLinesNoLongerOfferUpdate)
     EXPECT_EQ(qvtest::readFile(home("HYX_License.csv")), QByteArray("1;a\r\n2;b\r\n"));
 }
 
+// What Update writes is the file's own text and the user's edit: none of the
+// marks the read-only view adds (break opportunities in long runs, closing
+// direction marks) reaches the file, and characters of the file itself stay.
+TEST_F(InspectFormTest, UpdateWritesTheFilesTextAndTheEditOnly)
+{
+    const QStringList lines = {"short",
+                               QString(150, 'x'),
+                               QString::fromUtf8("turned \u202Eline"),
+                               QString::fromUtf8("isolate \u2067open"),
+                               QString::fromUtf8("own zero\u200Bwidth \u202Cstray close"),
+                               QString(3000, 'y') + " tail",
+                               "last"};
+    QByteArray original("\xEF\xBB\xBF");
+    for (const QString &line : lines)
+        original += line.toUtf8() + "\r\n";
+    ASSERT_TRUE(qvtest::writeFile(home("notes.txt"), original));
+    openFolder("Data Folder");
+    openFile("notes.txt");
+    click(w->rbText);
+    waitForView(*w);
+    // The view keeps its marks while it only shows the file.
+    EXPECT_TRUE(viewLines(*w).join('\n').contains(QChar(0x200B)));
+    ASSERT_EQ(w->btAct->text(), "Edit");
+    click(w->btAct);
+    EXPECT_EQ(inspect::ContentLines(w->Memo1->richDocument()), lines);
+
+    // Unchanged lines go back exactly; an edit in a line that had marks too.
+    w->Memo1->setFocus();
+    QTest::keyClick(w->Memo1, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(w->Memo1, Qt::Key_Return);
+    QTest::keyClicks(w->Memo1, "added");
+    QTest::keyClick(w->Memo1, Qt::Key_Up);
+    QTest::keyClick(w->Memo1, Qt::Key_Up);
+    QTest::keyClick(w->Memo1, Qt::Key_End);
+    QTest::keyClicks(w->Memo1, "!");
+    ASSERT_EQ(w->btAct->text(), "Update");
+    click(w->btAct);
+    ASSERT_EQ(w->btAct->text(), "Written");
+    QStringList expected = lines;
+    expected[5] += "!";
+    expected << "added";
+    QByteArray written("\xEF\xBB\xBF");
+    for (const QString &line : expected)
+        written += line.toUtf8() + "\r\n";
+    EXPECT_EQ(qvtest::readFile(home("notes.txt")), written);
+}
+
 TEST_F(InspectFormTest, FailedWriteIsReportedAndChangesNothing)
 {
     ASSERT_TRUE(qvtest::writeFile(home("sub/notes.txt"), "one\n"));
@@ -385,11 +434,102 @@ TEST_F(InspectFormTest, DeleteOnlyBookFilesKeptTabsAndAux)
     EXPECT_EQ(host.updateBooks, 2);
 }
 
+// Deletion refuses text and settings files even when the command is reached
+// without the window's choices (which never offer it for them).
+TEST_F(InspectFormTest, DeleteRefusesTextAndSettingsFilesWhenCalledDirectly)
+{
+    for (const char *name : {"Keep.txt", "Settings.ini", "List.csv", "Book.quorvel.txt", "Styles_x.bin"}) {
+        ASSERT_TRUE(qvtest::writeFile(home(name), "keep"));
+        EXPECT_FALSE(inspect::DeleteListedFile(home(name))) << name;
+        EXPECT_TRUE(QFile::exists(home(name))) << name;
+    }
+    openFolder("Data Folder");
+    for (const char *name : {"Keep.txt", "Settings.ini"}) {
+        openFile(name);
+        ASSERT_FALSE(w->rbDelete->isVisible());
+        w->rbDelete->setChecked(true); // as if the choice had been made
+        w->btAct->setText("YES DELETE");
+        w->btActClick();
+        EXPECT_TRUE(QFile::exists(home(name))) << name;
+        EXPECT_EQ(host.updateBooks, 0);
+    }
+}
+
+// Process memory now, in bytes.
+qint64 residentBytes()
+{
+    QFile f("/proc/self/statm");
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = f.readAll().split(' ');
+    return fields.value(1).toLongLong() * 4096;
+}
+
+// A file of several gigabytes (sparse: it takes no disk) shows as text up to a
+// cap with a line that says so, and as a dump of every line read from the file
+// where it is shown, without holding the file in memory.
+TEST_F(InspectFormTest, HugeFileShowsItsFirstTextAndAWindowOfItsDump)
+{
+    const qint64 size = 3LL * 1024 * 1024 * 1024 + 5;
+    QByteArray head;
+    for (int i = 0; i < 1000; ++i)
+        head += "line " + QByteArray::number(i) + "\n";
+    for (const char *name : {"huge.txt", "huge.dat"}) {
+        QFile f(home(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(head), head.size());
+        ASSERT_TRUE(f.resize(size - 4));
+        ASSERT_TRUE(f.seek(size - 4));
+        ASSERT_EQ(f.write("TAIL"), 4);
+    }
+    openFolder("Data Folder");
+    openFile("huge.txt");
+    click(w->rbText);
+    waitForView(*w);
+    const QStringList lines = viewLines(*w);
+    ASSERT_EQ(lines.size(), 1005);
+    EXPECT_EQ(lines[4], "line 0");
+    EXPECT_EQ(lines[1003], "line 999");
+    EXPECT_TRUE(lines.last().contains("shows the first 8 MiB")) << lines.last().toStdString();
+    EXPECT_EQ(w->btAct->text(), "-"); // not the whole file: never written back
+
+    const qint64 before = residentBytes();
+    openFile("huge.dat");
+    for (QRadioButton *width : {w->rbBin16, w->rbBinary}) {
+        click(width);
+        waitForView(*w);
+        const int n = width == w->rbBin16 ? 16 : 32;
+        ASSERT_EQ(w->Dump->lineCount(), 4 + (size + n - 1) / n);
+        EXPECT_EQ(w->Dump->lineText(4), inspect::DumpLine(0, head.left(n), n));
+        w->Dump->setFocus();
+        QTest::keyClick(w->Dump, Qt::Key_End, Qt::ControlModifier);
+        const qint64 lastStart = (size - 1) / n * n;
+        QByteArray tail(size - lastStart, '\0');
+        tail.replace(tail.size() - 4, 4, "TAIL");
+        EXPECT_EQ(w->Dump->lineText(w->Dump->lineCount() - 1), inspect::DumpLine(lastStart, tail, n));
+        w->Dump->repaint();
+        QTest::keyClick(w->Dump, Qt::Key_PageUp);
+        w->Dump->repaint();
+        // Everything selected is too much to copy: said, not attempted.
+        QApplication::clipboard()->setText("before");
+        QTest::keyClick(w->Dump, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(w->Dump, Qt::Key_C, Qt::ControlModifier);
+        EXPECT_EQ(QApplication::clipboard()->text(), "before");
+        ASSERT_FALSE(fakes.messages.shown.isEmpty());
+        EXPECT_TRUE(fakes.messages.shown.last().text.contains("at most"))
+            << fakes.messages.shown.last().text.toStdString();
+    }
+    EXPECT_LT(residentBytes() - before, 64LL * 1024 * 1024);
+}
+
 TEST_F(InspectFormTest, FormattingThreadIsJoinedOnHideAndOnClose)
 {
-    ASSERT_TRUE(qvtest::writeFile(home("huge.dat"), QByteArray(8 * 1024 * 1024, 'q')));
+    // A dump that takes the thread a while: the unpacked bytes of a book (a plain
+    // file's dump is read where it is shown and ends at once).
+    ASSERT_TRUE(qvtest::writeFile(home("huge.quorvel"), deflateZlib(QByteArray(8 * 1024 * 1024, 'q'))));
     openFolder("Data Folder");
-    openFile("huge.dat");
+    openFile("huge.quorvel");
+    click(w->cbUnzip);
     click(w->rbBin16);
     const QDeadlineTimer guard(60000);
     while (w->Dump->document().count() < 8 && !guard.hasExpired())
@@ -404,7 +544,8 @@ TEST_F(InspectFormTest, FormattingThreadIsJoinedOnHideAndOnClose)
     // Choosing another view stops the running one first; closing the window mid-dump joins too.
     w->show();
     openFolder("Data Folder");
-    openFile("huge.dat");
+    openFile("huge.quorvel");
+    click(w->cbUnzip);
     click(w->rbBin16);
     click(w->rbBinary);
     QApplication::processEvents();

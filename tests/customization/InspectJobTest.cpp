@@ -195,16 +195,115 @@ TEST(InspectJob, DamagedOrOversizedContentIsAnErrorNotACrash)
     EXPECT_EQ(t.count("****** "), 2);
     EXPECT_EQ(t.last(), QStringLiteral("More than 64 MiB unpacked; the rest is not shown."));
 
-    // A text file that is no UTF-8 shows no lines and is not the file's text.
+    // A text file that is no UTF-8 shows why instead of its lines and is not the file's text.
     const QString latin = dir.file("old.ini");
     ASSERT_TRUE(qvtest::writeFile(latin, "[Options]\r\nName=Caf\xE9\r\n"));
     Collect d;
     const JobOutcome o = run(latin, true, false, d);
     EXPECT_FALSE(o.fileText);
-    EXPECT_EQ(d.texts(), QStringList({""}));
+    EXPECT_TRUE(o.lines.isEmpty());
+    EXPECT_EQ(d.texts(), QStringList({kErrorProcessing, "The content is not valid UTF-8 text."}));
     Collect e;
     const QString good = dir.file("good.ini");
     ASSERT_TRUE(qvtest::writeFile(good, "\xEF\xBB\xBF[Options]\r\nName=Caf\xC3\xA9\r\n"));
-    EXPECT_TRUE(run(good, true, false, e).fileText);
+    const JobOutcome og = run(good, true, false, e);
+    EXPECT_TRUE(og.fileText);
+    EXPECT_EQ(og.lines, QStringList({"[Options]", "Name=Caf\u00E9"}));
     EXPECT_EQ(e.texts(), QStringList({"[Options]\nName=Caf\u00E9"}));
+    // A file that is gone says so.
+    Collect g;
+    EXPECT_FALSE(run(dir.file("gone.txt"), true, false, g).fileText);
+    EXPECT_EQ(g.texts(), QStringList({kErrorProcessing, "The file cannot be read."}));
+}
+
+namespace {
+
+// Counts what the job hands over without reading dump bytes.
+class Shapes : public PieceSink
+{
+public:
+    bool put(Piece piece) override
+    {
+        if (piece.isDump()) {
+            dumpBytes += piece.length;
+            files += piece.file ? 1 : 0;
+        }
+        for (const RichItem &it : piece.items.items())
+            texts << it.text;
+        return true;
+    }
+    qint64 dumpBytes = 0;
+    int files = 0;
+    QStringList texts;
+};
+
+} // namespace
+
+// Past its caps a view shows the first part of a file and a line that says so;
+// the dump of a plain file holds none of its bytes.
+TEST(InspectJob, FilesPastTheCapsShowTheirStartAndSaySo)
+{
+    qvtest::TempDir dir;
+    // Text: whole lines of the first kTextCap bytes.
+    const QString text = dir.file("big.txt");
+    QByteArray lines;
+    for (int i = 0; lines.size() <= kTextCap; ++i)
+        lines += "line " + QByteArray::number(i) + "\r\n";
+    ASSERT_TRUE(qvtest::writeFile(text, lines));
+    Collect a;
+    const JobOutcome o = run(text, true, false, a);
+    EXPECT_FALSE(o.fileText);
+    EXPECT_TRUE(o.lines.isEmpty());
+    const QStringList t = a.texts();
+    ASSERT_GE(t.size(), 2);
+    EXPECT_TRUE(t.last().startsWith("The text display shows the first 8 MiB")) << t.last().toStdString();
+    const QString shown = t.mid(0, t.size() - 1).join('\n');
+    EXPECT_TRUE(shown.startsWith("line 0\nline 1\n"));
+    const QByteArray cut = lines.left(kTextCap);
+    EXPECT_EQ(shown, QString::fromUtf8(cut.left(cut.lastIndexOf('\n'))).replace("\r\n", "\n").remove('\r'));
+
+    // No line end at all: a character the cap cuts in two is left out whole.
+    const QString euros = dir.file("euros.txt");
+    ASSERT_TRUE(qvtest::writeFile(euros, QString(kTextCap / 3 + 10, QChar(0x20AC)).toUtf8()));
+    Collect b;
+    run(euros, true, false, b);
+    ASSERT_EQ(b.texts().size(), 2);
+    QString body = b.texts().first();
+    body.remove(QChar(0x200B));
+    EXPECT_EQ(body, QString(kTextCap / 3, QChar(0x20AC)));
+
+    // Dump: one piece read where it is shown, and past the line cap a line saying so.
+    const QString sparse = dir.file("sparse.dat");
+    {
+        QFile f(sparse);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(kDumpLineCap * 16 + 1));
+    }
+    Shapes c;
+    RunJob({sparse, false, 16, false}, c);
+    EXPECT_EQ(c.files, 1);
+    EXPECT_EQ(c.dumpBytes, kDumpLineCap * 16);
+    EXPECT_EQ(c.texts, QStringList({"The dump shows the first 16 GiB of this file."}));
+    Shapes d;
+    RunJob({sparse, false, 32, false}, d);
+    EXPECT_EQ(d.dumpBytes, kDumpLineCap * 16 + 1);
+    EXPECT_TRUE(d.texts.isEmpty());
+}
+
+TEST(InspectJob, FileWindowReadsWhereAskedAndHoldsOneWindow)
+{
+    qvtest::TempDir dir;
+    QByteArray bytes(3 * FileWindow::kWindow + 77, '\0');
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        bytes[i] = char(i * 7 % 253);
+    ASSERT_TRUE(qvtest::writeFile(dir.file("w.bin"), bytes));
+    FileWindow w(dir.file("w.bin"));
+    for (const qint64 at : {qint64(0), qint64(5), FileWindow::kWindow * 2 + 3, qint64(bytes.size() - 16), qint64(100),
+                            qint64(bytes.size() - 5)}) {
+        EXPECT_EQ(w.bytes(at, 16).toByteArray(), bytes.mid(at, 16)) << at;
+        EXPECT_LE(w.held(), FileWindow::kWindow);
+    }
+    EXPECT_TRUE(w.bytes(bytes.size(), 16).isEmpty());
+    FileWindow gone(dir.file("none.bin"));
+    EXPECT_TRUE(gone.bytes(0, 16).isEmpty());
 }

@@ -36,6 +36,106 @@ TEST(PickerRules, RootsFromMountsKeepRealVolumesLabelledAfterSlash)
     EXPECT_EQ(RootsFromMounts(QByteArray(), {}), QStringList{"/|/"});
 }
 
+TEST(PickerRules, SearchesSkipTheKernelsFileSystems)
+{
+    const struct {
+        const char *line;
+        const char *skipped; // nullptr: searched
+    } cases[] = {
+        {"proc /proc proc rw 0 0", "/proc"},
+        {"sysfs /sys sysfs rw 0 0", "/sys"},
+        {"udev /dev devtmpfs rw 0 0", "/dev"},
+        {"devpts /dev/pts devpts rw 0 0", "/dev/pts"},
+        {"cgroup2 /sys/fs/cgroup cgroup2 rw 0 0", "/sys/fs/cgroup"},
+        {"cgroup /sys/fs/cgroup/cpu cgroup rw 0 0", "/sys/fs/cgroup/cpu"},
+        {"debugfs /sys/kernel/debug debugfs rw 0 0", "/sys/kernel/debug"},
+        {"tracefs /sys/kernel/tracing tracefs rw 0 0", "/sys/kernel/tracing"},
+        {"securityfs /sys/kernel/security securityfs rw 0 0", "/sys/kernel/security"},
+        {"pstore /sys/fs/pstore pstore rw 0 0", "/sys/fs/pstore"},
+        {"bpf /sys/fs/bpf bpf rw 0 0", "/sys/fs/bpf"},
+        {"configfs /sys/kernel/config configfs rw 0 0", "/sys/kernel/config"},
+        {"fusectl /sys/fs/fuse/connections fusectl rw 0 0", "/sys/fs/fuse/connections"},
+        {"mqueue /dev/mqueue mqueue rw 0 0", "/dev/mqueue"},
+        {"hugetlbfs /dev/hugepages hugetlbfs rw 0 0", "/dev/hugepages"},
+        {"systemd-1 /proc/sys/fs/binfmt_misc autofs rw 0 0", "/proc/sys/fs/binfmt_misc"},
+        {"binfmt_misc /proc/sys/fs/binfmt_misc binfmt_misc rw 0 0", "/proc/sys/fs/binfmt_misc"},
+        {"nsfs /run/netns/x nsfs rw 0 0", "/run/netns/x"},
+        {"proc /mnt/odd\\040proc/ proc rw 0 0", "/mnt/odd proc"},
+        {"/dev/sda2 / ext4 rw 0 0", nullptr},
+        {"/dev/sda3 /home ext4 rw 0 0", nullptr},
+        {"tmpfs /tmp tmpfs rw 0 0", nullptr},
+        {"overlay / overlay rw 0 0", nullptr},
+        {"/dev/sdb1 /media/ann/STICK vfat rw 0 0", nullptr},
+        {"server:/x /net/x nfs4 rw 0 0", nullptr},
+        {"proc / proc rw 0 0", nullptr}, // never the whole tree
+        {"broken", nullptr},
+    };
+    QByteArray table;
+    QSet<QString> expected;
+    for (const auto &c : cases) {
+        table += QByteArray(c.line) + "\n";
+        const QSet<QString> one = SkippedMounts(c.line);
+        if (c.skipped) {
+            expected << QString::fromUtf8(c.skipped);
+            EXPECT_EQ(one, QSet<QString>{QString::fromUtf8(c.skipped)}) << c.line;
+        } else {
+            EXPECT_TRUE(one.isEmpty()) << c.line;
+        }
+    }
+    EXPECT_EQ(SkippedMounts(table), expected);
+    EXPECT_TRUE(SkippedMounts(QByteArray()).isEmpty());
+}
+
+TEST(PickerRules, NamesGoFromBytesToTextAndBackWithoutLoss)
+{
+    const struct {
+        QByteArray bytes;
+        int escapes; // bytes that are no UTF-8
+    } cases[] = {
+        {"plain", 0},
+        {"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xb5", 0}, // two-, three- and four-byte sequences
+        {"\xf0\x90\x82\x80", 0},                          // U+10080: its low half looks like an escape
+        {"bad\xff\xfe", 2},
+        {"lone \x80 and \xbf", 2},
+        {"cut \xe2\x82", 2},
+        {"overlong \xc0\xaf \xe0\x80\xaf", 5},
+        {"surrogate \xed\xa0\x80", 3},
+        {"past U+10FFFF \xf4\x90\x80\x80", 4},
+        {"latin-1 caf\xe9", 1},
+        {QByteArray("nul\0inside", 10), 0},
+    };
+    for (const auto &c : cases) {
+        const QString name = NameFromNative(c.bytes);
+        EXPECT_EQ(NativeFromName(name), c.bytes) << c.bytes.toHex().constData();
+        EXPECT_EQ(NotPickableReason(name).contains("UTF-8"), c.escapes > 0) << c.bytes.toHex().constData();
+        EXPECT_EQ(ShownName(name).count(QChar(0xFFFD)), c.escapes + (c.bytes.contains('\0') ? 1 : 0))
+            << c.bytes.toHex().constData();
+        if (c.escapes == 0) {
+            EXPECT_EQ(name, QString::fromUtf8(c.bytes));
+        }
+    }
+}
+
+TEST(PickerRules, FoldersThatAListCannotCarryAreNamed)
+{
+    const struct {
+        const char *path;
+        const char *reason; // nullptr: pickable
+    } cases[] = {
+        {"/home/me/Music", nullptr},         {"/home/me/M\xc3\xbasica [2024] (a;b) & 'c'", nullptr},
+        {"/home/me/comma,folder", "comma"},  {"/home/me/new\nline", "line break"},
+        {"/home/me/cr\rhere", "line break"}, {"/home/me/tab\there", "control"},
+    };
+    for (const auto &c : cases) {
+        const QString why = NotPickableReason(QString::fromUtf8(c.path));
+        if (c.reason)
+            EXPECT_TRUE(why.contains(QLatin1String(c.reason))) << c.path << ": " << why.toStdString();
+        else
+            EXPECT_TRUE(why.isEmpty()) << c.path << ": " << why.toStdString();
+    }
+    EXPECT_EQ(ShownName("new\nline"), QString("new") + QChar(0x23CE) + "line");
+}
+
 TEST(PickerRules, SplitRootTakesTextBeforeTheFirstBar)
 {
     const struct {

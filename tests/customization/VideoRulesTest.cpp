@@ -329,7 +329,8 @@ RunInput hostileRun(ScriptKind kind, const QString &parent)
     };
     in.parent = parent;
     in.script.kind = kind;
-    in.script.params = QStringLiteral("-f bv+ba");
+    in.script.params = QStringLiteral("-f bv+ba --no-mtime \"$(touch p1) `touch p2`\" ;touch p3 & |x 100%");
+    in.script.ejs = QStringLiteral("deno:/x $(touch e1) `touch e2` 'q' %PATH% & \\");
     in.script.mp4 = true;
     in.names.addDate = false;
     return in;
@@ -384,9 +385,13 @@ TEST(VideoScripts, HostileShellScriptsPassExactArguments)
     ASSERT_EQ(calls.size(), 4);
     const auto expectCall = [](const QStringList &args, const QString &out, const QString &id) {
         EXPECT_EQ(args,
-                  QStringList({QStringLiteral("-f"), QStringLiteral("bv+ba"), QStringLiteral("--merge-output-format"),
-                               QStringLiteral("mp4"), QStringLiteral("-o"), out,
-                               QStringLiteral("https://www.youtube.com/watch?v=") + id}));
+                  QStringList({QStringLiteral("-f"), QStringLiteral("bv+ba"), QStringLiteral("--no-mtime"),
+                               QStringLiteral("$(touch p1) `touch p2`"), QStringLiteral(";touch"), QStringLiteral("p3"),
+                               QStringLiteral("&"), QStringLiteral("|x"), QStringLiteral("100%"),
+                               QStringLiteral("--merge-output-format"), QStringLiteral("mp4"),
+                               QStringLiteral("--js-runtimes"),
+                               QStringLiteral("deno:/x $(touch e1) `touch e2` 'q' %PATH% & \\"), QStringLiteral("-o"),
+                               out, QStringLiteral("https://www.youtube.com/watch?v=") + id}));
     };
     expectCall(calls[0],
                sub + QStringLiteral("/HYX 1 - Title \"q\" 'a' $(touch t) `touch t2` & %PATH% #x-id_1") + odd +
@@ -449,9 +454,133 @@ TEST(VideoScripts, HostileBatchScriptsQuoteEveryDataString)
                 (quoted ? inside : outside) += line[i];
             }
             EXPECT_FALSE(quoted) << line.toStdString();
+            if (line.contains(QLatin1String("watch?v="))) {
+                EXPECT_TRUE(line.contains(
+                    QLatin1String("--js-runtimes \"deno:/x $(touch e1) `touch e2` 'q' %%PATH%% & \\\\\" -o ")))
+                    << line.toStdString();
+            }
             for (const char *data : {"touch", "PATH", "Title", "$", "&", "'", ";"})
                 EXPECT_FALSE(outside.contains(QLatin1String(data))) << line.toStdString();
         }
+    }
+}
+
+// The command part of a download line: the program, the parameter words and the
+// runtime; nothing in them reaches either interpreter as syntax.
+TEST(VideoScripts, CommandPrefixQuotesEveryWordThatNeedsIt)
+{
+    struct Case {
+        ScriptKind kind;
+        const char *program, *params, *ejs;
+        const char *expected; // nullptr: refused
+    };
+    const Case cases[] = {
+        {ScriptKind::Shell, "", "-f bv+ba", "", "yt-dlp -f bv+ba --merge-output-format mp4 "},
+        {ScriptKind::Shell, "", "-f bv+ba", "deno", "yt-dlp -f bv+ba --merge-output-format mp4 --js-runtimes 'deno'"},
+        {ScriptKind::Shell, "", "", "deno:$(touch x)`touch y`",
+         "yt-dlp  --merge-output-format mp4 --js-runtimes 'deno:$(touch x)`touch y`'"},
+        {ScriptKind::Shell, "", "", "node:/a b/it's",
+         "yt-dlp  --merge-output-format mp4 --js-runtimes 'node:/a b/it'\\''s'"},
+        {ScriptKind::Shell, "~/bin/yt-dlp", "-o \"%(title)s.%(ext)s\" --x 'a b' $(id);ls", "",
+         "'~/bin/yt-dlp' -o '%(title)s.%(ext)s' --x 'a b' '$(id);ls' --merge-output-format mp4 "},
+        {ScriptKind::Shell, "", "-f \"bv+ba", "", nullptr},
+        {ScriptKind::Shell, "", "", "deno\nrm -rf x", nullptr},
+        {ScriptKind::Batch, "C:\\bin\\yt-dlp.exe", "-f bv+ba & calc", "deno:C:\\Program Files\\deno.exe",
+         "C:\\bin\\yt-dlp.exe -f bv+ba \"&\" calc --merge-output-format mp4 --js-runtimes \"deno:C:\\Program "
+         "Files\\deno.exe\""},
+        {ScriptKind::Batch, "", "-o %(title)s", "deno:C:\\d\\",
+         "yt-dlp -o \"%%(title)s\" --merge-output-format mp4 "
+         "--js-runtimes \"deno:C:\\d\\\\\""},
+        {ScriptKind::Batch, "", "", "de\"no", nullptr},
+        {ScriptKind::Batch, "", "'a\"b'", "", nullptr},
+    };
+    for (const Case &c : cases) {
+        ScriptSettings s;
+        s.kind = c.kind;
+        s.mp4 = true;
+        s.program = QString::fromUtf8(c.program);
+        s.params = QString::fromUtf8(c.params);
+        s.ejs = QString::fromUtf8(c.ejs);
+        QString why;
+        const auto got = CommandPrefix(s, &why);
+        SCOPED_TRACE(std::string(c.params) + " / " + c.ejs);
+        if (!c.expected) {
+            EXPECT_FALSE(got);
+            EXPECT_FALSE(why.isEmpty());
+            EXPECT_FALSE(DownloadLine(s, QStringLiteral("t"), QStringLiteral("n"), QStringLiteral("id")));
+        } else {
+            EXPECT_EQ(got.value_or(QStringLiteral("(refused)")), QString::fromUtf8(c.expected));
+        }
+    }
+}
+
+TEST(VideoScripts, UnusableCommandWritesNoScriptAndSaysWhy)
+{
+    RunInput in = normalRun(ScriptKind::Shell);
+    in.script.params = QStringLiteral("-f 'bv+ba");
+    const RunResult r = BuildScripts(in);
+    EXPECT_TRUE(r.files.isEmpty());
+    EXPECT_TRUE(r.refused.contains(QStringLiteral("quote"))) << r.refused.toStdString();
+}
+
+// A group's script never takes the master's name or another group's, on a file
+// system that ignores case or composition either.
+TEST(VideoScripts, ScriptNamesNeverCollide)
+{
+    struct Case {
+        ScriptKind kind;
+        QStringList groups, expected;
+        int renamed;
+    };
+    const QString eAcute = QString(QChar(0xE9)), eDecomposed = QStringLiteral("e") + QChar(0x301);
+    const Case cases[] = {
+        {ScriptKind::Shell, {"Easter", "Lent"}, {"GetEaster", "GetLent"}, 0},
+        {ScriptKind::Shell, {"Videos"}, {"GetVideos-2"}, 1},
+        {ScriptKind::Shell, {"VIDEOS", "Videos-2"}, {"GetVIDEOS-2", "GetVideos-2-2"}, 2},
+        {ScriptKind::Batch, {"videos", "Easter"}, {"Getvideos-2.bat", "GetEaster.bat"}, 1},
+        {ScriptKind::Batch, {"Videos.bat"}, {"GetVideos.bat.bat"}, 0},
+        {ScriptKind::Shell,
+         {"Caf" + eAcute, "CAF" + eDecomposed},
+         {"GetCaf" + eAcute, "GetCAF" + eDecomposed + "-2"},
+         1},
+    };
+    for (const Case &c : cases) {
+        QStringList renamed;
+        const QStringList names = ScriptNames(c.kind, c.groups, &renamed);
+        EXPECT_EQ(names, c.expected) << c.groups.join(',').toStdString();
+        EXPECT_EQ(renamed.size(), c.renamed) << c.groups.join(',').toStdString();
+        for (const QString &n : renamed)
+            EXPECT_TRUE(n.contains(QStringLiteral("the script of group "))) << n.toStdString();
+    }
+}
+
+TEST(VideoScripts, GroupNamedVideosKeepsTheMasterApart)
+{
+    for (const ScriptKind kind : {ScriptKind::Shell, ScriptKind::Batch}) {
+        RunInput in = normalRun(kind);
+        in.groups = {Group::Create(QStringLiteral("Videos (1) : v")), Group::Create(QStringLiteral("videos-2 (1) :"))};
+        in.links = {QStringLiteral("3;Top tune;TTT;1;1/5/2024 3:04:05 PM;Videos"),
+                    QStringLiteral("4;Other tune;UUU;1;1/5/2024 3:04:05 PM;videos-2")};
+        const RunResult r = BuildScripts(in);
+        ASSERT_EQ(r.files.size(), 3);
+        QStringList keys;
+        for (const ScriptFile &f : r.files)
+            keys << f.name.toCaseFolded();
+        keys.removeDuplicates();
+        EXPECT_EQ(keys.size(), 3) << "two scripts share a file name";
+        const ScriptFile &master = r.files.last();
+        EXPECT_EQ(master.name, MasterName(kind));
+        // The master calls each group script once and never itself.
+        const QString text = QString::fromUtf8(master.bytes);
+        EXPECT_FALSE(text.contains(QLatin1Char('\'') + MasterName(kind) + QLatin1Char('\'')) ||
+                     text.contains(QLatin1Char('"') + MasterName(kind) + QLatin1Char('"')));
+        EXPECT_FALSE(text.contains(QStringLiteral("/") + MasterName(kind) + QLatin1Char('\'')));
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_TRUE(text.contains(r.files[i].name)) << r.files[i].name.toStdString();
+            EXPECT_TRUE(r.files[i].bytes.contains(i == 0 ? "TTT" : "UUU"));
+            EXPECT_FALSE(r.files[i].bytes.contains(kind == ScriptKind::Batch ? "CALL" : "chmod"));
+        }
+        EXPECT_EQ(r.renamed.size(), 2);
     }
 }
 

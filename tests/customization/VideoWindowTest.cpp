@@ -8,10 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QDirIterator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QRadioButton>
+#include <QStandardPaths>
 
 using namespace qv;
 using qvtest::Program;
@@ -35,6 +38,54 @@ protected:
         VideoDL = nullptr;
     }
     QString HomePathForTest() { return GetHomePath(); }
+    void writeLinks(const QByteArray &text)
+    {
+        ASSERT_TRUE(qvtest::writeFile(IO::Combine(HomePathForTest(), QStringLiteral("HYX_Links.txt")), text));
+    }
+    // Types into the edit as a user does: select all, then the keys.
+    static void retype(QLineEdit *ed, const QString &text)
+    {
+        ed->setFocus();
+        QTest::keyClick(ed, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(ed, Qt::Key_Delete);
+        QTest::keyClicks(ed, text);
+        ASSERT_EQ(ed->text(), text);
+    }
+    // Runs the master script with bash and a stand-in downloader that records
+    // each call's arguments; false when bash is missing.
+    bool runMaster(QList<QStringList> &calls)
+    {
+        const QString bash = QStandardPaths::findExecutable(QStringLiteral("bash"));
+        if (bash.isEmpty())
+            return false;
+        const QString bin = tools.file(QStringLiteral("bin"));
+        const QString log = tools.file(QStringLiteral("args.log"));
+        EXPECT_TRUE(qvtest::writeFile(bin + QStringLiteral("/yt-dlp"),
+                                      "#!/bin/bash\nfor a in \"$@\"; do printf '%s\\0' \"$a\"; done >> \"$ARGLOG\"\n"
+                                      "printf '\\n' >> \"$ARGLOG\"\n"));
+        QFile::setPermissions(bin + QStringLiteral("/yt-dlp"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QProcess p;
+        auto env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("PATH"), bin + QLatin1Char(':') + env.value(QStringLiteral("PATH")));
+        env.insert(QStringLiteral("ARGLOG"), log);
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(tools.path());
+        p.start(bash, {out.file(QStringLiteral("GetVideos"))});
+        EXPECT_TRUE(p.waitForFinished(20000));
+        EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+        QFile f(log);
+        if (f.open(QIODevice::ReadOnly))
+            for (const QByteArray &line : f.readAll().split('\n')) {
+                if (line.isEmpty())
+                    continue;
+                QStringList args;
+                for (const QByteArray &a : line.split('\0'))
+                    args << QString::fromUtf8(a);
+                args.removeLast();
+                calls << args;
+            }
+        return true;
+    }
     void open()
     {
         program.start();
@@ -48,6 +99,7 @@ protected:
     ScopedFakeServices fakes;
     Program program{fakes};
     qvtest::TempDir out;
+    qvtest::TempDir tools;
 };
 
 TEST_F(VideoWindowTest, VideoDLButtonOpensTheWindowWithTheLinksGroups)
@@ -118,6 +170,7 @@ TEST_F(VideoWindowTest, DuplicateGroupsAreReportedAndNothingIsWritten)
     EXPECT_TRUE(w.lbFailed->text().startsWith(QStringLiteral("Error writing scripts--")));
     EXPECT_TRUE(w.lbFailed->text().contains(QStringLiteral("EASTER")));
     EXPECT_FALSE(QFile::exists(out.file(QStringLiteral("GetVideos.bat"))));
+    EXPECT_FALSE(QFile::exists(out.file(QStringLiteral("GetVideos"))));
     EXPECT_TRUE(HomeIni->ReadString(QStringLiteral("Options"), QStringLiteral("VideoDownload"), QString()).isEmpty());
 }
 
@@ -128,6 +181,8 @@ TEST_F(VideoWindowTest, SkipsVideosAlreadyPresentAndReportsAWriteFailure)
     ASSERT_TRUE(qvtest::writeFile(out.file(QStringLiteral("Easter/HYX 40 - Joy.mp4")), "v"));
     w.edParent->setText(out.path());
     Program::clickCheck(w.cbMP4);
+    QTest::mouseClick(w.rbBAT, Qt::LeftButton, {}, QPoint(6, w.rbBAT->height() / 2));
+    ASSERT_TRUE(w.rbBAT->isChecked());
     Program::click(w.btCreate);
     const QByteArray script = qvtest::readFile(out.file(QStringLiteral("GetEaster.bat")));
     EXPECT_TRUE(script.contains("watch?v=abcDEF123\"\r\n"));
@@ -139,6 +194,81 @@ TEST_F(VideoWindowTest, SkipsVideosAlreadyPresentAndReportsAWriteFailure)
     Program::click(w.btCreate);
     EXPECT_TRUE(w.lbFailed->isVisibleTo(&w));
     EXPECT_TRUE(w.lbFailed->text().startsWith(QStringLiteral("Error writing scripts--")));
+}
+
+// On this platform the window starts on shell scripts, and the runtime's hint
+// names a path of this system.
+TEST_F(VideoWindowTest, StartsWithThisPlatformsScriptsAndHint)
+{
+    open();
+    TVideoDL &w = *VideoDL;
+    EXPECT_TRUE(w.rbBASH->isChecked());
+    EXPECT_FALSE(w.rbBAT->isChecked());
+    EXPECT_EQ(w.rbBAT->text(), QStringLiteral("BAT script for &Windows"));
+    EXPECT_FALSE(w.edEJS->placeholderText().contains(QLatin1Char('\\'))) << w.edEJS->placeholderText().toStdString();
+    EXPECT_TRUE(w.edEJS->placeholderText().contains(QDir::homePath() + QStringLiteral("/.deno/bin/deno")));
+    // A run with the defaults writes shell scripts.
+    w.edParent->setText(out.path());
+    Program::clickCheck(w.cbMP4);
+    Program::click(w.btCreate);
+    EXPECT_TRUE(qvtest::readFile(out.file(QStringLiteral("GetEaster"))).startsWith("#!/bin/bash\n"));
+    EXPECT_FALSE(QFile::exists(out.file(QStringLiteral("GetEaster.bat"))));
+}
+
+// What the user types as the runtime and the parameters reaches the downloader
+// as data: bash runs no part of it.
+TEST_F(VideoWindowTest, TypedRuntimeAndParametersRunNothingInTheShellScript)
+{
+    open();
+    TVideoDL &w = *VideoDL;
+    const QString marker = tools.file(QStringLiteral("ran"));
+    const QString ejs = QStringLiteral("deno:/opt/d $(touch %1) `touch %1` ' ; touch %1").arg(marker);
+    const QString params = QStringLiteral("-f bv+ba \"$(touch %1)\" ;touch %1").arg(marker);
+    w.edParent->setText(out.path());
+    retype(w.edEJS, ejs);
+    retype(w.edParams, params);
+    Program::clickCheck(w.cbMP4);
+    Program::click(w.btCreate);
+    ASSERT_TRUE(w.lbSuccess->isVisibleTo(&w)) << w.lbFailed->text().toStdString();
+    QList<QStringList> calls;
+    if (!runMaster(calls))
+        GTEST_SKIP() << "no bash";
+    EXPECT_FALSE(QFile::exists(marker));
+    ASSERT_EQ(calls.size(), 2);
+    for (const QStringList &args : calls) {
+        const qsizetype r = args.indexOf(QStringLiteral("--js-runtimes"));
+        ASSERT_GE(r, 0);
+        EXPECT_EQ(args.value(r + 1), ejs);
+        EXPECT_EQ(args.mid(0, 5),
+                  QStringList({QStringLiteral("-f"), QStringLiteral("bv+ba"), QStringLiteral("$(touch %1)").arg(marker),
+                               QStringLiteral(";touch"), marker}));
+    }
+}
+
+// A group named like the master script gets a script of its own name, the
+// window says so, and the master downloads it once.
+TEST_F(VideoWindowTest, GroupNamedVideosDoesNotReplaceTheMasterScript)
+{
+    writeLinks("Videos: main -- 1\n"
+               "12;Hymn 12 Amazing Grace;abcDEF123;180;1/5/2024 3:04:05 PM;Videos\n");
+    open();
+    TVideoDL &w = *VideoDL;
+    EXPECT_EQ(w.mGroups->toPlainText(), QStringLiteral("Videos (1):Videos"));
+    w.edParent->setText(out.path());
+    Program::clickCheck(w.cbMP4);
+    Program::click(w.btCreate);
+    ASSERT_TRUE(w.lbSuccess->isVisibleTo(&w));
+    EXPECT_TRUE(w.lbSuccess->text().contains(QStringLiteral("the script of group Videos is GetVideos-2")))
+        << w.lbSuccess->text().toStdString();
+    const QByteArray master = qvtest::readFile(out.file(QStringLiteral("GetVideos")));
+    ASSERT_TRUE(master.contains("'./GetVideos-2'")) << master.constData();
+    ASSERT_FALSE(master.contains("'./GetVideos'")) << master.constData();
+    EXPECT_TRUE(qvtest::readFile(out.file(QStringLiteral("GetVideos-2"))).contains("watch?v=abcDEF123"));
+    QList<QStringList> calls;
+    if (!runMaster(calls))
+        GTEST_SKIP() << "no bash";
+    ASSERT_EQ(calls.size(), 1);
+    EXPECT_EQ(calls[0].last(), QStringLiteral("https://www.youtube.com/watch?v=abcDEF123"));
 }
 
 // A picture of the window after a run, for looking at by eye; only when

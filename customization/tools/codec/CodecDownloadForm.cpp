@@ -17,19 +17,26 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace qv {
 
 TCodecDownload *CodecDownload = nullptr;
 
 namespace {
 
+// The program plays media through Qt Multimedia's FFmpeg back end: its codecs
+// are FFmpeg's libraries, which the system's packages bring.
 const char *const kCodecAdvice[] = {
-    "  Quorvellanthine usually needs external codecs in order to play audio & video files (.mp3 | .wav | .mp4 | "
-    ".mov | .mkv | .avi), and suggests either K-Lite Codec Basic or Shark007Codecs.",
-    "  The K-Lite Codec Pack Basic from Codec Guide is sufficient.  Below is an annotated image of the Codec Guide "
-    "web page.  Once downloaded, run it to install.",
-    "  An alternative codec pack is Shark007. Their download link is at bottom of their page, install instructions "
-    "are embedded in the download .zip file.",
+    "  Quorvellanthine plays audio & video files (.mp3 | .wav | .mp4 | .mov | .mkv | .avi) through Qt "
+    "Multimedia's FFmpeg back end: the codecs come from FFmpeg's libraries (libavcodec, libavformat, libswscale, "
+    "libswresample), not from a codec pack.",
+    "  On Debian and the systems built on it, the FFmpeg plugin comes with the package libqt6multimedia6, and "
+    "libavcodec-extra adds the codecs the plain libavcodec leaves out. A file that still does not play can be "
+    "checked with ffprobe (package ffmpeg). To install them:",
+    "        sudo apt install libqt6multimedia6 libavcodec-extra",
+    "  K-Lite and Shark007 are codec packs for Windows: the button opens the chosen pack's download page, for a "
+    "Windows computer that is to play the same files.",
 };
 
 // A picture file is outside input: decode it with a bound on its size.
@@ -67,7 +74,7 @@ TCodecDownload::TCodecDownload(QWidget *parent) : QWidget(parent, Qt::Window)
     setObjectName(QStringLiteral("CodecDownload"));
     setWindowTitle(QStringLiteral("CodecDownload"));
     setMinimumSize(300, 200);
-    resize(614, 588);
+    resize(kWidth, kHeight);
 
     Rectangle1 = new QFrame(this);
     Rectangle1->setObjectName(QStringLiteral("Rectangle1"));
@@ -86,7 +93,7 @@ TCodecDownload::TCodecDownload(QWidget *parent) : QWidget(parent, Qt::Window)
     for (const char *p : kCodecAdvice)
         paragraphs << QString::fromUtf8(p);
     Memo1->setPlainText(paragraphs.join(QLatin1Char('\n')));
-    Memo1->setFixedHeight(Memo1->fontMetrics().lineSpacing() * 7 + 12);
+    Memo1->setFixedHeight(Memo1->fontMetrics().lineSpacing() * 10 + 12);
 
     rbKLite = new QRadioButton(QStringLiteral("K-Lite"), Rectangle1);
     rbKLite->setObjectName(QStringLiteral("rbKLite"));
@@ -143,14 +150,27 @@ void TCodecDownload::FormActivate()
     QStringList found;
     if (!IO::FileExists(IO::Combine(folder, name), &found)) {
         folder = ProgramPath.isEmpty() ? IO::GetPathName(Environment::current().programFile()) : ProgramPath;
-        if (!IO::FileExists(IO::Combine(folder, name), &found))
-            return;
+        IO::FileExists(IO::Combine(folder, name), &found);
     }
-    const QImage picture = readPicture(found.first());
-    if (picture.isNull())
-        return;
-    Image1->setImage(picture);
-    init = true;
+    const QImage picture = found.isEmpty() ? QImage() : readPicture(found.first());
+    if (!picture.isNull()) {
+        Image1->setImage(picture);
+        init = true;
+    }
+    fitToPicture();
+}
+
+void TCodecDownload::fitToPicture()
+{
+    if (init) {
+        Image1->show();
+        resize(width(), std::max(height(), kHeight));
+    } else if (!Image1->isHidden()) {
+        // Without a picture the window is the band alone, once: a size the
+        // user gives it later stays.
+        Image1->hide();
+        resize(width(), Rectangle1->sizeHint().height());
+    }
 }
 
 QString TCodecDownload::DownloadAddress() const

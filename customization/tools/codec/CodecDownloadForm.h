@@ -1,8 +1,9 @@
 #pragma once
-// The codec advice window: why hymn audio and video may need codecs, a
-// picture of a codec pack's download page, and a button that opens the chosen
-// pack's page in the desktop's browser. Not a base window: it remembers no
-// geometry.
+// The codec advice window: where hymn audio and video get their codecs on
+// this system, and a button that opens a Windows codec pack's page in the
+// desktop's browser. A picture "CodecDownload.png" is shown below when one is
+// found; without one the window is no taller than its text. Not a base
+// window: it remembers no geometry.
 #include <QImage>
 #include <QWidget>
 
@@ -42,6 +43,8 @@ public:
     QString DownloadAddress() const;
 
     static constexpr const char *kPictureName = "CodecDownload.png";
+    static constexpr int kWidth = 614;
+    static constexpr int kHeight = 588;
 
     QFrame *Rectangle1 = nullptr;
     QTextEdit *Memo1 = nullptr;
@@ -54,6 +57,9 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void changeEvent(QEvent *event) override;
+
+private:
+    void fitToPicture();
 };
 
 extern TCodecDownload *CodecDownload;

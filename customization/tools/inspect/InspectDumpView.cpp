@@ -106,6 +106,7 @@ void DumpView::appendOne(const Piece &piece)
         s.firstLine = lines_;
         s.item = doc_.addText(QString(), kStyleFixed, kParaLeft);
         s.block = piece.block;
+        s.file = piece.file;
         s.from = piece.from;
         s.length = piece.length;
         s.byteOffset = piece.offset;
@@ -173,9 +174,11 @@ QString DumpView::lineText(int line) const
         return {};
     const Segment &s = segments_[size_t(seg)];
     if (s.width) {
-        const qsizetype at = qsizetype(line - s.firstLine) * s.width;
-        const QByteArrayView bytes = QByteArrayView(*s.block).sliced(s.from, s.length);
-        return DumpLine(s.byteOffset + at, bytes.sliced(at, std::min<qsizetype>(s.width, bytes.size() - at)), s.width);
+        const qint64 at = qint64(line - s.firstLine) * s.width;
+        const qint64 n = std::min<qint64>(s.width, s.length - at);
+        const QByteArrayView bytes =
+            s.file ? s.file->bytes(s.from + at, n) : QByteArrayView(*s.block).sliced(s.from + at, n);
+        return DumpLine(s.byteOffset + at, bytes, s.width);
     }
     QString text;
     for (const Run &r : runsOf(seg))
@@ -311,10 +314,13 @@ QString DumpView::selectedText() const
     return text;
 }
 
-void DumpView::copy() const
+bool DumpView::copy() const
 {
+    if (selectedLines() > kMostCopiedLines)
+        return false;
     if (hasSelection())
         QApplication::clipboard()->setText(selectedText());
+    return true;
 }
 
 int DumpView::caretItem() const

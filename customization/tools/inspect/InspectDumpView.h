@@ -4,7 +4,8 @@
 // takes minutes, and past about 21 million pixels of height its scrolling
 // breaks. This view keeps the dump's bytes and makes a line of the dump
 // (FormatBytes) when it is drawn or copied, so appending a piece of 128 lines
-// costs next to nothing and memory stays near the file's size.
+// costs next to nothing and memory stays near the file's size. The dump of a
+// plain file keeps no bytes at all: it reads the lines it shows from the file.
 
 #include "customization/tools/inspect/InspectJob.h"
 #include "customization/tools/inspect/InspectRules.h"
@@ -46,7 +47,11 @@ public:
     void selectAll();
     bool hasSelection() const { return selFirst_ >= 0 || selItem_ >= 0; }
     QString selectedText() const;
-    void copy() const;
+    // Puts the selection on the clipboard; false (and nothing copied) when it
+    // holds more than kMostCopiedLines lines.
+    bool copy() const;
+    static constexpr int kMostCopiedLines = 1 << 18;
+    int selectedLines() const { return selItem_ >= 0 ? 1 : (selFirst_ < 0 ? 0 : selLast_ - selFirst_ + 1); }
     // The item the caret is in: the selected item, the item at the end of the
     // selected lines, else the item of the first line shown.
     int caretItem() const;
@@ -66,6 +71,7 @@ private:
         int item = 0;                            // the text item the line starts in, or the run's stand-in item
         int offset = 0;                          // where in that item's text the line starts
         std::shared_ptr<const QByteArray> block; // a run's bytes: [from, from + length) of block
+        std::shared_ptr<const FileWindow> file;  // or of the file
         qint64 from = 0;
         qint64 length = 0;
         qint64 byteOffset = 0; // the offset shown for the first byte

@@ -336,6 +336,7 @@ void TInspectFileForm::resetView()
     btPrev->hide();
     btNext->hide();
     fileText_ = false;
+    fileLines_.clear();
 }
 
 void TInspectFileForm::cbDirectoryChange()
@@ -447,6 +448,7 @@ void TInspectFileForm::viewDone(const inspect::JobOutcome &outcome, bool text)
         setAct(kDash, false);
         showSpecialCharacters(false);
         fileText_ = outcome.fileText;
+        fileLines_ = outcome.fileText ? outcome.lines : QStringList();
         if (UpdateEnabled())
             setAct(QStringLiteral("Edit"), true);
     }
@@ -521,6 +523,18 @@ void TInspectFileForm::btActClick()
     if (!rbText->isChecked() || !UpdateEnabled())
         return;
     if (Memo1->isReadOnly()) {
+        // The editor holds the file's lines as they are, one paragraph each (so
+        // a direction control still turns only its own line): what Update
+        // writes is the file's text and the user's changes, nothing the view added.
+        RichDocument doc;
+        const RichDocument &shown = Memo1->richDocument();
+        for (int i = 0; i < 4; ++i)
+            doc.addItem(shown.item(i));
+        for (const QString &line : fileLines_)
+            doc.addText(line, inspect::kStyleNormal, inspect::kParaLeft);
+        if (fileLines_.isEmpty())
+            doc.addText(QString(), inspect::kStyleNormal, inspect::kParaLeft);
+        Memo1->setRichDocument(std::move(doc));
         setAct(QStringLiteral("Unchanged"), false);
         showSpecialCharacters(true);
         Memo1->setReadOnly(false);
@@ -562,9 +576,14 @@ bool TInspectFileForm::Memo1KeyDown(QKeyEvent *event)
         return true;
     }
     if (ctrl && key == Qt::Key_C && (dump ? Dump->hasSelection() : Memo1->textCursor().hasSelection())) {
-        if (dump)
-            Dump->copy();
-        else
+        if (dump) {
+            if (!Dump->copy())
+                services().messages().information(
+                    this, windowTitle(),
+                    QStringLiteral("The selection holds %1 lines; at most %2 are copied at a time.")
+                        .arg(Dump->selectedLines())
+                        .arg(inspect::DumpView::kMostCopiedLines));
+        } else
             Memo1->copy();
         return true;
     }

@@ -8,6 +8,7 @@
 #include "foundation/ui/TBaseForm.h"
 
 #include <QString>
+#include <QStringList>
 
 class QButtonGroup;
 class QCheckBox;
@@ -111,6 +112,7 @@ private:
     QWidget *actBar_ = nullptr;
     QStackedWidget *views_ = nullptr;
     bool fileText_ = false; // the text view holds the file's own text
+    QStringList fileLines_; // then its lines exactly as read
 };
 
 extern TInspectFileForm *InspectFileForm;

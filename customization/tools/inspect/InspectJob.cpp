@@ -16,6 +16,35 @@ namespace qv::inspect {
 
 PieceSink::~PieceSink() = default;
 
+QByteArrayView FileWindow::bytes(qint64 at, qint64 n) const
+{
+    if (at < 0 || n <= 0)
+        return {};
+    if (at < cacheAt_ || at + n > cacheAt_ + cache_.size()) {
+        // A window round the bytes asked for, so that scrolling either way reads seldom.
+        const qint64 length = std::max(n, kWindow);
+        const qint64 start = std::max<qint64>(0, at - (length - n) / 2);
+        cache_.clear();
+        cacheAt_ = start;
+        QFile f(path_);
+        if (f.open(QIODevice::ReadOnly) && f.seek(start)) {
+            cache_.resize(length);
+            qint64 have = 0;
+            while (have < length) {
+                const qint64 got = f.read(cache_.data() + have, length - have);
+                if (got <= 0)
+                    break;
+                have += got;
+            }
+            cache_.resize(have);
+        }
+    }
+    const qint64 from = at - cacheAt_;
+    if (from >= cache_.size())
+        return {};
+    return QByteArrayView(cache_).sliced(from, std::min(n, cache_.size() - from));
+}
+
 namespace {
 
 // Reads until buffer is full or the device has no more.
@@ -249,6 +278,74 @@ bool DecodeUtf8(const QByteArray &bytes, QString &text, QString *why)
     return false;
 }
 
+bool DumpFile(const QString &location, qint64 size, int width, PieceSink &sink)
+{
+    if (size <= 0)
+        return true;
+    const int n = DumpWidth(width);
+    Piece piece;
+    piece.file = std::make_shared<FileWindow>(location);
+    piece.length = std::min(size, kDumpLineCap * n);
+    piece.width = n;
+    if (!sink.put(std::move(piece)))
+        return false;
+    if (size <= kDumpLineCap * n)
+        return true;
+    return putOne(sink, QStringLiteral("The dump shows the first %1 GiB of this file.").arg(kDumpLineCap * n >> 30),
+                  kStyleBoldHL, kParaIndented);
+}
+
+bool PutFileText(const QString &location, PieceSink &sink, QStringList *lines)
+{
+    const qint64 size = IO::GetSize(location);
+    QString why = QStringLiteral("The file cannot be read.");
+    if (size < 0) { // gone, or not a plain file
+        putError(sink, why);
+        return false;
+    }
+    if (size <= kTextCap) {
+        const QStringList read = IO::GetLines(location);
+        if (!read.isEmpty() || size == 0) {
+            PutText(read.join(QLatin1Char('\n')), sink);
+            if (lines)
+                *lines = read;
+            return true;
+        }
+        QString text;
+        const QByteArray bytes = IO::GetBytes(location);
+        if (!bytes.isEmpty())
+            DecodeUtf8(bytes, text, &why);
+        putError(sink, why);
+        return false;
+    }
+    QFile f(location);
+    QByteArray head;
+    if (f.open(QIODevice::ReadOnly))
+        head = f.read(kTextCap);
+    // Whole lines only, so no character is cut in two.
+    const qsizetype end = head.lastIndexOf('\n');
+    if (end >= 0)
+        head.truncate(end > 0 && head[end - 1] == '\r' ? end - 1 : end);
+    else if (!head.isEmpty() && uchar(head.back()) >= 0x80) {
+        while (!head.isEmpty() && (uchar(head.back()) & 0xC0) == 0x80)
+            head.chop(1);
+        if (!head.isEmpty() && uchar(head.back()) >= 0xC0)
+            head.chop(1);
+    }
+    QString text;
+    if (!DecodeUtf8(head, text, &why)) {
+        putError(sink, why);
+        return false;
+    }
+    if (PutText(text, sink))
+        putOne(sink,
+               QStringLiteral("The text display shows the first %1 MiB of this file; Binary 16 and Binary 32 show all "
+                              "of it.")
+                   .arg(kTextCap >> 20),
+               kStyleBoldHL, kParaIndented);
+    return false;
+}
+
 JobOutcome RunJob(const JobRequest &r, PieceSink &sink)
 {
     JobOutcome o;
@@ -258,14 +355,14 @@ JobOutcome RunJob(const JobRequest &r, PieceSink &sink)
         return o;
     }
     if (r.text) {
-        const QStringList lines = IO::GetLines(r.location);
-        o.fileText = !lines.isEmpty() || IO::GetSize(r.location) == 0;
-        PutText(lines.join(QLatin1Char('\n')), sink);
+        o.fileText = PutFileText(r.location, sink, &o.lines);
         return o;
     }
-    QStringList found;
-    if (const std::unique_ptr<QFile> f = IO::GetStream(r.location, &found))
-        DumpBytes(*f, r.width, sink);
+    const qint64 size = IO::GetSize(r.location);
+    if (size < 0)
+        putError(sink, QStringLiteral("The file cannot be read."));
+    else
+        DumpFile(r.location, size, r.width, sink);
     return o;
 }
 

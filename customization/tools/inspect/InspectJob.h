@@ -9,6 +9,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -18,6 +19,30 @@ namespace qv::inspect {
 
 // The most unpacked bytes one view shows (members together, or one inflated file).
 inline constexpr qint64 kUnpackCap = 64LL * 1024 * 1024;
+// The most bytes of a file the text display reads: past it the view shows the
+// first lines and says where it stopped.
+inline constexpr qint64 kTextCap = 8LL * 1024 * 1024;
+// The most lines the dump of a plain file shows (the view counts lines in int).
+inline constexpr qint64 kDumpLineCap = qint64(1) << 30;
+
+// A plain file's bytes, read a window at a time where the view needs them: the
+// dump of a file of any size holds no more than one window. Used by one thread
+// at a time.
+class FileWindow
+{
+public:
+    explicit FileWindow(QString path) : path_(std::move(path)) {}
+    // Up to n bytes from at; fewer at the end of the file or when it cannot be read.
+    QByteArrayView bytes(qint64 at, qint64 n) const;
+    // The bytes held now (at most one window).
+    qint64 held() const { return cache_.size(); }
+    static constexpr qint64 kWindow = 256 * 1024;
+
+private:
+    QString path_;
+    mutable QByteArray cache_;
+    mutable qint64 cacheAt_ = 0;
+};
 
 struct JobRequest {
     QString location;  // the file's first location
@@ -31,19 +56,28 @@ struct JobOutcome {
     // The view holds the file's own text, read and decoded whole: only then
     // may it be written back.
     bool fileText = false;
+    // Then its lines exactly as read: the view shows them with marks of its own
+    // (break opportunities, closed directions) that editing must not write back.
+    QStringList lines;
 };
 
 // One piece of a view: text items, or the bytes of dump lines (a part of a
-// larger block read at once, which the pieces share).
+// larger block read at once, which the pieces share, or of a file read where
+// it is shown).
 struct Piece {
     RichDocument items;
     std::shared_ptr<const QByteArray> block;
-    qint64 from = 0; // the piece's bytes within block
+    std::shared_ptr<const FileWindow> file; // instead of block
+    qint64 from = 0;                        // the piece's bytes within block
     qint64 length = 0;
     qint64 offset = 0; // the offset the dump shows for its first byte
     int width = 16;    // bytes a line
     bool isDump() const { return items.isEmpty(); }
-    QByteArrayView bytes() const { return block ? QByteArrayView(*block).sliced(from, length) : QByteArrayView(); }
+    QByteArrayView bytes() const
+    {
+        return block ? QByteArrayView(*block).sliced(from, length)
+                     : (file ? file->bytes(from, length) : QByteArrayView());
+    }
 };
 
 // Where the pieces go, on the job's thread.
@@ -78,6 +112,16 @@ void AddError(RichDocument &doc, const QString &message);
 // The text of UTF-8 bytes (a byte-order mark dropped); false with *why when
 // they are not valid UTF-8.
 bool DecodeUtf8(const QByteArray &bytes, QString &text, QString *why);
+
+// The dump of a plain file as one piece read where it is shown (the first
+// kDumpLineCap lines, and a line saying so past them).
+bool DumpFile(const QString &location, qint64 size, int width, PieceSink &sink);
+
+// The text of a file: read whole up to kTextCap bytes (true: the view holds
+// the file's own text); past it the lines in its first kTextCap bytes and a
+// line saying the rest is not shown. An unreadable or undecodable file gives
+// an error line, never an empty view.
+bool PutFileText(const QString &location, PieceSink &sink, QStringList *lines = nullptr);
 
 // Formats the request's view into sink.
 JobOutcome RunJob(const JobRequest &request, PieceSink &sink);

@@ -38,7 +38,7 @@ QString JoinPath(const QString &folder, const QString &name)
 FolderRead ReadFolder(const QString &path)
 {
     FolderRead r;
-    const QByteArray native = QFile::encodeName(path);
+    const QByteArray native = NativeFromName(path);
     DIR *dir = ::opendir(native.constData());
     if (!dir)
         return r;
@@ -61,7 +61,7 @@ FolderRead ReadFolder(const QString &path)
             else
                 continue;
         }
-        const QString name = QFile::decodeName(n);
+        const QString name = NameFromNative(QByteArrayView(n));
         if (type == DT_DIR)
             r.dirs.append({name, n[0] == '.'});
         else if (type == DT_REG && n[0] != '.')
@@ -280,17 +280,22 @@ bool FolderScan::walk(Job &job, const QString &path, int recurse, const FolderRe
     std::sort(dirs.begin(), dirs.end(),
               [](const SubFolder &a, const SubFolder &b) { return FolderLess(a.name, b.name); });
     QList<FolderRead> below; // kept only to go further down
+    QList<bool> enteredAt;
     Listing part;
     part.parent = path;
+    const QSet<QString> *skip = job.start.skip.get();
     for (const SubFolder &d : dirs) {
         const QString child = JoinPath(path, d.name);
-        FolderRead cr = ReadFolder(child);
+        // A kernel file system is shown but never entered.
+        const bool entered = !skip || !skip->contains(child);
+        FolderRead cr = entered ? ReadFolder(child) : FolderRead();
         if (cancelled(job))
             return false;
         part.children.append({child, d.name, d.hidden, CheckFileNames(*job.start.rule, child, cr.files)});
         if (recurse > 0) {
             cr.files.clear();
             below.append(std::move(cr));
+            enteredAt.append(entered);
         }
         if (part.children.size() >= kBatchSize || job.sinceLast.elapsed() >= kBatchMs) {
             if (!add(job, std::move(part), true))
@@ -303,7 +308,7 @@ bool FolderScan::walk(Job &job, const QString &path, int recurse, const FolderRe
     if (!add(job, std::move(part), false))
         return false;
     for (qsizetype i = 0; i < below.size(); ++i)
-        if (!walk(job, JoinPath(path, dirs[i].name), recurse - 1, below[i]))
+        if (enteredAt[i] && !walk(job, JoinPath(path, dirs[i].name), recurse - 1, below[i]))
             return false;
     return true;
 }

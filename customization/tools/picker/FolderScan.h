@@ -4,6 +4,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -82,6 +83,8 @@ struct ScanStart {
     int recurse = 0;
     bool checkSelf = false;
     std::shared_ptr<const FileRule> rule;
+    // Folders below path that are shown but not entered (null: none).
+    std::shared_ptr<const QSet<QString>> skip = nullptr;
 };
 
 // One worker thread that takes starts in order. Batches and the "idle" call

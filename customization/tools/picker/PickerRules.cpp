@@ -34,6 +34,23 @@ bool isPseudoFileSystem(const QString &type)
     return pseudo.contains(type);
 }
 
+// The kernel's own file systems: nothing a user keeps is in them, and some
+// (proc, sysfs) are deep, endless to walk, or slow to read.
+bool isKernelFileSystem(const QString &type)
+{
+    static const QSet<QString> kernel = {
+        QStringLiteral("proc"),       QStringLiteral("sysfs"),   QStringLiteral("devtmpfs"),
+        QStringLiteral("devpts"),     QStringLiteral("cgroup"),  QStringLiteral("cgroup2"),
+        QStringLiteral("securityfs"), QStringLiteral("pstore"),  QStringLiteral("debugfs"),
+        QStringLiteral("tracefs"),    QStringLiteral("mqueue"),  QStringLiteral("hugetlbfs"),
+        QStringLiteral("configfs"),   QStringLiteral("fusectl"), QStringLiteral("binfmt_misc"),
+        QStringLiteral("autofs"),     QStringLiteral("bpf"),     QStringLiteral("efivarfs"),
+        QStringLiteral("rpc_pipefs"), QStringLiteral("nsfs"),    QStringLiteral("selinuxfs"),
+        QStringLiteral("nfsd"),       QStringLiteral("devfs"),   QStringLiteral("fuse.portal"),
+    };
+    return kernel.contains(type);
+}
+
 // Mount points of the system's own trees; removable media below /run/media stay.
 bool isSystemMountPoint(const QString &root)
 {
@@ -86,6 +103,117 @@ QStringList RootsFromMounts(const QByteArray &mountTable, const std::function<QS
         // "|" separates text from path in an entry.
         label.replace(QLatin1Char('|'), QLatin1Char('/'));
         out << (label.isEmpty() ? root : label) + QLatin1Char('|') + root;
+    }
+    return out;
+}
+
+QSet<QString> SkippedMounts(const QByteArray &mountTable)
+{
+    QSet<QString> skipped;
+    for (const QByteArray &line : mountTable.split('\n')) {
+        const QList<QByteArray> f = line.simplified().split(' ');
+        if (f.size() < 3 || !isKernelFileSystem(QString::fromUtf8(f[2])))
+            continue;
+        QString root = UnescapeMountField(f[1]);
+        while (root.size() > 1 && root.endsWith(QLatin1Char('/')))
+            root.chop(1);
+        if (root.startsWith(QLatin1Char('/')) && root != QLatin1String("/"))
+            skipped.insert(root);
+    }
+    return skipped;
+}
+
+namespace {
+
+constexpr char16_t kEscapeBase = 0xDC00;
+
+// The length of the well-formed UTF-8 sequence at bytes[i], 0 when there is none.
+int sequenceAt(QByteArrayView bytes, qsizetype i)
+{
+    const auto at = [&](qsizetype k) { return k < bytes.size() ? uchar(bytes[k]) : 0; };
+    const uchar b = at(i);
+    const auto cont = [&](qsizetype k, uchar lo = 0x80, uchar hi = 0xBF) { return at(k) >= lo && at(k) <= hi; };
+    if (b < 0x80)
+        return 1;
+    if (b >= 0xC2 && b <= 0xDF)
+        return cont(i + 1) ? 2 : 0;
+    if (b >= 0xE0 && b <= 0xEF) {
+        const uchar lo = b == 0xE0 ? 0xA0 : 0x80, hi = b == 0xED ? 0x9F : 0xBF;
+        return cont(i + 1, lo, hi) && cont(i + 2) ? 3 : 0;
+    }
+    if (b >= 0xF0 && b <= 0xF4) {
+        const uchar lo = b == 0xF0 ? 0x90 : 0x80, hi = b == 0xF4 ? 0x8F : 0xBF;
+        return cont(i + 1, lo, hi) && cont(i + 2) && cont(i + 3) ? 4 : 0;
+    }
+    return 0;
+}
+
+bool isEscape(QChar c)
+{
+    return c.unicode() >= kEscapeBase + 0x80 && c.unicode() <= kEscapeBase + 0xFF;
+}
+
+} // namespace
+
+QString NameFromNative(QByteArrayView bytes)
+{
+    QString out;
+    qsizetype run = 0; // start of the well-formed bytes not yet decoded
+    for (qsizetype i = 0; i < bytes.size();) {
+        const int n = sequenceAt(bytes, i);
+        if (n > 0) {
+            i += n;
+            continue;
+        }
+        out += QString::fromUtf8(bytes.sliced(run, i - run));
+        out += QChar(char16_t(kEscapeBase + uchar(bytes[i])));
+        run = ++i;
+    }
+    out += QString::fromUtf8(bytes.sliced(run));
+    return out;
+}
+
+QByteArray NativeFromName(QStringView name)
+{
+    QByteArray out;
+    out.reserve(name.size());
+    qsizetype from = 0;
+    for (qsizetype i = 0; i <= name.size(); ++i) {
+        const bool escape = i < name.size() && isEscape(name[i]) &&
+                            !(i > 0 && name[i - 1].isHighSurrogate()); // the low half of a pair is no escape
+        if (i < name.size() && !escape)
+            continue;
+        out += name.sliced(from, i - from).toUtf8();
+        if (escape)
+            out += char(name[i].unicode() - kEscapeBase);
+        from = i + 1;
+    }
+    return out;
+}
+
+QString NotPickableReason(const QString &path)
+{
+    for (qsizetype i = 0; i < path.size(); ++i) {
+        const QChar c = path[i];
+        if (c == QLatin1Char(','))
+            return QStringLiteral("its path holds a comma, which separates the folders of a list");
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+            return QStringLiteral("its path holds a line break or another control character");
+        if (isEscape(c) && !(i > 0 && path[i - 1].isHighSurrogate()))
+            return QStringLiteral("its path is not valid UTF-8 text");
+    }
+    return {};
+}
+
+QString ShownName(const QString &name)
+{
+    QString out = name;
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        const char16_t u = out[i].unicode();
+        if (u == '\n' || u == '\r')
+            out[i] = QChar(0x23CE);
+        else if (u < 0x20 || u == 0x7F || (isEscape(out[i]) && !(i > 0 && out[i - 1].isHighSurrogate())))
+            out[i] = QChar(0xFFFD);
     }
     return out;
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include <QByteArray>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -12,6 +13,24 @@ namespace qv::picker {
 // the mount-table text that is not a pseudo file system, labelled by its
 // volume label (labelOf(device), may be empty) or else its mount folder.
 QStringList RootsFromMounts(const QByteArray &mountTable, const std::function<QString(const QString &)> &labelOf);
+
+// Mount points of the mount-table text whose file systems are the kernel's
+// own (proc, sysfs, devtmpfs, cgroup, ...): a search never goes into them.
+QSet<QString> SkippedMounts(const QByteArray &mountTable);
+
+// A file name's bytes as text and back, without loss: valid UTF-8 decodes as
+// itself; each byte of anything else stands as U+DC80..U+DCFF (a lone low
+// surrogate, which valid UTF-8 never gives), and goes back as that byte.
+QString NameFromNative(QByteArrayView bytes);
+QByteArray NativeFromName(QStringView name);
+
+// Why a folder cannot go into the caller's folder list (comma-separated, one a
+// line in the memo, kept as UTF-8 text): a comma, a line break or other
+// control character, or a name that is not valid UTF-8. Empty when it can.
+QString NotPickableReason(const QString &path);
+// A folder's name as a tree node shows it: line breaks and other control
+// characters as a visible mark, bytes that are no UTF-8 as U+FFFD.
+QString ShownName(const QString &name);
 
 // A starting point entry split into its display text and path: without "|"
 // both are the entry; with it, the text before the first "|" and the rest.
