@@ -1,5 +1,7 @@
 #include "customization/tools/VideoRules.h"
 
+#include "StandInDownloader.h"
+
 #include "foundation/IniStrings.h"
 #include "tests/support/lib/TempDir.h"
 
@@ -338,8 +340,7 @@ RunInput hostileRun(ScriptKind kind, const QString &parent)
 
 TEST(VideoScripts, HostileShellScriptsPassExactArguments)
 {
-    const QString bash = QStandardPaths::findExecutable(QStringLiteral("bash"));
-    if (bash.isEmpty())
+    if (!qvtest::hasBash())
         GTEST_SKIP() << "no bash";
     qvtest::TempDir tmp;
     const QString parent = tmp.path() + QStringLiteral("/p $(touch pp) '");
@@ -350,36 +351,9 @@ TEST(VideoScripts, HostileShellScriptsPassExactArguments)
     ASSERT_EQ(r.files.size(), 3);
     for (const ScriptFile &f : r.files)
         ASSERT_TRUE(qvtest::writeFile(parent + QLatin1Char('/') + f.name, f.bytes));
-    // A stand-in downloader that records each argument on its own NUL-ended field.
-    const QString bin = tmp.path() + QStringLiteral("/bin");
-    const QString log = tmp.path() + QStringLiteral("/args.log");
-    ASSERT_TRUE(qvtest::writeFile(bin + QStringLiteral("/yt-dlp"),
-                                  "#!/bin/bash\nfor a in \"$@\"; do printf '%s\\0' \"$a\"; done >> \"$ARGLOG\"\n"
-                                  "printf '\\n' >> \"$ARGLOG\"\n"));
-    QFile::setPermissions(bin + QStringLiteral("/yt-dlp"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-
-    QProcess p;
-    auto env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("PATH"), bin + QLatin1Char(':') + env.value(QStringLiteral("PATH")));
-    env.insert(QStringLiteral("ARGLOG"), log);
-    p.setProcessEnvironment(env);
-    p.setWorkingDirectory(tmp.path()); // the master changes to its own folder
-    p.start(bash, {parent + QStringLiteral("/GetVideos")});
-    ASSERT_TRUE(p.waitForFinished(20000));
-    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-
-    QFile f(log);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    QList<QStringList> calls;
-    for (const QByteArray &line : f.readAll().split('\n')) {
-        if (line.isEmpty())
-            continue;
-        QStringList args;
-        for (const QByteArray &a : line.split('\0'))
-            args << QString::fromUtf8(a);
-        args.removeLast();
-        calls << args;
-    }
+    // The master changes to its own folder, wherever it is started from.
+    const QList<QStringList> calls =
+        qvtest::runWithStandInDownloader(parent + QStringLiteral("/GetVideos"), tmp.path());
     const QString sub = parent + QStringLiteral("/sub;'$(touch z)");
     const QString odd = QStringLiteral("-sub;'$(touch z)");
     ASSERT_EQ(calls.size(), 4);
@@ -403,19 +377,14 @@ TEST(VideoScripts, HostileShellScriptsPassExactArguments)
     expectCall(calls[3], parent + QStringLiteral("/HYX 6 - Trail # ctl-ok2-Plain.%(ext)s"), QStringLiteral("ok2"));
     EXPECT_TRUE(QDir(sub).exists());
 
-    // Nothing but the scripts, the made folder, the stub and the log.
+    // Nothing but the scripts and the made folder.
     QStringList made;
     QDirIterator it(tmp.path(), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
     while (it.hasNext())
         made << it.next().mid(tmp.path().size() + 1);
     made.sort();
     const QString pname = parent.mid(tmp.path().size() + 1);
-    QStringList expected{QStringLiteral("args.log"),
-                         QStringLiteral("bin"),
-                         QStringLiteral("bin/yt-dlp"),
-                         pname,
-                         pname + QStringLiteral("/GetPlain"),
-                         pname + QStringLiteral("/GetVideos"),
+    QStringList expected{pname, pname + QStringLiteral("/GetPlain"), pname + QStringLiteral("/GetVideos"),
                          pname + QStringLiteral("/GetOdd `touch y` & % $x '"),
                          pname + QStringLiteral("/sub;'$(touch z)")};
     expected.sort();

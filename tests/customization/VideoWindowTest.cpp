@@ -1,6 +1,7 @@
 // The video-download window reached from the customization window: the links
 // file's groups, the options record and the scripts written by a click.
 #include "ProgramFixture.h"
+#include "StandInDownloader.h"
 
 #include "customization/tools/VideoDownload.h"
 #include "tests/support/lib/ScopedFolders.h"
@@ -51,39 +52,12 @@ protected:
         QTest::keyClicks(ed, text);
         ASSERT_EQ(ed->text(), text);
     }
-    // Runs the master script with bash and a stand-in downloader that records
-    // each call's arguments; false when bash is missing.
+    // The downloader calls the master script makes; false when bash is missing.
     bool runMaster(QList<QStringList> &calls)
     {
-        const QString bash = QStandardPaths::findExecutable(QStringLiteral("bash"));
-        if (bash.isEmpty())
+        if (!qvtest::hasBash())
             return false;
-        const QString bin = tools.file(QStringLiteral("bin"));
-        const QString log = tools.file(QStringLiteral("args.log"));
-        EXPECT_TRUE(qvtest::writeFile(bin + QStringLiteral("/yt-dlp"),
-                                      "#!/bin/bash\nfor a in \"$@\"; do printf '%s\\0' \"$a\"; done >> \"$ARGLOG\"\n"
-                                      "printf '\\n' >> \"$ARGLOG\"\n"));
-        QFile::setPermissions(bin + QStringLiteral("/yt-dlp"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        QProcess p;
-        auto env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("PATH"), bin + QLatin1Char(':') + env.value(QStringLiteral("PATH")));
-        env.insert(QStringLiteral("ARGLOG"), log);
-        p.setProcessEnvironment(env);
-        p.setWorkingDirectory(tools.path());
-        p.start(bash, {out.file(QStringLiteral("GetVideos"))});
-        EXPECT_TRUE(p.waitForFinished(20000));
-        EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-        QFile f(log);
-        if (f.open(QIODevice::ReadOnly))
-            for (const QByteArray &line : f.readAll().split('\n')) {
-                if (line.isEmpty())
-                    continue;
-                QStringList args;
-                for (const QByteArray &a : line.split('\0'))
-                    args << QString::fromUtf8(a);
-                args.removeLast();
-                calls << args;
-            }
+        calls = qvtest::runWithStandInDownloader(out.file(QStringLiteral("GetVideos")), tools.path());
         return true;
     }
     void open()
