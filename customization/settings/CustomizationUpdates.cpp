@@ -12,6 +12,7 @@
 #include "foundation/QXINIFiles.h"
 #include "foundation/QXIO.h"
 #include "platform/net/WebClient.h"
+#include "platform/ui/InputGuards.h"
 #include "viewer/main/ViewerClock.h"
 #include "viewer/updates/StatusCheck.h"
 #include "viewer/updates/UpdateRules.h"
