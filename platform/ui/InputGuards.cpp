@@ -49,6 +49,8 @@ void WheelOnlyWhenFocused(QWidget *root)
         filter = new WheelFilter(root);
         filter->setObjectName(QStringLiteral("qv_wheel_filter"));
     }
+    if (qobject_cast<QComboBox *>(root) || qobject_cast<QAbstractSpinBox *>(root))
+        guard(root, filter);
     for (QComboBox *c : root->findChildren<QComboBox *>())
         guard(c, filter);
     for (QAbstractSpinBox *s : root->findChildren<QAbstractSpinBox *>())

@@ -7,7 +7,7 @@ class QWidget;
 
 namespace qv {
 
-// Every combo and spin box under root takes the mouse wheel only while it has
+// Every combo and spin box under root (and root itself) takes the mouse wheel only while it has
 // focus, and the wheel no longer gives it focus; over an unfocused box the
 // wheel scrolls what holds it. Boxes made after the call are not covered.
 void WheelOnlyWhenFocused(QWidget *root);

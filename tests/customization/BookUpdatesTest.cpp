@@ -272,7 +272,53 @@ TEST_F(BookUpdatesTest, OneListFailingKeepsTheOtherFileAndTheRecord)
     EXPECT_EQ(qvtest::readFile(homeFile(QStringLiteral("HYX_Links.txt"))), QByteArray("new links\n"));
     EXPECT_EQ(status().ToString(), before);
     EXPECT_FALSE(program.custom->LastExternals.isValid());
-    EXPECT_EQ(program.custom->lbLinks_License->text(), QStringLiteral("Get HYX_Links.txt"));
+    // The label shows the last update again, and a message says what failed.
+    EXPECT_EQ(program.custom->lbLinks_License->text(), QStringLiteral("Never"));
+    ASSERT_EQ(fakes.messages.shown.size(), 1);
+    EXPECT_TRUE(fakes.messages.shown[0].text.contains(QStringLiteral("HYX_License.csv: HTTP 404")))
+        << fakes.messages.shown[0].text.toStdString();
+    EXPECT_FALSE(fakes.messages.shown[0].text.contains(QStringLiteral("HYX_Links.txt")));
+}
+
+// Without a usable update server both commands say so and where to set it;
+// nothing is asked and nothing changes.
+TEST_F(BookUpdatesTest, NoUsableUpdateServerIsSaidPlainly)
+{
+    const QByteArray env = qgetenv("QUORVEL_UPDATE_SERVER");
+    struct Restore {
+        QByteArray value;
+        ~Restore() { qputenv("QUORVEL_UPDATE_SERVER", value); }
+    } restore{env};
+    qunsetenv("QUORVEL_UPDATE_SERVER");
+    qvtest::writeFile(homeFile(QStringLiteral("HYX_Links.txt")), "old links\n");
+    struct Case {
+        const char *server;
+        const char *says;
+    } cases[] = {{"", "No update server is set."},
+                 {"ftp://x.example/a", "The update server \"ftp://x.example/a/\" is not a web address"},
+                 {"file:///etc", "is not a web address"},
+                 {"http:///nohost", "is not a web address"}};
+    for (const Case &c : cases) {
+        HomeIni->WriteString(QStringLiteral("Options"), QStringLiteral("UpdateServer"), QString::fromUtf8(c.server));
+        fakes.messages.shown.clear();
+        clickAvailable();
+        const QString status = Download->lbStatus->text();
+        EXPECT_TRUE(status.startsWith(QString::fromUtf8(c.says)) || status.contains(QString::fromUtf8(c.says)))
+            << c.server << ": " << status.toStdString();
+        EXPECT_TRUE(status.contains(QStringLiteral("\"UpdateServer\""))) << status.toStdString();
+        EXPECT_TRUE(status.contains(QStringLiteral("QUORVEL_UPDATE_SERVER"))) << status.toStdString();
+        EXPECT_TRUE(Download->offerBoxes().isEmpty());
+
+        Program::click(program.custom->btHYXUpdate);
+        EXPECT_EQ(program.custom->lbLinks_License->text(), QStringLiteral("Never")) << c.server;
+        ASSERT_EQ(fakes.messages.shown.size(), 1) << c.server;
+        EXPECT_TRUE(fakes.messages.shown[0].text.contains(QString::fromUtf8(c.says))) << c.server;
+        EXPECT_EQ(qvtest::readFile(homeFile(QStringLiteral("HYX_Links.txt"))), QByteArray("old links\n"));
+    }
+    EXPECT_TRUE(server.requests().isEmpty());
+    EXPECT_TRUE(UpdateServerProblem().contains(QStringLiteral("is not a web address")));
+    HomeIni->WriteString(QStringLiteral("Options"), QStringLiteral("UpdateServer"), server.url(QStringLiteral("/")));
+    EXPECT_EQ(UpdateServerProblem(), QString());
 }
 
 TEST_F(BookUpdatesTest, AvailableFilesOffersWhatIsMissingAndStoresTheList)
