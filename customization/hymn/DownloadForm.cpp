@@ -311,7 +311,7 @@ void TDownload::showOutcome(QCheckBox *box, const QString &word, const QString &
     label->setText(word);
     label->setToolTip(reason.isEmpty() ? QString() : PlainToolTip(reason));
     const int w = label->sizeHint().width() + 6;
-    label->setGeometry(std::max(0, box->width() - w - 4), 0, w, box->height());
+    label->setGeometry(std::max(0, box->width() - w), 0, w, box->height()); // over the name's end
     label->show();
 }
 

@@ -832,6 +832,22 @@ TEST_F(BookUpdatesTest, Screenshots)
     Program::click(Download->btCancel);
     qvtest::waitFor([] { return !Download->isDownloading(); });
 
+    // Each book's outcome, a look-alike name and a long name in the status line.
+    const QByteArray longName = QByteArray("A long name ").repeated(25).trimmed();
+    server.addFixture("/books/available", size + " King James Version.quorvel\n" + size + " " + longName +
+                                              ".quorvel\n" + size + " King James Versi\xD0\xBEn.quorvel\n" + size +
+                                              " Fine.quorvel\n");
+    server.addFixture("/books/Fine.quorvel", book, 200, "application/octet-stream");
+    server.addFixture("/books/King%20James%20Version.quorvel", QByteArray("\x78\x9c").leftJustified(book.size(), 'r'));
+    clickAvailable();
+    for (QCheckBox *cb : Download->offerBoxes())
+        if (!cb->text().contains(QStringLiteral("mixes")))
+            Program::clickCheck(cb);
+    QSignalSpy ended(Download, &TDownload::downloadsEnded);
+    Program::click(Download->btDownload);
+    qvtest::waitFor([&] { return !ended.isEmpty(); });
+    shoot(Download, QStringLiteral("download-window-outcomes"));
+
     status().attr.insert(QStringLiteral("Status"), QStringLiteral("New version, New books, New HYX information"));
     program.custom->Host()->UpdateTab();
     shoot(program.viewer, QStringLiteral("update-tab"));
