@@ -197,7 +197,18 @@ QList<QCheckBox *> TDownload::offerBoxes() const
 
 QProgressBar *TDownload::barOf(QCheckBox *box)
 {
-    return box ? box->findChild<QProgressBar *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+    if (!box)
+        return nullptr;
+    if (auto *bar = box->findChild<QProgressBar *>(QString(), Qt::FindDirectChildrenOnly))
+        return bar;
+    // Made when first needed: a list of thousands of books needs few bars.
+    auto *bar = new QProgressBar(box);
+    bar->setRange(0, 1000);
+    bar->setValue(0);
+    bar->setTextVisible(false);
+    bar->setGeometry(std::max(0, box->width() - 84), 3, 80, std::max(6, box->height() - 6));
+    bar->hide();
+    return bar;
 }
 
 QLabel *TDownload::outcomeOf(QCheckBox *box)
@@ -271,12 +282,6 @@ void TDownload::Offer(const QList<bookupdates::BookOffer> &books, const QList<QP
                    (hint.isEmpty() ? QString() : QStringLiteral("\n") + hint);
         cb->setToolTip(hint.isEmpty() ? QString() : PlainToolTip(hint));
         cb->setGeometry(4, y - pageTop, width, height);
-        auto *bar = new QProgressBar(cb);
-        bar->setRange(0, 1000);
-        bar->setValue(0);
-        bar->setTextVisible(false);
-        bar->setGeometry(std::max(0, width - 84), 3, 80, std::max(6, height - 6));
-        bar->hide();
         cb->show();
         y += height + 2;
     }

@@ -39,7 +39,7 @@ public:
     // name that may imitate another (NameWarning) says so on its box.
     void Offer(const QList<bookupdates::BookOffer> &books, const QList<QPair<QString, QString>> &descriptions);
     QList<QCheckBox *> offerBoxes() const;
-    // The download bar of a book's box.
+    // The download bar of a book's box (made on first use, hidden).
     static QProgressBar *barOf(QCheckBox *box);
     // The outcome of a box's last download ("written", "failed", "cancelled"),
     // its hover hint the reason; null before any download of it.

@@ -685,8 +685,13 @@ TEST_F(BookUpdatesTest, StatusShowsEachOutcomeAndKeepsTheWindowWidth)
 
 TEST_F(BookUpdatesTest, TwentyThousandOffersAreListedQuickly)
 {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    const int count = 4000; // each widget costs many times more; the bound still catches a square
+#else
+    const int count = 20000;
+#endif
     QByteArray list;
-    for (int i = 0; i < 20000; ++i)
+    for (int i = 0; i < count; ++i)
         list += "100 Book " + QByteArray::number(100000 + i) + ".quorvel\n";
     server.addFixture("/books/available", list);
     QElapsedTimer clock;
@@ -694,8 +699,8 @@ TEST_F(BookUpdatesTest, TwentyThousandOffersAreListedQuickly)
     clickAvailable();
     QApplication::processEvents(); // the first paint of the list
     const qint64 ms = clock.elapsed();
-    EXPECT_EQ(Download->offerBoxes().size(), 20000);
-    EXPECT_EQ(Download->offerBoxes().last()->text(), QStringLiteral("Book 119999"));
+    EXPECT_EQ(Download->offerBoxes().size(), count);
+    EXPECT_EQ(Download->offerBoxes().last()->text(), QStringLiteral("Book %1").arg(100000 + count - 1));
     // Far above what a linear listing takes even under sanitizers; a listing
     // that looks at every box for each new one took about half a minute.
     EXPECT_LT(ms, 15000);
