@@ -714,6 +714,9 @@ TEST_F(SettingsWindowTest, ALongScanMessageKeepsTheWindowWidth)
     EXPECT_EQ(c->WorkingOn->text(), message);
     EXPECT_EQ(c->width(), width);
     EXPECT_LE(c->minimumSizeHint().width(), width);
+    // The user widens the window a little: the controls are laid out anew.
+    c->resize(width + 20, c->height());
+    QApplication::processEvents();
     for (QPushButton *plus : {c->btAddtl, c->btAudio, c->btVideo, c->btDigitalText, c->btImages}) {
         const int right = plus->mapTo(c, QPoint(plus->width(), 0)).x();
         EXPECT_LE(right, c->VertScrollBox1->viewport()->width() + 8) << plus->objectName().toStdString();
