@@ -111,13 +111,59 @@ QString BookPathInHome(const QString &home, const QString &localName)
     return path;
 }
 
+bool ZlibHeader(const QByteArray &head)
+{
+    if (head.size() < 2)
+        return false;
+    const auto cmf = static_cast<unsigned char>(head[0]);
+    const auto flg = static_cast<unsigned char>(head[1]);
+    return (cmf & 0x0F) == 8 && (cmf >> 4) <= 7 && ((cmf << 8) | flg) % 31 == 0;
+}
+
 bool LooksLikeBook(const QByteArray &bytes, qint64 listedSize)
 {
-    if (bytes.size() != listedSize || bytes.size() < 2)
-        return false;
-    const auto cmf = static_cast<unsigned char>(bytes[0]);
-    const auto flg = static_cast<unsigned char>(bytes[1]);
-    return (cmf & 0x0F) == 8 && (cmf >> 4) <= 7 && ((cmf << 8) | flg) % 31 == 0;
+    return bytes.size() == listedSize && ZlibHeader(bytes);
+}
+
+QString NameWarning(const QString &name)
+{
+    static const char32_t slashes[] = {0x1735, 0x2044, 0x2215, 0x2216, 0x2571, 0x2572, 0x29F5,
+                                       0x29F8, 0x29F9, 0x2CC6, 0xFE68, 0xFF0F, 0xFF3C};
+    QList<QChar::Script> scripts;
+    bool slash = false;
+    const QList<uint> codes = name.toUcs4();
+    for (const uint u : codes) {
+        for (const char32_t s : slashes)
+            slash = slash || u == s;
+        const QChar::Script sc = QChar::script(char32_t(u));
+        if (sc == QChar::Script_Common || sc == QChar::Script_Inherited || sc == QChar::Script_Unknown)
+            continue;
+        if (!scripts.contains(sc))
+            scripts << sc;
+    }
+    QStringList why;
+    bool mixed = false;
+    if (scripts.size() > 1) {
+        QList<QChar::Script> other = scripts;
+        const bool latin = other.removeAll(QChar::Script_Latin) > 0;
+        auto within = [&other](std::initializer_list<QChar::Script> set) {
+            for (QChar::Script s : other)
+                if (std::find(set.begin(), set.end(), s) == set.end())
+                    return false;
+            return true;
+        };
+        const bool eastAsian = within({QChar::Script_Han, QChar::Script_Hiragana, QChar::Script_Katakana}) ||
+                               within({QChar::Script_Han, QChar::Script_Bopomofo}) ||
+                               within({QChar::Script_Han, QChar::Script_Hangul});
+        const bool latinAndOne =
+            latin && other.size() == 1 && other[0] != QChar::Script_Cyrillic && other[0] != QChar::Script_Greek;
+        mixed = !eastAsian && !latinAndOne;
+    }
+    if (mixed)
+        why << QStringLiteral("mixes scripts");
+    if (slash)
+        why << QStringLiteral("holds a look-alike slash");
+    return why.join(QStringLiteral(", "));
 }
 
 OfferBoxMetrics OfferBoxSizes(double fontSize, bool enlargeLinks)

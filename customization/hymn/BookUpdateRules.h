@@ -14,6 +14,11 @@ namespace qv::bookupdates {
 
 inline constexpr char kBookExtension[] = ".quorvel";
 
+// The most a book download may bring, whatever size the list gives: the most
+// the loader inflates (256 MiB). Deflate never makes a book file noticeably
+// larger than its content, so a larger answer is no book the program could open.
+inline constexpr qint64 kMaxBookDownload = 256LL * 1024 * 1024;
+
 // One book the server offers: its listed size, its name on the server and the
 // local name (language words in the local language).
 struct BookOffer {
@@ -51,8 +56,17 @@ QString BookRequestPath(const QString &serverName);
 QString BookPathInHome(const QString &home, const QString &localName);
 
 // A downloaded book is kept only when it has the listed size and begins with
-// a zlib stream header.
+// a zlib stream header (and then opens as a book).
 bool LooksLikeBook(const QByteArray &bytes, qint64 listedSize);
+// The first two bytes form a zlib stream header.
+bool ZlibHeader(const QByteArray &head);
+
+// Why an offered name may not be what it seems, or empty: letters of scripts
+// that are not normally written together (Latin with Cyrillic or Greek, as in
+// a look-alike "Versi\u043en"), or characters that look like a slash or
+// backslash. Latin with one other script, and Han with the Japanese or Korean
+// scripts, are normal.
+QString NameWarning(const QString &name);
 
 // Height and font size of an offer's check box.
 struct OfferBoxMetrics {

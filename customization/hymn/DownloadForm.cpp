@@ -1,24 +1,31 @@
 #include "customization/hymn/DownloadForm.h"
 
+#include "book/file/Book.h"
+#include "book/file/BookLoad.h"
 #include "foundation/Configuration.h"
 #include "foundation/ProgramFolders.h"
 #include "foundation/QXIO.h"
 #include "platform/core/Threads.h"
 #include "platform/net/WebClient.h"
+#include "platform/ui/InputGuards.h"
 #include "viewer/open/BookList.h"
 #include "viewer/updates/StatusCheck.h"
 
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QFont>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScrollArea>
+#include <QTemporaryFile>
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <filesystem>
+#include <new>
+#include <system_error>
 
 namespace qv {
 
@@ -29,6 +36,111 @@ namespace {
 const char *const kServerNameProperty = "TagString";
 const char *const kSizeProperty = "ListedSize";
 const char *const kLocalNameProperty = "LocalName";
+const char *const kOfferedNameProperty = "OfferedName";
+const QString kOutcomeName = QStringLiteral("Outcome");
+constexpr int kStatusLines = 5;
+constexpr int kBoxesPerPage = 64;
+const QString kPageName = QStringLiteral("OfferPage");
+
+// Opens a downloaded file as the loader does, without the hymn side files
+// or the windows: the sections read and checked, the occurrences indexed.
+bool opensAsBook(const QString &path, const QString &shownName, QString *why)
+{
+    try {
+        Book book;
+        const StreamedBook read = ReadBookStream(book, path);
+        CheckBookHead(read, path);
+        CheckBookRecords(book, read, path);
+        WordIndexing words(book, path);
+        words.wait();
+        return true;
+    } catch (const BookLoadError &e) {
+        *why = e.message();
+    } catch (const std::bad_alloc &) {
+        *why = QStringLiteral("Out of memory");
+    }
+    why->replace(path, shownName);
+    return false;
+}
+
+struct Fetched {
+    bool written = false;
+    QString error;
+};
+
+// On the worker: the answer into a temporary file beside target, checked,
+// then renamed over target. Any failure leaves target as it was.
+Fetched fetchBook(const QString &url, const QString &target, const QString &shownName, qint64 listed, qint64 cap,
+                  const std::shared_ptr<std::atomic_bool> &cancel,
+                  const std::function<bool(qint64 received, qint64 total)> &progress)
+{
+    Fetched r;
+    if (listed < 2) {
+        r.error = QStringLiteral("the list gives no size a book can have");
+        return r;
+    }
+    if (listed > cap) {
+        r.error = QStringLiteral("the listed size (%1 bytes) is larger than any book (at most %2 MiB)")
+                      .arg(listed)
+                      .arg(cap / (1024 * 1024));
+        return r;
+    }
+    QTemporaryFile part(QFileInfo(target).absolutePath() + QStringLiteral("/.quorvel-download-XXXXXX"));
+    if (!part.open()) {
+        r.error = QStringLiteral("Cannot write ") + target + QStringLiteral(": ") + part.errorString();
+        return r;
+    }
+    WebOptions o;
+    o.maxBytes = listed; // a larger answer is no book of this list
+    o.connectTimeoutMs = 15000;
+    o.responseTimeoutMs = 30000;
+    o.transferTimeoutMs = 30000;
+    o.totalTimeoutMs = 30 * 60 * 1000;
+    o.progress = progress;
+    WebClient client(o);
+    const bool got = client.getToDevice(url, part);
+    if (*cancel) {
+        r.error = QStringLiteral("Cancelled");
+        return r;
+    }
+    if (!got) {
+        r.error = client.lastError() == QLatin1String("Answer too large")
+                      ? QStringLiteral("the answer is larger than the listed size")
+                      : client.lastError();
+        return r;
+    }
+    if (!part.flush() || part.size() != listed) {
+        r.error = QStringLiteral("the answer is not the listed book");
+        return r;
+    }
+    part.seek(0);
+    if (!bookupdates::ZlibHeader(part.read(2))) {
+        r.error = QStringLiteral("the answer is not the listed book");
+        return r;
+    }
+    part.close();
+    QString why;
+    if (!opensAsBook(part.fileName(), shownName, &why)) {
+        r.error = QStringLiteral("the answer is not a readable book (") + why + QLatin1Char(')');
+        return r;
+    }
+    if (*cancel) {
+        r.error = QStringLiteral("Cancelled");
+        return r;
+    }
+    // One rename replaces the old book: readers see the old file or the new one.
+    std::error_code ec;
+    std::filesystem::rename(std::filesystem::path(part.fileName().toStdU16String()),
+                            std::filesystem::path(target.toStdU16String()), ec);
+    if (ec) {
+        r.error =
+            QStringLiteral("Cannot write ") + target + QStringLiteral(": ") + QString::fromStdString(ec.message());
+        return r;
+    }
+    part.setAutoRemove(false);
+    r.written = true;
+    return r;
+}
 
 } // namespace
 
@@ -44,15 +156,15 @@ TDownload::TDownload(QWidget *parent) : TBase(parent)
     VertScrollBox1->setObjectName(QStringLiteral("VertScrollBox1"));
     VertScrollBox1->setWidgetResizable(true);
     VertScrollBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Replaced by ClearOffers; reach it through the member, never keep it.
     OfferList = new QWidget;
     OfferList->setObjectName(QStringLiteral("OfferList"));
     VertScrollBox1->setWidget(OfferList);
     root->addWidget(VertScrollBox1, 1);
 
-    lbStatus = new QLabel(this);
+    // Server names and error texts: elided, so the window keeps its width.
+    lbStatus = new ElidedLabel(this, kStatusLines);
     lbStatus->setObjectName(QStringLiteral("lbStatus"));
-    lbStatus->setTextFormat(Qt::PlainText);
-    lbStatus->setWordWrap(true);
     root->addWidget(lbStatus);
 
     auto *buttons = new QHBoxLayout;
@@ -77,18 +189,48 @@ TDownload::~TDownload()
 
 QList<QCheckBox *> TDownload::offerBoxes() const
 {
-    return OfferList->findChildren<QCheckBox *>(Qt::FindDirectChildrenOnly);
+    QList<QCheckBox *> out;
+    for (QWidget *page : OfferList->findChildren<QWidget *>(kPageName, Qt::FindDirectChildrenOnly))
+        out << page->findChildren<QCheckBox *>(Qt::FindDirectChildrenOnly);
+    return out;
 }
 
 QProgressBar *TDownload::barOf(QCheckBox *box)
 {
-    return box ? box->findChild<QProgressBar *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+    if (!box)
+        return nullptr;
+    if (auto *bar = box->findChild<QProgressBar *>(QString(), Qt::FindDirectChildrenOnly))
+        return bar;
+    // Made when first needed: a list of thousands of books needs few bars.
+    auto *bar = new QProgressBar(box);
+    bar->setRange(0, 1000);
+    bar->setValue(0);
+    bar->setTextVisible(false);
+    bar->setGeometry(std::max(0, box->width() - 84), 3, 80, std::max(6, box->height() - 6));
+    bar->hide();
+    return bar;
+}
+
+QLabel *TDownload::outcomeOf(QCheckBox *box)
+{
+    return box ? box->findChild<QLabel *>(kOutcomeName, Qt::FindDirectChildrenOnly) : nullptr;
+}
+
+QString TDownload::offeredName(QCheckBox *box)
+{
+    return box ? box->property(kOfferedNameProperty).toString() : QString();
 }
 
 void TDownload::ClearOffers()
 {
-    qDeleteAll(offerBoxes());
-    OfferList->setMinimumHeight(0);
+    if (offerBoxes().isEmpty())
+        return;
+    // A fresh list: the old one goes with all its boxes at once, where
+    // deleting box after box costs time in the number of boxes each.
+    delete VertScrollBox1->takeWidget();
+    OfferList = new QWidget;
+    OfferList->setObjectName(QStringLiteral("OfferList"));
+    VertScrollBox1->setWidget(OfferList);
 }
 
 void TDownload::Offer(const QList<bookupdates::BookOffer> &books, const QList<QPair<QString, QString>> &descriptions)
@@ -101,32 +243,53 @@ void TDownload::Offer(const QList<bookupdates::BookOffer> &books, const QList<QP
     if (Configuration && !Configuration->Font.family.isEmpty())
         font.setFamily(Configuration->Font.family);
     font.setPointSizeF(m.fontSize);
+    OfferList->setFont(font); // the boxes take it from the list
     const int width = std::max(40, VertScrollBox1->viewport()->width() - 8);
     const int height = int(std::ceil(m.height));
     int y = 2;
+    int index = 0;
+    // The boxes go in pages of a few dozen: painting a box looks at each of
+    // its siblings, so one parent for thousands of boxes paints in quadratic time.
+    QWidget *page = nullptr;
+    int pageTop = 0;
+    const bool shown = OfferList->isVisible();
+    OfferList->hide();
     for (const bookupdates::BookOffer &b : books) {
-        QString caption = b.localName;
-        caption.chop(int(qstrlen(bookupdates::kBookExtension)));
-        auto *cb = new QCheckBox(caption, OfferList);
-        cb->setObjectName(QStringLiteral("Offer_%1").arg(offerBoxes().size()));
+        if (index % kBoxesPerPage == 0) {
+            if (page)
+                page->resize(width + 8, y - pageTop);
+            page = new QWidget(OfferList);
+            page->setObjectName(kPageName);
+            pageTop = y;
+            page->move(0, pageTop);
+            page->show();
+        }
+        QString name = b.localName;
+        name.chop(int(qstrlen(bookupdates::kBookExtension)));
+        // A name that may imitate another book's says so on its box.
+        const QString warning = bookupdates::NameWarning(name);
+        const QString caption = warning.isEmpty() ? name : name + QStringLiteral("  [") + warning + QLatin1Char(']');
+        auto *cb = new QCheckBox(caption, page);
+        cb->setObjectName(QStringLiteral("Offer_%1").arg(index++));
         cb->setProperty(kServerNameProperty, b.serverName);
         cb->setProperty(kLocalNameProperty, b.localName);
+        cb->setProperty(kOfferedNameProperty, name);
         cb->setProperty(kSizeProperty, b.size);
         // Server text: shown as plain text, never as markup.
-        const QString hint = BookHint(b.serverName, descriptions);
+        QString hint = BookHint(b.serverName, descriptions);
+        if (!warning.isEmpty())
+            hint = QStringLiteral("This name ") + warning + QStringLiteral(": it may imitate another book's name.") +
+                   (hint.isEmpty() ? QString() : QStringLiteral("\n") + hint);
         cb->setToolTip(hint.isEmpty() ? QString() : PlainToolTip(hint));
-        cb->setFont(font);
-        cb->setGeometry(4, y, width, height);
-        auto *bar = new QProgressBar(cb);
-        bar->setRange(0, 1000);
-        bar->setValue(0);
-        bar->setTextVisible(false);
-        bar->setGeometry(std::max(0, width - 84), 3, 80, std::max(6, height - 6));
-        bar->hide();
+        cb->setGeometry(4, y - pageTop, width, height);
         cb->show();
         y += height + 2;
     }
+    if (page)
+        page->resize(width + 8, y - pageTop);
     OfferList->setMinimumHeight(y);
+    if (shown)
+        OfferList->show();
 }
 
 void TDownload::setBold(QCheckBox *box, bool bold)
@@ -136,6 +299,25 @@ void TDownload::setBold(QCheckBox *box, bool bold)
     QFont f = box->font();
     f.setBold(bold);
     box->setFont(f);
+}
+
+void TDownload::showOutcome(QCheckBox *box, const QString &word, const QString &reason)
+{
+    if (!box)
+        return;
+    QLabel *label = outcomeOf(box);
+    if (!label) {
+        label = new QLabel(box);
+        label->setObjectName(kOutcomeName);
+        label->setTextFormat(Qt::PlainText);
+        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        label->setAutoFillBackground(true);
+    }
+    label->setText(word);
+    label->setToolTip(reason.isEmpty() ? QString() : PlainToolTip(reason));
+    const int w = label->sizeHint().width() + 6;
+    label->setGeometry(std::max(0, box->width() - w), 0, w, box->height()); // over the name's end
+    label->show();
 }
 
 void TDownload::btDownloadClick()
@@ -151,13 +333,18 @@ void TDownload::btDownloadClick()
         j.offer.serverName = cb->property(kServerNameProperty).toString();
         j.offer.localName = cb->property(kLocalNameProperty).toString();
         j.offer.size = cb->property(kSizeProperty).toLongLong();
+        j.name = offeredName(cb);
+        if (QLabel *old = outcomeOf(cb))
+            old->hide();
         queue_ << j;
     }
     if (queue_.isEmpty())
         return;
     cancel_ = std::make_shared<std::atomic_bool>(false);
     running_ = true;
-    failures_ = 0;
+    jobs_ = int(queue_.size());
+    written_ = 0;
+    failures_.clear();
     btDownload->setEnabled(false);
     next();
 }
@@ -175,6 +362,10 @@ void TDownload::btCancelClick()
 void TDownload::next()
 {
     if (*cancel_ || queue_.isEmpty()) {
+        // What was never started says so too.
+        for (const Job &j : std::as_const(queue_))
+            showOutcome(j.box, QStringLiteral("cancelled"),
+                        QStringLiteral("Not downloaded: the download was cancelled"));
         finish();
         return;
     }
@@ -184,89 +375,85 @@ void TDownload::next()
         return;
     }
     setBold(job.box, true);
-    lbStatus->setText(QStringLiteral("Download ") + job.box->text());
+    lbStatus->setText(QStringLiteral("Download ") + job.name);
     if (QProgressBar *bar = barOf(job.box)) {
         bar->setValue(0);
         bar->show();
     }
     const QString base = ServerBase.isEmpty() ? UpdateServerBase() : ServerBase;
     const QString url = base + bookupdates::BookRequestPath(job.offer.serverName);
+    const QString home = HomeFolder.isEmpty() ? HomePath : HomeFolder;
+    const QString target = bookupdates::BookPathInHome(home, job.offer.localName);
+    if (target.isEmpty()) {
+        // Asynchronously, as a finished download would, so the queue unwinds the same way.
+        QPointer<TDownload> self(this);
+        const QString error = QStringLiteral("Cannot write ") + job.offer.localName + QStringLiteral(" into ") + home;
+        current_ = job;
+        queueOnMainThread([self, error] {
+            if (self)
+                self->fetched(self->current_, false, QString(), error);
+        });
+        return;
+    }
+    current_ = job;
     QPointer<TDownload> self(this);
-    QPointer<QCheckBox> box = job.box;
     auto cancel = cancel_;
     const qint64 size = job.offer.size;
-    startWorker([self, box, cancel, url, size, job] {
-        WebOptions o;
-        o.maxBytes = size; // a larger answer is no book of this list
-        o.connectTimeoutMs = 15000;
-        o.responseTimeoutMs = 30000;
-        o.transferTimeoutMs = 30000;
-        o.totalTimeoutMs = 30 * 60 * 1000;
+    const qint64 cap = MaxBookBytes;
+    const QString shown = job.offer.localName;
+    // The worker holds no widget; the main thread finds the box in current_.
+    startWorker([self, cancel, url, target, shown, size, cap] {
         int lastShown = -1;
-        o.progress = [self, box, cancel, size, &lastShown](qint64 received, qint64) {
+        auto progress = [self, cancel, size, &lastShown](qint64 received, qint64) {
             const int permille = size > 0 ? int(std::min<qint64>(1000, received * 1000 / size)) : 0;
             if (permille != lastShown) {
                 lastShown = permille;
-                queueOnMainThread([self, box, received] {
+                queueOnMainThread([self, received] {
                     if (self)
-                        self->progressed(box, received);
+                        self->progressed(received);
                 });
             }
             return !*cancel;
         };
-        WebClient client(o);
-        QByteArray bytes;
-        const bool ok = client.getBytes(url, bytes);
-        const QString error = *cancel ? QStringLiteral("Cancelled") : client.lastError();
-        queueOnMainThread([self, job, ok, bytes, error] {
+        const Fetched r = fetchBook(url, target, shown, size, cap, cancel, progress);
+        queueOnMainThread([self, r, target] {
             if (self)
-                self->fetched(job, ok, bytes, error);
+                self->fetched(self->current_, r.written, target, r.error);
         });
     });
 }
 
-void TDownload::progressed(QCheckBox *box, qint64 received)
+void TDownload::progressed(qint64 received)
 {
-    if (!box)
+    QCheckBox *box = current_.box;
+    if (!box || !running_)
         return;
     const qint64 size = box->property(kSizeProperty).toLongLong();
     if (QProgressBar *bar = barOf(box); bar && size > 0)
         bar->setValue(int(std::min<qint64>(1000, received * 1000 / size)));
 }
 
-void TDownload::fetched(const Job &job, bool ok, const QByteArray &bytes, const QString &error)
+void TDownload::fetched(const Job job, bool written, const QString &path, const QString &error)
 {
-    const QString text = job.box ? job.box->text() : job.offer.localName;
-    QString failure;
-    if (!ok) {
-        failure = QStringLiteral("Download of ") + text + QStringLiteral(" failed: ") + error;
-    } else if (!bookupdates::LooksLikeBook(bytes, job.offer.size)) {
-        failure = QStringLiteral("Download of ") + text + QStringLiteral(" failed: the answer is not the listed book");
+    if (written) {
+        ++written_;
+        IO::FileAdd(path);
+        showOutcome(job.box, QStringLiteral("written"), QStringLiteral("Written to ") + path);
+    } else if (error == QLatin1String("Cancelled")) {
+        showOutcome(job.box, QStringLiteral("cancelled"), QStringLiteral("The download was cancelled"));
     } else {
-        lbStatus->setText(QStringLiteral("Writing ") + text);
-        const QString home = HomeFolder.isEmpty() ? HomePath : HomeFolder;
-        const QString path = bookupdates::BookPathInHome(home, job.offer.localName);
-        if (path.isEmpty()) {
-            failure = QStringLiteral("Cannot write ") + job.offer.localName + QStringLiteral(" into ") + home;
-        } else {
-            // Written beside and renamed over: a failure leaves the old book.
-            QSaveFile f(path);
-            if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
-                failure = QStringLiteral("Cannot write ") + path + QStringLiteral(": ") + f.errorString();
-            else
-                IO::FileAdd(path);
-        }
-    }
-    if (!failure.isEmpty()) {
-        ++failures_;
-        lbStatus->setText(failure);
+        const QString line = error.startsWith(QLatin1String("Cannot write"))
+                                 ? error
+                                 : QStringLiteral("Download of ") + job.name + QStringLiteral(" failed: ") + error;
+        failures_ << line;
+        showOutcome(job.box, QStringLiteral("failed"), line);
     }
     setBold(job.box, false);
     if (QProgressBar *bar = barOf(job.box)) {
-        bar->setValue(failure.isEmpty() ? 1000 : 0);
+        bar->setValue(written ? 1000 : 0);
         bar->hide();
     }
-    if (failure.isEmpty() && job.box)
+    if (written && job.box)
         job.box->setChecked(false);
     next();
 }
@@ -279,11 +466,18 @@ void TDownload::finish()
     btDownload->setEnabled(true);
     if (booksWritten)
         booksWritten();
-    if (cancelled) {
-        lbStatus->setText(QStringLiteral("Download cancelled"));
-    } else if (failures_ == 0) {
+    if (!cancelled && failures_.isEmpty()) {
         lbStatus->clear();
         hide();
+    } else {
+        // The outcome stays in sight: what failed and why, and how many were written.
+        QStringList lines;
+        if (cancelled)
+            lines << QStringLiteral("Download cancelled");
+        lines << failures_;
+        if (jobs_ > 1)
+            lines << QStringLiteral("%1 of %2 books written").arg(written_).arg(jobs_);
+        lbStatus->setText(lines.join(QLatin1Char('\n')));
     }
     Q_EMIT downloadsEnded();
 }

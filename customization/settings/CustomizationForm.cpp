@@ -4,6 +4,7 @@
 
 #include "customization/tools/VideoDownload.h"
 #include "customization/tools/codec/CodecDownloadForm.h"
+#include "platform/ui/InputGuards.h"
 #include "platform/ui/Services.h"
 
 #include <QCheckBox>
@@ -110,6 +111,8 @@ TCustomization::TCustomization(QWidget *parent) : TBase(parent)
     const int fit = VertScrollBox1->widget()->minimumSizeHint().width() + scrollBar + m.left() + m.right();
     resize(qMax(356, fit), 590);
     setMinimumSize(320, 200);
+    // The wheel scrolls the window; it changes a box only once the user chose it.
+    WheelOnlyWhenFocused(this);
 }
 
 TCustomization::~TCustomization()
@@ -288,13 +291,15 @@ void TCustomization::buildControls()
 
     btPlayTimes = makeButton(Rectangle1, "btPlayTimes", "Get Play Ti&mes",
                              "Scan the Audio/Video directories for content and get it's play time");
-    WorkingOn = new QLabel(QStringLiteral("Never"), Rectangle1);
+    // Scan and update texts (file names, error messages) are elided, so the
+    // window keeps its width.
+    WorkingOn = new ElidedLabel(QStringLiteral("Never"), Rectangle1);
     WorkingOn->setObjectName(QStringLiteral("WorkingOn"));
     h->addWidget(btPlayTimes, row, 0);
     h->addWidget(WorkingOn, row++, 1, 1, 2);
     btHYXUpdate = makeButton(Rectangle1, "btHYXUpdate", "Update Lin&ks && \u00a9s",
                              "Retrieve the latest Web video links and copyright permissions");
-    lbLinks_License = new QLabel(QStringLiteral("Never"), Rectangle1);
+    lbLinks_License = new ElidedLabel(QStringLiteral("Never"), Rectangle1);
     lbLinks_License->setObjectName(QStringLiteral("lbLinks_License"));
     h->addWidget(btHYXUpdate, row, 0);
     h->addWidget(lbLinks_License, row++, 1, 1, 2);

@@ -12,6 +12,8 @@
 #include "foundation/QXINIFiles.h"
 #include "foundation/QXIO.h"
 #include "platform/net/WebClient.h"
+#include "platform/ui/InputGuards.h"
+#include "platform/ui/Services.h"
 #include "viewer/main/ViewerClock.h"
 #include "viewer/updates/StatusCheck.h"
 #include "viewer/updates/UpdateRules.h"
@@ -82,17 +84,39 @@ void TCustomization::storeStatusRecord()
 
 void TCustomization::btHYXUpdateClick()
 {
+    const QString title = QStringLiteral("Update Links & \u00a9s");
+    if (const QString problem = UpdateServerProblem(); !problem.isEmpty()) {
+        services().messages().information(this, title, problem);
+        return;
+    }
     const QString base = UpdateServerBase();
+    QStringList failed;
     auto fetch = [&](const QString &name) {
         lbLinks_License->setText(QStringLiteral("Get ") + name);
         repaintLabels();
         QString text;
-        return fetchListText(base + name, text, nullptr) && saveHomeText(name, text);
+        QString error;
+        if (!fetchListText(base + name, text, &error)) {
+            failed << name + QStringLiteral(": ") + error;
+            return false;
+        }
+        if (!saveHomeText(name, text)) {
+            failed << name + QStringLiteral(": cannot write it into ") + HomePath;
+            return false;
+        }
+        return true;
     };
     const bool license = fetch(QStringLiteral("HYX_License.csv"));
     const bool links = fetch(QStringLiteral("HYX_Links.txt"));
-    if (!license || !links || !Configuration || !Configuration->LastUpdtCk)
+    if (!license || !links || !Configuration || !Configuration->LastUpdtCk) {
+        // The label shows the last update again; what failed is said once.
+        showTime(lbLinks_License, LastExternals);
+        if (!failed.isEmpty())
+            services().messages().information(this, title,
+                                              QStringLiteral("Could not update the hymn lists from ") + base +
+                                                  QStringLiteral(":\n") + failed.join(QLatin1Char('\n')));
         return;
+    }
 
     try {
         LastExternals = GetNow();
@@ -133,11 +157,17 @@ void TCustomization::btAvailableClick()
     d->raise();
     repaintLabels();
 
+    if (const QString problem = UpdateServerProblem(); !problem.isEmpty()) {
+        d->lbStatus->setText(problem);
+        return;
+    }
     QString list;
     QString error;
-    if (!fetchListText(UpdateServerBase() + QStringLiteral("books/available"), list, &error)) {
+    const QString url = UpdateServerBase() + QStringLiteral("books/available");
+    if (!fetchListText(url, list, &error)) {
         // Not "Nothing to download": the list was not read, and the record keeps what it knew.
-        d->lbStatus->setText(QStringLiteral("Could not retrieve the file list: ") + error);
+        d->lbStatus->setText(QStringLiteral("Could not retrieve the file list: ") + error + QStringLiteral("\n(") +
+                             url + QLatin1Char(')'));
         return;
     }
 

@@ -2,6 +2,7 @@
 #include "viewer/media/PlayControl.h"
 
 #include "book/file/Book.h"
+#include "book/file/BookLoader.h"
 #include "customization/hymn/QuorvPlay.h"
 #include "foundation/TextRules.h"
 #include "platform/ui/Anchors.h"
@@ -53,9 +54,13 @@ void setTreeItemHeight(QTreeWidget *tv, double height)
     tv->setStyleSheet(QStringLiteral("QTreeView::item { height: %1px; }").arg(pixels(height)));
 }
 
+// Family and size only: a book title keeps its bold.
 void setTreeFont(QTreeWidgetItem *item, const QFont &font)
 {
-    item->setFont(0, font);
+    QFont f = item->font(0);
+    f.setFamily(font.family());
+    f.setPixelSize(font.pixelSize());
+    item->setFont(0, f);
     for (int i = 0; i < item->childCount(); ++i)
         setTreeFont(item->child(i), font);
 }
@@ -341,8 +346,9 @@ void MainWindowHost::ApplyFonts(const FontPlan &plan, const std::function<void(c
     }
 
     at(QStringLiteral("ManageFontChange.ApplyTVFontResize"));
-    const double t = layout::TreeTextSize(plan.size, plan.enlargeLinks);
-    const QFont treeFont = ToQFont(family, FontSizeRule(t));
+    // The font and rows a book's load gives its tree, so Save and a restart agree.
+    const TreeFont loadFont = TreeFontFor(true, family, plan.size, plan.enlargeLinks);
+    const QFont treeFont = ToQFont(loadFont.family, loadFont.size);
     for (Book *book : std::as_const(v_->Books())) {
         at(QStringLiteral("ManageFontChange.TVFontResize:%1, Books.Count:%2")
                .arg(QFileInfo(book->SourceFile).fileName())
@@ -353,7 +359,7 @@ void MainWindowHost::ApplyFonts(const FontPlan &plan, const std::function<void(c
         if (!tv)
             continue;
         tv->setUpdatesEnabled(false);
-        setTreeItemHeight(tv, t * 1.06);
+        setTreeItemHeight(tv, loadFont.size * 1.25);
         if (ContentsTree *tree = ContentsTree::of(tv))
             tree->setTreeFont(treeFont);
         for (int i = 0; i < tv->topLevelItemCount(); ++i)

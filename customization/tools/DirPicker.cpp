@@ -4,6 +4,7 @@
 #include "foundation/QXIO.h"
 #include "foundation/ui/DisplayMemoForm.h"
 #include "foundation/ui/TBaseGeometry.h"
+#include "platform/ui/InputGuards.h"
 #include "platform/ui/Services.h"
 #include "viewer/main/QuorvRV.h"
 #include "viewer/menus/MenuForm.h"
@@ -124,6 +125,7 @@ TDirectoryPicker::TDirectoryPicker(QWidget *parent) : TBase(parent)
     cbDepth->addItems({QStringLiteral("6"), QStringLiteral("8"), QStringLiteral("10"), QStringLiteral("12"),
                        QStringLiteral("15"), QStringLiteral("18"), QStringLiteral("24")});
     cbDepth->setCurrentText(QStringLiteral("12"));
+    WheelOnlyWhenFocused(cbDepth);
     depthLabel->setBuddy(cbDepth);
     depthRow->addWidget(depthLabel);
     depthRow->addWidget(cbDepth, 1);

@@ -3,6 +3,7 @@
 #include "platform/core/Threads.h"
 
 #include <QEventLoop>
+#include <QIODevice>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -15,6 +16,8 @@ namespace qv {
 namespace {
 
 constexpr qint64 kReadBufferBytes = 1024 * 1024;
+// How often a running call looks at the quitting flag.
+constexpr int kQuitPollMs = 100;
 
 char foldByte(unsigned char b)
 {
@@ -121,6 +124,12 @@ bool WebClient::getBytes(const QString &url, QByteArray &bytes)
     return true;
 }
 
+bool WebClient::getToDevice(const QString &url, QIODevice &out)
+{
+    QByteArray none;
+    return run(url, nullptr, none, &out);
+}
+
 bool WebClient::postForm(const QString &url, const QStringList &fields, QString &text)
 {
     const QByteArray form = encodeFormFields(fields);
@@ -131,10 +140,14 @@ bool WebClient::postForm(const QString &url, const QStringList &fields, QString 
     return true;
 }
 
-bool WebClient::run(const QString &address, const QByteArray *postBody, QByteArray &body)
+bool WebClient::run(const QString &address, const QByteArray *postBody, QByteArray &body, QIODevice *sink)
 {
     error_.clear();
     status_ = 0;
+    if (isQuitting()) {
+        error_ = QStringLiteral("Cancelled");
+        return false;
+    }
     const QUrl url(address, QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || url.host().isEmpty() ||
@@ -162,10 +175,12 @@ bool WebClient::run(const QString &address, const QByteArray *postBody, QByteArr
     QTimer connectTimer;
     QTimer responseTimer;
     QTimer totalTimer;
+    QTimer quitPoll;
     connectTimer.setSingleShot(true);
     responseTimer.setSingleShot(true);
     totalTimer.setSingleShot(true);
     QByteArray data;
+    qint64 taken = 0;
     QString failure;
 
     auto fail = [&](const QString &why) {
@@ -174,8 +189,24 @@ bool WebClient::run(const QString &address, const QByteArray *postBody, QByteArr
         connectTimer.stop();
         responseTimer.stop();
         totalTimer.stop();
+        quitPoll.stop();
         if (reply->isRunning())
             reply->abort();
+    };
+    // Takes what has arrived: into the sink when there is one, else into data.
+    auto take = [&] {
+        const QByteArray chunk = reply->readAll();
+        if (chunk.isEmpty() || !failure.isEmpty())
+            return;
+        taken += chunk.size();
+        if (taken > opts_.maxBytes) {
+            fail(QStringLiteral("Answer too large"));
+            return;
+        }
+        if (!sink)
+            data += chunk;
+        else if (sink->write(chunk) != chunk.size())
+            fail(QStringLiteral("Cannot write the answer: ") + sink->errorString());
     };
     auto sent = [&] {
         connectTimer.stop();
@@ -198,9 +229,7 @@ bool WebClient::run(const QString &address, const QByteArray *postBody, QByteArr
     });
     QObject::connect(reply, &QNetworkReply::readyRead, &loop, [&] {
         answered();
-        data += reply->readAll();
-        if (data.size() > opts_.maxBytes)
-            fail(QStringLiteral("Answer too large"));
+        take();
     });
     QObject::connect(reply, &QNetworkReply::downloadProgress, &loop, [&](qint64 received, qint64 total) {
         if (received > opts_.maxBytes)
@@ -209,23 +238,26 @@ bool WebClient::run(const QString &address, const QByteArray *postBody, QByteArr
             fail(QStringLiteral("Cancelled"));
     });
     QObject::connect(&totalTimer, &QTimer::timeout, &loop, [&] { fail(QStringLiteral("Timed out")); });
+    QObject::connect(&quitPoll, &QTimer::timeout, &loop, [&] {
+        if (isQuitting())
+            fail(QStringLiteral("Cancelled"));
+    });
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     if (opts_.connectTimeoutMs > 0)
         connectTimer.start(opts_.connectTimeoutMs);
     if (opts_.totalTimeoutMs > 0)
         totalTimer.start(opts_.totalTimeoutMs);
+    quitPoll.start(kQuitPollMs);
 
     if (!reply->isFinished())
         loop.exec(isMainThread() ? QEventLoop::ExcludeUserInputEvents : QEventLoop::AllEvents);
     connectTimer.stop();
     responseTimer.stop();
     totalTimer.stop();
+    quitPoll.stop();
 
-    if (failure.isEmpty()) {
-        data += reply->readAll();
-        if (data.size() > opts_.maxBytes)
-            failure = QStringLiteral("Answer too large");
-    }
+    if (failure.isEmpty())
+        take();
     status_ = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (failure.isEmpty()) {
         if (reply->error() == QNetworkReply::OperationCanceledError || reply->error() == QNetworkReply::TimeoutError)

@@ -2,7 +2,9 @@
 // Blocking HTTP(S) requests for the program's web operations. Each call uses
 // objects of its own, so calls from several threads do not meet. On the main
 // thread the wait runs a local event loop that paints and serves timers and
-// sockets but lets no user input in; on a worker it simply waits.
+// sockets but lets no user input in; on a worker it simply waits. Once the
+// program is quitting, every call still running fails within a tenth of a
+// second ("Cancelled"), so shut-down never waits for a slow server.
 
 #include <QByteArray>
 #include <QList>
@@ -11,6 +13,8 @@
 #include <QStringList>
 
 #include <functional>
+
+class QIODevice;
 
 namespace qv {
 
@@ -36,6 +40,10 @@ public:
     bool getText(const QString &url, QString &text);
     // GET; the body's bytes exactly. On failure false, bytes unchanged.
     bool getBytes(const QString &url, QByteArray &bytes);
+    // GET; the body written to out as it arrives, so no more than a read
+    // buffer is held in memory. On failure false, and out holds whatever
+    // arrived before (the caller discards it).
+    bool getToDevice(const QString &url, QIODevice &out);
     // POST of form fields, each "name=value" (split at the first "="), as
     // application/x-www-form-urlencoded UTF-8; the answer decoded as text
     // (no cut at NUL). On failure false, text unchanged.
@@ -50,7 +58,7 @@ public:
     WebOptions &options() { return opts_; }
 
 private:
-    bool run(const QString &url, const QByteArray *postBody, QByteArray &body);
+    bool run(const QString &url, const QByteArray *postBody, QByteArray &body, QIODevice *sink = nullptr);
 
     WebOptions opts_;
     QString error_;

@@ -5,6 +5,8 @@
 #include "book/file/Book.h"
 #include "customization/hymn/BookUpdateRules.h"
 #include "customization/hymn/DownloadForm.h"
+#include "platform/net/WebClient.h"
+#include "platform/ui/InputGuards.h"
 #include "platform/ui/TabControl.h"
 #include "tests/book/BookTestUtil.h"
 #include "tests/support/lib/HttpTestServer.h"
@@ -17,7 +19,10 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -267,7 +272,53 @@ TEST_F(BookUpdatesTest, OneListFailingKeepsTheOtherFileAndTheRecord)
     EXPECT_EQ(qvtest::readFile(homeFile(QStringLiteral("HYX_Links.txt"))), QByteArray("new links\n"));
     EXPECT_EQ(status().ToString(), before);
     EXPECT_FALSE(program.custom->LastExternals.isValid());
-    EXPECT_EQ(program.custom->lbLinks_License->text(), QStringLiteral("Get HYX_Links.txt"));
+    // The label shows the last update again, and a message says what failed.
+    EXPECT_EQ(program.custom->lbLinks_License->text(), QStringLiteral("Never"));
+    ASSERT_EQ(fakes.messages.shown.size(), 1);
+    EXPECT_TRUE(fakes.messages.shown[0].text.contains(QStringLiteral("HYX_License.csv: HTTP 404")))
+        << fakes.messages.shown[0].text.toStdString();
+    EXPECT_FALSE(fakes.messages.shown[0].text.contains(QStringLiteral("HYX_Links.txt")));
+}
+
+// Without a usable update server both commands say so and where to set it;
+// nothing is asked and nothing changes.
+TEST_F(BookUpdatesTest, NoUsableUpdateServerIsSaidPlainly)
+{
+    const QByteArray env = qgetenv("QUORVEL_UPDATE_SERVER");
+    struct Restore {
+        QByteArray value;
+        ~Restore() { qputenv("QUORVEL_UPDATE_SERVER", value); }
+    } restore{env};
+    qunsetenv("QUORVEL_UPDATE_SERVER");
+    qvtest::writeFile(homeFile(QStringLiteral("HYX_Links.txt")), "old links\n");
+    struct Case {
+        const char *server;
+        const char *says;
+    } cases[] = {{"", "No update server is set."},
+                 {"ftp://x.example/a", "The update server \"ftp://x.example/a/\" is not a web address"},
+                 {"file:///etc", "is not a web address"},
+                 {"http:///nohost", "is not a web address"}};
+    for (const Case &c : cases) {
+        HomeIni->WriteString(QStringLiteral("Options"), QStringLiteral("UpdateServer"), QString::fromUtf8(c.server));
+        fakes.messages.shown.clear();
+        clickAvailable();
+        const QString status = Download->lbStatus->text();
+        EXPECT_TRUE(status.startsWith(QString::fromUtf8(c.says)) || status.contains(QString::fromUtf8(c.says)))
+            << c.server << ": " << status.toStdString();
+        EXPECT_TRUE(status.contains(QStringLiteral("\"UpdateServer\""))) << status.toStdString();
+        EXPECT_TRUE(status.contains(QStringLiteral("QUORVEL_UPDATE_SERVER"))) << status.toStdString();
+        EXPECT_TRUE(Download->offerBoxes().isEmpty());
+
+        Program::click(program.custom->btHYXUpdate);
+        EXPECT_EQ(program.custom->lbLinks_License->text(), QStringLiteral("Never")) << c.server;
+        ASSERT_EQ(fakes.messages.shown.size(), 1) << c.server;
+        EXPECT_TRUE(fakes.messages.shown[0].text.contains(QString::fromUtf8(c.says))) << c.server;
+        EXPECT_EQ(qvtest::readFile(homeFile(QStringLiteral("HYX_Links.txt"))), QByteArray("old links\n"));
+    }
+    EXPECT_TRUE(server.requests().isEmpty());
+    EXPECT_TRUE(UpdateServerProblem().contains(QStringLiteral("is not a web address")));
+    HomeIni->WriteString(QStringLiteral("Options"), QStringLiteral("UpdateServer"), server.url(QStringLiteral("/")));
+    EXPECT_EQ(UpdateServerProblem(), QString());
 }
 
 TEST_F(BookUpdatesTest, AvailableFilesOffersWhatIsMissingAndStoresTheList)
@@ -455,6 +506,311 @@ TEST_F(BookUpdatesTest, AFileThatCannotBeWrittenIsReportedInTheStatusLine)
     EXPECT_TRUE(Download->isVisible());
 }
 
+TEST(BookUpdateRules, NamesThatMayImitateOthersAreMarked)
+{
+    struct Case {
+        const char *name;
+        const char *warning;
+    } cases[] = {
+        {"King James Version", ""},
+        {"Bible Fran\u00e7ais", ""},
+        {"King James Versi\u043en", "mixes scripts"},      // Cyrillic o
+        {"\u0391lpha Bible", "mixes scripts"},             // Greek capital alpha
+        {"Psalms\u2215Hymns", "holds a look-alike slash"}, // division slash
+        {"a\uff0fb", "holds a look-alike slash"},          // fullwidth solidus
+        {"x\u2044y \u0445", "mixes scripts, holds a look-alike slash"},
+        {"\u0421\u0438\u043d\u043e\u0434\u0430\u043b\u044c\u043d\u044b\u0439", ""}, // all Cyrillic
+        {"\u548c\u5408\u672c \u3072\u3089\u304c\u306a", ""},                        // Han with Hiragana
+        {"Korean \ud55c\uae00", ""},                                                // Latin with Hangul
+        {"CUV \u548c\u5408\u672c", ""},                                             // Latin with Han
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(NameWarning(QString::fromUtf8(c.name)), QString::fromUtf8(c.warning)) << c.name;
+}
+
+TEST_F(BookUpdatesTest, AnAnswerThatIsNoBookNeverReplacesTheOldOne)
+{
+    const QByteArray old = WriteBookBytes(qvtest::compileSource(bookSource("King James", "KJV")));
+    const QByteArray fresh = WriteBookBytes(qvtest::compileSource(bookSource("Fresh Book", "FB")));
+    ASSERT_FALSE(old.isEmpty());
+    // Answers of the listed size that pass a look at their first bytes.
+    QByteArray random(4000, 0);
+    quint32 seed = 12345;
+    for (char &c : random)
+        c = char((seed = seed * 1103515245u + 12345u) >> 24);
+    random[0] = char(0x78);
+    random[1] = char(0x9c);
+    const QByteArray notABook = qCompress(QByteArray("just some text, not a book ").repeated(200)).mid(4);
+    QByteArray cut = old.left(old.size() / 2); // a real book cut short and padded with zeros
+    cut.append(QByteArray(old.size() / 2 + 7, 0));
+    struct Case {
+        const char *file;
+        QByteArray body;
+    } cases[] = {{"Random.quorvel", random}, {"Text.quorvel", notABook}, {"Cut.quorvel", cut}};
+    QByteArray list;
+    for (const Case &c : cases) {
+        qvtest::writeFile(homeFile(QString::fromLatin1(c.file)), old);
+        list += QByteArray::number(c.body.size()) + ' ' + c.file + '\n';
+        server.addFixture(QByteArray("/books/") + c.file, c.body, 200, "application/octet-stream");
+    }
+    list += QByteArray::number(fresh.size()) + " Fresh.quorvel\n";
+    server.addFixture("/books/Fresh.quorvel", fresh, 200, "application/octet-stream");
+    IO::InitMaps();
+    server.addFixture("/books/available", list);
+    clickAvailable();
+    ASSERT_EQ(offered(), (QStringList{"Cut", "Fresh", "Random", "Text"}));
+
+    ASSERT_TRUE(download({"Cut", "Fresh", "Random", "Text"}));
+    for (const Case &c : cases) {
+        EXPECT_EQ(qvtest::readFile(homeFile(QString::fromLatin1(c.file))), old) << c.file;
+        QLabel *outcome = Download->outcomeOf(offer(QString::fromLatin1(c.file).chopped(8)));
+        ASSERT_TRUE(outcome) << c.file;
+        EXPECT_EQ(outcome->text(), QStringLiteral("failed")) << c.file;
+        EXPECT_TRUE(outcome->toolTip().contains(QStringLiteral("not"))) << c.file;
+    }
+    EXPECT_EQ(qvtest::readFile(homeFile(QStringLiteral("Fresh.quorvel"))), fresh);
+    EXPECT_EQ(Download->outcomeOf(offer(QStringLiteral("Fresh")))->text(), QStringLiteral("written"));
+    // The window stays and says what failed, book by book, and what was written.
+    EXPECT_TRUE(Download->isVisible());
+    const QString status = Download->lbStatus->text();
+    EXPECT_TRUE(status.contains(QStringLiteral("Download of Random failed: the answer is not a readable book")))
+        << status.toStdString();
+    EXPECT_TRUE(status.contains(QStringLiteral("Download of Text failed"))) << status.toStdString();
+    EXPECT_TRUE(status.contains(QStringLiteral("Download of Cut failed"))) << status.toStdString();
+    EXPECT_TRUE(status.endsWith(QStringLiteral("1 of 4 books written"))) << status.toStdString();
+    EXPECT_FALSE(status.contains(QStringLiteral("Writing")));
+    EXPECT_FALSE(status.contains(QStringLiteral(".quorvel-download"))); // no temporary name shown
+    const QStringList left = QDir(HomePath).entryList(QDir::Files | QDir::Hidden);
+    for (const QString &f : left)
+        EXPECT_FALSE(f.startsWith(QStringLiteral(".quorvel-download"))) << f.toStdString();
+}
+
+TEST_F(BookUpdatesTest, DownloadsAreCappedWhateverSizeTheListGives)
+{
+    const QByteArray old = WriteBookBytes(qvtest::compileSource(bookSource("King James", "KJV")));
+    qvtest::writeFile(homeFile(QStringLiteral("Huge.quorvel")), old);
+    qvtest::writeFile(homeFile(QStringLiteral("Endless.quorvel")), old);
+    IO::InitMaps();
+    server.addEndless("/books/Huge.quorvel", QByteArray(64 * 1024, 'x'));
+    server.addEndless("/books/Endless.quorvel", QByteArray(64 * 1024, 'x'));
+    server.addFixture("/books/available", "99999999999999 Huge.quorvel\n3000000 Endless.quorvel\n");
+    Download->MaxBookBytes = 4 * 1024 * 1024; // a small ceiling keeps the test quick
+    clickAvailable();
+    ASSERT_EQ(offered(), (QStringList{"Endless", "Huge"}));
+    ASSERT_TRUE(download({"Endless", "Huge"}));
+
+    // A listed size past the ceiling is refused before anything is asked.
+    const QString status = Download->lbStatus->text();
+    EXPECT_TRUE(status.contains(QStringLiteral("Download of Huge failed: the listed size (99999999999999 bytes) is "
+                                               "larger than any book (at most 4 MiB)")))
+        << status.toStdString();
+    for (const auto &r : server.requests())
+        EXPECT_NE(r.path, QByteArray("/books/Huge.quorvel"));
+    // An endless body stops at the listed size.
+    EXPECT_TRUE(
+        status.contains(QStringLiteral("Download of Endless failed: the answer is larger than the listed size")))
+        << status.toStdString();
+    EXPECT_LT(server.bytesStreamed(), 64LL * 1024 * 1024);
+    EXPECT_EQ(qvtest::readFile(homeFile(QStringLiteral("Huge.quorvel"))), old);
+    EXPECT_EQ(qvtest::readFile(homeFile(QStringLiteral("Endless.quorvel"))), old);
+    EXPECT_EQ(kMaxBookDownload, 256LL * 1024 * 1024);
+}
+
+TEST_F(BookUpdatesTest, CancelWithTwoBooksQueuedNeverAsksForTheSecond)
+{
+    const QByteArray book = WriteBookBytes(qvtest::compileSource(bookSource("Slow Book", "SB")));
+    const QByteArray size = QByteArray::number(book.size());
+    server.addFixture("/books/available", size + " A Slow.quorvel\n" + size + " B Next.quorvel\n");
+    server.addTrickle("/books/A%20Slow.quorvel", book, 20);
+    server.addFixture("/books/B%20Next.quorvel", book, 200, "application/octet-stream");
+    clickAvailable();
+    ASSERT_EQ(offered(), (QStringList{"A Slow", "B Next"}));
+    Program::clickCheck(offer(QStringLiteral("A Slow")));
+    Program::clickCheck(offer(QStringLiteral("B Next")));
+    QSignalSpy ended(Download, &TDownload::downloadsEnded);
+    Program::click(Download->btDownload);
+    ASSERT_TRUE(qvtest::waitFor([&] { return server.bytesStreamed() > 2; }, 10000));
+    Program::click(Download->btCancel);
+    ASSERT_TRUE(qvtest::waitFor([&] { return !ended.isEmpty(); }, 10000));
+    for (const auto &r : server.requests())
+        EXPECT_NE(r.path, QByteArray("/books/B%20Next.quorvel"));
+    EXPECT_FALSE(QFile::exists(homeFile(QStringLiteral("A Slow.quorvel"))));
+    EXPECT_FALSE(QFile::exists(homeFile(QStringLiteral("B Next.quorvel"))));
+    EXPECT_EQ(Download->outcomeOf(offer(QStringLiteral("A Slow")))->text(), QStringLiteral("cancelled"));
+    EXPECT_EQ(Download->outcomeOf(offer(QStringLiteral("B Next")))->text(), QStringLiteral("cancelled"));
+    EXPECT_TRUE(Download->lbStatus->text().startsWith(QStringLiteral("Download cancelled")));
+}
+
+TEST_F(BookUpdatesTest, StatusShowsEachOutcomeAndKeepsTheWindowWidth)
+{
+    const QByteArray book = WriteBookBytes(qvtest::compileSource(bookSource("Fresh Book", "FB")));
+    const QByteArray size = QByteArray::number(book.size());
+    const QByteArray longName = QByteArray("Long").append(QByteArray(296, 'n'));
+    server.addFixture("/books/available", size + " A Gone.quorvel\n" + size + " B Fine.quorvel\n" + size + " " +
+                                              longName + ".quorvel\n" + size + " King James Versi\xD0\xBEn.quorvel\n" +
+                                              size + " King James Version.quorvel\n" + size +
+                                              " Psalms\xE2\x88\x95Hymns.quorvel\n");
+    server.addFixture("/books/A%20Gone.quorvel", "missing", 404);
+    server.addFixture("/books/B%20Fine.quorvel", book, 200, "application/octet-stream");
+    server.addTrickle("/books/" + longName + ".quorvel", book, 5);
+    clickAvailable();
+    const int width = Download->width();
+
+    // Look-alike names are offered with a mark; the plain name is not.
+    ASSERT_TRUE(offer(QStringLiteral("King James Version")));
+    EXPECT_TRUE(offer(QStringLiteral("King James Versi\u043en  [mixes scripts]")));
+    EXPECT_TRUE(offer(QStringLiteral("Psalms\u2215Hymns  [holds a look-alike slash]")));
+    EXPECT_TRUE(offer(QStringLiteral("Psalms\u2215Hymns  [holds a look-alike slash]"))
+                    ->toolTip()
+                    .contains(QStringLiteral("may imitate")));
+
+    // The outcome of each book: the failure stays in sight after a later success.
+    ASSERT_TRUE(download({"A Gone", "B Fine"}));
+    EXPECT_EQ(Download->outcomeOf(offer(QStringLiteral("A Gone")))->text(), QStringLiteral("failed"));
+    EXPECT_EQ(Download->outcomeOf(offer(QStringLiteral("B Fine")))->text(), QStringLiteral("written"));
+    EXPECT_EQ(Download->lbStatus->text(), QStringLiteral("Download of A Gone failed: HTTP 404\n1 of 2 books written"));
+    EXPECT_TRUE(Download->isVisible());
+
+    // A 300-character name in the status line leaves the window as wide as it was.
+    Program::clickCheck(offer(QString::fromLatin1(longName)));
+    Program::click(Download->btDownload);
+    ASSERT_TRUE(qvtest::waitFor([&] { return Download->lbStatus->text().contains(QLatin1String(longName)); }));
+    QApplication::processEvents();
+    EXPECT_EQ(Download->width(), width);
+    EXPECT_LE(Download->minimumSizeHint().width(), width);
+    Program::click(Download->btCancel);
+    qvtest::waitFor([] { return !Download->isDownloading(); });
+    EXPECT_EQ(Download->width(), width);
+}
+
+TEST_F(BookUpdatesTest, TwentyThousandOffersAreListedQuickly)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    const int count = 4000; // each widget costs many times more; the bound still catches a square
+#else
+    const int count = 20000;
+#endif
+    QByteArray list;
+    for (int i = 0; i < count; ++i)
+        list += "100 Book " + QByteArray::number(100000 + i) + ".quorvel\n";
+    server.addFixture("/books/available", list);
+    QElapsedTimer clock;
+    clock.start();
+    clickAvailable();
+    QApplication::processEvents(); // the first paint of the list
+    const qint64 ms = clock.elapsed();
+    EXPECT_EQ(Download->offerBoxes().size(), count);
+    EXPECT_EQ(Download->offerBoxes().last()->text(), QStringLiteral("Book %1").arg(100000 + count - 1));
+    // Far above what a linear listing takes even under sanitizers; a listing
+    // that looks at every box for each new one took about half a minute.
+    EXPECT_LT(ms, 15000);
+}
+
+namespace {
+
+// Random and mutated server lists, the same for every run.
+class ListFuzzer
+{
+public:
+    explicit ListFuzzer(quint32 seed) : rng_(seed) {}
+    int below(int n) { return int(rng_() % quint32(n)); }
+    QByteArray randomBytes(int n)
+    {
+        QByteArray b(n, 0);
+        for (char &c : b)
+            c = char(rng_());
+        return b;
+    }
+    QByteArray mutate(QByteArray b)
+    {
+        static const QByteArray pieces[] = {"\r\n",     "\n",     " ",        "\0",           "..",
+                                            "/",        "\\",     ":",        ".quorvel",     "99999999999999999999999",
+                                            "-1",       "French", "\xD0\xBE", "\xE2\x88\x95", "\xEF\xBB\xBF",
+                                            "\xFF\xFE", "\t",     "|",        "%2F"};
+        const int steps = 1 + below(8);
+        for (int i = 0; i < steps; ++i) {
+            const int at = b.isEmpty() ? 0 : below(int(b.size()) + 1);
+            switch (below(5)) {
+            case 0:
+                if (!b.isEmpty())
+                    b[std::min<qsizetype>(at, b.size() - 1)] = char(rng_());
+                break;
+            case 1:
+                b.insert(at, pieces[below(int(std::size(pieces)))]);
+                break;
+            case 2:
+                b.remove(at, below(16));
+                break;
+            case 3:
+                b.insert(at, b.mid(below(int(b.size()) + 1), below(64)));
+                break;
+            default:
+                b.insert(at, randomBytes(below(12)));
+            }
+        }
+        return b;
+    }
+
+private:
+    std::mt19937 rng_;
+};
+
+const QByteArray kListSeeds[] = {
+    "100 KJV.quorvel\r\n200 Bible French.quorvel\nKJV:King James\n",
+    "1024 HYX_Links.txt\n2048 HYX_License.csv\r\n",
+    "5 a.quorvel\n6 b.quorvel\n7 c Dutch Spanish.quorvel\n\n\n",
+};
+
+// What the readers promise, whatever came in.
+void checkReaders(const QByteArray &answer, const QString &home)
+{
+    const QString text = decodeWebText(answer, true);
+    for (const BookOffer &o : BookListOffers(text)) {
+        ASSERT_TRUE(SafeBookFileName(o.serverName)) << o.serverName.toStdString();
+        ASSERT_TRUE(SafeBookFileName(o.localName)) << o.localName.toStdString();
+        ASSERT_GE(o.size, 0);
+        ASSERT_FALSE(BookRequestPath(o.serverName).mid(6).contains(QLatin1Char('/')));
+        const QString path = BookPathInHome(home, o.localName);
+        if (!path.isEmpty()) {
+            ASSERT_EQ(QFileInfo(path).absolutePath(), QFileInfo(home).canonicalFilePath());
+        }
+        NameWarning(o.localName);
+    }
+    for (const updates::HyxListEntry &e : updates::HyxList(text)) {
+        ASSERT_TRUE(updates::PlainFileName(e.name)) << e.name.toStdString();
+        ASSERT_GE(e.size, 0);
+    }
+    ASSERT_FALSE(updates::StoredBookList(text).contains(QLatin1Char('\n')));
+    ASSERT_FALSE(updates::StoredBookList(text).contains(QLatin1Char('\r')));
+}
+
+} // namespace
+
+// The book list and hymn-resource list readers on random and mutated
+// answers: nothing crashes, hangs or yields a name that could leave the home
+// folder; some of them go through the real window too.
+TEST_F(BookUpdatesTest, ServerListReadersSurviveRandomAndMutatedAnswers)
+{
+    ListFuzzer fuzz(20261215);
+    for (int i = 0; i < 3000; ++i) {
+        const QByteArray answer = i % 4 == 0 ? fuzz.randomBytes(fuzz.below(400))
+                                             : fuzz.mutate(kListSeeds[fuzz.below(int(std::size(kListSeeds)))]);
+        ASSERT_NO_FATAL_FAILURE(checkReaders(answer, HomePath)) << answer.toHex().toStdString();
+    }
+    for (int i = 0; i < 25; ++i) {
+        const QByteArray answer = fuzz.mutate(kListSeeds[i % 3]);
+        server.addFixture("/books/available", answer);
+        clickAvailable();
+        const QString status = Download->lbStatus->text();
+        const int expected =
+            int(BooksToOffer(BookListOffers(decodeWebText(answer, true)), BookFolders(HomePath, QString(), ProgramPath),
+                             [](const QString &p) { return QFileInfo(p).isFile() ? QFileInfo(p).size() : -1; })
+                    .size());
+        EXPECT_EQ(Download->offerBoxes().size(), expected) << answer.toHex().toStdString();
+        EXPECT_EQ(status.isEmpty(), expected > 0) << status.toStdString();
+    }
+}
+
 // Pictures of the download window during a download and of the update tab,
 // for looking at by eye. Runs only when QV_SHOTS_DIR names a folder.
 TEST_F(BookUpdatesTest, Screenshots)
@@ -480,6 +836,22 @@ TEST_F(BookUpdatesTest, Screenshots)
     shoot(Download, QStringLiteral("download-window"));
     Program::click(Download->btCancel);
     qvtest::waitFor([] { return !Download->isDownloading(); });
+
+    // Each book's outcome, a look-alike name and a long name in the status line.
+    const QByteArray longName = QByteArray("A long name ").repeated(25).trimmed();
+    server.addFixture("/books/available", size + " King James Version.quorvel\n" + size + " " + longName +
+                                              ".quorvel\n" + size + " King James Versi\xD0\xBEn.quorvel\n" + size +
+                                              " Fine.quorvel\n");
+    server.addFixture("/books/Fine.quorvel", book, 200, "application/octet-stream");
+    server.addFixture("/books/King%20James%20Version.quorvel", QByteArray("\x78\x9c").leftJustified(book.size(), 'r'));
+    clickAvailable();
+    for (QCheckBox *cb : Download->offerBoxes())
+        if (!cb->text().contains(QStringLiteral("mixes")))
+            Program::clickCheck(cb);
+    QSignalSpy ended(Download, &TDownload::downloadsEnded);
+    Program::click(Download->btDownload);
+    qvtest::waitFor([&] { return !ended.isEmpty(); });
+    shoot(Download, QStringLiteral("download-window-outcomes"));
 
     status().attr.insert(QStringLiteral("Status"), QStringLiteral("New version, New books, New HYX information"));
     program.custom->Host()->UpdateTab();

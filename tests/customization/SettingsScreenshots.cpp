@@ -2,6 +2,7 @@
 // and dark, for looking at by eye. Runs only when QV_SHOTS_DIR names a folder.
 #include "tests/customization/ProgramFixture.h"
 
+#include "customization/hymn/PlayTimeScan.h"
 #include "platform/core/RichDocument.h"
 #include "platform/ui/RichView.h"
 #include "platform/ui/TabControl.h"
@@ -108,4 +109,24 @@ TEST(SettingsScreenshots, CustomizationWindowAndArrangements)
     Program::chooseByKeys(c->cbMode, QStringLiteral("Quorvel Light"));
     c->RecordOptions();
     shoot(program.viewer, QStringLiteral("main-open-tab-size16-light"));
+}
+
+// The customization window during a scan whose message is far wider than the
+// window: the message is cut with an ellipsis, the "+" buttons stay in sight.
+TEST(SettingsScreenshots, CustomizationWindowDuringAScanWithALongMessage)
+{
+    if (qEnvironmentVariableIsEmpty("QV_SHOTS_DIR"))
+        GTEST_SKIP() << "set QV_SHOTS_DIR to take the pictures";
+    qvtest::ScopedFolders folders;
+    ScopedFakeServices fakes;
+    Program program{fakes};
+    program.start(1200, 760);
+    TCustomization *c = program.custom;
+    Program::click(ViewerTestAccess::utility(*program.viewer).btCustomization);
+    QScrollBar *bar = c->VertScrollBox1->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    Q_EMIT PlayTimesScan().progress(QStringLiteral("Err: ") + QStringLiteral("/media/hymns/audio/") +
+                                    QStringLiteral("a very long folder name ").repeated(12) +
+                                    QStringLiteral("101 - Hymn.mp3: the file could not be opened"));
+    shoot(c, QStringLiteral("h3-customization-long-message"));
 }

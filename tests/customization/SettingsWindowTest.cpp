@@ -4,6 +4,8 @@
 #include "tests/customization/ProgramFixture.h"
 
 #include "book/file/Book.h"
+#include "book/file/BookLoader.h"
+#include "customization/hymn/PlayTimeScan.h"
 #include "foundation/TextRules.h"
 #include "foundation/ui/TBaseGeometry.h"
 #include "platform/core/RichDocument.h"
@@ -19,9 +21,16 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 #include <QSplitter>
+#include <QSpontaneKeyEvent>
+#include <QTest>
 #include <QTreeWidget>
+#include <QWheelEvent>
+
+#include <cmath>
 
 using namespace qv;
 using qvtest::Program;
@@ -512,7 +521,8 @@ TEST_F(SettingsWindowTest, FontsReachTabsBarsStylesViewsAndTrees)
     EXPECT_EQ(top->font(0).pixelSize(), 23);
     EXPECT_EQ(top->child(0)->font(0).pixelSize(), 23);
     EXPECT_EQ(top->font(0).family(), ContentsTree::of(tv)->treeFont().family());
-    EXPECT_TRUE(tv->styleSheet().contains(QStringLiteral("height: 25px"))) << tv->styleSheet().toStdString();
+    // Rows as a load makes them: a quarter higher than the font (23.2 x 1.25).
+    EXPECT_TRUE(tv->styleSheet().contains(QStringLiteral("height: 29px"))) << tv->styleSheet().toStdString();
     EXPECT_EQ(retrieve->font().pixelSize(), 23);
     EXPECT_GE(retrieve->height(), 30);
 
@@ -606,4 +616,110 @@ TEST_F(SettingsWindowTest, StyleFontAndWindowSizeSurviveARestart)
     EXPECT_FALSE(program.viewer->Styles().StyleDark);
     program.restart();
     EXPECT_EQ(program.viewer->Styles().StyleName, QStringLiteral("Quorvel Light"));
+}
+
+// Save changes only the family and size of the tree's items: a bold title
+// stays bold, and the rows are those a load gives.
+TEST_F(SettingsWindowTest, SaveKeepsTheTreeAsALoadMakesIt)
+{
+    program.start();
+    TViewer *v = program.viewer;
+    QPointer<TabItem> first;
+    TAppPanel *tree = v->NewPanel(showRecord(QStringLiteral("0")), QStringLiteral("KJV"), QStringLiteral("KJV"),
+                                  ptTreeView, first, nullptr, true);
+    QTreeWidget *tv = tree->GetTreeView();
+    ASSERT_NE(tv, nullptr);
+    new ContentsTree(tv);
+    auto *title = new QTreeWidgetItem(tv, {QStringLiteral("King James Version")});
+    QFont bold = title->font(0);
+    bold.setBold(true);
+    title->setFont(0, bold);
+    auto *plain = new QTreeWidgetItem(title, {QStringLiteral("Genesis")});
+    auto *book = new Book(7);
+    book->HostTab = tabOf(tree);
+    book->SourceFile = QStringLiteral("/books/KJV.quorvel");
+    ViewerTestAccess::books(*v).append(book);
+
+    struct Case {
+        const char *size;
+        bool enlarge;
+    } cases[] = {{"16", false}, {"24", true}, {"12", false}};
+    for (const Case &c : cases) {
+        Program::click(ViewerTestAccess::utility(*v).btCustomization);
+        if (program.custom->cbEnlargeLinks->isChecked() != c.enlarge)
+            Program::clickCheck(program.custom->cbEnlargeLinks);
+        saveWith(program.custom->cbManageFontSize, QString::fromLatin1(c.size));
+        const TreeFont load = TreeFontFor(true, Configuration->Font.family, Configuration->Font.size, c.enlarge);
+        const int px = int(std::lround(load.size));
+        EXPECT_TRUE(title->font(0).bold()) << c.size;
+        EXPECT_FALSE(plain->font(0).bold()) << c.size;
+        EXPECT_EQ(title->font(0).pixelSize(), px) << c.size;
+        EXPECT_EQ(plain->font(0).pixelSize(), px) << c.size;
+        EXPECT_EQ(ContentsTree::of(tv)->treeFont().pixelSize(), px) << c.size;
+        EXPECT_TRUE(tv->styleSheet().contains(QStringLiteral("height: %1px").arg(std::lround(load.size * 1.25))))
+            << c.size << " " << tv->styleSheet().toStdString();
+    }
+}
+
+// The wheel over an unfocused box scrolls the window and changes nothing;
+// once the user chose the box, the wheel steps it.
+TEST_F(SettingsWindowTest, TheWheelChangesABoxOnlyOnceItHasFocus)
+{
+    program.start();
+    TCustomization *c = program.custom;
+    Program::click(ViewerTestAccess::utility(*program.viewer).btCustomization);
+    c->resize(c->width(), 260); // small enough to scroll
+    QApplication::processEvents();
+    QScrollBar *bar = c->VertScrollBox1->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    auto wheel = [](QWidget *w, int delta) {
+        const QPoint at = w->rect().center();
+        QWheelEvent e(QPointF(at), QPointF(w->mapToGlobal(at)), QPoint(), QPoint(0, delta), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+        // As from the window system (sendEvent would make it synthetic): it may go on to the parents.
+        QSpontaneKeyEvent::setSpontaneous(&e);
+        qApp->notify(w, &e);
+    };
+    for (QComboBox *box : {c->cbManageFontSize, c->cbSearchCount, c->cbTVChars}) {
+        c->VertScrollBox1->ensureWidgetVisible(box);
+        QApplication::processEvents();
+        const int index = box->currentIndex();
+        const int scrolled = bar->value();
+        ASSERT_FALSE(box->hasFocus());
+        wheel(box, bar->value() > 0 ? 120 : -120);
+        EXPECT_EQ(box->currentIndex(), index) << box->objectName().toStdString();
+        EXPECT_NE(bar->value(), scrolled) << box->objectName().toStdString();
+        EXPECT_FALSE(box->hasFocus()) << box->objectName().toStdString();
+    }
+    // Chosen by its shortcut, the box takes the wheel.
+    QTest::keyClick(c, Qt::Key_Z, Qt::AltModifier); // "Index && Text Si&ze"
+    ASSERT_TRUE(c->cbManageFontSize->hasFocus());
+    const int index = c->cbManageFontSize->currentIndex();
+    wheel(c->cbManageFontSize, index > 0 ? 120 : -120);
+    EXPECT_NE(c->cbManageFontSize->currentIndex(), index);
+}
+
+// A long scan message is elided: the window keeps its width and the "+"
+// buttons stay inside it.
+TEST_F(SettingsWindowTest, ALongScanMessageKeepsTheWindowWidth)
+{
+    program.start();
+    TCustomization *c = program.custom;
+    Program::click(ViewerTestAccess::utility(*program.viewer).btCustomization);
+    QApplication::processEvents();
+    const int width = c->width();
+    const QString message = QStringLiteral("Err: ") + QStringLiteral("x").repeated(400);
+    Q_EMIT PlayTimesScan().progress(message);
+    QApplication::processEvents();
+    EXPECT_EQ(c->WorkingOn->text(), message);
+    EXPECT_EQ(c->width(), width);
+    EXPECT_LE(c->minimumSizeHint().width(), width);
+    // The user widens the window a little: the controls are laid out anew.
+    c->resize(width + 20, c->height());
+    QApplication::processEvents();
+    for (QPushButton *plus : {c->btAddtl, c->btAudio, c->btVideo, c->btDigitalText, c->btImages}) {
+        const int right = plus->mapTo(c, QPoint(plus->width(), 0)).x();
+        EXPECT_LE(right, c->VertScrollBox1->viewport()->width() + 8) << plus->objectName().toStdString();
+    }
+    EXPECT_EQ(c->VertScrollBox1->horizontalScrollBar()->maximum(), 0);
 }

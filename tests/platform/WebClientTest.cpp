@@ -1,7 +1,9 @@
 #include "platform/net/WebClient.h"
+#include "platform/core/Threads.h"
 
 #include "tests/support/lib/HttpTestServer.h"
 
+#include <QBuffer>
 #include <QElapsedTimer>
 #include <QTimer>
 #include <QUrlQuery>
@@ -269,4 +271,83 @@ TEST_F(WebClientTest, HostileAnswersAreCutOffEarly)
     }
     // The endless answer stopped near the cap, not long after it.
     EXPECT_LT(server.bytesStreamed(), 64LL * 1024 * 1024);
+}
+
+// A device that only counts what is written and keeps the largest write, so
+// the test sees the body pass through in pieces instead of piling up.
+class CountingDevice : public QIODevice
+{
+public:
+    CountingDevice() { open(QIODevice::WriteOnly); }
+    qint64 total = 0;
+    qint64 largestWrite = 0;
+    bool refuse = false;
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *, qint64 len) override
+    {
+        if (refuse)
+            return -1;
+        total += len;
+        largestWrite = std::max(largestWrite, len);
+        return len;
+    }
+};
+
+TEST_F(WebClientTest, GetToDeviceStreamsTheBodyUnderTheCap)
+{
+    server.addFixture("/bin", binary(), 200, "application/octet-stream");
+    server.addEndless("/endless", QByteArray(64 * 1024, 'e'));
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    WebClient c;
+    ASSERT_TRUE(c.getToDevice(server.url("/bin"), buffer)) << c.lastError().toStdString();
+    EXPECT_EQ(buffer.data(), binary());
+
+    // An endless body reaches the device in pieces and stops at the cap.
+    WebOptions o;
+    o.maxBytes = 8 * 1024 * 1024;
+    WebClient capped(o);
+    CountingDevice sink;
+    EXPECT_FALSE(capped.getToDevice(server.url("/endless"), sink));
+    EXPECT_EQ(capped.lastError(), QStringLiteral("Answer too large"));
+    EXPECT_LE(sink.total, o.maxBytes);
+    EXPECT_GT(sink.total, 0);
+    EXPECT_LE(sink.largestWrite, 2 * 1024 * 1024);
+
+    // A device that cannot take the bytes fails the call.
+    CountingDevice full;
+    full.refuse = true;
+    WebClient d;
+    EXPECT_FALSE(d.getToDevice(server.url("/bin"), full));
+    EXPECT_TRUE(d.lastError().startsWith(QStringLiteral("Cannot write the answer"))) << d.lastError().toStdString();
+}
+
+TEST_F(WebClientTest, QuittingCancelsACallOnAWorkerAtOnce)
+{
+    struct QuittingReset {
+        ~QuittingReset() { setQuitting(false); }
+    } reset;
+    server.addTrickle("/trickle", QByteArray(1000, 't'), 200);
+    std::atomic<bool> done{false};
+    QString error;
+    std::thread t([&] {
+        WebClient c; // default limits: minutes for a trickle
+        QByteArray bytes;
+        c.getBytes(server.url("/trickle"), bytes);
+        error = c.lastError();
+        done = true;
+    });
+    QElapsedTimer clock;
+    clock.start();
+    while (server.bytesStreamed() < 2 && clock.elapsed() < 10000)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    setQuitting();
+    clock.restart();
+    while (!done && clock.elapsed() < 5000)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(done) << "the call went on after quitting";
+    t.join();
+    EXPECT_EQ(error, QStringLiteral("Cancelled"));
 }

@@ -6,6 +6,7 @@
 #include "foundation/ProgramFolders.h"
 #include "foundation/QXINIFiles.h"
 #include "platform/core/Clock.h"
+#include "platform/core/Threads.h"
 #include "platform/ui/RichView.h"
 #include "platform/ui/TabControl.h"
 #include "tests/support/lib/HttpTestServer.h"
@@ -188,4 +189,21 @@ TEST_F(StatusCheckTest, ServerErrorAnswersCountAsFailures)
     EXPECT_FALSE(record().attr.contains(QStringLiteral("Software")));
     EXPECT_FALSE(record().attr.contains(QStringLiteral("newbooks")));
     EXPECT_EQ(record().attr.value(QStringLiteral("newhyx")), QStringLiteral("update"));
+}
+
+// Quitting while the check waits on a server that trickles its answer: the
+// workers end at once, so the program's bounded wait for them succeeds.
+TEST_F(StatusCheckTest, QuittingDuringACheckEndsItsWorkerAtOnce)
+{
+    struct QuittingReset {
+        ~QuittingReset() { setQuitting(false); }
+    } reset;
+    server.addTrickle("/QuorvellanthineWin.version", QByteArray(2000, 'v'), 200);
+    setRecord({}, QString());
+    viewer->peer<UpdateStatusDuty>()->startStatusCheck();
+    ASSERT_TRUE(qvtest::waitFor([&] { return server.bytesStreamed() > 1; }, 10000));
+    setQuitting();
+    EXPECT_TRUE(waitForWorkers(3000)) << "a check worker was still running";
+    // Nothing was asked after the cancelled request.
+    EXPECT_EQ(paths(), QStringList{"/QuorvellanthineWin.version"});
 }

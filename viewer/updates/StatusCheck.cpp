@@ -18,6 +18,7 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QTextCursor>
+#include <QUrl>
 
 namespace qv {
 
@@ -70,7 +71,23 @@ QString UpdateServerBase()
     if (!env.trimmed().isEmpty())
         return withSlash(env);
     return QString(); // no server of ours is assumed: the maker sets one
+}
 
+QString UpdateServerProblem()
+{
+    const QString base = UpdateServerBase();
+    // Short lines: a status line elides each one to its width.
+    const QString where = QStringLiteral("[Options] \"UpdateServer\" of the shared settings") +
+                          (HomeIni ? QStringLiteral("\n(") + HomeIni->FileName() + QLatin1Char(')') : QString()) +
+                          QStringLiteral("\nor the environment variable QUORVEL_UPDATE_SERVER");
+    if (base.isEmpty())
+        return QStringLiteral("No update server is set.\nSet one in ") + where + QLatin1Char('.');
+    const QUrl url(base, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+        return QStringLiteral("The update server \"") + base +
+               QStringLiteral("\" is not a web address (http or https).\nSet it in ") + where + QLatin1Char('.');
+    return {};
 }
 
 StatusCheck::StatusCheck(TViewer *owner) : ViewerDuty<StatusCheck>(owner)
@@ -112,8 +129,8 @@ void StatusCheck::Start()
         return;
     started_ = true;
     const QString base = UpdateServerBase();
-    if (base.isEmpty()) {
-        qInfo().noquote() << "Status check: no update server is set";
+    if (const QString problem = UpdateServerProblem(); !problem.isEmpty()) {
+        qInfo().noquote() << "Status check:" << problem;
         return;
     }
     QPointer<StatusCheck> self(this);

@@ -19,6 +19,10 @@ class TViewer;
 // The maker's server, ending in "/": [Options] "UpdateServer" of the shared
 // settings, else the environment's QUORVEL_UPDATE_SERVER, else none (empty).
 QString UpdateServerBase();
+// Why the update server cannot be asked, and where to set it; empty when it
+// can: none is set, or the address set is not a web address (http or https
+// with a host).
+QString UpdateServerProblem();
 
 class StatusCheck : public ViewerDuty<StatusCheck>, private UpdateStatusDuty
 {

@@ -8,6 +8,7 @@
 #include "foundation/Configuration.h"
 #include "foundation/ProgramFolders.h"
 #include "foundation/QXIO.h"
+#include "platform/ui/InputGuards.h"
 #include "platform/ui/RichView.h"
 #include "platform/ui/Services.h"
 
@@ -70,6 +71,8 @@ TInspectFileForm::TInspectFileForm(InspectFileHost *host, QWidget *parent)
     cbFileList = new QComboBox(this);
     cbFileList->setObjectName(QStringLiteral("cbFileList"));
     cbFileList->setMaxVisibleItems(20);
+    WheelOnlyWhenFocused(cbDirectory);
+    WheelOnlyWhenFocused(cbFileList);
 
     Panel1 = new QWidget(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
