@@ -250,6 +250,15 @@ void TDirectoryPicker::pickFolders(const QString &caption, QLineEdit *target, co
     activateWindow();
 }
 
+void TDirectoryPicker::showAgain()
+{
+    if (!isVisible())
+        return;
+    show();
+    raise();
+    activateWindow();
+}
+
 void TDirectoryPicker::closePicker()
 {
     stopScans();
