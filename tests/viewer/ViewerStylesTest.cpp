@@ -6,6 +6,7 @@
 #include "foundation/QXIO.h"
 #include "platform/core/RichDocument.h"
 #include "platform/ui/Palettes.h"
+#include "platform/ui/WebView.h"
 #include "tests/support/lib/TempDir.h"
 #include "viewer/styles/StyleRules.h"
 
@@ -20,6 +21,7 @@
 #include <QPalette>
 #include <QRadioButton>
 #include <QScopeGuard>
+#include <QTextBrowser>
 
 using namespace qv;
 
@@ -365,6 +367,18 @@ TEST(PresentationStyle, LightBandsStayReadableInTheDarkStyle)
         EXPECT_GT(p.color(QPalette::Base).lightnessF(), 0.8) << w->metaObject()->className();
         EXPECT_GT(p.color(QPalette::Window).lightnessF(), 0.6) << w->metaObject()->className();
     }
+    // A page in the light web view: dark text on white, as pages are written for.
+    std::unique_ptr<WebView> web(makeLightWebView(
+        [](const QUrl &, QString &html, QString &) {
+            html = QStringLiteral("<p>Page text</p>");
+            return true;
+        },
+        nullptr));
+    auto *page = web->findChild<QTextBrowser *>();
+    ASSERT_TRUE(page);
+    EXPECT_LT(page->palette().color(QPalette::Text).lightnessF(), 0.3);
+    EXPECT_GT(page->palette().color(QPalette::Base).lightnessF(), 0.9);
+
     // The tick shows: a ticked box differs plainly from an unticked one.
     band.resize(200, 100);
     box->setGeometry(0, 0, 180, 24);
