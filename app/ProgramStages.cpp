@@ -14,13 +14,13 @@
 #include "search/AdvSearchForm.h"
 #include "search/ByReferenceForm.h"
 #include "search/SimpleSearchForm.h"
+#include "viewer/edit/EditCommands.h"
 #include "viewer/kept/KeptTabs.h"
 #include "viewer/main/QuorvRV.h"
-#include "viewer/edit/EditCommands.h"
+#include "viewer/media/MediaPlay.h"
 #include "viewer/menus/MenuForm.h"
 #include "viewer/menus/ViewerMenus.h"
 #include "viewer/open/OpenTab.h"
-#include "viewer/media/MediaPlay.h"
 #include "viewer/updates/StatusCheck.h"
 
 #include <QApplication>
@@ -72,10 +72,23 @@ public:
     }
 };
 
+// The video-download window, as the customization window's button opens it.
+class VideoDownloadFromCustomization final : public VideoDownloadWindow
+{
+public:
+    void showVideoDownload() override
+    {
+        if (Customization)
+            Customization->btVideoDLClick();
+    }
+};
+
 void wireViewer(TViewer *v)
 {
     static CustomizationAsSettings settings;
     v->attach<SettingsWindow>(&settings);
+    static VideoDownloadFromCustomization videoDownload;
+    v->attach<VideoDownloadWindow>(&videoDownload);
     AttachSearchWindows(v);
     new OpenTab(v); // book list, book loads, the thesaurus and (for now) help
     new KeptTabs(v);

@@ -70,6 +70,15 @@ TAG = re.compile(r"<[^>]*>")
 SPACES = re.compile(r"\s+")
 # Word elements written back to back ("<w>God</w><w>created</w>") are separate words.
 WORD_JOIN = re.compile(r"</w>(?=(?:<[^>]*>)*<w[\s>])")
+# So is plain text ending in a letter or a sentence mark directly before a word
+# element ("Yahweh<w>will</w>", "conceived</w>,<w>and</w>"); a hyphen, an
+# apostrophe or a dash before it joins ("God-<w>ward</w>", "day’<w>s</w>").
+TEXT_BEFORE_WORD = re.compile(r"(?<=[^\W_]|[,;:.!?])(?=(?:<(?!/)[^>]*>)*<w[\s>])")
+# Escapes of another markup left in some verses: "\nd " opens the name of God
+# ("\nd*" closes it); any other such marker carries nothing to show.
+NAME_ESCAPE_OPEN = re.compile(r"\\nd(?![*\w]) ?")
+NAME_ESCAPE_CLOSE = re.compile(r"\\nd\*")
+OTHER_ESCAPE = re.compile(r"\\[a-z]+\d*(?:\*| ?)")
 # So are quotation elements written back to back ("only born</q><q>Son"), unless
 # what follows is punctuation that closes the word before it.
 QUOTE_JOIN = re.compile(r"</q>(?=<q\b[^>]*>(?:<[^>]*>)*[\w“‘(\[])")
@@ -85,7 +94,11 @@ class ConvertError(Exception):
 
 def strip_markup(text, italics_for_added):
     """Module markup -> plain text, or text with <i> for words the translators added."""
+    text = NAME_ESCAPE_OPEN.sub("<divineName>", text)
+    text = NAME_ESCAPE_CLOSE.sub("</divineName>", text)
+    text = OTHER_ESCAPE.sub("", text)
     text = WORD_JOIN.sub("</w> ", text)
+    text = TEXT_BEFORE_WORD.sub(" ", text)
     text = QUOTE_JOIN.sub("</q> ", text)
     text = DIVINE_NAME.sub(
         lambda m: re.sub(r"([’'])S\b", r"\1s", TAG.sub("", m.group(1)).upper()), text)

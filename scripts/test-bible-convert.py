@@ -6,6 +6,7 @@
                                                      also counts a real KJV export
     QV_WEB_EXPORT=path/engWEB2015eb.txt ...          also checks words in a real WEB export
 """
+import functools
 import importlib.util
 import os
 import re
@@ -53,6 +54,19 @@ class StripMarkupTest(unittest.TestCase):
             ('Yah!<l eID="x" level="1"/> <l level="2" sID="y"/><w>I</w>  will', "Yah! I will"),
             ("one<lb type=\"x-p\"/>two", "one two"),
             ("a &amp; b", "a & b"),
+            # plain text straight before a word element is a word of its own
+            ('Yahweh<w savlm="x">will</w> <w>command</w>', "Yahweh will command"),
+            ("conceived</w>,<w>and</w> gave", "conceived, and gave"),
+            ("men<q><w>from</w>", "men from"),
+            # a hyphen, an apostrophe or a dash joins
+            ("<w>God</w>-<w>ward</w>", "God-ward"),
+            ("<w>day</w>’<w>s</w>", "day’s"),
+            ("<w>Yahweh</w>—<w>he</w>", "Yahweh—he"),
+            # escapes of another markup: the name of God opened by "\\nd", others dropped
+            ('The \\nd <w>Lord</w></divineName> <transChange type="added">is</transChange> slow',
+             "The LORD <i>is</i> slow"),
+            ("the \\nd Lord\\nd* is", "the LORD is"),
+            ("a \\add word\\add* here \\wj*", "a word here"),
         ]
         for raw, want in cases:
             with self.subTest(raw=raw):
@@ -162,13 +176,43 @@ class ConvertTest(unittest.TestCase):
                     convert(lines)
 
 
+@functools.lru_cache(maxsize=None)
+def converted(path, name, abbrev):
+    """A real export and its conversion, made once for all the tests that read it."""
+    with open(path, encoding="utf-8") as f:
+        lines = f.read().split("\n")
+    return lines, bc.convert(lines, name, abbrev)
+
+
+def whole_text_faults(path, name, abbrev):
+    """Over a whole real export: verses with leftover markup escapes, and words
+    run together (a token of the converted text that the export never has on
+    its own, or a comma, semicolon or colon with a letter straight after it)."""
+    lines, (out, _) = converted(path, name, abbrev)
+    words = set()
+    for line in lines:
+        words.update(w.lower() for w in re.findall(r"[^\W\d_]+", bc.TAG.sub(" ", line)))
+    faults = []
+    for line in out:
+        if not re.match(r"\[\d+\] |\| ", line):
+            continue
+        text = bc.TAG.sub(" ", line)
+        if "\\" in text:
+            faults.append(("escape", line))
+        for m in re.finditer(r"[,;:][^\W\d_]", text):
+            faults.append(("mark", text[max(0, m.start() - 20):m.end() + 20]))
+        for w in re.findall(r"[^\W\d_]+", text):
+            if w.lower() not in words:
+                faults.append(("joined", w))
+    return faults
+
+
 @unittest.skipUnless(os.path.isfile(os.environ.get("QV_WEB_EXPORT", "")), "no real WEB export given")
 class RealWebExportTest(unittest.TestCase):
     """Words the export writes in separate quotation elements stay apart."""
 
     def setUp(self):
-        with open(os.environ["QV_WEB_EXPORT"], encoding="utf-8") as f:
-            out, _ = bc.convert(f.read().split("\n"), "World English Bible", "WEB")
+        _, (out, _) = converted(os.environ["QV_WEB_EXPORT"], "World English Bible", "WEB")
         self.verses = {}
         chapter = None
         for line in out:
@@ -187,6 +231,9 @@ class RealWebExportTest(unittest.TestCase):
             with self.subTest(ref=ref):
                 self.assertIn(words, self.verses[ref])
 
+    def test_whole_text_has_no_escapes_or_joined_words(self):
+        self.assertEqual(whole_text_faults(os.environ["QV_WEB_EXPORT"], "World English Bible", "WEB"), [])
+
     def test_no_lower_upper_runs(self):
         # A lower-case letter followed by a capital inside a word is a lost space.
         joined = [(ref, m.group(0)) for ref, text in self.verses.items()
@@ -197,8 +244,7 @@ class RealWebExportTest(unittest.TestCase):
 @unittest.skipUnless(os.path.isfile(os.environ.get("QV_BIBLE_EXPORT", "")), "no real export given")
 class RealExportTest(unittest.TestCase):
     def test_kjv_counts(self):
-        with open(os.environ["QV_BIBLE_EXPORT"], encoding="utf-8") as f:
-            out, stats = bc.convert(f.read().split("\n"), "King James Version", "KJV")
+        _, (out, stats) = converted(os.environ["QV_BIBLE_EXPORT"], "King James Version", "KJV")
         per_book = {}
         book = None
         for line in out:
@@ -213,6 +259,15 @@ class RealExportTest(unittest.TestCase):
                             ("Revelation", 404)]:
             self.assertEqual(per_book[name], count, name)
         self.assertEqual(stats["headings"], 116)  # the psalm titles of this edition
+
+    def test_whole_text_has_no_escapes_or_joined_words(self):
+        self.assertEqual(whole_text_faults(os.environ["QV_BIBLE_EXPORT"], "King James Version", "KJV"), [])
+
+    def test_nahum_1_3(self):
+        _, (out, _) = converted(os.environ["QV_BIBLE_EXPORT"], "King James Version", "KJV")
+        n = out.index("=== Nahum 1 | abbr=1 flags=para")
+        verse = next(l for l in out[n:] if l.startswith("[3] "))
+        self.assertTrue(verse.startswith("[3] The LORD <i>is</i> slow to anger"), verse)
 
 
 if __name__ == "__main__":

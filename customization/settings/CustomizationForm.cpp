@@ -1,6 +1,7 @@
 // The customization window's controls, their texts, hints and shortcuts, and
 // its small buttons.
 #include "customization/settings/CustomizationForm.h"
+#include "platform/ui/Palettes.h"
 
 #include "customization/tools/VideoDownload.h"
 #include "customization/tools/codec/CodecDownloadForm.h"
@@ -243,9 +244,9 @@ void TCustomization::buildControls()
     Rectangle1 = new QWidget(PanelHymns);
     Rectangle1->setObjectName(QStringLiteral("Rectangle1"));
     Rectangle1->setAttribute(Qt::WA_StyledBackground, true);
-    Rectangle1->setStyleSheet(
-        QStringLiteral("#Rectangle1 { background-color: #d6ecfa; border: 1px solid #9cc3dd;"
-                       " border-radius: 4px; } #Rectangle1 QLabel, #Rectangle1 QCheckBox { color: #1b1b1b; }"));
+    // A light band in any style; by palette, not a style sheet, which would hand
+    // its check boxes the style's dark box under a dark tick.
+    SetLightBand(Rectangle1, QColor(0xd6, 0xec, 0xfa));
     outer->addWidget(Rectangle1);
     auto *h = new QGridLayout(Rectangle1);
     h->setContentsMargins(6, 4, 6, 6);

@@ -82,7 +82,7 @@ struct Planner {
 
     explicit Planner(const PaneTabs &l) : left(l), gone(l.tabs.size(), false) {}
 
-    static bool movesOut(const TabEntry &t) { return !t.fixed && !t.contents; }
+    static bool movesOut(const TabEntry &t) { return !t.fixed && !t.contents && !t.pending; }
 
     // Reading tabs leave the left control for `to`; before the showing one
     // goes, the one before it (the nearest visible one when `visibleOnly`)

@@ -60,6 +60,7 @@ struct TabEntry {
     bool fixed = false;    // the Open/Utils and Play tabs
     bool contents = false; // carries a contents-tree panel
     bool visible = true;
+    bool pending = false; // its panel is still coming: it keeps its control
     bool operator==(const TabEntry &) const = default;
 };
 struct PaneTabs {

@@ -191,8 +191,8 @@ layout::PaneTabs MainWindowHost::Tabs(layout::Pane pane)
     for (int i = 0; i < tc->count(); ++i) {
         const TabItem *item = tc->item(i);
         const auto *panel = qobject_cast<const TAppPanel *>(item->tagObject());
-        t.tabs.append({item == v_->UtilityTab() || item == v_->Layout().PlayTab,
-                       panel && panel->PanelKind == ptTreeView, item->isItemVisible()});
+        const bool fixed = item == v_->UtilityTab() || item == v_->Layout().PlayTab;
+        t.tabs.append({fixed, panel && panel->PanelKind == ptTreeView, item->isItemVisible(), !fixed && !panel});
     }
     t.active = tc->index();
     t.shown = !paneWidget(pane)->isHidden();

@@ -1,4 +1,5 @@
 #include "customization/tools/DirPicker.h"
+#include "platform/ui/Palettes.h"
 
 #include "customization/tools/picker/PickerRules.h"
 #include "foundation/QXIO.h"
@@ -184,11 +185,7 @@ TDirectoryPicker::TDirectoryPicker(QWidget *parent) : TBase(parent)
     // The search banner lies over the panes while a search runs.
     rSearch = new QFrame(this);
     rSearch->setObjectName(QStringLiteral("rSearch"));
-    rSearch->setAutoFillBackground(true);
-    QPalette yellow = rSearch->palette();
-    yellow.setColor(QPalette::Window, QColor(255, 255, 160));
-    yellow.setColor(QPalette::WindowText, Qt::black);
-    rSearch->setPalette(yellow);
+    SetLightBand(rSearch, QColor(255, 255, 160)); // yellow, readable in any style
     rSearch->setFrameShape(QFrame::Box);
     auto *banner = new QVBoxLayout(rSearch);
     lbSearch = new QLabel(QStringLiteral("Searching"), rSearch);
@@ -248,6 +245,15 @@ void TDirectoryPicker::pickFolders(const QString &caption, QLineEdit *target, co
     Memo1->clear();
     for (const QString &line : picker::MemoLinesOf(text))
         Memo1->appendPlainText(line);
+    show();
+    raise();
+    activateWindow();
+}
+
+void TDirectoryPicker::showAgain()
+{
+    if (!isVisible())
+        return;
     show();
     raise();
     activateWindow();

@@ -42,6 +42,7 @@ public:
     void closePicker() override;
     void pickFolders(const QString &caption, QLineEdit *target, const QString &fileRegex,
                      const QString &fileExts) override;
+    void showAgain() override;
 
     void Populate(const QString &regex, const QString &exts, const QString &paths);
     // "display|path" per starting point: "/" and the mounted volumes.

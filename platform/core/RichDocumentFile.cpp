@@ -6,6 +6,13 @@
 #include <QSaveFile>
 #include <QtEndian>
 
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace qv {
 
 namespace {
@@ -346,19 +353,39 @@ bool saveRichDocumentFile(const QString &path, const RichDocument &doc, QString 
     return true;
 }
 
-bool loadRichDocumentFile(const QString &path, RichDocument &out, QString *error)
+bool loadRichDocumentFile(const QString &path, RichDocument &out, QString *error, qint64 maxSize)
 {
     out.clear();
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
+    // Opened without blocking and checked on the open descriptor: a FIFO, a
+    // device or a link to one is refused before a byte is read.
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        setError(error, QString::fromLocal8Bit(strerror(errno)));
+        return false;
+    }
+    QFile f;
+    if (!f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
         setError(error, f.errorString());
         return false;
     }
-    if (f.size() > kRichDocumentMaxFileSize) {
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        setError(error, QStringLiteral("Not a regular file"));
+        return false;
+    }
+    if (st.st_size > qMin(maxSize, kRichDocumentMaxFileSize)) {
         setError(error, QStringLiteral("Rich document too large"));
         return false;
     }
-    return loadRichDocument(f.readAll(), out, error);
+    // Read no more than was checked, even if the file grows meanwhile.
+    const QByteArray bytes = f.read(qint64(st.st_size) + 1);
+    if (bytes.size() > st.st_size) {
+        setError(error, QStringLiteral("Rich document changed while it was read"));
+        return false;
+    }
+    return loadRichDocument(bytes, out, error);
 }
 
 } // namespace qv

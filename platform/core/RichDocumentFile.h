@@ -23,9 +23,12 @@ QByteArray saveRichDocument(const RichDocument &doc);
 bool loadRichDocument(const QByteArray &bytes, RichDocument &out, QString *error = nullptr);
 
 bool saveRichDocumentFile(const QString &path, const RichDocument &doc, QString *error = nullptr);
-bool loadRichDocumentFile(const QString &path, RichDocument &out, QString *error = nullptr);
-
 // Files above this size are refused unread.
 constexpr qint64 kRichDocumentMaxFileSize = qint64(1) << 30;
+
+// Only a regular file (after links) of at most maxSize bytes is read; a FIFO
+// or device is refused without blocking.
+bool loadRichDocumentFile(const QString &path, RichDocument &out, QString *error = nullptr,
+                          qint64 maxSize = kRichDocumentMaxFileSize);
 
 } // namespace qv

@@ -181,10 +181,14 @@ void html(const RichDocument &doc, const RichStyleSheet &sheet, const RichExport
         if (st.jump && it.kind == RichItemKind::Text) {
             QString target, extras;
             linkFor(doc, i, RichSaveFormat::Html, o, target, extras);
-            out += QStringLiteral("<a href=\"") + esc(target) + QLatin1Char('"');
-            if (!extras.isEmpty())
-                out += QLatin1Char(' ') + extras;
-            out += QLatin1Char('>') + body + QStringLiteral("</a>");
+            if (target.isEmpty()) { // the hook found nothing another program can follow
+                out += body;
+            } else {
+                out += QStringLiteral("<a href=\"") + esc(target) + QLatin1Char('"');
+                if (!extras.isEmpty())
+                    out += QLatin1Char(' ') + extras;
+                out += QLatin1Char('>') + body + QStringLiteral("</a>");
+            }
         } else {
             out += body;
         }
@@ -308,12 +312,16 @@ void rtf(const RichDocument &doc, const RichStyleSheet &sheet, const RichExportO
         if (st.jump && it.kind == RichItemKind::Text) {
             QString target, extras;
             linkFor(doc, i, RichSaveFormat::Rtf, o, target, extras);
-            // A quote inside the quoted target would end it early.
-            target.replace(QLatin1Char('"'), QStringLiteral("\\\""));
-            out += "{\\field{\\*\\fldinst{HYPERLINK \"" + rtfEscape(target) + '"';
-            if (!extras.isEmpty())
-                out += ' ' + rtfEscape(extras);
-            out += "}}{\\fldrslt" + body + "}}";
+            if (target.isEmpty()) { // the hook found nothing another program can follow
+                out += body;
+            } else {
+                // A quote inside the quoted target would end it early.
+                target.replace(QLatin1Char('"'), QStringLiteral("\\\""));
+                out += "{\\field{\\*\\fldinst{HYPERLINK \"" + rtfEscape(target) + '"';
+                if (!extras.isEmpty())
+                    out += ' ' + rtfEscape(extras);
+                out += "}}{\\fldrslt" + body + "}}";
+            }
         } else {
             out += body;
         }

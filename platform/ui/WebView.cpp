@@ -1,4 +1,5 @@
 #include "platform/ui/WebView.h"
+#include "platform/ui/Palettes.h"
 
 #include <QTextBrowser>
 #include <QVBoxLayout>
@@ -29,6 +30,8 @@ public:
         auto *l = new QVBoxLayout(this);
         l->setContentsMargins(0, 0, 0, 0);
         browser_ = new PageOnlyBrowser(this);
+        // Pages are written for a white page and dark text; a dark style must not pale their text.
+        SetLightBand(browser_, Qt::white);
         browser_->setObjectName(QStringLiteral("LightWebViewText"));
         browser_->setOpenLinks(false);
         browser_->setOpenExternalLinks(false);

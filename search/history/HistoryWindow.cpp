@@ -1,4 +1,5 @@
 #include "search/history/HistoryWindow.h"
+#include "platform/ui/Palettes.h"
 
 #include "foundation/ErrorLog.h"
 #include "foundation/ProgramFolders.h"
@@ -43,10 +44,7 @@ QWidget *MakeHistoryBox(QWidget *parent, HistoryBar *&bar)
 {
     auto *box = new QWidget(parent);
     box->setObjectName(QStringLiteral("rHistory"));
-    box->setAutoFillBackground(true);
-    QPalette white = box->palette();
-    white.setColor(QPalette::Window, Qt::white);
-    box->setPalette(white);
+    SetLightBand(box, Qt::white);
     bar = new HistoryBar(box);
     bar->setObjectName(QStringLiteral("sbHistory"));
     auto *layout = new QHBoxLayout(box);

@@ -36,6 +36,8 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 using namespace qv;
@@ -75,17 +77,41 @@ protected:
         QApplication::setQuitOnLastWindowClosed(true);
     }
 
-    // Starts the program's stages, then runs what the first paint starts.
-    void start()
+    // Starts the program's stages, then runs what the first paint starts;
+    // `duringLoads` runs right after it, while kept books still load.
+    void start(const QStringList &commandLine = {}, const std::function<void()> &duringLoads = nullptr)
     {
         ResetProgramFoldersForTests(); // the settings files are read afresh, as at a real start
         RunStartup(ProgramStages({}, {}), [] { return 0; });
         ASSERT_NE(Viewer, nullptr);
         ViewerTestAccess::shutdown(*Viewer).shutdownPumpMs = 0;
         ViewerTestAccess::shutdown(*Viewer).shutdownSleepMs = 0;
+        Viewer->SetCommandLine(commandLine);
         Viewer->resize(1300, 820);
         Viewer->FormPaint();
+        if (duringLoads)
+            duringLoads();
         qvtest::settle();
+    }
+    static bool loadsDone() { return ViewerTestAccess::loading(*Viewer).OpeningBooks == 0; }
+    static void writeBook(const QString &fileName, const QString &source)
+    {
+        ASSERT_TRUE(qvtest::writeFile(HomePath + u'/' + fileName, WriteBookBytes(qvtest::compileSource(source))));
+        IO::InitMaps();
+    }
+    static QCheckBox *bookBox(const QString &name)
+    {
+        OpenTab *open = OpenTab::of(Viewer);
+        open->UpdateBooks();
+        for (QCheckBox *cb : open->bookBoxes())
+            if (cb->text().contains(name))
+                return cb;
+        return nullptr;
+    }
+    static TabControl *controlOf(QWidget *panel)
+    {
+        auto *ti = panel ? qobject_cast<TabItem *>(panel->parentWidget()) : nullptr;
+        return ti ? ti->tabControl() : nullptr;
     }
     void quit()
     {
@@ -251,6 +277,134 @@ TEST_F(KeptTabsRestartTest, AReadingTabASearchReportAndAReferenceTabComeBackAfte
     keys.sort();
     stillKept.sort();
     EXPECT_EQ(keys, stillKept);
+}
+
+// A kept contents tab and a kept reading tab come back in their own controls,
+// even when the window is resized while the book still loads into the tab
+// reserved for it (the layout step must leave a tab whose panel is coming).
+TEST_F(KeptTabsRestartTest, AKeptContentsTabComesBackLeftAndItsReadingTabRight)
+{
+    start();
+    writeBook(QStringLiteral("Kept Bible.quorvel"), keptBibleSource());
+    QCheckBox *box = bookBox(QStringLiteral("Kept Bible"));
+    ASSERT_TRUE(box);
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
+    QTest::mouseClick(Viewer->btOpen(), Qt::LeftButton);
+    ASSERT_TRUE(qvtest::waitFor([] { return Viewer->Books().size() == 1 && loadsDone(); }));
+    Book *book = Viewer->Books().first();
+    auto *tv = qobject_cast<QTreeWidget *>(book->TreeView);
+    ASSERT_TRUE(tv);
+    auto *contents = qobject_cast<TAppPanel *>(qobject_cast<TabItem *>(book->HostTab)->tagObject());
+    ASSERT_TRUE(contents);
+    ASSERT_EQ(controlOf(contents), Viewer->TabControlLeft());
+    QTest::mouseClick(contents->btKeep, Qt::LeftButton);
+    ASSERT_TRUE(contents->KeepPressed);
+
+    QTreeWidgetItem *chapter = nullptr;
+    for (int round = 0; round < 3 && !chapter; ++round) {
+        for (QTreeWidgetItemIterator it(tv); *it; ++it) {
+            if ((*it)->text(0) == QLatin1String("Genesis 1"))
+                chapter = *it;
+            else if ((*it)->childCount() > 0)
+                (*it)->setExpanded(true);
+        }
+        qvtest::settle();
+    }
+    ASSERT_TRUE(chapter);
+    doubleClick(tv, chapter);
+    ASSERT_EQ(richPanels().size(), 1);
+    TAppPanel *reading = richPanels().first();
+    QTest::mouseClick(reading->btKeep, Qt::LeftButton);
+    ASSERT_TRUE(reading->KeepPressed);
+    TabControl *readingControl = controlOf(reading);
+    ASSERT_EQ(readingControl, Viewer->TabControlRight()); // side by side at this width
+
+    quit();
+    // Resized narrower and back while the kept book loads: each resize runs the layout step.
+    start({}, [] {
+        int coming = 0; // the tab reserved for the kept book, its panel not made yet
+        for (int i = 0; i < Viewer->TabControlLeft()->count(); ++i)
+            coming += Viewer->TabControlLeft()->item(i)->tagObject() ? 0 : 1;
+        EXPECT_GE(coming, 2); // with the Open/Utils tab
+        Viewer->resize(1250, 800);
+        QApplication::processEvents();
+        Viewer->resize(1300, 820);
+        QApplication::processEvents();
+    });
+    ASSERT_TRUE(qvtest::waitFor([] { return Viewer->Books().size() == 1 && loadsDone(); }));
+    qvtest::settle();
+    Viewer->resize(1320, 830); // and once more after
+    qvtest::settle();
+
+    Book *back = Viewer->Books().first();
+    auto *host = qobject_cast<TabItem *>(back->HostTab);
+    ASSERT_TRUE(host);
+    EXPECT_EQ(host->tabControl(), Viewer->TabControlLeft());
+    auto *tree = qobject_cast<TAppPanel *>(host->tagObject());
+    ASSERT_TRUE(tree);
+    EXPECT_EQ(tree->PanelKind, ptTreeView);
+    EXPECT_TRUE(tree->KeepPressed);
+    ASSERT_EQ(richPanels().size(), 1);
+    EXPECT_EQ(controlOf(richPanels().first()), Viewer->TabControlRight());
+    // No empty tab is left behind in either control.
+    for (TabControl *tc : {Viewer->TabControlLeft(), Viewer->TabControlRight()})
+        for (int i = 0; i < tc->count(); ++i)
+            EXPECT_TRUE(tc->item(i) == Viewer->UtilityTab() || tc->item(i) == Viewer->Layout().PlayTab ||
+                        tc->item(i)->tagObject())
+                << i;
+
+    const QString shots = qEnvironmentVariable("QV_SHOTS_DIR");
+    if (!shots.isEmpty()) {
+        QDir().mkpath(shots);
+        Viewer->raise();
+        qvtest::settle();
+        EXPECT_TRUE(Viewer->grab().save(shots + QStringLiteral("/h5-restart-kept.png")));
+    }
+}
+
+// "Start on HELP tab" (on by default): a start with two books on the command
+// line ends with the help book's tab in front, whichever load ends last.
+TEST_F(KeptTabsRestartTest, HelpComesForwardOverTheBooksOfTheCommandLine)
+{
+    // Bibles large enough to finish loading after the small help book.
+    QString bible = QStringLiteral("@name %1\n@abbrev %2\n@tiers Books; Chapters\n= Genesis | abbr=Gen\n");
+    for (int c = 1; c <= 150; ++c) {
+        bible += QStringLiteral("== Genesis %1 | abbr=%1\n").arg(c);
+        for (int v = 1; v <= 30; ++v)
+            bible += QStringLiteral("[%1] <p>And the earth brought forth grass and herb yielding seed %2.\n")
+                         .arg(v)
+                         .arg(c * 100 + v);
+    }
+    writeBook(QStringLiteral("KJV.quorvel"), bible.arg(QStringLiteral("King James"), QStringLiteral("KJV")));
+    writeBook(QStringLiteral("WEB.quorvel"), bible.arg(QStringLiteral("World English"), QStringLiteral("WEB")));
+    writeBook(HelpBookName, QStringLiteral("@name Help (English)\n@abbrev HLP\n@tiers Parts; Topics\n"
+                                           "= Searching | abbr=S\n== Simple Search | abbr=1\n"
+                                           "[1] <p>Type the words you look for.\n"));
+    // The help book opened with F1 and kept, so it comes back before the command line's books.
+    start();
+    Viewer->activateWindow();
+    QTest::keyClick(Viewer, Qt::Key_F1);
+    ASSERT_TRUE(qvtest::waitFor([] { return Viewer->Books().size() == 1 && loadsDone(); }));
+    auto *helpPanel = qobject_cast<TAppPanel *>(qobject_cast<TabItem *>(Viewer->Books().first()->HostTab)->tagObject());
+    ASSERT_TRUE(helpPanel);
+    QTest::mouseClick(helpPanel->btKeep, Qt::LeftButton);
+    ASSERT_TRUE(helpPanel->KeepPressed);
+    quit();
+
+    start({HomePath + QStringLiteral("/KJV.quorvel"), HomePath + QStringLiteral("/WEB.quorvel")});
+    ASSERT_TRUE(Configuration && Configuration->StartHelp);
+    ASSERT_TRUE(qvtest::waitFor([] { return Viewer->Books().size() == 3 && loadsDone(); }, 20000));
+    Book *help = nullptr;
+    for (Book *b : Viewer->Books())
+        if (b->SourceFile.endsWith(HelpBookName))
+            help = b;
+    ASSERT_TRUE(help);
+    auto *helpTab = qobject_cast<TabItem *>(help->HostTab);
+    ASSERT_TRUE(helpTab);
+    // The timer's help step (every half second) runs once all loads are back.
+    EXPECT_TRUE(qvtest::waitFor([&] { return Viewer->TabControlLeft()->currentItem() == helpTab; }, 3000));
+    for (Book *b : Viewer->Books())
+        EXPECT_EQ(qobject_cast<TabItem *>(b->HostTab)->tabControl(), Viewer->TabControlLeft());
 }
 
 } // namespace

@@ -345,6 +345,7 @@ TEST(Arrangement, TabMovesKeepTheShowingTab)
     const TabEntry hiddenFixed{true, false, false};
     const TabEntry contents{false, true, true};
     const TabEntry reading{false, false, true};
+    const TabEntry coming{false, false, true, true}; // a kept book's tab before its panel is made
     using S = TabStep;
     const auto L = Pane::Left;
     const auto R = Pane::Right;
@@ -404,6 +405,12 @@ TEST(Arrangement, TabMovesKeepTheShowingTab)
          {{}, -1, false},
          {{}, -1, false},
          {}},
+        {"a tab whose panel is still coming keeps its control",
+         daSideBySide,
+         {{fixed, hiddenFixed, coming, reading}, 2, true},
+         {{}, -1, false},
+         {{}, -1, false},
+         {{S::Move, {L, 3}, R}}},
     };
     for (const Case &c : cases)
         EXPECT_EQ(PlanTabMoves(c.to, c.left, c.right, c.bottom), c.want) << c.what;

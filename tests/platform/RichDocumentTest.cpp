@@ -2,7 +2,14 @@
 #include "platform/core/RichDocumentFile.h"
 #include "tests/support/lib/TempDir.h"
 
+#include <QFile>
+#include <QtEndian>
+
 #include <gtest/gtest.h>
+
+#include <iterator>
+
+#include <sys/stat.h>
 
 using namespace qv;
 
@@ -230,5 +237,131 @@ TEST(RichDocumentFile, MutatedFilesNeverCrash)
         if (!loadRichDocument(bad, out, &err)) {
             EXPECT_TRUE(out.isEmpty());
         }
+    }
+}
+
+namespace {
+
+// Items and table cells of a document, nested ones included: what the
+// reader allocated for it.
+qint64 elementCount(const RichDocument &d)
+{
+    qint64 n = 1;
+    for (const RichItem &it : d.items()) {
+        ++n;
+        if (it.kind == RichItemKind::Table)
+            for (int r = 0; r < it.table->rows(); ++r)
+                for (int c = 0; c < it.table->columns(); ++c)
+                    n += elementCount(it.table->cell(r, c));
+    }
+    return n;
+}
+
+// Nested tables three deep, so length fields sit at many depths.
+RichDocument nestedDocument()
+{
+    RichDocument d = sampleDocument();
+    RichDocument *at = &d;
+    for (int depth = 0; depth < 3; ++depth) {
+        const int t = at->addTable(2, 2, 0);
+        at->table(t)->cell(1, 0).addText(QStringLiteral("deep %1").arg(depth), 3, 0);
+        at = &at->table(t)->cell(0, 1);
+        at->addPicture(QByteArray(7, 'p'), 2, 3);
+    }
+    return d;
+}
+
+} // namespace
+
+// Random and mutated documents: a load fails cleanly or gives a document that
+// saves back to a loadable one, and never holds more elements than the bytes
+// could describe (no count is trusted beyond the bytes left).
+TEST(RichDocumentFile, FuzzedInputsFailCleanlyOrStayWithinTheirBytes)
+{
+    const QByteArray good = saveRichDocument(nestedDocument());
+    const QByteArray header = good.left(12);
+    quint32 seed = 0x9e3779b9u;
+    auto next = [&seed] {
+        seed ^= seed << 13;
+        seed ^= seed >> 17;
+        seed ^= seed << 5;
+        return seed;
+    };
+    auto check = [](const QByteArray &bytes, const char *how, int round) {
+        RichDocument out;
+        QString err;
+        if (!loadRichDocument(bytes, out, &err)) {
+            EXPECT_TRUE(out.isEmpty()) << how << round;
+            EXPECT_FALSE(err.isEmpty()) << how << round;
+            return;
+        }
+        // Each element takes at least 12 bytes in the file.
+        EXPECT_LE(elementCount(out), bytes.size() / 12 + 1) << how << round;
+        // Compared as bytes: a mutated size may be NaN, which never equals itself.
+        const QByteArray saved = saveRichDocument(out);
+        RichDocument again;
+        EXPECT_TRUE(loadRichDocument(saved, again)) << how << round;
+        EXPECT_EQ(saveRichDocument(again), saved) << how << round;
+    };
+    const quint32 lengths[] = {0xffffffffu, 0x7fffffffu, 0x80000000u, 0x10000000u, 0x00ffffffu, 0x1000u, 0};
+    for (int round = 0; round < 2000; ++round) {
+        // Random bytes behind a valid header.
+        QByteArray random = header;
+        const int n = int(next() % 200);
+        for (int i = 0; i < n; ++i)
+            random.append(char(next()));
+        check(random, "random", round);
+
+        // A large or zero length written over any four bytes.
+        QByteArray length = good;
+        const qsizetype at = 12 + qsizetype(next() % quint32(good.size() - 15));
+        qToLittleEndian(lengths[next() % std::size(lengths)], length.data() + at);
+        check(length, "length", round);
+
+        // A piece cut out, or repeated in place.
+        QByteArray spliced = good;
+        const qsizetype from = 12 + qsizetype(next() % quint32(good.size() - 12));
+        const qsizetype size = qMin<qsizetype>(1 + next() % 64, good.size() - from);
+        if (next() % 2)
+            spliced.remove(from, size);
+        else
+            spliced.insert(from, good.mid(from, size));
+        check(spliced, "splice", round);
+    }
+}
+
+// The same reader from files: at most the cap is read, and a file that is
+// not regular is never opened for reading in a way that can block or grow.
+TEST(RichDocumentFile, OnlyRegularFilesWithinTheCapAreRead)
+{
+    qvtest::TempDir dir;
+    const QByteArray good = saveRichDocument(sampleDocument());
+    const QString file = dir.file(QStringLiteral("a.rvf"));
+    ASSERT_TRUE(qvtest::writeFile(file, good));
+    const QString link = dir.file(QStringLiteral("link.rvf"));
+    ASSERT_TRUE(QFile::link(file, link));
+    const QString zero = dir.file(QStringLiteral("zero.rvf"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), zero));
+    const QString fifo = dir.file(QStringLiteral("fifo.rvf"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    struct Case {
+        QString path;
+        qint64 cap;
+        bool loads;
+    };
+    const Case cases[] = {
+        {file, kRichDocumentMaxFileSize, true},
+        {link, kRichDocumentMaxFileSize, true}, // a link to a regular file is followed
+        {file, good.size(), true},
+        {file, good.size() - 1, false},
+        {zero, kRichDocumentMaxFileSize, false},
+        {fifo, kRichDocumentMaxFileSize, false},
+        {dir.path(), kRichDocumentMaxFileSize, false},
+    };
+    for (const Case &c : cases) {
+        RichDocument out;
+        QString err;
+        EXPECT_EQ(loadRichDocumentFile(c.path, out, &err, c.cap), c.loads) << c.path.toStdString();
+        EXPECT_EQ(err.isEmpty(), c.loads) << c.path.toStdString();
     }
 }

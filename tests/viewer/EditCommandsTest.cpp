@@ -66,11 +66,20 @@ TEST_F(EditCommandsTest, CopyTextTakesTheSelectionAndThenSelectsTheClickedItem)
 {
     QV_NEED_CLIPBOARD();
     RichView *v = chapter2();
-    v->selectItem(at(item(v, "Second verse here")));
-    rightClick(v, item(v, "web"));
+    // A selection holding the clicked item is what is copied.
+    const int web = item(v, "web");
+    v->selectRange(at(item(v, "Thus")), at(web, 2));
+    rightClick(v, web);
     choose('t');
-    EXPECT_EQ(clipText(), QStringLiteral("Second verse here"));
+    EXPECT_EQ(clipText(), QStringLiteral("Thus we"));
     EXPECT_EQ(clip()->formats(), QStringList{"text/plain"}) << "Unicode text only";
+    EXPECT_EQ(v->selectedRichText(), QStringLiteral("web"));
+
+    // A selection elsewhere is not: the line acts on the clicked item.
+    v->selectItem(at(item(v, "Second verse here")));
+    rightClick(v, web);
+    choose('t');
+    EXPECT_EQ(clipText(), QStringLiteral("web"));
     EXPECT_EQ(v->selectedRichText(), QStringLiteral("web"));
 
     // Without a selection: the clicked item's text.
@@ -140,8 +149,8 @@ TEST_F(EditCommandsTest, CopySelectionLineCopiesInTheTabsCopyOptions)
         int options;
         bool text, rtf, own;
     } cases[] = {
-        {1, true, false, false}, {2, true, false, false}, {6, true, true, false}, {8, false, false, true},
-        {14, true, true, true},
+        {1, true, false, false}, {2, true, false, false}, {6, true, true, false},
+        {8, false, false, true}, {14, true, true, true},
     };
     for (const auto &c : cases) {
         Configuration->CopyOptions = c.options;
@@ -261,4 +270,59 @@ TEST_F(EditCommandsTest, CopyAndCutLinesOfAnEditableView)
     choose('c'); // from the first line, C moves on to Cut
     EXPECT_EQ(clipText(), QStringLiteral("Genesis 1:1"));
     EXPECT_EQ(view->richDocument().itemText(0), QStringLiteral("John 3:16"));
+}
+
+// T leaves its link selected; the next right-click on another link copies
+// that link, whichever copy line it takes.
+TEST_F(EditCommandsTest, EachCopyLineActsOnTheItemRightClickedNotAnEarlierSelection)
+{
+    QV_NEED_CLIPBOARD();
+    RichView *v = chapter2();
+    const struct {
+        char line;
+        const char *text;
+    } cases[] = {{'l', "https://b.test/x"}, {'b', "ext"}, {'t', "ext"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.line);
+        rightClick(v, item(v, "web"));
+        choose('t');
+        ASSERT_EQ(clipText(), QStringLiteral("web"));
+        rightClick(v, item(v, "ext"));
+        choose(c.line);
+        EXPECT_EQ(clipText(), QString::fromLatin1(c.text));
+    }
+    // B on the other link copies that link's address into the RTF, not the first one's.
+    rightClick(v, item(v, "web"));
+    choose('t');
+    rightClick(v, item(v, "ext"));
+    choose('b');
+    const QByteArray rtf = clip()->data(QStringLiteral("text/rtf"));
+    EXPECT_TRUE(rtf.contains("https://b.test/x")) << rtf.toStdString();
+    EXPECT_FALSE(rtf.contains("a.test/page")) << rtf.toStdString();
+}
+
+// A book link's target is the program's own form: copied with B, the RTF and
+// HTML carry the link text without a target no other program could follow.
+TEST_F(EditCommandsTest, CopyBothOfABookLinkCarriesNoInternalTarget)
+{
+    QV_NEED_CLIPBOARD();
+    RichView *ch1 = openTab(QStringLiteral("17"));
+    ASSERT_TRUE(ch1);
+    // B is offered for a book link inside a selection.
+    const int next = item(ch1, "next");
+    ch1->selectRange(at(item(ch1, "verse 1")), at(next, 4));
+    rightClick(ch1, next);
+    ASSERT_TRUE(menu->LineTexts().contains(QStringLiteral("B) Copy Text + Link")))
+        << menu->LineTexts().join(" | ").toStdString();
+    choose('b');
+    EXPECT_TRUE(clipText().endsWith(QStringLiteral("next"))) << clipText().toStdString();
+    ASSERT_TRUE(clip()->hasFormat(QStringLiteral("text/rtf")));
+    const QByteArray rtf = clip()->data(QStringLiteral("text/rtf"));
+    EXPECT_TRUE(rtf.contains("next")) << rtf.toStdString();
+    EXPECT_FALSE(rtf.contains("FromJS")) << rtf.toStdString();
+    EXPECT_FALSE(rtf.contains("HYPERLINK")) << rtf.toStdString();
+    if (clip()->hasHtml()) {
+        EXPECT_FALSE(clip()->html().contains(QLatin1String("FromJS"))) << clip()->html().toStdString();
+        EXPECT_FALSE(clip()->html().contains(QLatin1String("<a "))) << clip()->html().toStdString();
+    }
 }

@@ -25,14 +25,24 @@
 #include "viewer/open/OpenTab.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSplitter>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace qv;
 
@@ -354,8 +364,10 @@ TEST_F(KeptTabsTest, CustomizeReopensKeptTabsSkipsDamagedOnesAndPrunesMissingOne
     EXPECT_FALSE(readings.first()->FnFlag);
     EXPECT_TRUE(reports.first()->FnFlag); // a footnote style inside
 
-    // Missing documents and books leave the file; a damaged or unreadable entry stays for the user.
-    EXPECT_EQ(storedKeys(), (QStringList{"1", "2", "4", "6", "7"}));
+    // Missing documents and books leave the file, and so does a damaged document's entry
+    // (its message must not come back at every start); an unreadable record stays for the user.
+    EXPECT_EQ(storedKeys(), (QStringList{"1", "4", "6", "7"}));
+    EXPECT_TRUE(QFileInfo::exists(damaged)); // the document itself is left alone
     EXPECT_TRUE(viewer->LoadBooksFilled());
     ASSERT_TRUE(DisplayMemo);
     EXPECT_TRUE(DisplayMemo->Memo1->toPlainText().contains(QLatin1String("20260101120000003.rvf")));
@@ -363,7 +375,87 @@ TEST_F(KeptTabsTest, CustomizeReopensKeptTabsSkipsDamagedOnesAndPrunesMissingOne
     // A re-opened tab released deletes its document and entry.
     click(readings.first());
     EXPECT_FALSE(QFileInfo::exists(reading));
-    EXPECT_EQ(storedKeys(), (QStringList{"2", "4", "6", "7"}));
+    EXPECT_EQ(storedKeys(), (QStringList{"4", "6", "7"}));
+}
+
+// Kept-tab documents that are not regular files, or too large for a kept tab:
+// the start finishes at once, each entry goes with one message, nothing is read.
+TEST_F(KeptTabsTest, DocumentsThatAreNotRegularFilesOrTooLargeAreDroppedOnce)
+{
+    const QString saved = KeptTabs::SavedTabsPath();
+    QDir().mkpath(saved);
+    const QString zero = IO::Combine(saved, QStringLiteral("20260101120000001.rvf"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), zero));
+    const QString fifo = IO::Combine(saved, QStringLiteral("20260101120000002.rvf"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString linkToFifo = IO::Combine(saved, QStringLiteral("20260101120000003.rvf"));
+    ASSERT_TRUE(QFile::link(fifo, linkToFifo));
+    const QString huge = IO::Combine(saved, QStringLiteral("20260101120000004.rvf"));
+    {
+        // A valid start followed by a hole: large on disk in name only.
+        QFile f(huge);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(saveRichDocument(RichDocument()));
+        ASSERT_TRUE(f.resize(KeptTabs::MaxDocumentSize + 1));
+    }
+    const QString folder = IO::Combine(saved, QStringLiteral("20260101120000005.rvf"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString good = writeDocument(QStringLiteral("20260101120000006.rvf"), QStringLiteral("Still here"));
+
+    const QString files[] = {zero, fifo, linkToFifo, huge, folder, good};
+    int key = 1;
+    for (const QString &file : files) {
+        const QMap<QString, QString> attrs{{"Name", "T"}, {"ShortName", "T"}, {"File", file}};
+        store(QString::number(key++),
+              record(QStringLiteral("ini"), attrs, QStringLiteral("Show"), {{"Book", "_1_"}})->ToString());
+    }
+
+    // Before the fix the FIFO blocked the start in open(): a writer let go of it
+    // after a while, so the test fails on time instead of hanging.
+    std::atomic<bool> done{false};
+    std::thread unblock([&] {
+        for (int i = 0; i < 100 && !done; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (!done) {
+            const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0)
+                ::close(fd);
+        }
+    });
+    QElapsedTimer clock;
+    clock.start();
+    kept->Customize();
+    const qint64 ms = clock.elapsed();
+    done = true;
+    unblock.join();
+    EXPECT_LT(ms, 3000);
+
+    const QList<TAppPanel *> readings = panels(ptRichView);
+    ASSERT_EQ(readings.size(), 1);
+    EXPECT_TRUE(textOf(readings.first()).contains(QLatin1String("Still here")));
+    EXPECT_EQ(storedKeys(), (QStringList{"6"}));
+    ASSERT_TRUE(DisplayMemo);
+    const QString memo = DisplayMemo->Memo1->toPlainText();
+    for (const QString &file : {zero, fifo, linkToFifo, huge, folder})
+        EXPECT_EQ(memo.count(QFileInfo(file).fileName()), 1) << file.toStdString() << "\n" << memo.toStdString();
+    for (const QString &file : {zero, fifo, huge})
+        EXPECT_TRUE(QFileInfo(file).isSymLink() || QFileInfo::exists(file)); // nothing deleted
+}
+
+// Keeping a tab whose document would be refused at the next start is refused now.
+TEST_F(KeptTabsTest, ATabTooLargeToReopenIsNotKept)
+{
+    // A small cap stands for the real one: laying out 32 MB would only be slow.
+    KeptTabs::MaxDocumentSize = 4096;
+    const auto restore = qScopeGuard([] { KeptTabs::MaxDocumentSize = KeptTabs::DefaultMaxDocumentSize; });
+    TAppPanel *p = readingTab(QString(4096, QLatin1Char('a')));
+    ASSERT_TRUE(p);
+    click(p);
+    EXPECT_FALSE(p->KeepPressed);
+    EXPECT_TRUE(storedKeys().isEmpty());
+    EXPECT_TRUE(QDir(KeptTabs::SavedTabsPath()).entryList(QDir::Files).isEmpty());
+    ASSERT_TRUE(DisplayMemo);
+    EXPECT_TRUE(DisplayMemo->Memo1->toPlainText().contains(QLatin1String("too large")));
 }
 
 TEST_F(KeptTabsTest, KeptBooksReopenKeptAndABrokenOneLeavesNoEmptyTab)

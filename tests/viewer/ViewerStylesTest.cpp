@@ -5,15 +5,23 @@
 #include "foundation/ProgramFolders.h"
 #include "foundation/QXIO.h"
 #include "platform/core/RichDocument.h"
+#include "platform/ui/Palettes.h"
+#include "platform/ui/WebView.h"
 #include "tests/support/lib/TempDir.h"
+#include "viewer/styles/StyleRules.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QFile>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QLabel>
 #include <QPalette>
+#include <QRadioButton>
+#include <QScopeGuard>
+#include <QTextBrowser>
 
 using namespace qv;
 
@@ -286,3 +294,109 @@ TEST(PresentationStyle, ShippedStylesParse)
 }
 
 } // namespace
+
+namespace {
+
+RichDocument tableDocument(quint32 ground, quint32 line)
+{
+    RichDocument d;
+    d.addText(QStringLiteral("before"), 0, 0);
+    const int t = d.addTable(1, 1, 0);
+    d.table(t)->style().color = ground;
+    d.table(t)->style().borderColor = line;
+    d.table(t)->style().cellBorderColor = line;
+    RichDocument &cell = d.table(t)->cell(0, 0);
+    const int inner = cell.addTable(1, 1, 0);
+    cell.table(inner)->style().color = ground;
+    cell.table(inner)->style().cellBorderColor = line;
+    return d;
+}
+
+} // namespace
+
+TEST(ViewerStyles, TablesMadeUnderTheOtherStyleFollowTheChosenOne)
+{
+    const struct {
+        const char *what;
+        quint32 ground, line;
+        bool dark;
+        quint32 wantGround, wantLine;
+    } cases[] = {
+        {"light-made table, now dark", 0xFFFFFFFFu, 0xFF000000u, true, 0, 0xFFFFFFFFu},
+        {"dark-made table, now light", 0xFF1E1E1Eu, 0xFFFFFFFFu, false, 0, 0xFF000000u},
+        {"dark-made table, still dark", 0xFF1E1E1Eu, 0xFFFFFFFFu, true, 0xFF1E1E1Eu, 0xFFFFFFFFu},
+        {"light-made table, still light", 0xFFFFFFFFu, 0xFF000000u, false, 0xFFFFFFFFu, 0xFF000000u},
+        {"a coloured ground stays", 0xFF6495EDu, 0xFF808080u, true, 0xFF6495EDu, 0xFF808080u},
+        {"no ground stays none", 0, 0xFF000000u, false, 0, 0xFF000000u},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        RichDocument d = tableDocument(c.ground, c.line);
+        FollowStyleInTables(d, c.dark);
+        const RichTable *t = d.table(1);
+        ASSERT_TRUE(t);
+        EXPECT_EQ(t->style().color, c.wantGround);
+        EXPECT_EQ(t->style().borderColor, c.wantLine);
+        EXPECT_EQ(t->style().cellBorderColor, c.wantLine);
+        const RichTable *inner = t->cell(0, 0).table(0);
+        ASSERT_TRUE(inner);
+        EXPECT_EQ(inner->style().color, c.wantGround);
+        EXPECT_EQ(inner->style().cellBorderColor, c.wantLine);
+        EXPECT_EQ(d.itemText(0), QStringLiteral("before"));
+    }
+}
+
+// A light band (coloured strips, the light web view) under the shipped dark
+// style: its text, its choices' texts and a ticked box's tick stay dark on light.
+TEST(PresentationStyle, LightBandsStayReadableInTheDarkStyle)
+{
+    QFile f(QStringLiteral(QV_SOURCE_DIR "/data/styles/dark.qss"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(ApplyPresentationStyle(f.readAll()));
+    const auto restore = qScopeGuard([] { ApplyDefaultPresentationStyle(); });
+    QWidget band;
+    SetLightBand(&band, QColor(255, 255, 160));
+    auto *box = new QCheckBox(QStringLiteral("have video links"), &band);
+    auto *choice = new QRadioButton(QStringLiteral("a choice"), &band);
+    auto *label = new QLabel(QStringLiteral("Searching"), &band);
+    for (QWidget *w : {static_cast<QWidget *>(box), static_cast<QWidget *>(choice), static_cast<QWidget *>(label)}) {
+        const QPalette p = w->palette();
+        EXPECT_LT(p.color(QPalette::WindowText).lightnessF(), 0.3) << w->metaObject()->className();
+        EXPECT_LT(p.color(QPalette::ButtonText).lightnessF(), 0.3) << w->metaObject()->className();
+        EXPECT_LT(p.color(QPalette::Text).lightnessF(), 0.3) << w->metaObject()->className();
+        EXPECT_GT(p.color(QPalette::Base).lightnessF(), 0.8) << w->metaObject()->className();
+        EXPECT_GT(p.color(QPalette::Window).lightnessF(), 0.6) << w->metaObject()->className();
+    }
+    // A page in the light web view: dark text on white, as pages are written for.
+    std::unique_ptr<WebView> web(makeLightWebView(
+        [](const QUrl &, QString &html, QString &) {
+            html = QStringLiteral("<p>Page text</p>");
+            return true;
+        },
+        nullptr));
+    auto *page = web->findChild<QTextBrowser *>();
+    ASSERT_TRUE(page);
+    EXPECT_LT(page->palette().color(QPalette::Text).lightnessF(), 0.3);
+    EXPECT_GT(page->palette().color(QPalette::Base).lightnessF(), 0.9);
+
+    // The tick shows: a ticked box differs plainly from an unticked one.
+    band.resize(200, 100);
+    box->setGeometry(0, 0, 180, 24);
+    choice->move(0, 30);
+    label->move(0, 60);
+    box->setChecked(false);
+    const QImage off = band.grab(box->geometry()).toImage();
+    box->setChecked(true);
+    const QImage on = band.grab(box->geometry()).toImage();
+    if (!qEnvironmentVariableIsEmpty("QV_SHOTS_DIR"))
+        band.grab().save(qEnvironmentVariable("QV_SHOTS_DIR") + QStringLiteral("/h5-dark-light-band.png"));
+    ASSERT_EQ(on.size(), off.size());
+    int darkOn = 0, darkOff = 0;
+    const int indicator = qMin(on.height(), 20);
+    for (int y = 0; y < indicator; ++y)
+        for (int x = 0; x < indicator; ++x) {
+            darkOn += QColor(on.pixel(x, y)).lightnessF() < 0.35;
+            darkOff += QColor(off.pixel(x, y)).lightnessF() < 0.35;
+        }
+    EXPECT_GT(darkOn, darkOff + 8) << darkOn << " " << darkOff;
+}

@@ -56,6 +56,23 @@ void selectItems(RichView *rv, int from, int to, bool toEnd)
     rv->setTextCursor(c);
 }
 
+// Whether the view's selection holds the right-clicked item: only then do
+// the copy lines take the selection; otherwise they act on the item alone
+// (a selection an earlier line left on another item does not count).
+bool selectionHolds(const RichView *rv, int item)
+{
+    if (!rv->hasRichSelection())
+        return false;
+    const RichSelection sel = rv->selectionNormalized();
+    const auto root = [](const RichPos &p) { return p.cells.isEmpty() ? p.item : p.cells.first().tableItem; };
+    const int from = root(sel.start);
+    int to = root(sel.end);
+    // A selection that ends where an item starts holds nothing of that item.
+    if (sel.end.cells.isEmpty() && to > from && sel.end.offset == 0)
+        --to;
+    return item >= from && item <= to;
+}
+
 } // namespace
 
 EditCommands::EditCommands(TViewer *viewer) : ViewerDuty<EditCommands>(viewer)
@@ -65,13 +82,20 @@ EditCommands::EditCommands(TViewer *viewer) : ViewerDuty<EditCommands>(viewer)
         const char *button;
         void (EditCommands::*run)();
     } commands[] = {
-        {"btCopyBoth", &EditCommands::CopyBothClick},       {"btCopyText", &EditCommands::CopyTextClick},
-        {"btCopyLink", &EditCommands::CopyLinkClick},       {"btCut", &EditCommands::CutClick},
-        {"btCopy", &EditCommands::CopyClick},               {"btPaste", &EditCommands::PasteClick},
-        {"btDelete", &EditCommands::DeleteClick},           {"btSelectLine", &EditCommands::SelectLineClick},
-        {"btSelectAll", &EditCommands::SelectAllClick},     {"btUndo", &EditCommands::UndoClick},
-        {"btRedo", &EditCommands::RedoClick},               {"btConcordance", &EditCommands::ConcordanceClick},
-        {"btInternalOpen", &EditCommands::InternalOpenClick}, {"btExternalOpen", &EditCommands::ExternalOpenClick},
+        {"btCopyBoth", &EditCommands::CopyBothClick},
+        {"btCopyText", &EditCommands::CopyTextClick},
+        {"btCopyLink", &EditCommands::CopyLinkClick},
+        {"btCut", &EditCommands::CutClick},
+        {"btCopy", &EditCommands::CopyClick},
+        {"btPaste", &EditCommands::PasteClick},
+        {"btDelete", &EditCommands::DeleteClick},
+        {"btSelectLine", &EditCommands::SelectLineClick},
+        {"btSelectAll", &EditCommands::SelectAllClick},
+        {"btUndo", &EditCommands::UndoClick},
+        {"btRedo", &EditCommands::RedoClick},
+        {"btConcordance", &EditCommands::ConcordanceClick},
+        {"btInternalOpen", &EditCommands::InternalOpenClick},
+        {"btExternalOpen", &EditCommands::ExternalOpenClick},
         {"btCopySelection", &EditCommands::CopyActiveSelection},
     };
     for (const auto &c : commands)
@@ -105,7 +129,7 @@ void EditCommands::CopyBothClick()
     RichView *rv = clickedItem(n);
     if (!rv)
         return;
-    if (!rv->hasRichSelection())
+    if (!selectionHolds(rv, n))
         rv->selectItem(rootPos(n));
     // This copy always offers Unicode text and RTF (the RTF keeps the links).
     const int formats = rv->copyFormats();
@@ -120,7 +144,7 @@ void EditCommands::CopyTextClick()
     RichView *rv = clickedItem(n);
     if (!rv)
         return;
-    const QString text = rv->hasRichSelection() ? rv->selectedRichText() : rv->richDocument().itemText(n);
+    const QString text = selectionHolds(rv, n) ? rv->selectedRichText() : rv->richDocument().itemText(n);
     if (text.isEmpty())
         return;
     rv->selectItem(rootPos(n));
@@ -135,7 +159,7 @@ void EditCommands::CopyLinkClick()
         return;
     const RichDocument &doc = rv->richDocument();
     QString text;
-    if (!rv->hasRichSelection()) {
+    if (!selectionHolds(rv, n)) {
         text = CopyableLinkTarget(RVGetLinkTag(doc, n));
         if (text.isEmpty())
             text = doc.itemText(n);

@@ -136,6 +136,11 @@ void KeptTabs::keep(TAppPanel *p)
         QString error;
         if (!saveRichDocumentFile(path, rv->richDocument(), &error))
             throw std::runtime_error(error.toStdString());
+        // Kept only if it can be re-opened: the next start reads no larger document.
+        if (QFileInfo(path).size() > MaxDocumentSize) {
+            QFile::remove(path);
+            throw std::runtime_error("The tab is too large to keep");
+        }
         record.attr.insert(QStringLiteral("File"), path);
         p->Filename = path;
         text = record.ToString();
@@ -291,6 +296,7 @@ void KeptTabs::reopenResources(const QStringList &lines, QPointer<TabItem> &firs
 {
     TViewer *v = viewer();
     QStringList missing;
+    QStringList damaged;
     for (const auto &[key, value] : KeptEntries(lines, false)) {
         std::shared_ptr<IniString> record(IniString::FromString(value).release());
         if (!record)
@@ -303,10 +309,13 @@ void KeptTabs::reopenResources(const QStringList &lines, QPointer<TabItem> &firs
         // One damaged document must not keep the others from opening.
         RichDocument doc;
         QString error;
-        if (!file.isEmpty() && !loadRichDocumentFile(file, doc, &error)) {
-            reportKept(QStringLiteral("Viewer.Customization"),
-                       {QStringLiteral("A kept tab could not be read: ") + QDir::toNativeSeparators(file),
-                        QStringLiteral("Error: ") + error});
+        // Its entry goes, so the message comes once and not at every start;
+        // the document itself is left for the user.
+        if (!file.isEmpty() && !loadRichDocumentFile(file, doc, &error, MaxDocumentSize)) {
+            damaged << QStringLiteral("A kept tab could not be read and is no longer kept: ") +
+                           QDir::toNativeSeparators(file)
+                    << QStringLiteral("Error: ") + error;
+            missing << key;
             continue;
         }
 
@@ -347,6 +356,8 @@ void KeptTabs::reopenResources(const QStringList &lines, QPointer<TabItem> &firs
         showKept(p);
     }
     dropEntries(missing);
+    if (!damaged.isEmpty())
+        reportKept(QStringLiteral("Viewer.Customization"), damaged);
 }
 
 } // namespace qv

@@ -34,6 +34,10 @@ public:
 
     // The folder of the saved documents under the per-user folder.
     static QString SavedTabsPath();
+    // The largest kept document: more than twice a whole Bible in one tab,
+    // well below what re-opening can lay out in reasonable memory.
+    static constexpr qint64 DefaultMaxDocumentSize = qint64(32) << 20;
+    static inline qint64 MaxDocumentSize = DefaultMaxDocumentSize; // tests lower it
 
 private:
     void keepClick(TAppPanel *panel) override { KeepClick(panel); }

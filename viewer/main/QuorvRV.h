@@ -389,7 +389,7 @@ private:
         QSlider *tbVolume = nullptr;
         QSlider *tbPosition = nullptr;
         QWidget *ControlPlayLayout = nullptr; // the play controls' bar (Panel2 holds them)
-        float LastHeight = 0, LastWidth = 0; // the bar's size at its last resize
+        float LastHeight = 0, LastWidth = 0;  // the bar's size at its last resize
     } play_;
 
     // The keyboard actions and what they act on.
@@ -409,6 +409,7 @@ private:
         int initialloadctr = 0;
         bool initialloadcfg = false;
         bool InitialLoadRun = false;
+        int initialLoadsPending = 0; // the command line's loads not back yet
         bool paintHandlerRemoved = false;
         QStringList CommandLine; // book files named on the command line
     } startup_;

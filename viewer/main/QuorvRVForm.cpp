@@ -37,6 +37,8 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <memory>
+#include <utility>
 
 namespace qv {
 
@@ -416,9 +418,12 @@ void TViewer::Timer1Timer()
             InitialLoad();
         }
     }
-    // The help book's tab comes forward once, after the kept tabs are back.
+    // The help book's tab comes forward once, after the kept tabs and the
+    // command line's books are back (each of those brings its tab forward).
+    const bool initialLoadsBack =
+        (startup_.initialloaddone || !startup_.initialloadcfg) && startup_.initialLoadsPending == 0;
     if (!help_.helpexpanded && Configuration && Configuration->StartHelp && loading_.loadbooks.isEmpty() &&
-        loading_.loadbooksfilled) {
+        loading_.loadbooksfilled && initialLoadsBack) {
         for (Book *b : std::as_const(books_)) {
             if (!b->SourceFile.toLower().contains(QLatin1String("help (english).quorvel")))
                 continue;
@@ -426,8 +431,10 @@ void TViewer::Timer1Timer()
             auto *ti = qobject_cast<TabItem *>(b->HostTab);
             if (HelpDuty *help = peer<HelpDuty>())
                 help->showHelp(ti);
-            else if (ti)
-                TabControlLeft()->setCurrentItem(ti);
+            // The duty only opens topics for a tab it is given: bringing it
+            // forward, over the books loaded with it, is this step's own job.
+            if (ti && ti->tabControl())
+                ti->tabControl()->setCurrentItem(ti);
             // Collapsed and expanded again so the tree lays out its first open branch afresh.
             if (auto *tv = qobject_cast<QTreeWidget *>(b->TreeView)) {
                 for (int i = 0; i < tv->topLevelItemCount(); ++i) {
@@ -500,8 +507,18 @@ void TViewer::InitialLoad()
         if (param.toLower().contains(QLatin1String("help (english).quorvel")))
             helpNamed = true;
         const QString loadId = QStringLiteral("_") + QString::number(id) + QStringLiteral("_");
-        opening->startLoad(book, param, loadId, TabControlLeft(), firstTab,
-                           [this, firstTab](Book *b) { InitialLoadCallback(b, firstTab); });
+        // Counted back when the load reports, or when it is dropped without a report.
+        ++startup_.initialLoadsPending;
+        auto pending = std::shared_ptr<bool>(new bool(true), [viewer = QPointer<TViewer>(this)](bool *open) {
+            if (*open && viewer)
+                --viewer->startup_.initialLoadsPending;
+            delete open;
+        });
+        opening->startLoad(book, param, loadId, TabControlLeft(), firstTab, [this, firstTab, pending](Book *b) {
+            if (std::exchange(*pending, false))
+                --startup_.initialLoadsPending;
+            InitialLoadCallback(b, firstTab);
+        });
     }
     TabControlLeftResize();
     HelpDuty *help = peer<HelpDuty>();

@@ -119,6 +119,16 @@ public:
     virtual void closePicker() = 0;
     virtual void pickFolders(const QString &caption, QLineEdit *target, const QString &fileRegex,
                              const QString &fileExts) = 0;
+    // The "Key:CtrlHD" link: a shown picker comes to the front; a closed one stays closed.
+    virtual void showAgain() {}
+};
+
+// The video-download window, opened by the "Key:CtrlHV" link.
+class VideoDownloadWindow
+{
+public:
+    virtual ~VideoDownloadWindow() = default;
+    virtual void showVideoDownload() = 0;
 };
 
 // The search windows: the open books offered before one shows.
@@ -158,9 +168,8 @@ public:
 };
 
 // The main window holds one of each (null until attached).
-using ViewerPeerSet =
-    std::tuple<SettingsWindow *, HelpDuty *, BookOpeningDuty *, KeptTabsDuty *, PanelMenuDuty *, MediaPlayDuty *,
-               PlayTimeScanDuty *, DirectoryPickerWindow *, SearchWindows *, StyledWindows *, ContentsTreeDuty *,
-               UpdateStatusDuty *>;
+using ViewerPeerSet = std::tuple<SettingsWindow *, HelpDuty *, BookOpeningDuty *, KeptTabsDuty *, PanelMenuDuty *,
+                                 MediaPlayDuty *, PlayTimeScanDuty *, DirectoryPickerWindow *, SearchWindows *,
+                                 StyledWindows *, ContentsTreeDuty *, UpdateStatusDuty *, VideoDownloadWindow *>;
 
 } // namespace qv

@@ -4,6 +4,7 @@
 #include "viewer/contents/ContentsPanelSteps.h"
 #include "viewer/main/QuorvRV.h"
 #include "viewer/panels/PanelRules.h"
+#include "viewer/styles/StyleRules.h"
 
 #include "book/contents/QXTreeViewItem.h"
 #include "foundation/Configuration.h"
@@ -678,8 +679,10 @@ void TViewer::RVStyleClone(RichView *rv)
     if (!rv)
         return;
     rv->setRichStyles(styles_.current());
-    if (!rv->richDocument().isEmpty())
+    if (!rv->richDocument().isEmpty()) {
+        FollowStyleInTables(rv->richDocument(), styles_.StyleDark);
         rv->format();
+    }
 }
 
 void TViewer::ModeChange()

@@ -60,7 +60,13 @@ void RichViewBookPanel::Activate()
 void RichViewBookPanel::InstallItemTagHooks(RichView *view)
 {
     view->readHyperlink = RVReadHyperlink;
-    view->writeHyperlink = RVWriteHyperlink;
+    // A copied link carries a target another program can follow, or none:
+    // the book's own link forms mean nothing outside this program.
+    view->writeHyperlink = [](const RichDocument &doc, int item, RichSaveFormat format, QString &target,
+                              QString &extras) {
+        target.clear();
+        RVWriteHyperlink(doc, item, format, target, extras);
+    };
     QPointer<RichView> guard(view);
     view->itemHint = [guard](const RichPos &pos) {
         QString hint;

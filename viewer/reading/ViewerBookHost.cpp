@@ -78,8 +78,17 @@ ViewerBookHost::ViewerBookHost(TViewer &owner) : ViewerDuty(&owner)
         case u'I':
             viewer()->btInspectFileClick();
             break;
+        case u'H':
+            if (extra == u'V') {
+                if (VideoDownloadWindow *video = viewer()->peer<VideoDownloadWindow>())
+                    video->showVideoDownload();
+            } else if (extra == u'D') {
+                if (DirectoryPickerWindow *picker = viewer()->peer<DirectoryPickerWindow>())
+                    picker->showAgain();
+            }
+            break;
         default:
-            break; // the video-download and directory-picker commands live with their windows
+            break;
         }
     };
     hooks_.inform = [this](const QString &message) {

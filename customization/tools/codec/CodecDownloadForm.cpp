@@ -1,4 +1,5 @@
 #include "customization/tools/codec/CodecDownloadForm.h"
+#include "platform/ui/Palettes.h"
 
 #include "customization/tools/codec/CodecSites.h"
 #include "foundation/Environment.h"
@@ -78,12 +79,7 @@ TCodecDownload::TCodecDownload(QWidget *parent) : QWidget(parent, Qt::Window)
 
     Rectangle1 = new QFrame(this);
     Rectangle1->setObjectName(QStringLiteral("Rectangle1"));
-    Rectangle1->setAutoFillBackground(true);
-    QPalette band = Rectangle1->palette();
-    band.setColor(QPalette::Window, QColor(0xDE, 0xB8, 0x87)); // burlywood
-    band.setColor(QPalette::WindowText, Qt::black);
-    band.setColor(QPalette::ButtonText, Qt::black);
-    Rectangle1->setPalette(band);
+    SetLightBand(Rectangle1, QColor(0xDE, 0xB8, 0x87)); // burlywood, readable in any style
 
     Memo1 = new QTextEdit(Rectangle1);
     Memo1->setObjectName(QStringLiteral("Memo1"));

@@ -1,0 +1,118 @@
+// Every window of the program as started, after the user chooses the dark
+// presentation style: each follows it, a reading tab made before the switch
+// with a light-made table included, and the light bands (the "have video
+// links" box, the picker's search banner, the codec choices) stay readable.
+// With QV_SHOTS_DIR set, each window is saved as h5-dark-<stage>.png.
+#include "tests/app/StartupFixture.h"
+
+#include "customization/settings/CustomizationForm.h"
+#include "customization/tools/DirPicker.h"
+#include "foundation/ContainerWriter.h"
+#include "foundation/IniStrings.h"
+#include "foundation/ProgramFolders.h"
+#include "foundation/QXIO.h"
+#include "platform/core/RichDocument.h"
+#include "platform/ui/RichView.h"
+#include "platform/ui/TabControl.h"
+#include "tests/viewer/ViewerFixture.h"
+#include "viewer/main/QuorvRV.h"
+#include "viewer/styles/ViewerStyles.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+
+using namespace qv;
+
+namespace {
+
+class DarkStyleScreenshotTest : public qvtest::StartupFixture
+{};
+
+QByteArray shippedStyle(const char *file)
+{
+    QFile f(QStringLiteral(QV_SOURCE_DIR "/data/styles/") + QString::fromLatin1(file));
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << file;
+    return f.readAll();
+}
+
+TEST_F(DarkStyleScreenshotTest, EveryWindowFollowsTheDarkStyle)
+{
+    RunStartup(ProgramStages({}, {}), [] { return 0; });
+    ASSERT_TRUE(Viewer && Customization && DirectoryPicker);
+    Viewer->resize(1200, 800);
+    Viewer->FormPaint(); // the first paint's start-up fills the settings model
+    qvtest::settle();
+    ASSERT_TRUE(Configuration);
+    const auto restore = qScopeGuard([] { ApplyDefaultPresentationStyle(); });
+    ContainerWriter styles;
+    styles.add(QStringLiteral(" DEFAULT"), shippedStyle("default.qss"));
+    styles.add(QStringLiteral("Quorvel Light"), shippedStyle("light.qss"));
+    styles.add(QStringLiteral("Quorvel Dark"), shippedStyle("dark.qss"));
+    QDir().mkpath(HomePath);
+    ASSERT_TRUE(styles.write(IO::Combine(HomePath, kStylesContainer)));
+    IO::InitMaps();
+    // The styles were listed at start-up, before this container was there.
+    for (const QString &name : AvailableStyleNames())
+        if (Customization->cbMode->findText(name) < 0)
+            Customization->cbMode->addItem(name);
+    Viewer->resize(1200, 800);
+    Viewer->show();
+
+    // A reading tab with a table, made in the light style.
+    auto creation = std::make_shared<IniString>(QStringLiteral("Show"));
+    QPointer<TabItem> first;
+    TAppPanel *tab = Viewer->NewPanel(creation, QStringLiteral("Parallel"), QStringLiteral("Parallel"), ptRichView,
+                                      first, nullptr, true);
+    ASSERT_TRUE(tab);
+    RichDocument doc;
+    const int t = doc.addTable(2, 2, 0);
+    doc.table(t)->style().color = 0xFFFFFFFFu;
+    doc.table(t)->style().cellBorderWidth = 2;
+    doc.table(t)->style().cellBorderColor = 0xFF000000u;
+    for (int r = 0; r < 2; ++r)
+        for (int c = 0; c < 2; ++c)
+            doc.table(t)->cell(r, c).addText(QStringLiteral("In the beginning %1.%2").arg(r).arg(c), 0, 0);
+    tab->GetRichView()->setRichDocument(doc);
+    qvtest::settle();
+
+    Configuration->DisplayMode = QStringLiteral("Quorvel Dark");
+    Viewer->ModeChange();
+    qvtest::settle();
+    ASSERT_TRUE(Viewer->Styles().StyleDark);
+    EXPECT_EQ(tab->GetRichView()->richDocument().table(t)->style().color, 0u);
+    EXPECT_EQ(tab->GetRichView()->richDocument().table(t)->style().cellBorderColor, 0xFFFFFFFFu);
+
+    Customization->cbHymns->setChecked(true);
+    DirectoryPicker->rSearch->show();
+    const QString shots = qEnvironmentVariable("QV_SHOTS_DIR");
+    if (!shots.isEmpty())
+        QDir().mkpath(shots);
+    for (const char *stage :
+         {"Viewer", "SimpleSearch", "AdvancedSearch", "ByReference", "ScriptPlay", "DisplayMemo", "Download",
+          "Customization", "DirectoryPicker", "InspectFile", "VideoDL", "CodecDownload"}) {
+        SCOPED_TRACE(stage);
+        QWidget *w = StartupWidget(QString::fromLatin1(stage));
+        ASSERT_TRUE(w);
+        w->show();
+        w->raise();
+        qvtest::settle();
+        EXPECT_LT(w->palette().color(QPalette::Window).lightnessF(), 0.3);
+        EXPECT_GT(w->palette().color(QPalette::WindowText).lightnessF(), 0.7);
+        if (!shots.isEmpty()) {
+            EXPECT_TRUE(w->grab().save(shots + QStringLiteral("/h5-dark-%1.png").arg(QLatin1String(stage))));
+        }
+        if (w != Viewer)
+            w->hide();
+    }
+    // The bands keep dark text on their light ground.
+    for (QWidget *band :
+         {static_cast<QWidget *>(Customization->cbHymns), static_cast<QWidget *>(DirectoryPicker->rSearch)}) {
+        EXPECT_LT(band->palette().color(QPalette::WindowText).lightnessF(), 0.3) << band->objectName().toStdString();
+        EXPECT_GT(band->palette().color(QPalette::Base).lightnessF(), 0.8) << band->objectName().toStdString();
+    }
+}
+
+} // namespace
