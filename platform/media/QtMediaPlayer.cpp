@@ -1,8 +1,10 @@
 #include "platform/media/QtMediaPlayer.h"
 
+#include <QAudioDevice>
 #include <QAudioOutput>
 #include <QDir>
 #include <QFileInfo>
+#include <QMediaDevices>
 #include <QMediaPlayer>
 #include <QUrl>
 #include <QVideoWidget>
@@ -52,7 +54,10 @@ QMediaPlayer *QtMediaPlayer::engine()
     player_ = new QMediaPlayer(this);
     audio_ = new QAudioOutput(this);
     audio_->setVolume(float(volume_));
-    player_->setAudioOutput(audio_);
+    // Without a sound device Qt's FFmpeg back end fails on the first play:
+    // such a machine plays the picture only.
+    if (!QMediaDevices::defaultAudioOutput().isNull())
+        player_->setAudioOutput(audio_);
     if (video_.surface())
         player_->setVideoOutput(video_.surface());
     connect(player_, &QMediaPlayer::playbackStateChanged, this,

@@ -1,5 +1,5 @@
-// The Qt Multimedia player on real files the tests write. No sound device is
-// needed: the back-end falls back to a silent sink.
+// The Qt Multimedia player on real files the tests write, playing into the
+// test process's own null sound sink.
 #include "platform/media/QtMediaPlayer.h"
 
 #include "tests/support/lib/EventPump.h"
@@ -25,12 +25,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        if (const char *why = qvtest::realMediaSkippedHere())
-            GTEST_SKIP() << why;
-        if (!QMediaPlayer().isAvailable())
-            GTEST_SKIP() << "Qt Multimedia has no media back-end on this machine (the GStreamer plugin of "
-                            "libqt6multimedia6 and GStreamer's base plugins are needed; scripts/setup.sh "
-                            "installs them)";
+        if (const QString why = qvtest::realMediaUnavailable(); !why.isEmpty())
+            GTEST_SKIP() << why.toStdString();
         ASSERT_TRUE(qvtest::writeFile(dir.file(QStringLiteral("one.wav")), silentWav(1000)));
     }
 
