@@ -99,6 +99,31 @@ TEST_F(QtMediaPlayerTest, BadFilesReportOneErrorAndUnload)
     EXPECT_NEAR(double(p.duration()), 1000.0, 50.0);
 }
 
+// A good file opened straight after one that fails stays loaded: the
+// earlier file's failure, still queued, is dropped.
+TEST_F(QtMediaPlayerTest, AGoodFileRightAfterABadOneStaysLoaded)
+{
+    QByteArray noise;
+    for (int i = 0; i < 5000; ++i)
+        noise.append(char(i * 151 % 251));
+    ASSERT_TRUE(qvtest::writeFile(dir.file(QStringLiteral("noise.wav")), noise));
+    const QString bad[] = {dir.file(QStringLiteral("missing.wav")), dir.file(QStringLiteral("noise.wav")), dir.path()};
+    QtMediaPlayer p;
+    QStringList errors;
+    QObject::connect(&p, &IMediaPlayer::errorOccurred, &p, [&errors](const QString &m) { errors.append(m); });
+    for (const QString &path : bad) {
+        SCOPED_TRACE(path.toStdString());
+        p.open(path);
+        p.open(dir.file(QStringLiteral("one.wav")));
+        waitForLoad(p);
+        pumpUntil([] { return false; }, 300);
+        EXPECT_TRUE(errors.isEmpty()) << errors.join(u'|').toStdString();
+        EXPECT_EQ(p.file(), dir.file(QStringLiteral("one.wav")));
+        EXPECT_NEAR(double(p.duration()), 1000.0, 50.0);
+        errors.clear();
+    }
+}
+
 TEST_F(QtMediaPlayerTest, PlaysToTheEndAndStopsThere)
 {
     QtMediaPlayer p;

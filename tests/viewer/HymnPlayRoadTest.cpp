@@ -204,7 +204,7 @@ namespace {
 // the clock (a silent play races to the end), keeps moving (a stalled one
 // sits still), and, with toEnd, reaches the end in about the file's time.
 struct ClockPlay {
-    qint64 wallMs = 0, lastPos = 0, aheadMs = 0;
+    qint64 startPos = 0, wallMs = 0, lastPos = 0, aheadMs = 0;
     bool ended = false;
 };
 
@@ -212,7 +212,7 @@ ClockPlay followPlay(IMediaPlayer *p, qint64 forMs, bool toEnd)
 {
     ClockPlay r;
     EXPECT_TRUE(qvtest::waitFor([&] { return p->state() == IMediaPlayer::State::Playing; }, 5000));
-    const qint64 start = p->position();
+    const qint64 start = r.startPos = p->position();
     QElapsedTimer clock;
     clock.start();
     const qint64 limit = toEnd ? (p->duration() - start) * 2 + 3000 : forMs;
@@ -234,7 +234,7 @@ void expectPlayedThrough(IMediaPlayer *p, qint64 durationMs)
     const ClockPlay r = followPlay(p, 0, true);
     EXPECT_TRUE(r.ended) << "still playing after " << r.wallMs << " ms at " << r.lastPos;
     EXPECT_LE(r.aheadMs, 250) << "the position ran ahead of the clock";
-    EXPECT_GE(r.wallMs, durationMs - 300) << "ended too soon: nothing was heard";
+    EXPECT_GE(r.wallMs, durationMs - r.startPos - 300) << "ended too soon: nothing was heard";
     EXPECT_GE(p->position(), p->duration() - 100) << "did not reach the end";
 }
 
