@@ -24,6 +24,7 @@
 
 #include <atomic>
 #include <stdexcept>
+#include <thread>
 
 using namespace qv;
 
@@ -162,6 +163,38 @@ TEST_F(PlayTimeScanTest, CancelAndShutDownStopTheScan)
     scan.stopPlaytimeScan();
     EXPECT_FALSE(scan.running());
     EXPECT_EQ(finished, 0);
+}
+
+// Shut-down waits a bounded time: a scan held by the system (a read that
+// never returns) does not hold up quitting; the scan ends once it is freed.
+TEST_F(PlayTimeScanTest, ShutDownWaitsABoundedTime)
+{
+    const QString a = folder("A");
+    put(a, "001.mp3", 10);
+    std::atomic<bool> inMeasure{false}, release{false}, watchdog{false};
+    scan.measure = [&](const QString &, const std::function<bool()> &) -> qint64 {
+        inMeasure = true;
+        while (!release) // deaf to Cancel, as a blocked read is
+            QThread::msleep(2);
+        return 30000;
+    };
+    scan.shutDownWaitMs = 100;
+    ASSERT_TRUE(scan.start({QStringLiteral("HYXAudio:") + a}, playList()));
+    ASSERT_TRUE(qvtest::pumpUntil([&] { return inMeasure.load(); }, 20000));
+    // Frees the scan after 20 s should the wait be unbounded.
+    std::thread guard([&] {
+        for (int i = 0; i < 2000 && !release; ++i)
+            QThread::msleep(10);
+        watchdog = !release.exchange(true);
+    });
+    scan.stopPlaytimeScan();
+    EXPECT_FALSE(watchdog.load()) << "shut-down waited for the blocked scan";
+    EXPECT_TRUE(scan.running());
+    release = true;
+    guard.join();
+    ASSERT_TRUE(qvtest::pumpUntil([&] { return !scan.running(); }, 20000));
+    EXPECT_EQ(finished, 0);
+    EXPECT_EQ(qvtest::readText(playList()), QString()); // cancelled: nothing recorded
 }
 
 // The scan's own measuring on real files: WAV and MP4 play times read on
