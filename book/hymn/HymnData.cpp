@@ -124,7 +124,15 @@ QStringList ReadPlayList(const QString &path)
     QFile in(file);
     if (in.size() > kPlayListCap || !in.open(QIODevice::ReadOnly))
         return {};
-    QByteArray bytes = in.read(kPlayListCap + 1);
+    // Read in pieces: a buffer of the cap's size for every read costs time.
+    QByteArray bytes;
+    bytes.reserve(in.size());
+    while (bytes.size() <= kPlayListCap) {
+        const QByteArray piece = in.read(qMin<qint64>(1 << 20, kPlayListCap + 1 - bytes.size()));
+        if (piece.isEmpty())
+            break;
+        bytes += piece;
+    }
     if (bytes.size() > kPlayListCap)
         return {}; // it grew meanwhile
     if (bytes.startsWith("\xEF\xBB\xBF"))
