@@ -6,8 +6,10 @@
 extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/dict.h>
+#include <libavutil/mathematics.h>
 }
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -56,17 +58,32 @@ MediaProbe probeMediaFile(const QString &path, const std::function<bool()> &canc
         return result;
     }
     const std::unique_ptr<AVFormatContext *, void (*)(AVFormatContext **)> close(&ctx, avformat_close_input);
-    // The play time is worked out while the streams are read; the decoders
-    // opened for that run on this thread alone.
-    std::vector<AVDictionary *> perStream(ctx->nb_streams, nullptr);
-    for (AVDictionary *&d : perStream)
-        av_dict_set(&d, "threads", "1", 0);
-    rc = avformat_find_stream_info(ctx, perStream.empty() ? nullptr : perStream.data());
-    for (AVDictionary *&d : perStream)
-        av_dict_free(&d);
-    if (rc < 0) {
-        result.error = avText(rc);
-        return result;
+    // Containers that state each stream's length in their headers (WAV, MP4)
+    // need no more; for the others the play time is worked out while the
+    // streams are read, and the decoders opened for that run on this thread.
+    const auto headerMs = [ctx]() -> qint64 {
+        qint64 ms = 0;
+        for (unsigned i = 0; i < ctx->nb_streams; ++i) {
+            const AVStream *st = ctx->streams[i];
+            if (st->duration == AV_NOPTS_VALUE || st->duration <= 0 || st->time_base.den <= 0)
+                return 0;
+            ms = std::max<qint64>(ms, av_rescale_q(st->duration, st->time_base, AVRational{1, 1000}));
+        }
+        return ms;
+    };
+    if (const qint64 ms = ctx->nb_streams > 0 ? headerMs() : 0; ms > 0) {
+        ctx->duration = ms * (AV_TIME_BASE / 1000);
+    } else {
+        std::vector<AVDictionary *> perStream(ctx->nb_streams, nullptr);
+        for (AVDictionary *&d : perStream)
+            av_dict_set(&d, "threads", "1", 0);
+        rc = avformat_find_stream_info(ctx, perStream.empty() ? nullptr : perStream.data());
+        for (AVDictionary *&d : perStream)
+            av_dict_free(&d);
+        if (rc < 0) {
+            result.error = avText(rc);
+            return result;
+        }
     }
     bool playable = false;
     for (unsigned i = 0; i < ctx->nb_streams; ++i) {
