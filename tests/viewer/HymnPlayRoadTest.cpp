@@ -11,6 +11,7 @@
 #include "foundation/Configuration.h"
 #include "foundation/ProgramFolders.h"
 #include "foundation/QXIO.h"
+#include "foundation/ui/ImageUnit.h"
 #include "platform/core/RichDocument.h"
 #include "platform/media/FakeMediaPlayer.h"
 #include "platform/ui/RichView.h"
@@ -67,6 +68,9 @@ protected:
         if (fakePlayer)
             players.emplace();
         hymn::PlayTimeTable::shared().clear();
+        // The panels' button pictures, made before the main window as the program does.
+        if (!Data)
+            pictures_.reset(Data = new TData);
         viewer = qvtest::makeViewer(fakes, 1200, 800);
         new OpenTab(viewer.get());
         media = new MediaPlay(viewer.get());
@@ -96,6 +100,9 @@ protected:
     {
         if (viewer)
             qvtest::dropViewer(viewer);
+        if (pictures_)
+            Data = nullptr;
+        pictures_.reset();
         hymn::PlayTimeTable::shared().clear();
     }
 
@@ -157,6 +164,7 @@ protected:
     ScopedFakeServices fakes;
     std::optional<FakeMediaPlayers> players;
     qvtest::TempDir media_;
+    std::unique_ptr<TData> pictures_;
     std::unique_ptr<TViewer> viewer;
     MediaPlay *media = nullptr;
 };
@@ -341,6 +349,7 @@ TEST_F(HymnPlayRoad, AnMp4PlaysInThePlayTabWithItsPicture)
     viewer->Timer1Timer();
     if (const QString shots = qEnvironmentVariable("QV_SHOTS_DIR"); !shots.isEmpty()) {
         QTest::qWait(1000);
+        viewer->Timer1Timer(); // the time text, as the running timer keeps it
         // The video draws in a window of its own: the screen shows it.
         const QPixmap shot = viewer->screen()->grabWindow(0, viewer->x(), viewer->y(), viewer->frameGeometry().width(),
                                                           viewer->frameGeometry().height());
