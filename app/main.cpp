@@ -3,6 +3,7 @@
 #include "app/ProgramStages.h"
 #include "platform/core/ExceptionBoundary.h"
 #include "platform/core/Threads.h"
+#include "platform/media/MediaBackend.h"
 #include "platform/ui/Application.h"
 #include "viewer/main/QuorvRV.h"
 #include "viewer/styles/ViewerStyles.h"
@@ -14,6 +15,7 @@
 
 int main(int argc, char **argv)
 {
+    qv::PreferFfmpegMediaBackend();
 #ifdef QV_HAVE_WEBENGINE
     qv::InstallWebEngine();
 #endif

@@ -7,10 +7,12 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev qt6-image-formats-plugins
   libpcre2-dev zlib1g-dev libdeflate-dev libgtest-dev libgmock-dev
   fonts-liberation
-  # Qt Multimedia plays through GStreamer: containers and common codecs (base,
-  # good, libav) and the sound outputs (PulseAudio, ALSA).
-  gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
-  gstreamer1.0-pulseaudio gstreamer1.0-alsa
+  # Qt Multimedia plays on its FFmpeg back end (the plugin comes with
+  # libqt6multimedia6); the play-time scan reads play times and the tests
+  # write MP4 files with FFmpeg's own libraries. The tests play into a
+  # PulseAudio daemon of their own with a null sink.
+  libavformat-dev libavcodec-dev libavutil-dev
+  pulseaudio
   qt6-webengine-dev
   xvfb xauth
 )

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QMutexLocker>
 #include <QRegularExpression>
+#include <QSet>
 #include <QUrl>
 
 #include <algorithm>
@@ -80,6 +81,11 @@ void ParseLinkLines(const QStringList &lines, VideoTable &out)
 void ParsePlayListLines(const QStringList &lines, PlayEntries &out)
 {
     static const QRegularExpression separators(QStringLiteral("[\t\r\n]"));
+    // What is there already, by name and size: one look-up per line.
+    QSet<std::pair<QString, qint64>> known;
+    for (const QList<PlayEntry> &list : std::as_const(out))
+        for (const PlayEntry &e : list)
+            known.insert({e.filename, e.len});
     for (const QString &line : lines) {
         const QStringList parts = line.split(separators);
         if (parts.size() < 3 || parts[1].size() <= 1)
@@ -89,12 +95,56 @@ void ParsePlayListLines(const QStringList &lines, PlayEntries &out)
         const qint32 secs = parts[2].toInt(&okSecs);
         if (!okLen || !okSecs)
             continue;
-        QList<PlayEntry> &list = out[qv::FileNumber(parts[0])];
-        const bool known = std::any_of(list.cbegin(), list.cend(),
-                                       [&](const PlayEntry &e) { return e.len == len && e.filename == parts[0]; });
-        if (!known)
-            list.append(PlayEntry{parts[0], len, secs});
+        if (!known.contains({parts[0], len})) {
+            known.insert({parts[0], len});
+            out[qv::FileNumber(parts[0])].append(PlayEntry{parts[0], len, secs});
+        }
     }
+}
+
+namespace {
+
+// The play list's first location, when it is a regular file.
+QString playListFile(const QString &path)
+{
+    QStringList found;
+    if (path.isEmpty() || !IO::FileExists(path, &found) || found.isEmpty())
+        return QString();
+    const QFileInfo fi(found.first());
+    return fi.isFile() ? fi.filePath() : QString();
+}
+
+} // namespace
+
+QStringList ReadPlayList(const QString &path)
+{
+    const QString file = playListFile(path);
+    if (file.isEmpty())
+        return {};
+    QFile in(file);
+    if (in.size() > kPlayListCap || !in.open(QIODevice::ReadOnly))
+        return {};
+    // Read in pieces: a buffer of the cap's size for every read costs time.
+    QByteArray bytes;
+    bytes.reserve(in.size());
+    while (bytes.size() <= kPlayListCap) {
+        const QByteArray piece = in.read(qMin<qint64>(1 << 20, kPlayListCap + 1 - bytes.size()));
+        if (piece.isEmpty())
+            break;
+        bytes += piece;
+    }
+    if (bytes.size() > kPlayListCap)
+        return {}; // it grew meanwhile
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes.remove(0, 3);
+    QStringList lines = QString::fromUtf8(bytes).split(QLatin1Char('\n'));
+    for (QString &l : lines) {
+        if (l.endsWith(QLatin1Char('\r')))
+            l.chop(1);
+    }
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
 }
 
 PlayTimeTable &PlayTimeTable::shared()
@@ -108,7 +158,7 @@ void PlayTimeTable::addUser(const QString &playListPath)
     QMutexLocker lock(&mutex_);
     ++users_;
     if (table_.isEmpty())
-        ParsePlayListLines(ReadTextLines(playListPath), table_);
+        ParsePlayListLines(ReadPlayList(playListPath), table_);
 }
 
 void PlayTimeTable::removeUser()
@@ -153,7 +203,7 @@ std::optional<qint32> PlayTimeTable::seconds(const QString &filename, qint64 siz
 void PlayTimeTable::fillLocked(const QString &playListPath)
 {
     if (table_.isEmpty() && !playListPath.isEmpty())
-        ParsePlayListLines(ReadTextLines(playListPath), table_);
+        ParsePlayListLines(ReadPlayList(playListPath), table_);
 }
 
 bool PlayTimeTable::knownLocked(const QString &filename, qint64 size) const
@@ -177,10 +227,27 @@ PlayTimeTable::Recorded PlayTimeTable::recordPlayed(const QString &playListPath,
     if (knownLocked(e.filename, e.len))
         return Recorded::Known;
     table_[qv::FileNumber(e.filename)].append(e);
+    // Appended only to a regular file (or a new one): opening a FIFO to
+    // write would wait for a reader.
+    const QFileInfo fi(playListPath);
+    if (fi.exists() && !fi.isFile())
+        return Recorded::WriteFailed;
+    QByteArray line = (PlayListLine(e) + QLatin1Char('\n')).toUtf8();
+    // A list whose last line has no line break (written by hand or cut
+    // short) gets one first, so neither line runs into the other.
+    if (fi.size() > 0) {
+        QFile in(playListPath);
+        if (!in.open(QIODevice::ReadOnly) || !in.seek(fi.size() - 1))
+            return Recorded::WriteFailed;
+        char last = 0;
+        if (in.read(&last, 1) != 1)
+            return Recorded::WriteFailed;
+        if (last != '\n')
+            line.prepend('\n');
+    }
     QFile out(playListPath);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Append))
         return Recorded::WriteFailed;
-    const QByteArray line = (PlayListLine(e) + QLatin1Char('\n')).toUtf8();
     const bool written = out.write(line) == line.size();
     out.close();
     return written && out.error() == QFileDevice::NoError ? Recorded::Added : Recorded::WriteFailed;

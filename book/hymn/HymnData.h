@@ -43,8 +43,14 @@ using PlayEntries = QMap<qint32, QList<PlayEntry>>; // by FileNumber of the name
 void ParseLicenseLines(const QStringList &lines, LicenseTable &out);
 void ParseLinkLines(const QStringList &lines, VideoTable &out);
 // Appends the entries of the lines; an entry with the name and size of one
-// already there is not added again.
+// already there is not added again. Linear in the number of lines.
 void ParsePlayListLines(const QStringList &lines, PlayEntries &out);
+
+// The largest play list read (bytes): about a million entries.
+inline constexpr qint64 kPlayListCap = 64 * 1024 * 1024;
+// The play list's lines. Only a regular file of at most kPlayListCap bytes is
+// read (a FIFO or device never blocks the reader); otherwise empty.
+QStringList ReadPlayList(const QString &path);
 
 // The process-wide play-time table, shared by the hymnal loads (worker threads),
 // the places that record play times and the play-time scan; made on first use and

@@ -74,6 +74,18 @@ QString ScanLabel(int percent, const QString &kind, int folderNumber, const QStr
            QStringLiteral(": ") + name;
 }
 
+QString UnreadText(const QStringList &names)
+{
+    if (names.isEmpty())
+        return QString();
+    QString text = names.size() == 1 ? QStringLiteral("; 1 file could not be read: ")
+                                     : QStringLiteral("; %1 files could not be read: ").arg(names.size());
+    text += names.mid(0, kUnreadNamesShown).join(QStringLiteral(", "));
+    if (names.size() > kUnreadNamesShown)
+        text += QStringLiteral(", …");
+    return text;
+}
+
 QList<ReportHeading> ReportHeadings(const QList<ReportSetting> &settings,
                                     const std::function<QStringList(const QString &)> &exists)
 {

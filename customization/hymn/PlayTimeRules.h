@@ -32,6 +32,10 @@ bool ScanKeeps(int seconds);
 int ScanPercent(int current, int total);
 // "NN%  KINDn: name".
 QString ScanLabel(int percent, const QString &kind, int folderNumber, const QString &name);
+// What a finished scan adds to its end text for the files it could not read:
+// empty when none, else their count and names (the first kUnreadNamesShown).
+inline constexpr int kUnreadNamesShown = 10;
+QString UnreadText(const QStringList &names);
 
 // ---- the deployed-files report ----
 struct ReportSetting {

@@ -3,7 +3,7 @@
 #include "book/hymn/HymnData.h"
 #include "customization/hymn/PlayTimeRules.h"
 #include "platform/core/Threads.h"
-#include "platform/media/MediaPlayer.h"
+#include "platform/media/MediaProbe.h"
 #include "viewer/main/ViewerServices.h"
 
 #include <QDeadlineTimer>
@@ -23,14 +23,25 @@ PlayTimeScan &PlayTimesScan()
 
 PlayTimeScan::PlayTimeScan(QObject *parent) : QObject(parent)
 {
-    measure = [this](const QString &path, const std::function<bool()> &cancelled) {
-        return measureWithPlayer(path, cancelled);
+    measure = [](const QString &path, const std::function<bool()> &cancelled) {
+        const MediaProbe probe = probeMediaFile(path, cancelled);
+        if (!probe.error.isEmpty())
+            throw std::runtime_error(probe.error.toStdString());
+        return probe.ms;
     };
 }
 
 PlayTimeScan::~PlayTimeScan()
 {
-    stopPlaytimeScan();
+    cancel();
+    // The thread uses this object: it has to end before the object does.
+    while (running_.load()) {
+        if (isMainThread())
+            ProcMsgs();
+        QThread::msleep(5);
+    }
+    if (thread_.joinable())
+        thread_.join();
 }
 
 bool PlayTimeScan::start(const QStringList &linkKindLines, const QString &playListPath)
@@ -65,14 +76,14 @@ void PlayTimeScan::stopPlaytimeScan()
     if (!thread_.joinable())
         return;
     // The scan may be waiting for a main-thread step: keep serving them.
-    while (running_.load()) {
+    const QDeadlineTimer limit(shutDownWaitMs);
+    while (running_.load() && !limit.hasExpired()) {
         if (isMainThread())
             ProcMsgs();
         QThread::msleep(5);
     }
-    thread_.join();
-    if (isMainThread())
-        dropPlayer();
+    if (!running_.load())
+        thread_.join();
 }
 
 void PlayTimeScan::say(const QString &text)
@@ -88,6 +99,7 @@ void PlayTimeScan::run(const QStringList &lines, const QString &playListPath)
     hymn::PlayTimeTable &table = hymn::PlayTimeTable::shared();
     const QList<playtimes::ScanFolders> scanLines = playtimes::ScanLines(lines);
     int total = 0, current = 0;
+    QStringList unread;
     for (int pass = 0; pass < 2; ++pass) {
         for (const playtimes::ScanFolders &line : scanLines) {
             if (cancelled())
@@ -117,8 +129,8 @@ void PlayTimeScan::run(const QStringList &lines, const QString &playListPath)
                         continue;
                     }
                     ++current;
-                    const QString label = playtimes::ScanLabel(playtimes::ScanPercent(current, total), line.kind,
-                                                               folderNumber, name);
+                    const QString label =
+                        playtimes::ScanLabel(playtimes::ScanPercent(current, total), line.kind, folderNumber, name);
                     try {
                         say(label);
                         const int secs = playtimes::ScanSeconds(measure(path, cancelled));
@@ -129,9 +141,8 @@ void PlayTimeScan::run(const QStringList &lines, const QString &playListPath)
                     } catch (const Aborted &) {
                         throw;
                     } catch (const std::exception &e) {
-                        say(QStringLiteral("Err: ") + QString::fromUtf8(e.what()) + QStringLiteral("; on ") +
-                            label);
-                        synchronize([this] { dropPlayer(); });
+                        unread.append(name);
+                        say(QStringLiteral("Err: ") + QString::fromUtf8(e.what()) + QStringLiteral("; on ") + label);
                         const QDeadlineTimer pause(errorPauseMs);
                         while (!pause.hasExpired() && !cancelled())
                             QThread::msleep(20);
@@ -141,51 +152,10 @@ void PlayTimeScan::run(const QStringList &lines, const QString &playListPath)
         }
     }
     if (!cancelled())
-        synchronize([this] {
-            dropPlayer();
+        synchronize([this, &unread] {
+            unread_ = unread;
             Q_EMIT finished();
         });
-}
-
-void PlayTimeScan::dropPlayer()
-{
-    player_.reset();
-    playerError_.clear();
-}
-
-qint64 PlayTimeScan::measureWithPlayer(const QString &path, const std::function<bool()> &cancelled)
-{
-    synchronize([&] {
-        if (!player_) {
-            player_ = makeMediaPlayer();
-            connect(player_.get(), &IMediaPlayer::errorOccurred, this,
-                    [this](const QString &message) { playerError_ = message; });
-        }
-        playerError_.clear();
-        player_->open(path);
-    });
-    // The back end reports the duration once it has read the file.
-    const QDeadlineTimer limit(20000);
-    qint64 duration = 0;
-    QString error;
-    while (!cancelled()) {
-        synchronize([&] {
-            duration = player_ ? player_->duration() : 0;
-            error = playerError_;
-        });
-        if (duration > 0 || !error.isEmpty() || limit.hasExpired())
-            break;
-        QThread::msleep(20);
-    }
-    synchronize([this] {
-        if (player_)
-            player_->open(QString());
-    });
-    if (!error.isEmpty())
-        throw std::runtime_error(error.toStdString());
-    if (duration <= 0 && !cancelled())
-        throw std::runtime_error("no duration reported");
-    return duration;
 }
 
 } // namespace qv

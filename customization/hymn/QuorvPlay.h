@@ -38,6 +38,8 @@ public:
     void playFile(const QString &path, media::MediaKind kind) override;
     void pausePlayer() override;
     void setVolumeBar(int value) override;
+    bool isShowing() const override { return isVisible(); }
+    void closePlayer() override { btnCloseClick(); }
 
     media::PlayControl *control() const { return control_; }
     IMediaPlayer *player() const { return control_->player(); }

@@ -77,6 +77,9 @@ public:
     virtual void Customize() = 0;
     // Both volume bars, without running their handlers.
     virtual void SetVolume(int volume) = 0;
+    // The options were stored: players whose video no longer shows where
+    // "Video Display" sends it close.
+    virtual void VideoDisplayStored() {}
     virtual void Help(QObject *sender, const QString &topic) = 0;
     // The main window's update tab shows the status record's notices.
     virtual void UpdateTab() {}

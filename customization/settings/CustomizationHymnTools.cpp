@@ -3,6 +3,7 @@
 #include "customization/settings/CustomizationForm.h"
 
 #include "customization/hymn/DeployedFiles.h"
+#include "customization/hymn/PlayTimeRules.h"
 #include "customization/hymn/PlayTimeScan.h"
 #include "foundation/ui/DisplayMemoForm.h"
 #include "viewer/main/QuorvRV.h"
@@ -29,6 +30,7 @@ void TCustomization::connectPlayTimes()
             // shown below all the same; stored with the next options
         }
         showTime(WorkingOn, LastPlaytimes);
+        WorkingOn->setText(WorkingOn->text() + playtimes::UnreadText(PlayTimesScan().unread()));
     });
 }
 

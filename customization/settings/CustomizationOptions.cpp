@@ -1,8 +1,8 @@
 // How the settings travel: the settings files into the controls at start-up,
 // the controls into the settings model and the main window, and back into the
 // files on Save.
-#include "customization/settings/CustomizationForm.h"
 #include "customization/hymn/PlayTimeScan.h"
+#include "customization/settings/CustomizationForm.h"
 #include "customization/settings/OptionRules.h"
 
 #include "foundation/ErrorLog.h"
@@ -388,6 +388,8 @@ void TCustomization::RecordOptions()
         }
     }
     FillConfiguration();
+    if (host_)
+        host_->VideoDisplayStored();
 }
 
 void TCustomization::btSaveClick()

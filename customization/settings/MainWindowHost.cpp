@@ -377,6 +377,12 @@ void MainWindowHost::Customize()
         status->startStatusCheck();
 }
 
+void MainWindowHost::VideoDisplayStored()
+{
+    if (MediaPlayDuty *media = v_->peer<MediaPlayDuty>())
+        media->closeMisplacedVideo();
+}
+
 void MainWindowHost::SetVolume(int volume)
 {
     QList<QSlider *> bars{v_->Layout().tbVolume};

@@ -39,6 +39,7 @@ public:
     void ApplyFonts(const FontPlan &plan, const std::function<void(const QString &step)> &at) override;
     void Customize() override;
     void SetVolume(int volume) override;
+    void VideoDisplayStored() override;
     void Help(QObject *sender, const QString &topic) override;
     void UpdateTab() override;
     void PickFolders(const QString &caption, QLineEdit *edit, const QString &fileRegex,

@@ -1,8 +1,10 @@
 #include "platform/media/QtMediaPlayer.h"
 
+#include <QAudioDevice>
 #include <QAudioOutput>
 #include <QDir>
 #include <QFileInfo>
+#include <QMediaDevices>
 #include <QMediaPlayer>
 #include <QUrl>
 #include <QVideoWidget>
@@ -52,13 +54,25 @@ QMediaPlayer *QtMediaPlayer::engine()
     player_ = new QMediaPlayer(this);
     audio_ = new QAudioOutput(this);
     audio_->setVolume(float(volume_));
-    player_->setAudioOutput(audio_);
+    // Without a sound device Qt's FFmpeg back end fails on the first play:
+    // such a machine plays the picture only.
+    if (!QMediaDevices::defaultAudioOutput().isNull())
+        player_->setAudioOutput(audio_);
     if (video_.surface())
         player_->setVideoOutput(video_.surface());
     connect(player_, &QMediaPlayer::playbackStateChanged, this,
             [this](QMediaPlayer::PlaybackState s) { Q_EMIT stateChanged(stateOf(s)); });
     connect(player_, &QMediaPlayer::durationChanged, this, &IMediaPlayer::durationChanged);
-    connect(player_, &QMediaPlayer::positionChanged, this, &IMediaPlayer::positionChanged);
+    connect(player_, &QMediaPlayer::positionChanged, this, [this](qint64 ms) {
+        if (!atEnd_)
+            Q_EMIT positionChanged(ms);
+    });
+    connect(player_, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
+        if (status != QMediaPlayer::EndOfMedia || atEnd_)
+            return;
+        atEnd_ = true;
+        Q_EMIT positionChanged(player_->duration());
+    });
     // A back-end may report one fault several times, and from inside setSource.
     connect(player_, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error, const QString &text) {
         fail(text.isEmpty() ? QStringLiteral("The file cannot be played.") : text);
@@ -85,6 +99,7 @@ void QtMediaPlayer::fail(const QString &message)
 
 void QtMediaPlayer::unload()
 {
+    atEnd_ = false;
     file_.clear();
     if (player_) {
         player_->stop();
@@ -113,8 +128,13 @@ void QtMediaPlayer::open(const QString &path)
 
 void QtMediaPlayer::play()
 {
-    if (!file_.isEmpty())
-        engine()->play();
+    if (file_.isEmpty())
+        return;
+    if (atEnd_) { // from the start again, as the back end does
+        atEnd_ = false;
+        engine()->setPosition(0);
+    }
+    engine()->play();
 }
 
 void QtMediaPlayer::pause()
@@ -125,6 +145,7 @@ void QtMediaPlayer::pause()
 
 void QtMediaPlayer::stop()
 {
+    atEnd_ = false;
     if (player_)
         player_->stop();
 }
@@ -141,6 +162,8 @@ qint64 QtMediaPlayer::duration() const
 
 qint64 QtMediaPlayer::position() const
 {
+    if (atEnd_ && player_)
+        return player_->duration();
     return player_ ? player_->position() : 0;
 }
 
@@ -148,6 +171,7 @@ void QtMediaPlayer::setPosition(qint64 ms)
 {
     if (!player_)
         return;
+    atEnd_ = false;
     const qint64 d = player_->duration();
     player_->setPosition(std::clamp<qint64>(ms, 0, d > 0 ? d : std::max<qint64>(ms, 0)));
 }

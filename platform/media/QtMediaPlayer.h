@@ -43,6 +43,9 @@ private:
     // Counts opens, so a failure reported for an earlier file is dropped.
     quint64 opened_ = 0;
     bool failed_ = false;
+    // Played to the end: the back end may stop with its last position
+    // update short of the end.
+    bool atEnd_ = false;
 };
 
 } // namespace qv

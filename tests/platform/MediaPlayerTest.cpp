@@ -37,8 +37,8 @@ protected:
     void SetUp() override
     {
         if constexpr (std::is_same_v<Player, QtMediaPlayer>)
-            if (const char *why = qvtest::realMediaSkippedHere())
-                GTEST_SKIP() << why;
+            if (const QString why = qvtest::realMediaUnavailable(); !why.isEmpty())
+                GTEST_SKIP() << why.toStdString();
     }
     Player player;
 };

@@ -1,5 +1,5 @@
-// The Qt Multimedia player on real files the tests write. No sound device is
-// needed: the back-end falls back to a silent sink.
+// The Qt Multimedia player on real files the tests write, playing into the
+// test process's own null sound sink.
 #include "platform/media/QtMediaPlayer.h"
 
 #include "tests/support/lib/EventPump.h"
@@ -25,12 +25,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        if (const char *why = qvtest::realMediaSkippedHere())
-            GTEST_SKIP() << why;
-        if (!QMediaPlayer().isAvailable())
-            GTEST_SKIP() << "Qt Multimedia has no media back-end on this machine (the GStreamer plugin of "
-                            "libqt6multimedia6 and GStreamer's base plugins are needed; scripts/setup.sh "
-                            "installs them)";
+        if (const QString why = qvtest::realMediaUnavailable(); !why.isEmpty())
+            GTEST_SKIP() << why.toStdString();
         ASSERT_TRUE(qvtest::writeFile(dir.file(QStringLiteral("one.wav")), silentWav(1000)));
     }
 
@@ -101,6 +97,31 @@ TEST_F(QtMediaPlayerTest, BadFilesReportOneErrorAndUnload)
     p.open(dir.file(QStringLiteral("one.wav")));
     waitForLoad(p);
     EXPECT_NEAR(double(p.duration()), 1000.0, 50.0);
+}
+
+// A good file opened straight after one that fails stays loaded: the
+// earlier file's failure, still queued, is dropped.
+TEST_F(QtMediaPlayerTest, AGoodFileRightAfterABadOneStaysLoaded)
+{
+    QByteArray noise;
+    for (int i = 0; i < 5000; ++i)
+        noise.append(char(i * 151 % 251));
+    ASSERT_TRUE(qvtest::writeFile(dir.file(QStringLiteral("noise.wav")), noise));
+    const QString bad[] = {dir.file(QStringLiteral("missing.wav")), dir.file(QStringLiteral("noise.wav")), dir.path()};
+    QtMediaPlayer p;
+    QStringList errors;
+    QObject::connect(&p, &IMediaPlayer::errorOccurred, &p, [&errors](const QString &m) { errors.append(m); });
+    for (const QString &path : bad) {
+        SCOPED_TRACE(path.toStdString());
+        p.open(path);
+        p.open(dir.file(QStringLiteral("one.wav")));
+        waitForLoad(p);
+        pumpUntil([] { return false; }, 300);
+        EXPECT_TRUE(errors.isEmpty()) << errors.join(u'|').toStdString();
+        EXPECT_EQ(p.file(), dir.file(QStringLiteral("one.wav")));
+        EXPECT_NEAR(double(p.duration()), 1000.0, 50.0);
+        errors.clear();
+    }
 }
 
 TEST_F(QtMediaPlayerTest, PlaysToTheEndAndStopsThere)

@@ -1,8 +1,9 @@
 // The play road end to end: a hymnal written by the book writer with its
 // licence and video-link files, opened from the Open tab, a hymn read from
 // its contents tree, and its audio, video and picture links clicked in the
-// rich view. Once with the fake player, once with the real media back-end on
-// a generated 3-second WAV (headless: the back-end plays into a silent sink).
+// rich view. Once with the fake player, then with the real media back end on
+// a generated 3-second WAV and a generated MP4 (playing into the test
+// process's own null sound sink, at a sound card's pace).
 #include "book/file/Book.h"
 #include "book/hymn/HymnData.h"
 #include "book/render/ItemTagText.h"
@@ -10,6 +11,7 @@
 #include "foundation/Configuration.h"
 #include "foundation/ProgramFolders.h"
 #include "foundation/QXIO.h"
+#include "foundation/ui/ImageUnit.h"
 #include "platform/core/RichDocument.h"
 #include "platform/media/FakeMediaPlayer.h"
 #include "platform/ui/RichView.h"
@@ -26,15 +28,22 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
 #include <QMediaPlayer>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
+#include <QScreen>
+#include <QSlider>
 #include <QTest>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
+#include <QVideoFrame>
+#include <QVideoSink>
+#include <QVideoWidget>
 
 #include <optional>
 
@@ -59,6 +68,9 @@ protected:
         if (fakePlayer)
             players.emplace();
         hymn::PlayTimeTable::shared().clear();
+        // The panels' button pictures, made before the main window as the program does.
+        if (!Data)
+            pictures_.reset(Data = new TData);
         viewer = qvtest::makeViewer(fakes, 1200, 800);
         new OpenTab(viewer.get());
         media = new MediaPlay(viewer.get());
@@ -88,6 +100,9 @@ protected:
     {
         if (viewer)
             qvtest::dropViewer(viewer);
+        if (pictures_)
+            Data = nullptr;
+        pictures_.reset();
         hymn::PlayTimeTable::shared().clear();
     }
 
@@ -149,6 +164,7 @@ protected:
     ScopedFakeServices fakes;
     std::optional<FakeMediaPlayers> players;
     qvtest::TempDir media_;
+    std::unique_ptr<TData> pictures_;
     std::unique_ptr<TViewer> viewer;
     MediaPlay *media = nullptr;
 };
@@ -190,21 +206,63 @@ TEST_F(HymnPlayRoad, AudioVideoAndPictureLinksOfAHymn)
     EXPECT_EQ(playList(), line); // neither the video (no duration yet) nor the picture
 }
 
+namespace {
+
+// Follows a play against the wall clock: the position never runs ahead of
+// the clock (a silent play races to the end), keeps moving (a stalled one
+// sits still), and, with toEnd, reaches the end in about the file's time.
+struct ClockPlay {
+    qint64 startPos = 0, wallMs = 0, lastPos = 0, aheadMs = 0;
+    bool ended = false;
+};
+
+ClockPlay followPlay(IMediaPlayer *p, qint64 forMs, bool toEnd)
+{
+    ClockPlay r;
+    EXPECT_TRUE(qvtest::waitFor([&] { return p->state() == IMediaPlayer::State::Playing; }, 5000));
+    const qint64 start = r.startPos = p->position();
+    QElapsedTimer clock;
+    clock.start();
+    const qint64 limit = toEnd ? (p->duration() - start) * 2 + 3000 : forMs;
+    while (clock.elapsed() < limit) {
+        QTest::qWait(20);
+        r.lastPos = p->position();
+        r.aheadMs = std::max(r.aheadMs, r.lastPos - start - clock.elapsed());
+        if (p->state() == IMediaPlayer::State::Stopped) {
+            r.ended = true;
+            break;
+        }
+    }
+    r.wallMs = clock.elapsed();
+    return r;
+}
+
+void expectPlayedThrough(IMediaPlayer *p, qint64 durationMs)
+{
+    const ClockPlay r = followPlay(p, 0, true);
+    EXPECT_TRUE(r.ended) << "still playing after " << r.wallMs << " ms at " << r.lastPos;
+    EXPECT_LE(r.aheadMs, 250) << "the position ran ahead of the clock";
+    EXPECT_GE(r.wallMs, durationMs - r.startPos - 300) << "ended too soon: nothing was heard";
+    EXPECT_GE(p->position(), p->duration() - 100) << "did not reach the end";
+}
+
+} // namespace
+
+// The main window plays a 3-second WAV at the pace of the clock, to its end:
+// the first time, again after another program was started (a shell open forks
+// the process), after a file that cannot be played, and after Stop.
 TEST_F(HymnPlayRoad, AThreeSecondWavPlaysOnTheRealBackEnd)
 {
-    if (const char *why = qvtest::realMediaSkippedHere())
-        GTEST_SKIP() << why;
-    if (!QMediaPlayer().isAvailable())
-        GTEST_SKIP() << "Qt Multimedia has no media back-end on this machine (the GStreamer plugin of "
-                        "libqt6multimedia6 and GStreamer's base plugins are needed)";
+    if (const QString why = qvtest::realMediaUnavailable(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
     start(false);
     RichView *view = readHymn();
     ASSERT_NE(view, nullptr);
     const int audio = linkTo(view, QStringLiteral("012 Holy.wav"));
     ASSERT_GE(audio, 0);
     ASSERT_TRUE(qvtest::clickRichItem(view, audio));
-    ASSERT_TRUE(qvtest::waitFor([&] { return media->player()->duration() > 0 || !fakes.messages.shown.isEmpty(); },
-                                20000));
+    ASSERT_TRUE(
+        qvtest::waitFor([&] { return media->player()->duration() > 0 || !fakes.messages.shown.isEmpty(); }, 20000));
     ASSERT_TRUE(fakes.messages.shown.isEmpty()) << fakes.messages.shown.first().text.toStdString();
     EXPECT_NEAR(double(media->player()->duration()), 3000.0, 100.0);
     EXPECT_EQ(btnPlay()->text(), QStringLiteral("Pause"));
@@ -213,5 +271,95 @@ TEST_F(HymnPlayRoad, AThreeSecondWavPlaysOnTheRealBackEnd)
     EXPECT_EQ(playList(), QStringLiteral("012 Holy.wav\t%1\t%2\n")
                               .arg(qvtest::silentWav(3000).size())
                               .arg(media->player()->duration() / 1000));
+    expectPlayedThrough(media->player(), 3000);
+
+    // Another program starts, as the shell's browser does.
+    ASSERT_TRUE(QProcess::startDetached(QStringLiteral("true"), {}));
+    QTest::qWait(200);
+    ASSERT_TRUE(qvtest::clickRichItem(view, audio));
+    const ClockPlay part = followPlay(media->player(), 1000, false);
+    EXPECT_FALSE(part.ended);
+    EXPECT_LE(part.aheadMs, 250);
+    EXPECT_GE(part.lastPos, 300) << "the play does not move";
+    // Stop rewinds; the bar goes back to its start.
+    auto *stop = viewer->findChild<QPushButton *>(QStringLiteral("btnStop"));
+    auto *bar = viewer->findChild<QSlider *>(QStringLiteral("tbPosition"));
+    QTest::mouseClick(stop, Qt::LeftButton);
+    qvtest::settle();
+    EXPECT_EQ(media->player()->state(), IMediaPlayer::State::Stopped);
+    EXPECT_EQ(media->player()->position(), 0);
+    EXPECT_EQ(bar->value(), bar->minimum());
+    EXPECT_EQ(btnPlay()->text(), QStringLiteral("Play"));
+
+    // A file the back end cannot play: its name and why, once; controls reset.
+    const QString noise = media_.file(QStringLiteral("audio/013 Noise.wav"));
+    ASSERT_TRUE(qvtest::writeFile(noise, QByteArray(6000, '\x5a')));
+    media->OpenReq(QStringLiteral("file://") + noise, links::OpenType::otInternal);
+    ASSERT_TRUE(qvtest::waitFor([&] { return !fakes.messages.shown.isEmpty(); }, 10000));
+    QTest::qWait(300);
+    ASSERT_EQ(fakes.messages.shown.size(), 1);
+    EXPECT_TRUE(fakes.messages.shown.first().text.startsWith(QStringLiteral("Unable to play '013 Noise.wav': ")))
+        << fakes.messages.shown.first().text.toStdString();
+    EXPECT_GT(fakes.messages.shown.first().text.size(), QStringLiteral("Unable to play '013 Noise.wav': ").size());
+    EXPECT_EQ(btnPlay()->text(), QStringLiteral("Play"));
+    EXPECT_TRUE(btnPlay()->isEnabled());
+    EXPECT_EQ(bar->value(), bar->minimum());
+
+    // The good file again, then Play on the bar after a Stop: whole plays.
+    ASSERT_TRUE(qvtest::clickRichItem(view, audio));
+    ASSERT_TRUE(qvtest::waitFor([&] { return media->player()->state() == IMediaPlayer::State::Playing; }, 5000));
+    QTest::mouseClick(stop, Qt::LeftButton);
+    qvtest::settle();
+    QTest::mouseClick(btnPlay(), Qt::LeftButton);
+    expectPlayedThrough(media->player(), 3000);
+    EXPECT_EQ(fakes.messages.shown.size(), 1);
+    media->btnCloseClick();
+}
+
+// A generated MP4 (H.264 and AAC) plays in the Play tab with its picture,
+// to its end, and its play time is recorded once.
+TEST_F(HymnPlayRoad, AnMp4PlaysInThePlayTabWithItsPicture)
+{
+    if (const QString why = qvtest::realMediaUnavailable(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    start(false);
+    const QString mp4 = media_.file(QStringLiteral("video/012 Holy.mp4"));
+    const QString error = qvtest::writeVideoMp4(mp4, 2500, 320, 240);
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    RichView *view = readHymn();
+    ASSERT_NE(view, nullptr);
+    const int video = linkTo(view, QStringLiteral("012 Holy.mp4"));
+    ASSERT_GE(video, 0);
+    ASSERT_TRUE(qvtest::clickRichItem(view, video));
+    ASSERT_TRUE(
+        qvtest::waitFor([&] { return media->player()->duration() > 0 || !fakes.messages.shown.isEmpty(); }, 20000));
+    ASSERT_TRUE(fakes.messages.shown.isEmpty()) << fakes.messages.shown.first().text.toStdString();
+    EXPECT_EQ(viewer->TabControlLeft()->currentItem(), viewer->Layout().PlayTab);
+    auto *surface = qobject_cast<QVideoWidget *>(media->control()->surface());
+    ASSERT_NE(surface, nullptr);
+    EXPECT_TRUE(surface->isVisible());
+    EXPECT_GT(surface->width(), 100);
+    // Pictures of the file's size reach the surface while it plays.
+    int frames = 0;
+    QObject::connect(surface->videoSink(), &QVideoSink::videoFrameChanged, surface, [&frames](const QVideoFrame &f) {
+        if (f.isValid() && f.size() == QSize(320, 240))
+            ++frames;
+    });
+    viewer->Timer1Timer();
+    viewer->Timer1Timer();
+    if (const QString shots = qEnvironmentVariable("QV_SHOTS_DIR"); !shots.isEmpty()) {
+        QTest::qWait(1000);
+        viewer->Timer1Timer(); // the time text, as the running timer keeps it
+        // The video draws in a window of its own: the screen shows it.
+        const QPixmap shot = viewer->screen()->grabWindow(0, viewer->x(), viewer->y(), viewer->frameGeometry().width(),
+                                                          viewer->frameGeometry().height());
+        EXPECT_TRUE(shot.save(shots + QStringLiteral("/h2-play-mp4.png")));
+    }
+    expectPlayedThrough(media->player(), 2500);
+    EXPECT_GE(frames, 20) << "the picture did not move";
+    viewer->Timer1Timer();
+    EXPECT_EQ(
+        playList(),
+        QStringLiteral("012 Holy.mp4\t%1\t%2\n").arg(QFileInfo(mp4).size()).arg(media->player()->duration() / 1000));
     media->btnCloseClick();
 }

@@ -2,12 +2,14 @@
 // file link plays where, the Play bar and its buttons pressed as a person
 // does, the play list, media errors, the volume and its storing by the
 // timer, and the question before a video starts off the primary display.
+#include "viewer/media/MediaPlay.h"
 #include "book/file/Book.h"
 #include "book/hymn/HymnData.h"
 #include "foundation/Configuration.h"
 #include "foundation/ProgramFolders.h"
 #include "foundation/QXINIFiles.h"
 #include "foundation/QXIO.h"
+#include "foundation/ui/ImageUnit.h"
 #include "platform/core/Clock.h"
 #include "platform/media/FakeMediaPlayer.h"
 #include "platform/ui/TabControl.h"
@@ -15,8 +17,8 @@
 #include "tests/support/lib/TempDir.h"
 #include "tests/viewer/MediaTestKit.h"
 #include "tests/viewer/ViewerFixture.h"
+#include "viewer/main/QuorvRV.h"
 #include "viewer/main/ViewerTestAccess.h"
-#include "viewer/media/MediaPlay.h"
 #include "viewer/media/VideoStartPanel.h"
 
 #include <QCheckBox>
@@ -53,6 +55,12 @@ struct FakePlayWindow : ExternalPlayWindow {
         playing = false;
     }
     void setVolumeBar(int value) override { volume = value; }
+    bool isShowing() const override { return playing; }
+    void closePlayer() override
+    {
+        calls << QStringLiteral("close");
+        playing = false;
+    }
     bool playing = false;
     int volume = -1;
     QStringList calls;
@@ -190,6 +198,75 @@ TEST_F(MediaPlayTest, WhereVideosAndPicturesShow)
     media->OpenReq(link("012.webm"), links::OpenType::otLogic);
     media->OpenReq(link("012.tif"), links::OpenType::otLogic);
     EXPECT_EQ(window.calls, (QStringList{"play 012.webm 2", "toggle", "play 012.tif 3"}));
+}
+
+// The panel buttons of the fixed tabs show their pictures at a size that can
+// be seen and clicked; the Play tab's close button closes it.
+TEST_F(MediaPlayTest, PanelButtonsShowTheirPictures)
+{
+    // The program makes the button pictures before the main window.
+    ASSERT_EQ(Data, nullptr);
+    Data = new TData;
+    const std::unique_ptr<TData> pictures(Data);
+    struct Forget {
+        ~Forget() { Data = nullptr; }
+    } forget;
+    viewer->resize(viewer->width() + 20, viewer->height());
+    qvtest::settle();
+    const TViewer::LayoutParts parts = viewer->Layout();
+    media->OpenReq(link("012.tif"), links::OpenType::otLogic);
+    ASSERT_EQ(viewer->TabControlLeft()->currentItem(), parts.PlayTab);
+    const struct {
+        const char *name;
+        TabItem *tab;
+    } buttons[] = {{"PlayMenu", parts.PlayTab}, {"PlayClose", parts.PlayTab}, {"UtilityMenu", viewer->UtilityTab()}};
+    for (const auto &b : buttons) {
+        SCOPED_TRACE(b.name);
+        viewer->TabControlLeft()->setCurrentItem(b.tab);
+        qvtest::settle();
+        auto *button = control<PanelButton>(b.name);
+        ASSERT_NE(button, nullptr);
+        EXPECT_TRUE(button->isVisible());
+        EXPECT_GE(button->width(), 12);
+        EXPECT_GE(button->height(), 12);
+        PanelGlyph *glyph = button->glyph();
+        ASSERT_NE(glyph, nullptr) << "a bare button shows nothing";
+        EXPECT_TRUE(glyph->isVisible());
+        EXPECT_EQ(glyph->geometry(), button->rect());
+        // Something is drawn: the picture has pixels that are not see-through.
+        const QImage picture = glyph->pixmap().toImage();
+        ASSERT_FALSE(picture.isNull());
+        bool drawn = false;
+        for (int y = 0; y < picture.height() && !drawn; ++y)
+            for (int x = 0; x < picture.width() && !drawn; ++x)
+                drawn = qAlpha(picture.pixel(x, y)) > 128;
+        EXPECT_TRUE(drawn);
+    }
+    viewer->TabControlLeft()->setCurrentItem(parts.PlayTab);
+    qvtest::settle();
+    click(control<PanelButton>("PlayClose"));
+    EXPECT_FALSE(parts.PlayTab->isItemVisible());
+    EXPECT_FALSE(bar()->isVisible());
+}
+
+// Stop in the main window: the player stops at 0, the bar goes to its start,
+// and Play starts from the beginning.
+TEST_F(MediaPlayTest, StopRewindsThePlayerAndTheBar)
+{
+    media->OpenReq(link("012 Holy.mp3"), links::OpenType::otLogic);
+    player->finishLoading(3000);
+    player->playTo(1800);
+    tick();
+    auto *position = control<QSlider>("tbPosition");
+    ASSERT_EQ(position->value(), 1800);
+    click(control<QPushButton>("btnStop"));
+    EXPECT_EQ(player->state(), IMediaPlayer::State::Stopped);
+    EXPECT_EQ(player->position(), 0);
+    EXPECT_EQ(position->value(), position->minimum());
+    EXPECT_EQ(btnPlay()->text(), QStringLiteral("Play"));
+    click(btnPlay());
+    EXPECT_EQ(player->state(), IMediaPlayer::State::Playing);
+    EXPECT_EQ(player->position(), 0);
 }
 
 TEST_F(MediaPlayTest, MissingFilesAndMediaErrorsAreShown)

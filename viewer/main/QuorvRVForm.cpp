@@ -226,6 +226,11 @@ void TViewer::buildControls()
     play_.PlayMenu->setObjectName(QStringLiteral("PlayMenu"));
     play_.PlayClose = new PanelButton(play_.PlayCtrlPanel);
     play_.PlayClose->setObjectName(QStringLiteral("PlayClose"));
+    // Bare panel buttons draw nothing: each shows its picture, as the Open tab's menu does.
+    for (PanelButton *b : {play_.PlayMenu, play_.PlayClose}) {
+        auto *glyph = new PanelGlyph(b);
+        glyph->setObjectName(b->objectName() + QStringLiteral("Glyph"));
+    }
     // The play controls: a bar across the window, over or under the panels,
     // shown while something plays (media play fills it).
     auto *controlPlay = new QWidget(this);
@@ -284,6 +289,10 @@ void TViewer::layoutBars()
     const int pside = qMax(16, qMin(play_.PlayCtrlPanel->height() - 4, 24));
     play_.PlayClose->setGeometry(play_.PlayCtrlPanel->width() - pside - 2, 2, pside, pside);
     play_.PlayMenu->setGeometry(play_.PlayCtrlPanel->width() - 2 * pside - 4, 2, pside, pside);
+    for (PanelButton *b : {play_.PlayMenu, play_.PlayClose}) {
+        b->glyph()->setGeometry(b->rect());
+        b->glyph()->setImageIndex(b == play_.PlayMenu ? TData::MenuImage : TData::ExitImage);
+    }
     TabControlLeftResize();
 }
 

@@ -98,6 +98,10 @@ public:
     // The timer's tick: the play bar's time and Play/Pause text, and the
     // play time of a started file once its duration is known.
     virtual void showPlayTime() = 0;
+    // The settings were stored: a player showing video where "Video Display"
+    // no longer sends it (the Play tab, the full window, the play window)
+    // is closed.
+    virtual void closeMisplacedVideo() = 0;
 };
 
 // The play-time scan of the hymn folders, stopped at shut-down.

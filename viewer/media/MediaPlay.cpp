@@ -279,6 +279,16 @@ void MediaPlay::stopPlayers()
         playWindow_->pausePlayer();
 }
 
+void MediaPlay::closeMisplacedVideo()
+{
+    const PlayDisplayOptions display = Configuration ? Configuration->PlayDisplay : pdPlayTab;
+    const TViewer::LayoutParts parts = viewer()->Layout();
+    if ((parts.PlayTab->isItemVisible() && display != pdPlayTab) || (!VideoRect->isHidden() && display != pdFullWin))
+        btnCloseClick();
+    if (playWindow_ && playWindow_->isShowing() && display != pdExternal)
+        playWindow_->closePlayer();
+}
+
 void MediaPlay::showPlayTime()
 {
     if (ControlPlayLayout && !ControlPlayLayout->isHidden())

@@ -36,6 +36,9 @@ public:
     virtual void pausePlayer() = 0;
     // Its volume bar follows the main window's.
     virtual void setVolumeBar(int value) = 0;
+    virtual bool isShowing() const = 0;
+    // Its Close button: stops, clears and hides.
+    virtual void closePlayer() = 0;
 };
 
 class MediaPlay : public ViewerDuty<MediaPlay>, public MediaPlayDuty
@@ -59,6 +62,7 @@ public:
 
     void stopPlayers() override;
     void showPlayTime() override;
+    void closeMisplacedVideo() override;
 
     media::PlayControl *control() const { return control_; }
     IMediaPlayer *player() const { return control_->player(); }

@@ -9,11 +9,11 @@
 #include "viewer/main/ViewerServices.h"
 #include "viewer/media/VideoStartPanel.h"
 
+#include <QCheckBox>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QCheckBox>
 #include <QSlider>
 
 namespace qv::media {
@@ -281,6 +281,9 @@ void PlayControl::mediaFailed(const QString &message)
     PlayTimeRecorder::shared().forget(player_.get());
     c_.btnPlay->setEnabled(true);
     setPlayText(false);
+    // The player has unloaded the file: the bar and the time start over.
+    syncPosition();
+    c_.CurTime->setText(PlayTimeText(0, 0));
     services().messages().information(window_, QStringLiteral("Information"),
                                       QStringLiteral("Unable to play '") + QFileInfo(tagString_).fileName() +
                                           QStringLiteral("': ") + message);
@@ -307,8 +310,7 @@ void LayOutPlayBar(int width, QWidget *lbVol, QWidget *tbVolume, QWidget *curTim
     if (places.volumeShown)
         tbVolume->resize(places.tbVolumeWidth, tbVolume->height());
     curTime->move(places.curTimeX, curTime->y());
-    tbPosition->setGeometry(places.tbPositionX, tbPosition->y(), qMax(0, places.tbPositionWidth),
-                            tbPosition->height());
+    tbPosition->setGeometry(places.tbPositionX, tbPosition->y(), qMax(0, places.tbPositionWidth), tbPosition->height());
 }
 
 } // namespace qv::media
