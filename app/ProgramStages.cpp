@@ -14,13 +14,13 @@
 #include "search/AdvSearchForm.h"
 #include "search/ByReferenceForm.h"
 #include "search/SimpleSearchForm.h"
+#include "viewer/edit/EditCommands.h"
 #include "viewer/kept/KeptTabs.h"
 #include "viewer/main/QuorvRV.h"
-#include "viewer/edit/EditCommands.h"
+#include "viewer/media/MediaPlay.h"
 #include "viewer/menus/MenuForm.h"
 #include "viewer/menus/ViewerMenus.h"
 #include "viewer/open/OpenTab.h"
-#include "viewer/media/MediaPlay.h"
 #include "viewer/updates/StatusCheck.h"
 
 #include <QApplication>

@@ -7,41 +7,17 @@
 #include "viewer/main/QuorvRV.h"
 #include "viewer/styles/ViewerStyles.h"
 #ifdef QV_HAVE_WEBENGINE
-#include "customization/settings/OptionRules.h"
+#include "app/EngineChoice.h"
 #include "foundation/Environment.h"
-#include "foundation/IniStrings.h"
-#include "foundation/ProgramFolders.h"
-#include "foundation/QXINIFiles.h"
 #include "platform/webengine/WebEngineView.h"
 #endif
 
 #include <QApplication>
 
-#ifdef QV_HAVE_WEBENGINE
-namespace {
-
-// Whether the stored options choose the full web engine for web tabs: read
-// before the application object exists, since the engine's graphics set-up
-// must be asked for then (and costs a run that never uses it dearly).
-bool engineChosen()
-{
-    const qv::ProgramFolders folders = qv::FindProgramFolders(qv::Environment::current());
-    if (!folders.userIni)
-        return false;
-    const QString stored = folders.userIni->ReadString(QStringLiteral("Options"), QStringLiteral("Options"), QString());
-    if (stored.isEmpty())
-        return false;
-    const auto record = qv::IniString::FromString(QStringLiteral("Options=") + stored);
-    return qv::options::ReadOptionsRecord(record.get(), {}).useEdge;
-}
-
-} // namespace
-#endif
-
 int main(int argc, char **argv)
 {
 #ifdef QV_HAVE_WEBENGINE
-    qv::InstallWebEngine(engineChosen());
+    qv::InstallWebEngine(qv::WebEngineChosenInSettings(qv::Environment::current()));
 #endif
     qv::Application app(argc, argv);
     int rc = 0;
