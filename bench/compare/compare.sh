@@ -34,7 +34,11 @@ round() {
     "$bin/quorvel-bench-firstrender" "$K" 2>/dev/null | awk '{ print $1, $2 }' >>"$file"
   fi
   if [ -x "$prog" ]; then
-    "$root/bench/startup/startup-memory.sh" "$prog" "$K" 1 | awk '$1 == "startup_peak_rss" { print $1, $2 }' >>"$file"
+    # On a virtual display where there is one: the graphics stack a user's
+    # display loads is part of what start-up maps.
+    local display=()
+    command -v xvfb-run >/dev/null 2>&1 && display=(xvfb-run -a -s "-screen 0 1400x900x24" env QT_QPA_PLATFORM=xcb)
+    "${display[@]}" "$root/bench/startup/startup-memory.sh" "$prog" "$K" 1 | awk '$1 == "startup_peak_rss" { print $1, $2 }' >>"$file"
   fi
 }
 
@@ -52,8 +56,8 @@ median() { # file key
   awk -v k="$2" '$1 == k { print $2 }' "$1" 2>/dev/null | sort -g | awk '{ a[NR] = $1 } END { if (NR) print a[int((NR + 1) / 2)]; else print "-" }'
 }
 paths=$(awk '$1 !~ /^peer:/ { print $1 }' "$out/ours" | awk '!seen[$0]++')
-# Paths only the peer has a figure for (its warm render) come last.
-paths="$paths render_genesis1_warm"
+# A path only the peer has a figure for (its warm render) comes last.
+echo "$paths" | grep -qx render_genesis1_warm || paths="$paths render_genesis1_warm"
 if [ -n "$before" ]; then
   printf '%-30s %10s %10s %10s %10s\n' path before ours peer peer/ours
 else

@@ -661,17 +661,47 @@ QString termKey(const SimpleSearchWord *term)
     return key;
 }
 
+// Two terms of one shape (words, phrase chains, alternatives), compared
+// without recursion.
+bool sameTerm(const SimpleSearchWord *a, const SimpleSearchWord *b)
+{
+    if (!a->next && !a->or_word && !b->next && !b->or_word) // plain words, the most of them
+        return a->syn == b->syn && a->word == b->word;
+    std::vector<std::pair<const SimpleSearchWord *, const SimpleSearchWord *>> stack{{a, b}};
+    while (!stack.empty()) {
+        const auto [x, y] = stack.back();
+        stack.pop_back();
+        if (!x || !y) {
+            if (x != y)
+                return false;
+            continue;
+        }
+        if (x->syn != y->syn || x->word != y->word)
+            return false;
+        stack.emplace_back(x->or_word, y->or_word);
+        stack.emplace_back(x->next, y->next);
+    }
+    return true;
+}
+
 // The terms that are met by verses, each once: a term given again adds
 // nothing to the hits but another walk of all its occurrences (a pasted
 // text may say "the" thousands of times). The first of equal terms stays.
+// A few terms are compared pair by pair; many through their texts.
 std::vector<const SimpleSearchWord *> distinctTerms(const QList<SimpleSearchWord *> &wants)
 {
     std::vector<const SimpleSearchWord *> terms;
+    terms.reserve(size_t(wants.size()));
+    constexpr qsizetype kFew = 16;
     QSet<QString> seen;
     for (const SimpleSearchWord *term : wants) {
         if (term->word == QLatin1String("*"))
             continue;
-        if (wants.size() > 1) {
+        if (wants.size() <= kFew) {
+            if (std::any_of(terms.begin(), terms.end(),
+                            [term](const SimpleSearchWord *t) { return sameTerm(t, term); }))
+                continue;
+        } else {
             const QString key = termKey(term);
             if (seen.contains(key))
                 continue;
