@@ -8,6 +8,8 @@
 #include "viewer/main/QuorvRV.h"
 #include "viewer/styles/ViewerStyles.h"
 #ifdef QV_HAVE_WEBENGINE
+#include "app/EngineChoice.h"
+#include "foundation/Environment.h"
 #include "platform/webengine/WebEngineView.h"
 #endif
 
@@ -17,7 +19,7 @@ int main(int argc, char **argv)
 {
     qv::PreferFfmpegMediaBackend();
 #ifdef QV_HAVE_WEBENGINE
-    qv::InstallWebEngine();
+    qv::InstallWebEngine(qv::WebEngineChosenInSettings(qv::Environment::current()));
 #endif
     qv::Application app(argc, argv);
     int rc = 0;

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 
 namespace qv {
 
@@ -35,6 +36,10 @@ void Environment::install(Environment *env)
 
 QString SystemEnvironment::programFile() const
 {
+    // Before the application object exists (start-up choices made ahead of
+    // it), the running program's file as the system names it.
+    if (!QCoreApplication::instance())
+        return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
     return QDir::fromNativeSeparators(QCoreApplication::applicationFilePath());
 }
 

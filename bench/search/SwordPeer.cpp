@@ -3,6 +3,7 @@
 #include <listkey.h>
 #include <swmgr.h>
 #include <swmodule.h>
+#include <versekey.h>
 
 #include <regex.h>
 
@@ -29,6 +30,26 @@ public:
     long index(const std::string &query) override { return module_->search(query.c_str(), -4, 0).getCount(); }
 
     bool hasIndex() const override { return module_->hasSearchFramework() && indexBuilt(); }
+    long references(const std::string &list) override
+    {
+        sword::VerseKey parser;
+        sword::ListKey verses = parser.parseVerseList(list.c_str(), "Gen 1:1", true);
+        long n = 0;
+        for (verses = sword::TOP; !verses.popError(); verses++)
+            ++n;
+        return n;
+    }
+    long render(const std::string &reference) override
+    {
+        sword::VerseKey parser;
+        sword::ListKey verses = parser.parseVerseList(reference.c_str(), "Gen 1:1", true);
+        long chars = 0;
+        for (verses = sword::TOP; !verses.popError(); verses++) {
+            module_->setKey(verses);
+            chars += long(module_->renderText().length());
+        }
+        return chars;
+    }
 
 private:
     bool indexBuilt() const

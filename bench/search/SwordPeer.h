@@ -22,6 +22,12 @@ public:
     // Verses found by a query of its index (CLucene query syntax).
     virtual long index(const std::string &query) = 0;
     virtual bool hasIndex() const = 0;
+    // Verses named by a list of references ("Gen 1:1-3; Ps 23"), parsed by
+    // the peer's own reference parser.
+    virtual long references(const std::string &list) = 0;
+    // Renders every verse of a reference (as the peer does for display) and
+    // returns the characters rendered.
+    virtual long render(const std::string &reference) = 0;
 };
 
 // Opens module from the SWORD library folder library (its "mods.d" there);

@@ -381,6 +381,54 @@ int main(int argc, char **argv)
         if (i > 0) // the first is a warm-up
             ms.push_back(msSince(t));
     }
-    std::printf("case references_20 ms %.3f hits %lld\n", median(ms), static_cast<long long>(tags));
+    std::printf("case references_20 ms %.3f hits %lld", median(ms), static_cast<long long>(tags));
+#ifdef QV_BENCH_SWORD_LIBRARY
+    if (peer) {
+        // The peer parses the same list into its verses (ours gives chapter
+        // and verse tags, so the counts differ by the chapters).
+        long verses = 0;
+        std::vector<double> peerMs;
+        for (int i = 0; i <= runs; ++i) {
+            t.start();
+            verses = peer->references(refs.toStdString());
+            if (i > 0)
+                peerMs.push_back(msSince(t));
+        }
+        std::printf(" peer_ms %.3f peer_verses %ld", median(peerMs), verses);
+    }
+#endif
+    std::printf("\n");
+#ifdef QV_BENCH_SWORD_LIBRARY
+    if (peer && (only.isEmpty() || only == QLatin1String("references_20"))) {
+        // What quorvel-bench-render times as "render genesis1", done by the
+        // peer: every verse of the chapter rendered for display; the first
+        // rendering in this process, then the median of warm ones.
+        QElapsedTimer first;
+        first.start();
+        long chars = peer->render("Gen 1");
+        const double firstMs = msSince(first);
+        std::vector<double> renderMs;
+        for (int i = 0; i < runs; ++i) {
+            t.start();
+            chars = peer->render("Gen 1");
+            renderMs.push_back(msSince(t));
+        }
+        std::printf("peer render_genesis1 first_ms %.3f ms %.3f chars %ld\n", firstMs, median(renderMs), chars);
+        // What quorvel-bench-reference times as "parallel_john3": the chapter
+        // rendered from the KJV and the WEB modules of the system library.
+        std::string err;
+        const auto web = qvbench::OpenSwordPeer(QV_BENCH_SWORD_SYSTEM, "engWEB2015eb", &err);
+        if (web) {
+            std::vector<double> parallelMs;
+            for (int i = 0; i <= runs; ++i) {
+                t.start();
+                chars = peer->render("John 3") + web->render("John 3");
+                if (i > 0)
+                    parallelMs.push_back(msSince(t));
+            }
+            std::printf("peer parallel_john3 ms %.3f chars %ld\n", median(parallelMs), chars);
+        }
+    }
+#endif
     return 0;
 }

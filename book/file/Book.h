@@ -156,8 +156,12 @@ public:
     Ptrs ptrs;
 
     // ---- derived while loading ----
-    QStringList chapters;                      // chapter keys in block order
-    QHash<QString, qint32> chap_block;         // chapter key -> block
+    QStringList chapters;              // chapter keys in block order
+    QHash<QString, qint32> chap_block; // chapter key -> block
+    // The chapter keys case-folded and sorted, each with its place in
+    // chapters: the keys that start with a name are one run of them.
+    QStringList chapterFolded;
+    std::vector<qint32> chapterFoldedAt;
     QHash<QString, qint32> wordsortidx;        // first two chars of a lower-cased word -> first word of the chain
     QHash<QString, qint32> wordidx;            // lower-cased word -> word index
     QList<QPair<QString, qint32>> wordidxsubs; // lower-cased words holding a dash or apostrophe

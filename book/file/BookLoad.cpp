@@ -1,5 +1,7 @@
 #include "book/file/BookLoad.h"
 
+#include "book/search/BookNames.h"
+
 #include "book/contents/QXTreeViewItem.h"
 #include "book/file/Book.h"
 #include "foundation/MemoryAdvice.h"
@@ -811,6 +813,7 @@ void BuildChapterKeys(Book &book)
             book.chap_block.insert(key, b);
         }
     }
+    IndexChapterKeys(book.chapters, book.chapterFolded, book.chapterFoldedAt);
 }
 
 namespace {

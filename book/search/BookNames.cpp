@@ -3,6 +3,7 @@
 #include "book/file/BookRecords.h"
 #include "book/search/WordMatch.h"
 
+#include <algorithm>
 #include <mutex>
 
 namespace qv {
@@ -146,7 +147,54 @@ const BookNameTable &MormonBookNames()
     return *gMormon;
 }
 
+QString FoldedText(const QString &s)
+{
+    QString out;
+    out.reserve(s.size());
+    const qsizetype n = s.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = s[i];
+        if (c.unicode() < 0x80) {
+            out += (c.unicode() >= u'A' && c.unicode() <= u'Z') ? QChar(char16_t(c.unicode() + 32)) : c;
+        } else if (c.isHighSurrogate() && i + 1 < n && s[i + 1].isLowSurrogate()) {
+            const char32_t f = QChar::toCaseFolded(QChar::surrogateToUcs4(c, s[i + 1]));
+            out += QChar(QChar::highSurrogate(f));
+            out += QChar(QChar::lowSurrogate(f));
+            ++i;
+        } else {
+            out += QChar(char16_t(QChar::toCaseFolded(char32_t(c.unicode()))));
+        }
+    }
+    return out;
+}
+
+void IndexChapterKeys(const QStringList &chapters, QStringList &folded, std::vector<qint32> &at)
+{
+    std::vector<std::pair<QString, qint32>> keys;
+    keys.reserve(size_t(chapters.size()));
+    for (qsizetype i = 0; i < chapters.size(); ++i)
+        keys.emplace_back(FoldedText(chapters[i]), qint32(i));
+    std::sort(keys.begin(), keys.end());
+    folded.clear();
+    folded.reserve(qsizetype(keys.size()));
+    at.clear();
+    at.reserve(keys.size());
+    for (auto &k : keys) {
+        folded.append(std::move(k.first));
+        at.push_back(k.second);
+    }
+}
+
 QStringList GetBooks(const QString &name, const QStringList &chapters, int flags)
+{
+    QStringList folded;
+    std::vector<qint32> at;
+    IndexChapterKeys(chapters, folded, at);
+    return GetBooks(name, chapters, folded, at, flags);
+}
+
+QStringList GetBooks(const QString &name, const QStringList &chapters, const QStringList &folded,
+                     const std::vector<qint32> &at, int flags)
 {
     QStringList result;
     qsizetype cut = name.size();
@@ -156,38 +204,53 @@ QStringList GetBooks(const QString &name, const QStringList &chapters, int flags
     const QString n = name.left(cut).trimmed();
     if (n.isEmpty())
         return result;
+    if (folded.size() != chapters.size() || at.size() != size_t(chapters.size()))
+        return GetBooks(name, chapters, flags); // keys changed since they were indexed
     if (!d.isEmpty())
         d.prepend(QLatin1Char(' '));
 
-    QStringList candidates;
-    const QString lower = LowerWord(n);
-    if ((flags & kFlagBibleNames) && BibleBookNames().names.contains(lower))
-        candidates = BibleBookNames().aliases.at(BibleBookNames().names.value(lower));
-    else if ((flags & kFlagMormonNames) && MormonBookNames().names.contains(lower))
-        candidates = MormonBookNames().aliases.at(MormonBookNames().names.value(lower));
-    else
-        candidates.append(n);
-    for (QString &c : candidates)
-        c += QLatin1Char(' ');
+    // The places of the keys that start with text (case-blind) and end in
+    // the chapter: one run of the sorted folded keys.
+    auto eachKey = [&](const QString &text, auto &&take) {
+        const QString f = FoldedText(text);
+        for (auto it = std::lower_bound(folded.begin(), folded.end(), f); it != folded.end() && it->startsWith(f);
+             ++it) {
+            const qint32 place = at[size_t(it - folded.begin())];
+            if (chapters[place].endsWith(d))
+                take(place);
+        }
+    };
 
-    for (const QString &key : chapters) {
-        if (!key.endsWith(d))
-            continue;
-        for (const QString &c : candidates) {
-            if (key.startsWith(c, Qt::CaseInsensitive)) {
-                result.append(key);
-                break;
-            }
-        }
+    const QString lower = LowerWord(n);
+    const QStringList *aliases = nullptr;
+    if ((flags & kFlagBibleNames) && BibleBookNames().names.contains(lower))
+        aliases = &BibleBookNames().aliases.at(BibleBookNames().names.value(lower));
+    else if ((flags & kFlagMormonNames) && MormonBookNames().names.contains(lower))
+        aliases = &MormonBookNames().aliases.at(MormonBookNames().names.value(lower));
+    std::vector<qint32> places;
+    auto take = [&places](qint32 place) { places.push_back(place); };
+    if (aliases) {
+        for (const QString &a : *aliases)
+            eachKey(a + QLatin1Char(' '), take);
+    } else {
+        eachKey(n + QLatin1Char(' '), take);
     }
-    if (result.isEmpty()) {
-        for (const QString &key : chapters) {
-            if (key.endsWith(d) && key.startsWith(n, Qt::CaseInsensitive)) {
-                result.append(key);
-                break;
-            }
-        }
+    if (places.empty()) {
+        qint32 first = -1;
+        eachKey(n, [&first](qint32 place) {
+            if (first < 0 || place < first)
+                first = place;
+        });
+        if (first >= 0)
+            result.append(chapters[first]);
+        return result;
     }
+    // In the keys' own order, each once.
+    std::sort(places.begin(), places.end());
+    places.erase(std::unique(places.begin(), places.end()), places.end());
+    result.reserve(qsizetype(places.size()));
+    for (qint32 place : places)
+        result.append(chapters[place]);
     return result;
 }
 

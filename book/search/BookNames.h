@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <vector>
+
 namespace qv {
 
 struct BookNameTable {
@@ -25,8 +27,17 @@ inline constexpr int kFlagBibleNames = 0x4;
 inline constexpr int kFlagMormonNames = 0x80;
 
 // The chapter keys (from chapters, in order) that a typed name stands for;
-// trailing digits of the name are the chapter.
+// trailing digits of the name are the chapter. A key is taken when it ends
+// in the chapter and starts (case-blind) with one of the name's aliases and
+// a space; else the first that ends in the chapter and starts with the name.
 QStringList GetBooks(const QString &name, const QStringList &chapters, int flags);
+// The same through chapters' keys case-folded and sorted (folded[i] is
+// chapters[at[i]] folded), made once per book by IndexChapterKeys.
+QStringList GetBooks(const QString &name, const QStringList &chapters, const QStringList &folded,
+                     const std::vector<qint32> &at, int flags);
+void IndexChapterKeys(const QStringList &chapters, QStringList &folded, std::vector<qint32> &at);
+// Text case-folded as case-blind comparisons of text fold it, unit for unit.
+QString FoldedText(const QString &s);
 
 // The book part, chapter and verse of a context text such as "JOHN 3:16".
 struct RefContext {

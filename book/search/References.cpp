@@ -75,7 +75,7 @@ void setContext(const Book &bk, RefState &state, int block)
 
 QStringList getBooks(const Book &bk, const QString &name)
 {
-    return GetBooks(name, bk.chapters, bk.ptrs.flags);
+    return GetBooks(name, bk.chapters, bk.chapterFolded, bk.chapterFoldedAt, bk.ptrs.flags);
 }
 
 // The verse lookup of a group: the first candidate chapter holding a verse

@@ -24,6 +24,29 @@ inline bool cancelled(const std::atomic<bool> *cancel)
     return cancel && cancel->load(std::memory_order_relaxed);
 }
 
+// The turn of the search running on this thread, reached from its long
+// loops without handing it through every step; a search started during a
+// turn sets its own and gives the outer one back when it ends.
+thread_local const SearchTurn *currentTurn = nullptr;
+
+class TurnScope
+{
+public:
+    explicit TurnScope(const SearchTurn &turn) : saved_(currentTurn) { currentTurn = turn ? &turn : nullptr; }
+    ~TurnScope() { currentTurn = saved_; }
+    TurnScope(const TurnScope &) = delete;
+    TurnScope &operator=(const TurnScope &) = delete;
+
+private:
+    const SearchTurn *saved_;
+};
+
+inline void takeTurn()
+{
+    if (currentTurn)
+        (*currentTurn)();
+}
+
 inline int refVerse(const Book &bk, int r)
 {
     return bk.Refs[size_t(r)].verse;
@@ -394,8 +417,12 @@ bool combineTerms(const Book &bk, const Spans &l, const Spans &t, bool sameChapt
         return true;
     int p = key(l[size_t(i)]), q = key(t[size_t(m)]);
     for (quint32 steps = 0;; ++steps) {
-        if ((steps & 1023) == 0 && cancelled(cancel))
-            return false;
+        if ((steps & 1023) == 0) {
+            if (steps != 0)
+                takeTurn();
+            if (cancelled(cancel))
+                return false;
+        }
         if (p > q) {
             if (--i < 0)
                 break;
@@ -513,6 +540,7 @@ void phraseRanges(const Book &bk, TSearchFormInfo &sfiobj, const SimpleSearchWor
     std::vector<Frame> frames;
     const SimpleSearchWord *w = alt;
     for (;;) {
+        takeTurn();
         Spans list = listPool<Span>().take();
         ownRanges(bk, sfiobj, w, list);
         const SimpleSearchWord *t = w->next;
@@ -538,6 +566,7 @@ void phraseRanges(const Book &bk, TSearchFormInfo &sfiobj, const SimpleSearchWor
     }
     Scratch<Span> joined;
     for (auto f = frames.rbegin(); f != frames.rend(); ++f) {
+        takeTurn();
         joinPhrase(f->list, result, f->gap, *joined);
         result.swap(*joined);
         listPool<Span>().give(std::move(f->list));
@@ -612,16 +641,87 @@ struct VerseHits {
     bool operator==(const VerseHits &o) const { return p == o.p; }
 };
 
+// A term's whole shape (its words, phrase chain and alternatives) as one
+// text, walked without recursion: equal texts, equal terms.
+QString termKey(const SimpleSearchWord *term)
+{
+    QString key;
+    std::vector<const SimpleSearchWord *> stack{term};
+    while (!stack.empty()) {
+        const SimpleSearchWord *n = stack.back();
+        stack.pop_back();
+        if (!n) {
+            key += QLatin1Char('.');
+            continue;
+        }
+        key += QString::number(n->word.size()) + (n->syn ? QLatin1Char('s') : QLatin1Char('w')) + n->word;
+        stack.push_back(n->or_word);
+        stack.push_back(n->next);
+    }
+    return key;
+}
+
+// Two terms of one shape (words, phrase chains, alternatives), compared
+// without recursion.
+bool sameTerm(const SimpleSearchWord *a, const SimpleSearchWord *b)
+{
+    if (!a->next && !a->or_word && !b->next && !b->or_word) // plain words, the most of them
+        return a->syn == b->syn && a->word == b->word;
+    std::vector<std::pair<const SimpleSearchWord *, const SimpleSearchWord *>> stack{{a, b}};
+    while (!stack.empty()) {
+        const auto [x, y] = stack.back();
+        stack.pop_back();
+        if (!x || !y) {
+            if (x != y)
+                return false;
+            continue;
+        }
+        if (x->syn != y->syn || x->word != y->word)
+            return false;
+        stack.emplace_back(x->or_word, y->or_word);
+        stack.emplace_back(x->next, y->next);
+    }
+    return true;
+}
+
+// The terms that are met by verses, each once: a term given again adds
+// nothing to the hits but another walk of all its occurrences (a pasted
+// text may say "the" thousands of times). The first of equal terms stays.
+// A few terms are compared pair by pair; many through their texts.
+std::vector<const SimpleSearchWord *> distinctTerms(const QList<SimpleSearchWord *> &wants)
+{
+    std::vector<const SimpleSearchWord *> terms;
+    terms.reserve(size_t(wants.size()));
+    constexpr qsizetype kFew = 16;
+    QSet<QString> seen;
+    for (const SimpleSearchWord *term : wants) {
+        if (term->word == QLatin1String("*"))
+            continue;
+        if (wants.size() <= kFew) {
+            if (std::any_of(terms.begin(), terms.end(),
+                            [term](const SimpleSearchWord *t) { return sameTerm(t, term); }))
+                continue;
+        } else {
+            const QString key = termKey(term);
+            if (seen.contains(key))
+                continue;
+            seen.insert(key);
+        }
+        terms.push_back(term);
+    }
+    return terms;
+}
+
 // A request of one plain word: its hits are the verses it stands in, read
 // straight from its verse list. false, with nothing done, for any other
 // request, or for a word without a verse list (a book the writer did not
 // make), which the general way joins.
-bool oneWordHits(const Book &bk, TSearchFormInfo &sfiobj, const std::atomic<bool> *cancel, QList<SearchHit> &hits)
+bool oneWordHits(const Book &bk, TSearchFormInfo &sfiobj, const std::vector<const SimpleSearchWord *> &terms,
+                 const std::atomic<bool> *cancel, QList<SearchHit> &hits)
 {
-    const QList<SimpleSearchWord *> &wants = sfiobj.ssi->wants;
-    if (wants.size() != 1)
+    if (terms.size() != 1)
         return false;
-    const SimpleSearchWord *w = wants.front();
+    const SimpleSearchWord *w = terms.front();
     if (w->next || w->or_word || w->word == QLatin1String("*"))
         return false;
     const int idx = LookupWord(bk, w->word);
@@ -651,14 +751,17 @@ bool oneWordHits(const Book &bk, TSearchFormInfo &sfiobj, const std::atomic<bool
 
 } // namespace
 
-QList<SearchHit> SimpleSearch(const Book &bk, TSearchFormInfo &sfiobj, const std::atomic<bool> *cancel)
+QList<SearchHit> SimpleSearch(const Book &bk, TSearchFormInfo &sfiobj, const std::atomic<bool> *cancel,
+                              const SearchTurn &turn)
 {
     QList<SearchHit> hits;
     if (!sfiobj.ssi || !bookRequested(bk, sfiobj))
         return hits;
-    if (oneWordHits(bk, sfiobj, cancel, hits))
-        return hits;
     const SimpleSearchInfo &info = *sfiobj.ssi;
+    const std::vector<const SimpleSearchWord *> terms = distinctTerms(info.wants);
+    if (oneWordHits(bk, sfiobj, terms, cancel, hits))
+        return hits;
+    const TurnScope scope(turn);
     // Only verse and chapter ranges combine terms; any other range keeps to
     // one verse.
     const bool sameChapter = info.range == Ranges::Chapter;
@@ -666,15 +769,11 @@ QList<SearchHit> SimpleSearch(const Book &bk, TSearchFormInfo &sfiobj, const std
     bool haveList = false;
     // Every term but the last is joined with a later one: of its ranges
     // only the last of each verse (chapter) counts.
-    const SimpleSearchWord *lastTerm = nullptr;
-    for (const SimpleSearchWord *term : info.wants)
-        if (term->word != QLatin1String("*"))
-            lastTerm = term;
-    for (const SimpleSearchWord *term : info.wants) {
+    const SimpleSearchWord *lastTerm = terms.empty() ? nullptr : terms.back();
+    for (const SimpleSearchWord *term : terms) {
+        takeTurn();
         if (cancelled(cancel))
             return {};
-        if (term->word == QLatin1String("*"))
-            continue;
         if (haveList && l->empty())
             break; // nothing can come back
         if (term == lastTerm) {
@@ -1458,6 +1557,7 @@ QList<SearchHit> Advanced::run()
         std::vector<std::vector<int>> &lines = *lineLists;
         size_t l = 0;
         for (const QList<QStringList> &line : info_.search) {
+            takeTurn();
             if (stop() || !lineOccurrences(line, occ))
                 return {};
             if (occ.empty())
@@ -1474,6 +1574,7 @@ QList<SearchHit> Advanced::run()
     int j = 0;
     for (const QList<QStringList> &line : info_.search) {
         ++j;
+        takeTurn();
         if (stop() || !lineOccurrences(line, occ))
             return {};
         if (j == 1) {
@@ -1529,21 +1630,24 @@ QList<SearchHit> FinishHits(const Book &bk, QList<SearchHit> hits)
     return QList<SearchHit>(v.begin(), v.end());
 }
 
-QList<SearchHit> AdvancedSearch(const Book &bk, TSearchFormInfo &sfiobj, const std::atomic<bool> *cancel)
+QList<SearchHit> AdvancedSearch(const Book &bk, TSearchFormInfo &sfiobj, const std::atomic<bool> *cancel,
+                                const SearchTurn &turn)
 {
     if (!sfiobj.asi || !bookRequested(bk, sfiobj))
         return {};
+    const TurnScope scope(turn);
     Advanced adv(bk, sfiobj, cancel);
     return adv.run();
 }
 
-QList<SearchHit> PerformSearch(const Book &bk, TSearchFormInfo &sfiobj, const std::atomic<bool> *cancel)
+QList<SearchHit> PerformSearch(const Book &bk, TSearchFormInfo &sfiobj, const std::atomic<bool> *cancel,
+                               const SearchTurn &turn)
 {
     try {
         if (sfiobj.ssi)
-            return SimpleSearch(bk, sfiobj, cancel);
+            return SimpleSearch(bk, sfiobj, cancel, turn);
         if (sfiobj.asi)
-            return AdvancedSearch(bk, sfiobj, cancel);
+            return AdvancedSearch(bk, sfiobj, cancel, turn);
     } catch (const std::exception &) {
         // A search never takes the program down; it finds nothing instead.
     }

@@ -6,6 +6,7 @@
 #include <QPair>
 
 #include <atomic>
+#include <functional>
 
 namespace qv {
 
@@ -16,11 +17,20 @@ struct SimpleSearchWord;
 // A match: occurrence indices of its first and last word.
 using SearchRange = QPair<int, int>;
 
+// Called now and then by a long search, on the thread it runs on, so that a
+// search on the main thread can let the program handle its messages (the
+// caller decides whether a turn is due). The book must stay open meanwhile.
+using SearchTurn = std::function<void()>;
+
 // The searches read cancel (set by the window, may be null) as they go and
-// return no hits once it is set. Nothing is thrown.
-QList<SearchHit> PerformSearch(const Book &bk, TSearchFormInfo &sfiobj, const std::atomic<bool> *cancel = nullptr);
-QList<SearchHit> SimpleSearch(const Book &bk, TSearchFormInfo &sfiobj, const std::atomic<bool> *cancel = nullptr);
-QList<SearchHit> AdvancedSearch(const Book &bk, TSearchFormInfo &sfiobj, const std::atomic<bool> *cancel = nullptr);
+// return no hits once it is set. Nothing is thrown. A simple request's
+// repeated terms are searched once.
+QList<SearchHit> PerformSearch(const Book &bk, TSearchFormInfo &sfiobj, const std::atomic<bool> *cancel = nullptr,
+                               const SearchTurn &turn = {});
+QList<SearchHit> SimpleSearch(const Book &bk, TSearchFormInfo &sfiobj, const std::atomic<bool> *cancel = nullptr,
+                              const SearchTurn &turn = {});
+QList<SearchHit> AdvancedSearch(const Book &bk, TSearchFormInfo &sfiobj, const std::atomic<bool> *cancel = nullptr,
+                                const SearchTurn &turn = {});
 // Ranges of one term node with its phrase continuation and alternatives,
 // sorted, without duplicates.
 QList<SearchRange> SimpleSearchHelper(const Book &bk, TSearchFormInfo &sfiobj, const SimpleSearchWord *ssw);

@@ -8,10 +8,15 @@
 
 namespace qv {
 
-// Makes the engine the browser of web tabs that ask for it. Call before the
-// application object exists (the engine shares its graphics contexts).
-// Where the engine cannot start, web tabs get the light viewer.
-void InstallWebEngine();
+// Makes the engine the browser of web tabs that ask for it; the engine (a
+// module of its own) is loaded by the first such tab. Call before the
+// application object exists, with chosenAtStart when the settings choose the
+// engine (its graphics contexts are then shared from the start; a run that
+// starts without cannot start the engine). Where the engine cannot start,
+// web tabs get the light viewer.
+void InstallWebEngine(bool chosenAtStart = true);
+// True once the engine's libraries are mapped into this process.
+bool WebEngineLoaded();
 
 // What decides whether the engine can start in this process.
 struct WebEngineStartFacts {

@@ -148,7 +148,8 @@ bool ReferenceRetrieval::Run(const QStringList &values)
 
     if (lastResult_) {
         if (RichView *v = lastResult_->GetRichView()) {
-            v->format();
+            if (lastResult_ != tableFormatted_)
+                v->format();
             v->moveCursor(QTextCursor::Start);
             v->repaint();
         }
@@ -302,8 +303,10 @@ void ReferenceRetrieval::renderTable(const QList<Pair> &pairs)
         BookRenderer(*p.book, searchhost::MainBookHost())
             .RVizeColumn(table, bp, col, cancel, p.tags, 1, &show, -1, nullptr, false, true);
     }
-    if (tabPer_)
+    if (tabPer_) {
         view->format();
+        tableFormatted_ = lastResult_;
+    }
 }
 
 void ReferenceRetrieval::notFound(const QString &text)

@@ -110,7 +110,11 @@ void SearchRun::Run(const QString &request)
             auto req = TSearchFormInfo::CreateFromXML(request, bk, infos);
             req->Resources = {SearchResource{bk->SourceFile, bk}};
             booksText += WithDirectionsClosed(ReportBookName(bk->SourceFile, HomePath));
-            QList<SearchHit> hits = PerformSearch(*bk, *req, &cancel_);
+            // A long search gives the program its turns too.
+            QList<SearchHit> hits = PerformSearch(*bk, *req, &cancel_, [this] {
+                if (pumpDue())
+                    pump();
+            });
             if (!hits.isEmpty())
                 results.push_back({bk, std::move(req), std::move(hits)});
             if (cancel_.load())

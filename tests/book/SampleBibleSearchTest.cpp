@@ -13,9 +13,11 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QSet>
+#include <QTimer>
 
 #include <map>
 #include <memory>
@@ -163,4 +165,39 @@ TEST(SampleKJV, PhraseAndReferences)
         if (TagTypeOf(t) == ttVerse)
             verses.append(verseName(*bk, TagIndexOf(t)));
     EXPECT_EQ(verses, (QStringList{"John 3:16", "Genesis 1:1", "Genesis 1:2", "Genesis 1:3"}));
+}
+
+TEST(SampleKJV, LongRepeatedQueryEndsSoonAndGivesTheProgramTurns)
+{
+    Book *bk = sampleBook(QStringLiteral("King James Version"));
+    if (!bk)
+        GTEST_SKIP() << "sample book not made";
+    // 20,000 words pasted: each "the" once walked every place of the word.
+    QString query;
+    for (int i = 0; i < 10000; ++i)
+        query += QStringLiteral("the lord ");
+    auto once = simpleRequest(*bk, QStringLiteral("the lord"));
+    const QList<SearchHit> want = PerformSearch(*bk, *once);
+    ASSERT_GT(want.size(), 5000);
+
+    // The caller's turns handle its messages, as the search run's do: a
+    // timer started before the search fires during it.
+    bool fired = false;
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, [&] { fired = true; });
+    timer.start(0);
+    int turns = 0;
+    auto req = simpleRequest(*bk, query);
+    QElapsedTimer clock;
+    clock.start();
+    const QList<SearchHit> got = PerformSearch(*bk, *req, nullptr, [&] {
+        ++turns;
+        QCoreApplication::processEvents();
+    });
+    // Far above what it takes (milliseconds), far below the seconds it took.
+    EXPECT_LT(clock.elapsed(), 3000);
+    EXPECT_EQ(got, want);
+    EXPECT_GT(turns, 0);
+    EXPECT_TRUE(fired);
 }

@@ -131,6 +131,32 @@ TEST(SimpleSearch, ResultsTable)
     (void)bk;
 }
 
+TEST(SimpleSearch, RepeatedTermsCountOnce)
+{
+    // Each query against itself with every repeated term left out; under
+    // the chapter range a term given again at the end once narrowed the hits.
+    struct C {
+        const char *query, *once, *verse;
+    } const cases[] = {
+        {"love joy love", "love joy", "Chapter"},
+        {"love joy love joy", "love joy", "Chapter"},
+        {"love joy love", "love joy", "1"},
+        {"joy joy joy", "joy", "1"},
+        {"joy joy joy", "joy", "Chapter"},
+        {"\"love of\" joy \"love of\"", "\"love of\" joy", "Chapter"},
+        {"love or peace joy love or peace", "love or peace joy", "Chapter"},
+        {"joy * joy", "joy", "1"},
+    };
+    for (const C &c : cases) {
+        const QString verse = QString::fromLatin1(c.verse);
+        EXPECT_EQ(runDoc(simpleDoc(QString::fromLatin1(c.query), verse, {})),
+                  runDoc(simpleDoc(QString::fromLatin1(c.once), verse, {})))
+            << c.query << " / " << c.verse;
+    }
+    EXPECT_EQ(runDoc(simpleDoc(QStringLiteral("love joy love"), QStringLiteral("Chapter"), {})),
+              (QStringList{"1:1-1:6", "2:1-2:7", "3:1-3:12"}));
+}
+
 TEST(SimpleSearch, OtherBooksAndCancel)
 {
     Book &bk = SearchBookFixture::book();

@@ -162,13 +162,25 @@ inline QList<SearchRange> walkCombine(const Book &bk, QList<SearchRange> l, cons
 
 // The whole simple search: every term's ranges combined, overlapping ranges
 // joined from the last one back.
+// A term written out whole (words, phrase, alternatives).
+inline QString termShape(const SimpleSearchWord *w)
+{
+    if (!w)
+        return QStringLiteral("-");
+    return QStringLiteral("(%1%2 %3 %4)")
+        .arg(w->syn ? QStringLiteral("~") : QString(), w->word, termShape(w->next), termShape(w->or_word));
+}
+
+// A term given again counts once.
 inline QList<SearchHit> simpleSearch(const Book &bk, TSearchFormInfo &info, JoinFn join, CombineFn combine)
 {
     QList<SearchRange> l;
     bool first = true;
+    QStringList seen;
     for (const SimpleSearchWord *term : std::as_const(info.ssi->wants)) {
-        if (term->word == QLatin1String("*"))
+        if (term->word == QLatin1String("*") || seen.contains(termShape(term)))
             continue;
+        seen.append(termShape(term));
         const QList<SearchRange> t = helper(bk, info.allwords, term, join);
         l = first ? t : combine(bk, l, t, info.ssi->range == Ranges::Chapter);
         first = false;
@@ -316,8 +328,7 @@ struct RandomRounds {
     QRandomGenerator rng;
     RandomRounds(Book &book, const QString &bookName, quint32 seed)
         : bk(book), wordOf(wordOfRefs(book)), open{{&book, bookName, QStringLiteral("book.quorvel")}}, rng(seed)
-    {
-    }
+    {}
     template <typename F>
     int run(int rounds, F &&round)
     {
