@@ -85,6 +85,12 @@ TEST_F(ReferenceWindowTest, TabPerItemTypedGivesATabPerReferenceAndBook)
     EXPECT_TRUE(viewText(referenceTab(QStringLiteral("BT~Exodus 1:2"))).contains(QStringLiteral("joy was found")));
     EXPECT_FALSE(viewText(referenceTab(QStringLiteral("BT~Exodus 1:2"))).contains(QStringLiteral("In the beginning")));
     EXPECT_FALSE(ByReference->isVisible()) << "the window closes after a retrieval that found something";
+    // Every tab shows its text, not only the last one made.
+    for (const QString &name : std::as_const(names)) {
+        TAppPanel *tab = referenceTab(name);
+        ASSERT_TRUE(tab && tab->GetRichView()) << name.toStdString();
+        EXPECT_TRUE(tab->GetRichView()->toPlainText().contains(QStringLiteral(" -- "))) << name.toStdString();
+    }
 
     // The tab's creation record names its book, so a kept tab can be made again.
     TAppPanel *p = referenceTab(QStringLiteral("BT~Genesis 1:1"));
