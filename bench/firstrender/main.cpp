@@ -7,6 +7,7 @@
 //   first_render_genesis1 12 ms
 //   render_genesis1_warm 3 ms   (the same again in that process)
 #include "bench/OffscreenDefault.h"
+#include "bench/RetrieveByReference.h"
 #include "bench/ThrowAwayInstall.h"
 #include "platform/ui/TabControl.h"
 #include "search/ByReferenceForm.h"
@@ -28,25 +29,6 @@
 using namespace qv;
 
 namespace {
-
-// One retrieval from the window: the request loaded, then Retrieve (or Retr
-// Parallel) pressed; the time until the tab is done.
-qint64 retrieve(TViewer &v, const QStringList &lines, bool tabPer, bool parallel)
-{
-    v.btByRefClick();
-    QApplication::processEvents();
-    QString markup;
-    for (const QString &l : lines)
-        markup += l + QStringLiteral("\r\n");
-    ByReference->XMLToForm(refmarkup::RequestDocument(markup, tabPer), false);
-    QElapsedTimer clock;
-    clock.start();
-    (parallel ? ByReference->btRetrParallel : ByReference->btRetrieve)->click();
-    const qint64 ms = clock.elapsed();
-    QApplication::processEvents();
-    // The window stays open only when nothing was found: no figure then.
-    return ByReference->isVisible() ? -1 : ms;
-}
 
 // One process: the first retrieval and a warm one.
 int once(int argc, char **argv, qint64 &first, qint64 &warm)
@@ -70,9 +52,9 @@ int once(int argc, char **argv, qint64 &first, qint64 &warm)
         } else {
             // Idle, as the program waits after its first paint.
             waitUntil([] { return false; }, 1000);
-            first = retrieve(v, {QStringLiteral("Gen 1")}, true, false);
+            first = retrieveByReference(v, {QStringLiteral("Gen 1")}, true, false);
             closePanels(v, ptReference);
-            warm = retrieve(v, {QStringLiteral("Gen 1")}, true, false);
+            warm = retrieveByReference(v, {QStringLiteral("Gen 1")}, true, false);
             closePanels(v, ptReference);
             if (first < 0 || warm < 0)
                 rc = 1;

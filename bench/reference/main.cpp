@@ -5,6 +5,7 @@
 //   combined_20 95 ms     20 references into one combined tab over both books
 //   parallel_john3 140 ms John 3 side by side, a column per book
 #include "bench/OffscreenDefault.h"
+#include "bench/RetrieveByReference.h"
 #include "bench/ThrowAwayInstall.h"
 #include "platform/ui/TabControl.h"
 #include "search/ByReferenceForm.h"
@@ -30,25 +31,6 @@ const char *const kTwenty[] = {"Gen 1:1-5",     "Exod 20:1-17", "Lev 19:18",    
                                "Josh 1:9",      "Ruth 1:16-17", "1 Sam 16:7",   "Ps 23",       "Prov 3:5-6",
                                "Eccl 3:1-8",    "Isa 40:28-31", "Jer 29:11",    "Mic 6:8",     "Matt 5:3-12",
                                "Mark 12:30-31", "Luke 2:8-14",  "John 3:16-17", "Rom 8:28",    "Rev 21:1-4"};
-
-// One retrieval from the window: the request loaded, then Retrieve (or Retr
-// Parallel) pressed; the time until the tab is done.
-qint64 retrieve(TViewer &v, const QStringList &lines, bool tabPer, bool parallel)
-{
-    v.btByRefClick();
-    QApplication::processEvents();
-    QString markup;
-    for (const QString &l : lines)
-        markup += l + QStringLiteral("\r\n");
-    ByReference->XMLToForm(refmarkup::RequestDocument(markup, tabPer), false);
-    QElapsedTimer clock;
-    clock.start();
-    (parallel ? ByReference->btRetrParallel : ByReference->btRetrieve)->click();
-    const qint64 ms = clock.elapsed();
-    QApplication::processEvents();
-    // The window stays open only when nothing was found: no figure then.
-    return ByReference->isVisible() ? -1 : ms;
-}
 
 } // namespace
 
@@ -81,12 +63,12 @@ int main(int argc, char **argv)
             for (const char *r : kTwenty)
                 twenty << QLatin1String(r);
             std::vector<qint64> combined, parallel;
-            retrieve(v, twenty, false, false); // warm-up
+            retrieveByReference(v, twenty, false, false); // warm-up
             closePanels(v, ptReference);
             for (int i = 0; i < 5; ++i) {
-                combined.push_back(retrieve(v, twenty, false, false));
+                combined.push_back(retrieveByReference(v, twenty, false, false));
                 closePanels(v, ptReference);
-                parallel.push_back(retrieve(v, {QStringLiteral("John 3")}, true, true));
+                parallel.push_back(retrieveByReference(v, {QStringLiteral("John 3")}, true, true));
                 closePanels(v, ptReference);
             }
             if (medianOf(combined) < 0 || medianOf(parallel) < 0)

@@ -37,10 +37,11 @@ bool regexMatchesNonEmpty(const QRegularExpression &re, const QString &name)
 
 } // namespace
 
-QStringList ReadTextLines(const QString &path)
+namespace {
+
+// Decoded leniently: one bad byte costs its line, not the whole file.
+QStringList TextLines(QByteArray bytes)
 {
-    // Decoded leniently: one bad byte costs its line, not the whole file.
-    QByteArray bytes = IO::GetBytes(path);
     if (bytes.startsWith("\xEF\xBB\xBF"))
         bytes.remove(0, 3);
     QStringList lines = QString::fromUtf8(bytes).split(QLatin1Char('\n'));
@@ -51,6 +52,13 @@ QStringList ReadTextLines(const QString &path)
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
     return lines;
+}
+
+} // namespace
+
+QStringList ReadTextLines(const QString &path)
+{
+    return TextLines(IO::GetBytes(path));
 }
 
 void ParseLicenseLines(const QStringList &lines, LicenseTable &out)
@@ -135,16 +143,7 @@ QStringList ReadPlayList(const QString &path)
     }
     if (bytes.size() > kPlayListCap)
         return {}; // it grew meanwhile
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        bytes.remove(0, 3);
-    QStringList lines = QString::fromUtf8(bytes).split(QLatin1Char('\n'));
-    for (QString &l : lines) {
-        if (l.endsWith(QLatin1Char('\r')))
-            l.chop(1);
-    }
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    return lines;
+    return TextLines(std::move(bytes));
 }
 
 PlayTimeTable &PlayTimeTable::shared()
