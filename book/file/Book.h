@@ -203,6 +203,20 @@ public:
     // the chapter of every occurrence they meet, and on a large book the
     // whole verse records no longer stay in the caches.
     std::vector<qint32> verseBlocks;
+    // The chain's words keyed by their text read backwards (ASCII letters
+    // lower-cased, every apostrophe one, every dash one), sorted by key: a
+    // pattern with a fixed end finds its candidates as one run of keys
+    // instead of testing every word. rank is the word's place in the chain.
+    // Made by the searches on first need (the load stays as fast), under
+    // reversedMutex; the load's word maps clear it.
+    struct ReversedWord {
+        QString key;
+        qint32 word = -1;
+        qint32 rank = 0;
+    };
+    mutable QMutex reversedMutex;
+    mutable bool reversedMade = false;
+    mutable std::vector<ReversedWord> reversedWords;
     // Word's entries of wordRefs; none for a word outside Words.
     std::span<const WordRef> occurrencesOf(qint32 word) const
     {

@@ -685,6 +685,11 @@ void BuildWordMaps(Book &book, const QString &path)
     book.wordsortidx.clear();
     book.wordidx.clear();
     book.wordidxsubs.clear();
+    {
+        QMutexLocker lock(&book.reversedMutex);
+        book.reversedMade = false;
+        book.reversedWords.clear();
+    }
     if (book.Words.empty())
         return;
     book.wordidx.reserve(qsizetype(book.Words.size()));

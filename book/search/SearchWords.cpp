@@ -6,6 +6,9 @@
 #include "book/search/SearchThesaurus.h"
 #include "book/search/WordMatch.h"
 
+#include <QMutexLocker>
+#include <QSet>
+
 #include <algorithm>
 
 namespace qv {
@@ -24,6 +27,58 @@ void forEachChainWord(const Book &bk, F &&f)
             return;
         w = bk.Words[size_t(w)].next;
     }
+}
+
+// A word's text where it stands in the pool (what GetStr would copy out).
+QString chainText(const Book &bk, qint32 w)
+{
+    const qint32 at = bk.Words[size_t(w)].word;
+    const qsizetype size = bk.Chars.size();
+    if (at < 0 || at >= size)
+        return {};
+    const QChar *pool = bk.Chars.constData();
+    const qsizetype end = QStringView(pool + at, size - at).indexOf(QChar(0));
+    return QString::fromRawData(pool + at, end < 0 ? size - at : end);
+}
+
+// One unit as the pattern test tells units apart, or coarser: two units it
+// takes as equal always fold alike.
+inline QChar foldUnit(QChar c)
+{
+    if (IsApostropheChar(c))
+        return QLatin1Char('\'');
+    if (IsDashChar(c))
+        return QLatin1Char('-');
+    const char16_t u = c.unicode();
+    return (u >= u'A' && u <= u'Z') ? QChar(char16_t(u + 32)) : c;
+}
+
+QString reversedKey(QStringView s)
+{
+    QString key(s.size(), Qt::Uninitialized);
+    QChar *d = key.data();
+    for (qsizetype i = 0; i < s.size(); ++i)
+        d[i] = foldUnit(s[s.size() - 1 - i]);
+    return key;
+}
+
+const std::vector<Book::ReversedWord> &reversedWords(const Book &bk)
+{
+    QMutexLocker lock(&bk.reversedMutex);
+    if (!bk.reversedMade) {
+        std::vector<Book::ReversedWord> list;
+        list.reserve(bk.Words.size());
+        qint32 rank = 0;
+        forEachChainWord(bk, [&](qint32 w) {
+            list.push_back(Book::ReversedWord{reversedKey(chainText(bk, w)), w, rank++});
+            return true;
+        });
+        std::sort(list.begin(), list.end(),
+                  [](const Book::ReversedWord &a, const Book::ReversedWord &b) { return a.key < b.key; });
+        bk.reversedWords = std::move(list);
+        bk.reversedMade = true;
+    }
+    return bk.reversedWords;
 }
 
 } // namespace
@@ -92,24 +147,49 @@ int LookupWord(const Book &bk, const QString &lookup)
     return -1;
 }
 
-QList<WordIndex> FindWords(const Book &bk, const QString &wrd)
+QList<WordIndex> FindWordsByScan(const Book &bk, const QString &wrd)
 {
-    // Each word's text is tested where it stands in the pool (what GetStr
-    // would copy out); only the matches are copied.
+    // Each word's text is tested where it stands in the pool; only the
+    // matches are copied.
     QList<WordIndex> out;
-    const QChar *pool = bk.Chars.constData();
-    const qsizetype size = bk.Chars.size();
     forEachChainWord(bk, [&](qint32 w) {
-        const qint32 at = bk.Words[size_t(w)].word;
-        QString text;
-        if (at >= 0 && at < size) {
-            const qsizetype end = QStringView(pool + at, size - at).indexOf(QChar(0));
-            text = QString::fromRawData(pool + at, end < 0 ? size - at : end);
-        }
+        const QString text = chainText(bk, w);
         if (WildMatch(text, wrd))
             out.append(WordIndex{QString(text.constData(), text.size()), w});
         return true;
     });
+    return out;
+}
+
+QList<WordIndex> FindWords(const Book &bk, const QString &wrd)
+{
+    // A match ends with the pattern's fixed end (what follows its last "*"
+    // or "?"): only words whose reversed key starts with that end reversed
+    // can match, and they are one run of the sorted keys.
+    qsizetype fixed = 0;
+    while (fixed < wrd.size()) {
+        const QChar c = wrd[wrd.size() - 1 - fixed];
+        if (c == QLatin1Char('*') || c == QLatin1Char('?'))
+            break;
+        ++fixed;
+    }
+    if (fixed == 0)
+        return FindWordsByScan(bk, wrd);
+    const QString key = reversedKey(QStringView(wrd).right(fixed));
+    const std::vector<Book::ReversedWord> &list = reversedWords(bk);
+    auto it = std::lower_bound(list.begin(), list.end(), key,
+                               [](const Book::ReversedWord &e, const QString &k) { return e.key < k; });
+    std::vector<std::pair<qint32, qint32>> found; // chain rank, word
+    for (; it != list.end() && it->key.startsWith(key); ++it)
+        if (WildMatch(chainText(bk, it->word), wrd))
+            found.emplace_back(it->rank, it->word);
+    std::sort(found.begin(), found.end());
+    QList<WordIndex> out;
+    out.reserve(qsizetype(found.size()));
+    for (const auto &f : found) {
+        const QString text = chainText(bk, f.second);
+        out.append(WordIndex{QString(text.constData(), text.size()), f.second});
+    }
     return out;
 }
 
@@ -140,11 +220,22 @@ std::vector<int> MatchedWords(const Book &bk, const QString &lookup, QStringList
     else if (WildWord(lookup))
         matched = FindWords(bk, lookup);
     std::vector<int> words;
+    // A pattern may match hundreds of words: a set keeps the check for
+    // words already listed from growing with the square of their number.
+    QSet<QString> listed;
+    if (matched.size() > 8)
+        listed = QSet<QString>(allwords.cbegin(), allwords.cend());
     for (const WordIndex &w : std::as_const(matched)) {
         words.push_back(w.idx);
         const QString lower = LowerWord(w.word);
-        if (!allwords.contains(lower))
-            allwords.append(lower);
+        if (matched.size() > 8) {
+            if (listed.contains(lower))
+                continue;
+            listed.insert(lower);
+        } else if (allwords.contains(lower)) {
+            continue;
+        }
+        allwords.append(lower);
     }
     return words;
 }

@@ -70,6 +70,9 @@ QList<int> GetRefs(const Book &bk, const QString &lookup, QStringList &allwords)
 std::vector<int> MatchedWords(const Book &bk, const QString &lookup, QStringList &allwords);
 // Every book word the pattern test accepts, in sorted-chain order.
 QList<WordIndex> FindWords(const Book &bk, const QString &wrd);
+// The same by testing every word of the chain (the general path, kept for
+// comparison).
+QList<WordIndex> FindWordsByScan(const Book &bk, const QString &wrd);
 // True when FindWords(bk, part) would not be empty (without walking every
 // word for a plain word).
 bool BookHasWordLike(const Book &bk, const QString &part);

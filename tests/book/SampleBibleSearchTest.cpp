@@ -6,6 +6,7 @@
 #include "book/search/References.h"
 #include "book/search/Search.h"
 #include "book/search/SearchRequest.h"
+#include "book/search/SearchWords.h"
 #include "book/search/WordMatch.h"
 #include "foundation/IniStrings.h"
 #include "tests/support/lib/SampleBooks.h"
@@ -102,6 +103,56 @@ TEST_P(SampleBible, RandomSearchesSameAsPlainForms)
     using namespace qvtest::slow;
     EXPECT_GT(checkSimpleSearches(*bk, bk->name(), 21, 150, walkJoin, walkCombine), 40);
     EXPECT_GT(checkExactSearches(*bk, bk->name(), 22, 150), 40);
+}
+
+// The reversed-word lookup against testing every word, on patterns made from
+// the book's own words: their ends, with "?" and "*" put in, case changed and
+// apostrophes and dashes swapped for other kinds.
+TEST_P(SampleBible, PatternWordsSameAsScan)
+{
+    Book *bk = sampleBook(QString::fromLatin1(GetParam()));
+    if (!bk)
+        GTEST_SKIP() << "sample book not made";
+    QRandomGenerator rng(35);
+    const qint32 n = qint32(bk->Words.size());
+    const QChar others[] = {QChar(0x2019), QChar(0x27), QChar(0x2014), QChar(0x2D)};
+    int nonEmpty = 0;
+    for (int i = 0; i < 400; ++i) {
+        QString w = bk->GetStr(bk->Words[size_t(rng.bounded(n))].word);
+        if (w.isEmpty())
+            continue;
+        QString pat = w.right(1 + rng.bounded(qMin<qsizetype>(w.size(), 5)));
+        for (QChar &c : pat) {
+            const int r = rng.bounded(10);
+            if (r == 0)
+                c = QLatin1Char('?');
+            else if (r == 1)
+                c = c.toUpper();
+            else if (r == 2 && (IsApostropheChar(c) || IsDashChar(c)))
+                c = others[rng.bounded(4)];
+        }
+        switch (rng.bounded(4)) {
+        case 0:
+            pat.prepend(QLatin1Char('*'));
+            break;
+        case 1:
+            pat.prepend(QLatin1String("?*"));
+            break;
+        case 2:
+            pat.prepend(w.left(1) + QLatin1Char('*'));
+            break;
+        default:
+            pat.prepend(QLatin1Char('*')).insert(1 + rng.bounded(pat.size()), QLatin1Char('*'));
+        }
+        QList<int> fast, slow;
+        for (const WordIndex &x : FindWords(*bk, pat))
+            fast.append(x.idx);
+        for (const WordIndex &x : FindWordsByScan(*bk, pat))
+            slow.append(x.idx);
+        ASSERT_EQ(fast, slow) << pat.toStdString();
+        nonEmpty += fast.isEmpty() ? 0 : 1;
+    }
+    EXPECT_GT(nonEmpty, 100);
 }
 
 TEST_P(SampleBible, AllLinesSameAsLineByLine)

@@ -70,6 +70,38 @@ TEST(FindWords, ChainOrder)
     EXPECT_TRUE(BookHasWordLike(bk, QStringLiteral("lov?")));
 }
 
+// Patterns with a fixed end take the reversed-word lookup; each must find
+// exactly what testing every word finds, in the same order. The cases probe
+// the folding of the key: case, apostrophe and dash kinds, the unit right
+// after a "*" (compared exactly), non-Latin text and the lone "*".
+TEST(FindWords, FixedEndSameAsScan)
+{
+    const Book &bk = SearchBookFixture::book();
+    const char16_t *patterns[] = {
+        u"*eth", u"*ETH", u"*Eth", u"*th",  u"*h",   u"*love",   u"*lov?",   u"?oy",      u"j?y",      u"*o*e",
+        u"l*e",  u"*’t",  u"*'t",  u"*n’t", u"*n't", u"*-being", u"*—being", u"*l—being", u"*l-being", u"*LORD",
+        u"*ord", u"*爱",  u"*ה",   u"*בה",  u"*",    u"**",      u"*?",      u"?*e",      u"*zzz",     u"*e*",
+        u"lov*", u"*thE", u"*ve",  u"*Ve",  u"*V",   u"love",    u"LOVE",    u"?",        u"*ng",      u"*-",
+    };
+    for (const char16_t *p : patterns) {
+        const QString pat = QString::fromUtf16(p);
+        QList<int> fast, slow;
+        QStringList fastText, slowText;
+        for (const WordIndex &w : FindWords(bk, pat)) {
+            fast.append(w.idx);
+            fastText.append(w.word);
+        }
+        for (const WordIndex &w : FindWordsByScan(bk, pat)) {
+            slow.append(w.idx);
+            slowText.append(w.word);
+        }
+        EXPECT_EQ(fast, slow) << pat.toStdString();
+        EXPECT_EQ(fastText, slowText) << pat.toStdString();
+    }
+    EXPECT_FALSE(FindWords(bk, QStringLiteral("*eth")).isEmpty());
+    EXPECT_FALSE(FindWords(bk, QStringLiteral("*n’t")).isEmpty());
+}
+
 TEST(Phrase, ResolveFindsAdjacentWordsInOneVerse)
 {
     const Book &bk = SearchBookFixture::book();
