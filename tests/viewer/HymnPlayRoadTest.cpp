@@ -17,6 +17,7 @@
 #include "platform/ui/RichView.h"
 #include "platform/ui/TabControl.h"
 #include "tests/book/BookTestUtil.h"
+#include "tests/support/lib/LeakChecksPaused.h"
 #include "tests/support/lib/MediaFiles.h"
 #include "tests/support/lib/ScopedFolders.h"
 #include "tests/support/lib/TempDir.h"
@@ -330,6 +331,8 @@ TEST_F(HymnPlayRoad, AnMp4PlaysInThePlayTabWithItsPicture)
     ASSERT_NE(view, nullptr);
     const int video = linkTo(view, QStringLiteral("012 Holy.mp4"));
     ASSERT_GE(video, 0);
+    // From the first picture on, Qt's video window holds a backing store it never frees.
+    [[maybe_unused]] const qvtest::LeakChecksPaused qtVideoWindow;
     ASSERT_TRUE(qvtest::clickRichItem(view, video));
     ASSERT_TRUE(
         qvtest::waitFor([&] { return media->player()->duration() > 0 || !fakes.messages.shown.isEmpty(); }, 20000));
