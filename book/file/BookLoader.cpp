@@ -13,6 +13,9 @@
 #include <QFileInfo>
 #include <QMutexLocker>
 
+#include <algorithm>
+#include <cmath>
+
 namespace qv {
 
 TreeFont TreeFontFor(bool settingsExist, const QString &family, double size, bool enlargeLinks)
@@ -20,6 +23,11 @@ TreeFont TreeFontFor(bool settingsExist, const QString &family, double size, boo
     if (!settingsExist)
         return TreeFont{};
     return TreeFont{family, FontSizeRule(size * (enlargeLinks ? 1.81 : 1.45))};
+}
+
+int TreeRowHeight(double fontSize)
+{
+    return std::max(1, int(std::lround(fontSize * 1.25)));
 }
 
 QString LoadErrorText(const QString &state, const QString *message)

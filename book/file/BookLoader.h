@@ -28,6 +28,10 @@ struct TreeFont {
 // links, else x 1.45) once the settings exist; "Arial" at 17.4 before.
 TreeFont TreeFontFor(bool settingsExist, const QString &family, double size, bool enlargeLinks);
 
+// Tree rows a quarter higher than the tree's font, in whole pixels; a load and
+// a font change in the customization window give the same rows.
+int TreeRowHeight(double fontSize);
+
 // What the panel step needs to make the book's contents panel.
 struct BookPanelRequest {
     QString resolvedFile; // creation record value: the path the file was found at

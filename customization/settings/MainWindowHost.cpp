@@ -359,7 +359,7 @@ void MainWindowHost::ApplyFonts(const FontPlan &plan, const std::function<void(c
         if (!tv)
             continue;
         tv->setUpdatesEnabled(false);
-        setTreeItemHeight(tv, loadFont.size * 1.25);
+        setTreeItemHeight(tv, TreeRowHeight(loadFont.size));
         if (ContentsTree *tree = ContentsTree::of(tv))
             tree->setTreeFont(treeFont);
         for (int i = 0; i < tv->topLevelItemCount(); ++i)

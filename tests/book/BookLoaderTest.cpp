@@ -433,6 +433,10 @@ TEST(BookLoaderRules, TreeFontAndErrorTexts)
         EXPECT_EQ(f.family, QLatin1String(c.family));
         EXPECT_NEAR(f.size, c.expected, 1e-9) << c.size;
     }
+    // Rows a quarter higher than the font, rounded, never below a pixel.
+    const std::pair<double, int> rows[] = {{17.4, 22}, {18.1, 23}, {11.98, 15}, {0.1, 1}, {24, 30}};
+    for (const auto &[size, height] : rows)
+        EXPECT_EQ(TreeRowHeight(size), height) << size;
     EXPECT_EQ(LoadErrorText(QStringLiteral("Copying to main tab"), nullptr),
               QStringLiteral("While performing \"Copying to main tab\" an error occurred, no details available."));
 }

@@ -70,10 +70,7 @@ void ContentsPanelSteps::fill(Book &book, std::unique_ptr<QXTreeViewItem> root, 
     view->setUpdatesEnabled(false);
     const QFont f = ToQFont(font.family, font.size);
     tree->setTreeFont(f);
-    // Rows a quarter higher than the font (the customization window's font
-    // change sets its own height the same way).
-    view->setStyleSheet(
-        QStringLiteral("QTreeView::item { height: %1px; }").arg(std::max(1L, std::lround(font.size * 1.25))));
+    view->setStyleSheet(QStringLiteral("QTreeView::item { height: %1px; }").arg(TreeRowHeight(font.size)));
     if (p_.keepModel) {
         p_.keepModel(std::move(root));
         tree->setSources(p_.model, p_.book);
