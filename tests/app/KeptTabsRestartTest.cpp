@@ -155,6 +155,33 @@ protected:
         qvtest::settle();
     }
 
+    // Genesis 1 read into a tab from the book's tree and kept with its keep
+    // button, as a user does; null when any step fails (reported).
+    static TAppPanel *readAndKeepGenesis1(QTreeWidget *tv)
+    {
+        QTreeWidgetItem *chapter = nullptr;
+        for (int round = 0; round < 3 && !chapter; ++round) {
+            for (QTreeWidgetItemIterator it(tv); *it; ++it) {
+                if ((*it)->text(0) == QLatin1String("Genesis 1"))
+                    chapter = *it;
+                else if ((*it)->childCount() > 0)
+                    (*it)->setExpanded(true);
+            }
+            qvtest::settle();
+        }
+        EXPECT_TRUE(chapter);
+        if (!chapter)
+            return nullptr;
+        doubleClick(tv, chapter);
+        EXPECT_EQ(richPanels().size(), 1);
+        if (richPanels().size() != 1)
+            return nullptr;
+        TAppPanel *reading = richPanels().first();
+        QTest::mouseClick(reading->btKeep, Qt::LeftButton);
+        EXPECT_TRUE(reading->KeepPressed);
+        return reading->KeepPressed ? reading : nullptr;
+    }
+
     qvtest::ScopedFolders folders;
     ScopedFakeServices fakes;
 };
@@ -183,22 +210,8 @@ TEST_F(KeptTabsRestartTest, AReadingTabASearchReportAndAReferenceTabComeBackAfte
     ASSERT_TRUE(tv);
 
     // A chapter read into a tab, kept with its keep button.
-    QTreeWidgetItem *chapter = nullptr;
-    for (int round = 0; round < 3 && !chapter; ++round) {
-        for (QTreeWidgetItemIterator it(tv); *it; ++it) {
-            if ((*it)->text(0) == QLatin1String("Genesis 1"))
-                chapter = *it;
-            else if ((*it)->childCount() > 0)
-                (*it)->setExpanded(true);
-        }
-        qvtest::settle();
-    }
-    ASSERT_TRUE(chapter);
-    doubleClick(tv, chapter);
-    ASSERT_EQ(richPanels().size(), 1);
-    TAppPanel *reading = richPanels().first();
-    QTest::mouseClick(reading->btKeep, Qt::LeftButton);
-    ASSERT_TRUE(reading->KeepPressed);
+    TAppPanel *reading = readAndKeepGenesis1(tv);
+    ASSERT_TRUE(reading);
 
     // A search report, kept with Ctrl+K in its view.
     QTest::mouseClick(ViewerTestAccess::utility(*Viewer).btSearch, Qt::LeftButton);
@@ -300,22 +313,8 @@ TEST_F(KeptTabsRestartTest, AKeptContentsTabComesBackLeftAndItsReadingTabRight)
     QTest::mouseClick(contents->btKeep, Qt::LeftButton);
     ASSERT_TRUE(contents->KeepPressed);
 
-    QTreeWidgetItem *chapter = nullptr;
-    for (int round = 0; round < 3 && !chapter; ++round) {
-        for (QTreeWidgetItemIterator it(tv); *it; ++it) {
-            if ((*it)->text(0) == QLatin1String("Genesis 1"))
-                chapter = *it;
-            else if ((*it)->childCount() > 0)
-                (*it)->setExpanded(true);
-        }
-        qvtest::settle();
-    }
-    ASSERT_TRUE(chapter);
-    doubleClick(tv, chapter);
-    ASSERT_EQ(richPanels().size(), 1);
-    TAppPanel *reading = richPanels().first();
-    QTest::mouseClick(reading->btKeep, Qt::LeftButton);
-    ASSERT_TRUE(reading->KeepPressed);
+    TAppPanel *reading = readAndKeepGenesis1(tv);
+    ASSERT_TRUE(reading);
     TabControl *readingControl = controlOf(reading);
     ASSERT_EQ(readingControl, Viewer->TabControlRight()); // side by side at this width
 
