@@ -39,15 +39,7 @@ int once(int argc, char **argv, qint64 &first, qint64 &warm)
     int rc = 0;
     {
         TViewer v;
-        Viewer = &v;
-        OpenTab *tab = showViewer(v, 1400, 900, books);
-        CreateWindows({{QStringLiteral("ByReference"), [] { return ByReference = TBase::Make<TByReference>(); }}});
-        for (QCheckBox *cb : tab->bookBoxes())
-            cb->setChecked(true);
-        tab->btOpenClick();
-        if (!waitUntil([&v] { return v.Books().size() == 1 && qv::ViewerTestAccess::loading(v).OpeningBooks == 0; },
-                       120000)) {
-            std::fprintf(stderr, "could not open the book\n");
+        if (!openForReferences(v, books)) {
             rc = 1;
         } else {
             // Idle, as the program waits after its first paint.
@@ -59,10 +51,7 @@ int once(int argc, char **argv, qint64 &first, qint64 &warm)
             if (first < 0 || warm < 0)
                 rc = 1;
         }
-        delete ByReference;
-        ByReference = nullptr;
-        ForgetStartupWindows();
-        Viewer = nullptr;
+        closeReferenceWindows();
     }
     return rc;
 }

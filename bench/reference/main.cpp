@@ -48,15 +48,7 @@ int main(int argc, char **argv)
     int rc = 0;
     {
         TViewer v;
-        Viewer = &v;
-        OpenTab *tab = showViewer(v, 1400, 900, books);
-        CreateWindows({{QStringLiteral("ByReference"), [] { return ByReference = TBase::Make<TByReference>(); }}});
-        for (QCheckBox *cb : tab->bookBoxes())
-            cb->setChecked(true);
-        tab->btOpenClick();
-        if (!waitUntil([&v] { return v.Books().size() == 2 && qv::ViewerTestAccess::loading(v).OpeningBooks == 0; },
-                       120000)) {
-            std::fprintf(stderr, "could not open both books\n");
+        if (!openForReferences(v, books)) {
             rc = 1;
         } else {
             QStringList twenty;
@@ -76,10 +68,7 @@ int main(int argc, char **argv)
             std::printf("combined_20 %lld ms\n", static_cast<long long>(medianOf(combined)));
             std::printf("parallel_john3 %lld ms\n", static_cast<long long>(medianOf(parallel)));
         }
-        delete ByReference;
-        ByReference = nullptr;
-        ForgetStartupWindows();
-        Viewer = nullptr;
+        closeReferenceWindows();
     }
     return rc;
 }

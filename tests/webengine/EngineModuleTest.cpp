@@ -21,9 +21,7 @@ class EngineModuleTest : public qvtest::EngineTabFixture
 protected:
     void SetUp() override
     {
-        if (!haveDisplay())
-            GTEST_SKIP() << qvtest::kEngineNeedsDisplay;
-        if (const char *why = qvtest::engineSkippedHere())
+        if (const char *why = whyNoEngine())
             GTEST_SKIP() << why;
         // Each test runs in a process of its own under ctest; run together,
         // an earlier test may have loaded the engine already.

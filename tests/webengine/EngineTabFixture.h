@@ -30,6 +30,8 @@ class EngineTabFixture : public WebTabFixture
 {
 protected:
     static bool haveDisplay() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
+    // Why the engine cannot run in this process, or null when it can.
+    static const char *whyNoEngine() { return haveDisplay() ? engineSkippedHere() : kEngineNeedsDisplay; }
     // The engine as the web tabs' browser, then the main window.
     void startEngine()
     {

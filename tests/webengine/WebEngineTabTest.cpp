@@ -12,9 +12,7 @@ class EngineWebTabTest : public qvtest::EngineTabFixture
 protected:
     void SetUp() override
     {
-        if (!haveDisplay())
-            GTEST_SKIP() << qvtest::kEngineNeedsDisplay;
-        if (const char *why = qvtest::engineSkippedHere())
+        if (const char *why = whyNoEngine())
             GTEST_SKIP() << why;
         startEngine();
     }
