@@ -92,14 +92,20 @@ public:
         QLabel *UtilityLabel;
         QWidget *PlayCtrlPanel;
         QLabel *PlayLabel;
+        PanelButton *PlayClose;
         QSlider *tbVolume;
+        // The play controls' bar across the window, the panel in it that
+        // holds the controls, and its position bar.
+        QWidget *ControlPlayLayout, *Panel2;
+        QSlider *tbPosition;
     };
     LayoutParts Layout() const
     {
-        return {frame_.MainViewLayout,  frame_.TabCtrlRect,    frame_.PanelTop,     frame_.Splitter2,
-                frame_.PanelLeft,       frame_.PanelRight,     frame_.PanelBottom,  play_.PlayTab,
-                utility_.UtilCtrlPanel, utility_.UtilityLabel, play_.PlayCtrlPanel, play_.PlayLabel,
-                play_.tbVolume};
+        return {frame_.MainViewLayout,  frame_.TabCtrlRect,    frame_.PanelTop,         frame_.Splitter2,
+                frame_.PanelLeft,       frame_.PanelRight,     frame_.PanelBottom,      play_.PlayTab,
+                utility_.UtilCtrlPanel, utility_.UtilityLabel, play_.PlayCtrlPanel,     play_.PlayLabel,
+                play_.PlayClose,        play_.tbVolume,        play_.ControlPlayLayout, play_.Panel2,
+                play_.tbPosition};
     }
     // The style sheets, which the layout steps size.
     ViewerStyles &Styles() { return styles_; }
@@ -286,7 +292,8 @@ private:
         QSlider *tbVolume = nullptr;
         QSlider *tbPosition = nullptr;
         QWidget *ControlPlayLayout = nullptr; // the play controls' bar (Panel2 holds them)
-        float LastHeight = 0, LastWidth = 0;  // the bar's size at its last resize
+        QWidget *Panel2 = nullptr;
+        float LastHeight = 0, LastWidth = 0; // the bar's size at its last resize
     } play_;
 
     // The keyboard actions and what they act on.

@@ -243,6 +243,7 @@ void TViewer::buildControls()
     panel2->setObjectName(QStringLiteral("Panel2"));
     (new QVBoxLayout(controlPlay))->setContentsMargins(0, 0, 0, 0);
     controlPlay->layout()->addWidget(panel2);
+    play_.Panel2 = panel2;
     play_.tbVolume = new QSlider(Qt::Horizontal, panel2);
     play_.tbVolume->setObjectName(QStringLiteral("tbVolume"));
     play_.tbPosition = new QSlider(Qt::Horizontal, panel2);
