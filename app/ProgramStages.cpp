@@ -21,6 +21,7 @@
 #include "viewer/menus/MenuForm.h"
 #include "viewer/menus/ViewerMenus.h"
 #include "viewer/open/OpenTab.h"
+#include "viewer/port/ViewerPort.h"
 #include "viewer/updates/StatusCheck.h"
 
 #include <QApplication>
@@ -35,6 +36,26 @@ std::function<QObject *()> base(T *&instance)
 {
     return [&instance]() -> QObject * {
         instance = TBase::Make<T>();
+        return instance;
+    };
+}
+// The main window's one port, made with it; the windows made later are
+// handed this one. Dropped only after them (DestroyProgramWindows).
+std::unique_ptr<ViewerPort> mainWindowPort;
+
+MainWindowPort &port()
+{
+    if (!mainWindowPort)
+        mainWindowPort = std::make_unique<ViewerPort>(Viewer);
+    return *mainWindowPort;
+}
+
+// A window that reaches the main window through its port.
+template <class T>
+std::function<QObject *()> withPort(T *&instance)
+{
+    return [&instance]() -> QObject * {
+        instance = TBase::Make<T>(port());
         return instance;
     };
 }
@@ -118,7 +139,7 @@ QObject *makeCustomization()
 }
 QObject *makeDirectoryPicker()
 {
-    DirectoryPicker = TBase::Make<TDirectoryPicker>();
+    DirectoryPicker = TBase::Make<TDirectoryPicker>(port());
     if (Viewer)
         Viewer->attach<DirectoryPickerWindow>(DirectoryPicker);
     return DirectoryPicker;
@@ -140,6 +161,7 @@ QList<StageEntry> ProgramStages(const std::function<void()> &initialize,
          []() -> QObject * {
              auto *v = new TViewer;
              Viewer = v;
+             mainWindowPort = std::make_unique<ViewerPort>(v);
              wireViewer(v);
              v->FormCreate();
              v->show();
@@ -150,8 +172,8 @@ QList<StageEntry> ProgramStages(const std::function<void()> &initialize,
         {QStringLiteral("ByReference"), base(ByReference)},
         {QStringLiteral("ScriptPlay"),
          []() -> QObject * {
-             ScriptPlay = TBase::Make<TScriptPlay>();
-             ScriptPlay->pairWith(MediaPlay::of(Viewer));
+             ScriptPlay = TBase::Make<TScriptPlay>(port());
+             ScriptPlay->pairWithMain();
              return ScriptPlay;
          }},
         {QStringLiteral("DisplayMemo"), base(DisplayMemo)},
@@ -159,9 +181,13 @@ QList<StageEntry> ProgramStages(const std::function<void()> &initialize,
         {QStringLiteral("MenuFrm"), plain(MenuForm)},
         {QStringLiteral("Customization"), makeCustomization},
         {QStringLiteral("DirectoryPicker"), makeDirectoryPicker},
-        {QStringLiteral("InspectFile"), base(InspectFileForm)},
-        {QStringLiteral("VideoDL"), base(VideoDL)},
-        {QStringLiteral("CodecDownload"), plain(CodecDownload)},
+        {QStringLiteral("InspectFile"), withPort(InspectFileForm)},
+        {QStringLiteral("VideoDL"), withPort(VideoDL)},
+        {QStringLiteral("CodecDownload"),
+         []() -> QObject * {
+             CodecDownload = new TCodecDownload(port());
+             return CodecDownload;
+         }},
     };
     if (fault) {
         for (StageEntry &s : stages) {
@@ -196,6 +222,7 @@ void DestroyProgramWindows()
     drop(SimpleSearch);
     drop(Viewer);
     drop(Data);
+    mainWindowPort.reset();
     ForgetStartupWindows();
 }
 

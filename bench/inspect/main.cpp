@@ -13,6 +13,7 @@
 #include "customization/tools/inspect/InspectThread.h"
 #include "foundation/ProgramFolders.h"
 #include "foundation/QXIO.h"
+#include "viewer/port/ViewerPort.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -107,7 +108,8 @@ int main(int argc, char **argv)
         std::fflush(stdout);
     }
 
-    std::unique_ptr<qv::TInspectFileForm> w(qv::TBase::Make<qv::TInspectFileForm>());
+    qv::ViewerPort noMainWindow(nullptr); // the window alone is measured
+    std::unique_ptr<qv::TInspectFileForm> w(qv::TBase::Make<qv::TInspectFileForm>(noMainWindow));
     w->resize(900, 700);
     w->show();
     QApplication::processEvents();

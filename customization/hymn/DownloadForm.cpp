@@ -190,7 +190,8 @@ TDownload::~TDownload()
 QList<QCheckBox *> TDownload::offerBoxes() const
 {
     QList<QCheckBox *> out;
-    for (QWidget *page : OfferList->findChildren<QWidget *>(kPageName, Qt::FindDirectChildrenOnly))
+    // The list's children are its pages, the pages' children its boxes.
+    for (QWidget *page : OfferList->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
         out << page->findChildren<QCheckBox *>(Qt::FindDirectChildrenOnly);
     return out;
 }
@@ -213,7 +214,8 @@ QProgressBar *TDownload::barOf(QCheckBox *box)
 
 QLabel *TDownload::outcomeOf(QCheckBox *box)
 {
-    return box ? box->findChild<QLabel *>(kOutcomeName, Qt::FindDirectChildrenOnly) : nullptr;
+    // A box's one label is its outcome.
+    return box ? box->findChild<QLabel *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
 }
 
 QString TDownload::offeredName(QCheckBox *box)

@@ -3,6 +3,7 @@
 #include "foundation/QXIO.h"
 #include "platform/media/MediaPlayer.h"
 #include "viewer/media/VideoStartPanel.h"
+#include "viewer/port/MainWindowPort.h"
 
 #include <QBoxLayout>
 #include <QFileInfo>
@@ -37,7 +38,7 @@ private:
 
 } // namespace
 
-TScriptPlay::TScriptPlay(QWidget *parent) : TBase(parent)
+TScriptPlay::TScriptPlay(MainWindowPort &port, QWidget *parent) : TBase(parent), port_(port)
 {
     setObjectName(QStringLiteral("ScriptPlay"));
     setWindowTitle(QStringLiteral("Form3"));
@@ -88,10 +89,10 @@ TScriptPlay::TScriptPlay(QWidget *parent) : TBase(parent)
     tbPosition->setObjectName(QStringLiteral("tbPosition"));
     tbPosition->setGeometry(470, 8, 150, 20);
 
-    control_ = new WindowPlayControl(this, Panel1, {btnPlay, CurTime, lbHymn, tbVolume, tbPosition}, [this] {
-        if (main_ && main_->isPlaying())
-            main_->control()->stop(false);
-    });
+    control_ = new WindowPlayControl(this, Panel1, {btnPlay, CurTime, lbHymn, tbVolume, tbPosition},
+                                     [this] { port_.stopMainPlayer(); });
+    connect(control_, &media::PlayControl::videoChoiceMade, this,
+            [this](AskVideoOptions choice) { port_.storeVideoChoice(choice); });
     connect(btnPlay, &QPushButton::clicked, this, [this] { btnPlayClick(); });
     connect(btnStop, &QPushButton::clicked, this, [this] { btnStopClick(); });
     connect(btnClose, &QPushButton::clicked, this, [this] { btnCloseClick(); });
@@ -106,22 +107,14 @@ TScriptPlay::TScriptPlay(QWidget *parent) : TBase(parent)
 
 TScriptPlay::~TScriptPlay()
 {
-    if (main_ && main_->playWindow() == this)
-        main_->setPlayWindow(nullptr);
+    port_.unpairPlayWindow(this);
     if (ScriptPlay == this)
         ScriptPlay = nullptr;
 }
 
-void TScriptPlay::pairWith(MediaPlay *main)
+void TScriptPlay::pairWithMain()
 {
-    main_ = main;
-    if (main) {
-        main->setPlayWindow(this);
-        connect(control_, &media::PlayControl::videoChoiceMade, main, [main](AskVideoOptions choice) {
-            if (main->storeVideoChoice)
-                main->storeVideoChoice(choice);
-        });
-    }
+    port_.pairPlayWindow(this);
 }
 
 void TScriptPlay::FormCreate()
@@ -169,8 +162,7 @@ void TScriptPlay::setVolumeBar(int value)
 void TScriptPlay::tbVolumeChange(int value)
 {
     control_->volumeChanged(value);
-    if (main_ && main_->volumeBar())
-        main_->volumeBar()->setValue(value);
+    port_.setMainVolume(value);
 }
 
 void TScriptPlay::Timer1Timer()

@@ -3,7 +3,8 @@
 // when the settings send them there (audio always plays in the main window).
 // Same controls as the main window's Play bar, its volume bar kept in step
 // with the main window's, and a one-second timer that shows the time and
-// records the play time of a started file.
+// records the play time of a started file. It reaches the main window's
+// player only through the main window's port.
 #include "foundation/ui/TBaseForm.h"
 #include "viewer/media/MediaPlay.h"
 
@@ -14,11 +15,13 @@ class QTimer;
 
 namespace qv {
 
+class MainWindowPort;
+
 class TScriptPlay : public TBase, public ExternalPlayWindow
 {
     Q_OBJECT
 public:
-    explicit TScriptPlay(QWidget *parent = nullptr);
+    explicit TScriptPlay(MainWindowPort &port, QWidget *parent = nullptr);
     ~TScriptPlay() override;
 
     void FormCreate() override;
@@ -43,15 +46,15 @@ public:
 
     media::PlayControl *control() const { return control_; }
     IMediaPlayer *player() const { return control_->player(); }
-    // The main window's media play this window pairs with (set at start-up).
-    void pairWith(MediaPlay *main);
+    // Pairs the window with the main window's player (at start-up).
+    void pairWithMain();
 
 protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
     media::PlayControl *control_ = nullptr;
-    QPointer<MediaPlay> main_;
+    MainWindowPort &port_;
     bool closing_ = false;
 
     QWidget *MainLayout = nullptr;

@@ -7,8 +7,8 @@
 #include "foundation/ui/TBaseGeometry.h"
 #include "platform/ui/InputGuards.h"
 #include "platform/ui/Services.h"
-#include "viewer/main/QuorvRV.h"
 #include "viewer/menus/MenuForm.h"
+#include "viewer/port/MainWindowPort.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -77,7 +77,7 @@ QPushButton *pickerButton(QWidget *parent, const char *name, const QString &text
 
 } // namespace
 
-TDirectoryPicker::TDirectoryPicker(QWidget *parent) : TBase(parent)
+TDirectoryPicker::TDirectoryPicker(MainWindowPort &port, QWidget *parent) : TBase(parent), port_(port)
 {
     setObjectName(QStringLiteral("DirectoryPicker"));
     setWindowTitle(QStringLiteral("Directory Selector"));
@@ -693,9 +693,7 @@ void TDirectoryPicker::CheckBox1Change()
 
 void TDirectoryPicker::btHelpClick()
 {
-    if (Viewer)
-        if (HelpDuty *help = Viewer->peer<HelpDuty>())
-            help->showTopic(btHelp, QStringLiteral("Customization - Directory Search"), this);
+    port_.showHelp(btHelp, QStringLiteral("Customization - Directory Search"), this);
 }
 
 // ---- window ----

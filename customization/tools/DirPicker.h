@@ -27,6 +27,8 @@ class QTreeWidgetItem;
 
 namespace qv {
 
+class MainWindowPort;
+
 // The directory picker: a caller hands it an edit holding comma-separated
 // folders; the user checks starting points, browses a folder tree that marks
 // (bold, with counts) the folders holding the caller's kind of file, collects
@@ -35,7 +37,8 @@ class TDirectoryPicker : public TBase, public DirectoryPickerWindow
 {
     Q_OBJECT
 public:
-    explicit TDirectoryPicker(QWidget *parent = nullptr);
+    // port: the main window's (help).
+    explicit TDirectoryPicker(MainWindowPort &port, QWidget *parent = nullptr);
     ~TDirectoryPicker() override;
 
     // DirectoryPickerWindow
@@ -146,6 +149,7 @@ private:
     quint64 treeOf(const QTreeWidgetItem *node) const;
     QString pendingKey(quint64 tree, const QString &path) const;
 
+    MainWindowPort &port_;
     QHash<quint64, Tree> trees_;
     quint64 nextTree_ = 1;
     QSet<QString> pending_; // folders asked of the listing thread

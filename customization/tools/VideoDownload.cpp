@@ -5,7 +5,7 @@
 #include "foundation/ProgramFolders.h"
 #include "foundation/QXINIFiles.h"
 #include "foundation/QXIO.h"
-#include "viewer/main/QuorvRV.h"
+#include "viewer/port/MainWindowPort.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -54,7 +54,7 @@ void writeWhole(const QString &path, const QByteArray &bytes)
 
 } // namespace
 
-TVideoDL::TVideoDL(QWidget *parent) : TBase(parent)
+TVideoDL::TVideoDL(MainWindowPort &port, QWidget *parent) : TBase(parent), port_(port)
 {
     setObjectName(QStringLiteral("VideoDL"));
     setWindowTitle(QStringLiteral("Video Download"));
@@ -377,17 +377,13 @@ void TVideoDL::btCreateClick()
 
 void TVideoDL::edPathLookupEnter()
 {
-    if (Viewer)
-        if (DirectoryPickerWindow *picker = Viewer->peer<DirectoryPickerWindow>())
-            picker->pickFolders(QStringLiteral("Pick PARENT folder for video content"), edParent,
-                                QStringLiteral(".mp4|.mov|.mkv|.avi"), QStringLiteral("*"));
+    port_.pickFolders(QStringLiteral("Pick PARENT folder for video content"), edParent,
+                      QStringLiteral(".mp4|.mov|.mkv|.avi"), QStringLiteral("*"));
 }
 
 void TVideoDL::bHelpClick()
 {
-    if (Viewer)
-        if (HelpDuty *help = Viewer->peer<HelpDuty>())
-            help->showTopic(btHelp, QStringLiteral("Video Download capability"), this);
+    port_.showHelp(btHelp, QStringLiteral("Video Download capability"), this);
 }
 
 } // namespace qv

@@ -11,6 +11,8 @@ class QRadioButton;
 
 namespace qv {
 
+class MainWindowPort;
+
 // The video-download script builder: maps the links file's video groups to
 // folders and writes one download script per group plus a master script. The
 // scripts name the downloader; the program never runs them.
@@ -18,7 +20,8 @@ class TVideoDL : public TBase
 {
     Q_OBJECT
 public:
-    explicit TVideoDL(QWidget *parent = nullptr);
+    // port: the main window's (the directory picker, help).
+    explicit TVideoDL(MainWindowPort &port, QWidget *parent = nullptr);
 
     void FormCreate() override;
     // Merges the links file's groups into the group memo; default parent folder.
@@ -61,6 +64,8 @@ protected:
 private:
     video::VideoOptions options() const;
     void showFailure(const QString &message);
+
+    MainWindowPort &port_;
 };
 
 extern TVideoDL *VideoDL;

@@ -8,8 +8,10 @@
 #include "foundation/QXINIFiles.h"
 #include "foundation/QXIO.h"
 #include "platform/ui/FakeServices.h"
+#include "tests/support/lib/FakeMainWindowPort.h"
 #include "tests/support/lib/ScopedFolders.h"
 #include "tests/viewer/ViewerFixture.h"
+#include "viewer/port/ViewerPort.h"
 
 #include <gtest/gtest.h>
 
@@ -67,16 +69,10 @@ TEST(CodecSites, SettingsOrDefaults)
 class CodecWindowTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { viewer = qvtest::makeViewer(fakes, 900, 600); }
-    void TearDown() override
-    {
-        window.reset();
-        qvtest::dropViewer(viewer);
-    }
     qvtest::ScopedFolders folders;
     ScopedFakeServices fakes;
-    std::unique_ptr<TViewer> viewer;
-    std::unique_ptr<TCodecDownload> window = std::make_unique<TCodecDownload>();
+    qvtest::FakeMainWindowPort port;
+    std::unique_ptr<TCodecDownload> window = std::make_unique<TCodecDownload>(port);
 };
 
 TEST_F(CodecWindowTest, TextsAndTheTwoPages)
@@ -107,8 +103,24 @@ TEST_F(CodecWindowTest, TextsAndTheTwoPages)
     ASSERT_TRUE(window->rbShark->isChecked());
     window->Button1->setFocus();
     QTest::keyClick(window->Button1, Qt::Key_Space);
-    EXPECT_EQ(fakes.shell.opened, QStringList({"https://www.codecguide.com/download_k-lite_codec_pack_basic.htm",
-                                               "https://shark007.net/"}));
+    EXPECT_EQ(port.externalAddresses, QStringList({"https://www.codecguide.com/download_k-lite_codec_pack_basic.htm",
+                                                   "https://shark007.net/"}));
+}
+
+// Through the main window the page reaches the desktop's browser.
+TEST(CodecWindowInProgram, ThePageOpensInTheDesktopsBrowser)
+{
+    qvtest::ScopedFolders folders;
+    ScopedFakeServices fakes;
+    std::unique_ptr<TViewer> viewer = qvtest::makeViewer(fakes, 900, 600);
+    ViewerPort port(viewer.get());
+    {
+        TCodecDownload window(port);
+        window.show();
+        QTest::mouseClick(window.Button1, Qt::LeftButton);
+    }
+    qvtest::dropViewer(viewer);
+    EXPECT_EQ(fakes.shell.opened, QStringList{"https://www.codecguide.com/download_k-lite_codec_pack_basic.htm"});
 }
 
 TEST_F(CodecWindowTest, PictureLoadsOnceFromTheCurrentFolderOrBesideTheProgram)
@@ -130,13 +142,13 @@ TEST_F(CodecWindowTest, PictureLoadsOnceFromTheCurrentFolderOrBesideTheProgram)
     EXPECT_EQ(window->Image1->image().width(), 30);
 
     // The current folder comes first.
-    TCodecDownload second;
+    TCodecDownload second(port);
     second.FormActivate();
     EXPECT_EQ(second.Image1->image().width(), 50);
 
     // A file that is no picture is not taken.
     ASSERT_TRUE(qvtest::writeFile(IO::Combine(folders.env.current, TCodecDownload::kPictureName), "not a png"));
-    TCodecDownload third;
+    TCodecDownload third(port);
     third.FormActivate();
     EXPECT_FALSE(third.init);
 }

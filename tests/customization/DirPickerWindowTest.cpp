@@ -12,6 +12,7 @@
 #include "tests/support/lib/ScopedFolders.h"
 #include "tests/support/lib/TempDir.h"
 #include "viewer/menus/MenuForm.h"
+#include "viewer/port/ViewerPort.h"
 
 #include <gtest/gtest.h>
 
@@ -75,11 +76,12 @@ protected:
     void start(const QString &root)
     {
         program.start();
+        port = std::make_unique<ViewerPort>(program.viewer);
         MenuForm = new TMenuForm;
-        DirectoryPicker = TBase::Make<TDirectoryPicker>();
+        DirectoryPicker = TBase::Make<TDirectoryPicker>(*port);
         DirectoryPicker->rootSource = [root] { return QStringList{QStringLiteral("Fixture|") + root}; };
         program.viewer->attach<DirectoryPickerWindow>(DirectoryPicker);
-        VideoDL = TBase::Make<TVideoDL>();
+        VideoDL = TBase::Make<TVideoDL>(*port);
         program.custom->show();
         Program::click(program.custom->btVideoDL);
         ASSERT_TRUE(VideoDL->isVisible());
@@ -133,6 +135,7 @@ protected:
     qvtest::ScopedFolders folders;
     ScopedFakeServices fakes;
     Program program{fakes};
+    std::unique_ptr<ViewerPort> port;
     qvtest::TempDir t;
 };
 

@@ -4,7 +4,6 @@
 
 #include "customization/tools/inspect/InspectDumpView.h"
 #include "customization/tools/inspect/InspectEdit.h"
-#include "customization/tools/inspect/InspectHost.h"
 #include "customization/tools/inspect/InspectRules.h"
 #include "customization/tools/inspect/InspectThread.h"
 #include "foundation/Configuration.h"
@@ -15,9 +14,11 @@
 #include "foundation/ZlibStream.h"
 #include "platform/ui/FakeServices.h"
 #include "platform/ui/RichView.h"
+#include "tests/support/lib/FakeMainWindowPort.h"
 #include "tests/support/lib/ScopedFolders.h"
 #include "tests/viewer/ViewerFixture.h"
 #include "viewer/main/Startup.h"
+#include "viewer/port/ViewerPort.h"
 
 #include <gtest/gtest.h>
 
@@ -37,19 +38,6 @@
 using namespace qv;
 
 namespace {
-
-class FakeInspectHost : public InspectFileHost
-{
-public:
-    void StyleView(RichView *view) override { styled << view; }
-    QMap<int, int> StyleMap() const override { return {}; }
-    void UpdateBooks() override { ++updateBooks; }
-    void Help(const QString &topic) override { help << topic; }
-
-    QList<RichView *> styled;
-    int updateBooks = 0;
-    QStringList help;
-};
 
 // Runs the event loop until the formatting thread has handed over everything.
 void waitForView(TInspectFileForm &w)
@@ -103,7 +91,7 @@ protected:
     {
         QDir().mkpath(HomePath);
         QDir().mkpath(UserPath);
-        w.reset(TBase::Make<TInspectFileForm>(&host));
+        w.reset(TBase::Make<TInspectFileForm>(port));
         w->show();
         QApplication::processEvents();
     }
@@ -127,7 +115,7 @@ protected:
 
     qvtest::ScopedFolders folders;
     ScopedFakeServices fakes;
-    FakeInspectHost host;
+    qvtest::FakeMainWindowPort port;
     std::unique_ptr<TInspectFileForm> w;
 };
 
@@ -140,7 +128,7 @@ TEST_F(InspectFormTest, FolderListAndSortedFileList)
     EXPECT_EQ(w->cbDirectory->currentIndex(), -1);
     EXPECT_FALSE(w->cbFileList->isEnabled());
     EXPECT_FALSE(w->Panel1->isEnabled());
-    EXPECT_EQ(host.styled, QList<RichView *>({w->Memo1}));
+    EXPECT_EQ(port.styledViews, QList<RichView *>({w->Memo1}));
 
     for (const char *name : {"b.txt", "12.mp3", "A.txt", "7.mp3"})
         ASSERT_TRUE(qvtest::writeFile(home(name), "x"));
@@ -424,14 +412,14 @@ TEST_F(InspectFormTest, DeleteOnlyBookFilesKeptTabsAndAux)
     EXPECT_FALSE(QFileInfo(home("Linked.quorvel")).isSymLink());
     EXPECT_TRUE(QFile::exists(outside.file("Target.quorvel")));
     EXPECT_FALSE(itemsOf(w->cbFileList).contains("Linked.quorvel"));
-    EXPECT_EQ(host.updateBooks, 1);
+    EXPECT_EQ(port.bookListUpdates, 1);
     EXPECT_FALSE(w->rbDelete->isChecked());
 
     openFile("Notes.aux");
     click(w->rbDelete);
     click(w->btAct);
     EXPECT_FALSE(QFile::exists(home("Notes.aux")));
-    EXPECT_EQ(host.updateBooks, 2);
+    EXPECT_EQ(port.bookListUpdates, 2);
 }
 
 // Deletion refuses text and settings files even when the command is reached
@@ -451,7 +439,7 @@ TEST_F(InspectFormTest, DeleteRefusesTextAndSettingsFilesWhenCalledDirectly)
         w->btAct->setText("YES DELETE");
         w->btActClick();
         EXPECT_TRUE(QFile::exists(home(name))) << name;
-        EXPECT_EQ(host.updateBooks, 0);
+        EXPECT_EQ(port.bookListUpdates, 0);
     }
 }
 
@@ -555,7 +543,7 @@ TEST_F(InspectFormTest, FormattingThreadIsJoinedOnHideAndOnClose)
 TEST_F(InspectFormTest, HelpAsksForItsTopic)
 {
     click(w->btHelp);
-    EXPECT_EQ(host.help, QStringList({"Inspect File"}));
+    EXPECT_EQ(port.helpTopics, QStringList({"Inspect File"}));
     click(w->btClose);
     EXPECT_FALSE(w->isVisible());
 }
@@ -579,8 +567,10 @@ TEST(InspectFromMainWindow, CtrlIOpensTheInspector)
     ScopedFakeServices fakes;
     std::unique_ptr<TViewer> viewer = qvtest::makeViewer(fakes, 900, 600);
     TViewer *v = viewer.get();
-    CreateWindows({{"Viewer", [v]() -> QObject * { return v; }},
-                   {"InspectFile", []() -> QObject * { return InspectFileForm = TBase::Make<TInspectFileForm>(); }}});
+    ViewerPort port(v);
+    CreateWindows(
+        {{"Viewer", [v]() -> QObject * { return v; }},
+         {"InspectFile", [&port]() -> QObject * { return InspectFileForm = TBase::Make<TInspectFileForm>(port); }}});
     qvtest::showViewer(*viewer);
     viewer->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(viewer.get()));

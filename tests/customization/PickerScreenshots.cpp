@@ -8,6 +8,7 @@
 #include "tests/support/lib/EventPump.h"
 #include "tests/support/lib/ScopedFolders.h"
 #include "tests/support/lib/TempDir.h"
+#include "viewer/port/ViewerPort.h"
 
 #include <gtest/gtest.h>
 
@@ -47,13 +48,14 @@ TEST(PickerScreenshots, PickerDuringASearchAndTheVideoWindow)
         QDir().mkpath(t.file(QStringLiteral("Archive/Year %1/Month/Day").arg(1000 + i)));
 
     program.start();
-    DirectoryPicker = TBase::Make<TDirectoryPicker>();
+    ViewerPort port(program.viewer);
+    DirectoryPicker = TBase::Make<TDirectoryPicker>(port);
     DirectoryPicker->rootSource = [root = t.path()] {
         return QStringList{QStringLiteral("/|/"), QStringLiteral("Fixture|") + root,
                            QStringLiteral("STICK|/media/user/STICK")};
     };
     program.viewer->attach<DirectoryPickerWindow>(DirectoryPicker);
-    VideoDL = TBase::Make<TVideoDL>();
+    VideoDL = TBase::Make<TVideoDL>(port);
     program.custom->show();
     Program::click(program.custom->btVideoDL);
     VideoDL->edParent->setText(t.file(QStringLiteral("Videos")));

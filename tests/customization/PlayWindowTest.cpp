@@ -14,6 +14,7 @@
 #include "tests/viewer/MediaTestKit.h"
 #include "tests/viewer/ViewerFixture.h"
 #include "viewer/media/VideoStartPanel.h"
+#include "viewer/port/ViewerPort.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -35,10 +36,11 @@ protected:
     void SetUp() override
     {
         MediaWindowTest::SetUp();
-        play = TBase::Make<TScriptPlay>();
+        port = std::make_unique<ViewerPort>(viewer.get());
+        play = TBase::Make<TScriptPlay>(*port);
         ScriptPlay = play;
         windowPlayer = players.last();
-        play->pairWith(media);
+        play->pairWithMain();
         Configuration->PlayDisplay = pdExternal;
         qvtest::showViewer(*viewer);
         put("012 Holy.mp3", 1000);
@@ -56,6 +58,7 @@ protected:
         return qvtest::control<T>(play, name);
     }
 
+    std::unique_ptr<ViewerPort> port;
     TScriptPlay *play = nullptr;
     QPointer<FakeMediaPlayer> windowPlayer;
 };
@@ -193,6 +196,18 @@ TEST_F(PlayWindowTest, StartVideoFromTheQuestion)
     EXPECT_EQ(windowPlayer->state(), IMediaPlayer::State::Playing);
     EXPECT_EQ(play->geometry(), QRect(900, 100, 700, 400));
     EXPECT_TRUE(play->isVisible());
+}
+
+// A play window that goes is forgotten by the main window: the next video
+// plays there, and nothing reaches the window that went.
+TEST_F(PlayWindowTest, AWindowThatGoesIsForgotten)
+{
+    delete play;
+    play = nullptr;
+    EXPECT_EQ(media->playWindow(), nullptr);
+    media->OpenReq(link("034 Grace.mp4"), links::OpenType::otLogic);
+    EXPECT_EQ(mainPlayer->file(), file("034 Grace.mp4"));
+    media->volumeBar()->setValue(70);
 }
 
 // Under Xvfb: the play window showing a picture with its control bar.

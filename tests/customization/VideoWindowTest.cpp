@@ -4,6 +4,7 @@
 #include "StandInDownloader.h"
 
 #include "customization/tools/VideoDownload.h"
+#include "tests/support/lib/FakeMainWindowPort.h"
 #include "tests/support/lib/ScopedFolders.h"
 #include "tests/support/lib/TempDir.h"
 
@@ -63,7 +64,7 @@ protected:
     void open()
     {
         program.start();
-        VideoDL = TBase::Make<TVideoDL>();
+        VideoDL = TBase::Make<TVideoDL>(port);
         program.custom->show();
         Program::click(program.custom->btVideoDL);
         ASSERT_TRUE(VideoDL->isVisible());
@@ -72,6 +73,7 @@ protected:
     qvtest::ScopedFolders folders;
     ScopedFakeServices fakes;
     Program program{fakes};
+    qvtest::FakeMainWindowPort port;
     qvtest::TempDir out;
     qvtest::TempDir tools;
 };
@@ -120,13 +122,25 @@ TEST_F(VideoWindowTest, CreateScriptsWritesShellScriptsAndRemembersTheOptions)
     // The options are in the shared settings file, and a new window reads them back.
     const QString stored = HomeIni->ReadString(QStringLiteral("Options"), QStringLiteral("VideoDownload"), QString());
     EXPECT_TRUE(stored.contains(QStringLiteral("Mode=BASH"))) << stored.toStdString();
-    std::unique_ptr<TVideoDL> again(TBase::Make<TVideoDL>());
+    std::unique_ptr<TVideoDL> again(TBase::Make<TVideoDL>(port));
     EXPECT_EQ(again->edParent->text(), out.path());
     EXPECT_TRUE(again->rbBASH->isChecked());
     EXPECT_FALSE(again->cbMP4->isChecked());
     EXPECT_TRUE(again->cbMKV->isChecked());
     again->FormActivate();
     EXPECT_EQ(again->mGroups->toPlainText(), QStringLiteral("Easter (2):Easter:EA"));
+}
+
+// "+" asks the main window for the directory picker on the parent folder's
+// edit; Help asks for the window's topic.
+TEST_F(VideoWindowTest, PlusAndHelpReachTheMainWindow)
+{
+    open();
+    Program::click(VideoDL->btVideo);
+    EXPECT_EQ(port.pickerCaptions, QStringList{"Pick PARENT folder for video content"});
+    EXPECT_EQ(port.pickerEdits, QList<QLineEdit *>{VideoDL->edParent});
+    Program::click(VideoDL->btHelp);
+    EXPECT_EQ(port.helpTopics, QStringList{"Video Download capability"});
 }
 
 TEST_F(VideoWindowTest, DuplicateGroupsAreReportedAndNothingIsWritten)

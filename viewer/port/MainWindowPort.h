@@ -4,6 +4,7 @@
 // reference and calls nothing else of the main window. Tests hand a fake.
 // Every call is safe once the main window has gone (it then does nothing,
 // or answers empty).
+#include "foundation/Configuration.h"
 #include "viewer/panels/PanelRules.h"
 
 #include <QList>
@@ -21,6 +22,7 @@ class QWidget;
 namespace qv {
 
 class Book;
+class ExternalPlayWindow;
 class BookHost;
 class BookPanel;
 class IniString;
@@ -77,6 +79,19 @@ public:
     // nothing when there is no picker.
     virtual void pickFolders(const QString &caption, QLineEdit *edit, const QString &fileRegex,
                              const QString &fileExts) = 0;
+
+    // The play window.
+    // Pairs it with the main window's player: what one starts pauses the
+    // other, their volume bars move together.
+    virtual void pairPlayWindow(ExternalPlayWindow *window) = 0;
+    // Forgets the window when it is the one paired.
+    virtual void unpairPlayWindow(ExternalPlayWindow *window) = 0;
+    // Stops the main window's player when it plays.
+    virtual void stopMainPlayer() = 0;
+    // The main window's volume bar follows the play window's.
+    virtual void setMainVolume(int value) = 0;
+    // Stores a start choice the user asked to be remembered.
+    virtual void storeVideoChoice(AskVideoOptions choice) = 0;
 };
 
 } // namespace qv

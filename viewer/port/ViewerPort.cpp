@@ -3,11 +3,13 @@
 #include "book/render/BookHost.h"
 #include "viewer/main/QuorvRV.h"
 #include "viewer/main/ViewerPeers.h"
+#include "viewer/media/MediaPlay.h"
 #include "viewer/open/OpenTab.h"
 #include "viewer/reading/ViewerBookHost.h"
 #include "viewer/styles/StyledViewList.h"
 
 #include <QPlainTextEdit>
+#include <QSlider>
 
 namespace qv {
 
@@ -128,6 +130,38 @@ void ViewerPort::pickFolders(const QString &caption, QLineEdit *edit, const QStr
 {
     if (DirectoryPickerWindow *picker = viewer_ ? viewer_->peer<DirectoryPickerWindow>() : nullptr)
         picker->pickFolders(caption, edit, fileRegex, fileExts);
+}
+
+// The play window.
+
+void ViewerPort::pairPlayWindow(ExternalPlayWindow *window)
+{
+    if (MediaPlay *media = MediaPlay::of(viewer_))
+        media->setPlayWindow(window);
+}
+
+void ViewerPort::unpairPlayWindow(ExternalPlayWindow *window)
+{
+    if (MediaPlay *media = MediaPlay::of(viewer_); media && media->playWindow() == window)
+        media->setPlayWindow(nullptr);
+}
+
+void ViewerPort::stopMainPlayer()
+{
+    if (MediaPlay *media = MediaPlay::of(viewer_); media && media->isPlaying())
+        media->control()->stop(false);
+}
+
+void ViewerPort::setMainVolume(int value)
+{
+    if (MediaPlay *media = MediaPlay::of(viewer_); media && media->volumeBar())
+        media->volumeBar()->setValue(value);
+}
+
+void ViewerPort::storeVideoChoice(AskVideoOptions choice)
+{
+    if (MediaPlay *media = MediaPlay::of(viewer_); media && media->storeVideoChoice)
+        media->storeVideoChoice(choice);
 }
 
 } // namespace qv

@@ -34,6 +34,11 @@ public:
     void showHelp(QObject *sender, const QString &topic, QWidget *form) override;
     void pickFolders(const QString &caption, QLineEdit *edit, const QString &fileRegex,
                      const QString &fileExts) override;
+    void pairPlayWindow(ExternalPlayWindow *window) override;
+    void unpairPlayWindow(ExternalPlayWindow *window) override;
+    void stopMainPlayer() override;
+    void setMainVolume(int value) override;
+    void storeVideoChoice(AskVideoOptions choice) override;
 
 private:
     QPointer<TViewer> viewer_;

@@ -5,8 +5,7 @@
 #include "foundation/Environment.h"
 #include "foundation/ProgramFolders.h"
 #include "foundation/QXIO.h"
-#include "viewer/main/QuorvRV.h"
-#include "viewer/reading/ViewerBookHost.h"
+#include "viewer/port/MainWindowPort.h"
 
 #include <QEvent>
 #include <QFrame>
@@ -70,7 +69,7 @@ void CodecPicture::paintEvent(QPaintEvent *)
     p.drawImage(QRect(QPoint((width() - fit.width()) / 2, 0), fit), image_);
 }
 
-TCodecDownload::TCodecDownload(QWidget *parent) : QWidget(parent, Qt::Window)
+TCodecDownload::TCodecDownload(MainWindowPort &port, QWidget *parent) : QWidget(parent, Qt::Window), port_(port)
 {
     setObjectName(QStringLiteral("CodecDownload"));
     setWindowTitle(QStringLiteral("CodecDownload"));
@@ -176,8 +175,7 @@ QString TCodecDownload::DownloadAddress() const
 
 void TCodecDownload::Button1Click()
 {
-    if (Viewer)
-        BookHostOf(*Viewer).OpenURL(DownloadAddress(), links::OpenType::otExternal);
+    port_.openExternally(DownloadAddress());
 }
 
 } // namespace qv

@@ -14,6 +14,8 @@ class QTextEdit;
 
 namespace qv {
 
+class MainWindowPort;
+
 // A picture drawn as large as the widget allows, keeping its proportions.
 class CodecPicture : public QWidget
 {
@@ -33,7 +35,8 @@ class TCodecDownload : public QWidget
 {
     Q_OBJECT
 public:
-    explicit TCodecDownload(QWidget *parent = nullptr);
+    // port: the main window's (the page opens outside the program).
+    explicit TCodecDownload(MainWindowPort &port, QWidget *parent = nullptr);
     ~TCodecDownload() override;
 
     // Loads the picture once (looked for in the current folder, then beside the program).
@@ -60,6 +63,8 @@ protected:
 
 private:
     void fitToPicture();
+
+    MainWindowPort &port_;
 };
 
 extern TCodecDownload *CodecDownload;

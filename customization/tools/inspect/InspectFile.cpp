@@ -2,7 +2,6 @@
 
 #include "customization/tools/inspect/InspectDumpView.h"
 #include "customization/tools/inspect/InspectEdit.h"
-#include "customization/tools/inspect/InspectHost.h"
 #include "customization/tools/inspect/InspectRules.h"
 #include "customization/tools/inspect/InspectThread.h"
 #include "foundation/Configuration.h"
@@ -11,6 +10,7 @@
 #include "platform/ui/InputGuards.h"
 #include "platform/ui/RichView.h"
 #include "platform/ui/Services.h"
+#include "viewer/port/MainWindowPort.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -59,8 +59,7 @@ QLabel *buddyLabel(const QString &text, QWidget *buddy, QWidget *parent)
 
 } // namespace
 
-TInspectFileForm::TInspectFileForm(InspectFileHost *host, QWidget *parent)
-    : TBase(parent), host_(host ? host : &ViewerInspectHost())
+TInspectFileForm::TInspectFileForm(MainWindowPort &port, QWidget *parent) : TBase(parent), port_(port)
 {
     setObjectName(QStringLiteral("InspectFileForm"));
     setWindowTitle(QStringLiteral("Inspect File"));
@@ -183,7 +182,7 @@ TInspectFileForm::~TInspectFileForm()
 void TInspectFileForm::FormCreate()
 {
     TBase::FormCreate();
-    host_->StyleView(Memo1);
+    port_.followStyles(Memo1);
 }
 
 void TInspectFileForm::FormResize()
@@ -502,7 +501,7 @@ void TInspectFileForm::rbDeleteChange()
 
 bool TInspectFileForm::UpdateEnabled()
 {
-    return rbText->isChecked() && fileText_ && inspect::HoldsEditableText(Memo1->richDocument(), host_->StyleMap());
+    return rbText->isChecked() && fileText_ && inspect::HoldsEditableText(Memo1->richDocument(), port_.styleMap());
 }
 
 // ---- edit, write, delete ----
@@ -518,7 +517,7 @@ void TInspectFileForm::btActClick()
         uncheckChoices();
         if (deleted) {
             cbDirectoryChange();
-            host_->UpdateBooks();
+            port_.updateBooks();
         }
         setAct(deleted ? QStringLiteral("Deleted") : QStringLiteral("NOT Deleted"), false);
         return;
@@ -546,7 +545,7 @@ void TInspectFileForm::btActClick()
     }
     const QString file = chosenFile();
     QString error;
-    if (!inspect::WriteLinesCrLf(file, inspect::ContentLines(Memo1->richDocument(), host_->StyleMap()), &error)) {
+    if (!inspect::WriteLinesCrLf(file, inspect::ContentLines(Memo1->richDocument(), port_.styleMap()), &error)) {
         services().messages().information(this, windowTitle(), error);
         return;
     }
@@ -620,7 +619,7 @@ void TInspectFileForm::btCloseClick()
 
 void TInspectFileForm::btHelpClick()
 {
-    host_->Help(QStringLiteral("Inspect File"));
+    port_.showHelp(this, QStringLiteral("Inspect File"), this);
 }
 
 } // namespace qv

@@ -20,7 +20,7 @@ class QStackedWidget;
 
 namespace qv {
 
-class InspectFileHost;
+class MainWindowPort;
 class RichDocument;
 class RichView;
 
@@ -35,8 +35,8 @@ class TInspectFileForm : public TBase
 {
     Q_OBJECT
 public:
-    // Without a host the main window is the host.
-    explicit TInspectFileForm(InspectFileHost *host = nullptr, QWidget *parent = nullptr);
+    // port: the main window's (styles, the Open tab's book list, help).
+    explicit TInspectFileForm(MainWindowPort &port, QWidget *parent = nullptr);
     ~TInspectFileForm() override;
 
     void FormCreate() override;
@@ -108,7 +108,7 @@ private:
     void startView(const inspect::JobRequest &request);
     void viewDone(const inspect::JobOutcome &outcome, bool text);
 
-    InspectFileHost *host_;
+    MainWindowPort &port_;
     QWidget *actBar_ = nullptr;
     QStackedWidget *views_ = nullptr;
     bool fileText_ = false; // the text view holds the file's own text

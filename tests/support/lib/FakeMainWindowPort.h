@@ -24,8 +24,10 @@ public:
     QStringList helpTopics;
     QStringList externalAddresses;
     QStringList pickerCaptions;
+    QList<QLineEdit *> pickerEdits;
     int bookListUpdates = 0;
     int followed = 0;
+    QList<qv::RichView *> styledViews; // followStyles' views, in order
     bool searchAdvanced = false;
 
     bool exists() const override { return true; }
@@ -52,13 +54,33 @@ public:
     void openExternally(const QString &address) override { externalAddresses << address; }
     QMap<int, int> styleMap() const override { return styles; }
     bool styleDark() const override { return dark; }
-    void followStyles(qv::RichView *) override { ++followed; }
+    void followStyles(qv::RichView *view) override
+    {
+        ++followed;
+        styledViews << view;
+    }
     void installInput(qv::RichView *, std::function<void()>) override { ++followed; }
     void showHelp(QObject *, const QString &topic, QWidget *) override { helpTopics << topic; }
-    void pickFolders(const QString &caption, QLineEdit *, const QString &, const QString &) override
+    void pickFolders(const QString &caption, QLineEdit *edit, const QString &, const QString &) override
     {
         pickerCaptions << caption;
+        pickerEdits << edit;
     }
+
+    // The play window.
+    qv::ExternalPlayWindow *playWindow = nullptr;
+    int mainPlayerStops = 0;
+    QList<int> mainVolumes;
+    QList<qv::AskVideoOptions> videoChoices;
+    void pairPlayWindow(qv::ExternalPlayWindow *window) override { playWindow = window; }
+    void unpairPlayWindow(qv::ExternalPlayWindow *window) override
+    {
+        if (playWindow == window)
+            playWindow = nullptr;
+    }
+    void stopMainPlayer() override { ++mainPlayerStops; }
+    void setMainVolume(int value) override { mainVolumes << value; }
+    void storeVideoChoice(qv::AskVideoOptions choice) override { videoChoices << choice; }
 };
 
 } // namespace qvtest
