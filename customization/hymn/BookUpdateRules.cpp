@@ -45,16 +45,10 @@ QString LocalBookName(const QString &serverName)
 QList<BookOffer> BookListOffers(const QString &list)
 {
     QList<BookOffer> out;
-    QString text = list;
-    text.remove(QLatin1Char('\r'));
-    for (const QString &line : text.split(QLatin1Char('\n'))) {
-        const qsizetype blank = line.indexOf(QLatin1Char(' '));
-        if (blank < 0 || line.size() - blank - 1 < 2)
-            continue;
+    for (const updates::SizedName &line : updates::SizeNameLines(list)) {
         BookOffer o;
-        if (!updates::SizeFromText(line.left(blank), o.size))
-            continue;
-        o.serverName = line.mid(blank + 1);
+        o.size = line.size;
+        o.serverName = line.name;
         o.localName = LocalBookName(o.serverName);
         if (SafeBookFileName(o.serverName) && SafeBookFileName(o.localName))
             out << o;

@@ -35,8 +35,8 @@ bool SafeBookFileName(const QString &name);
 // "French", "Spanish", "Dutch" in their own language, every occurrence.
 QString LocalBookName(const QString &serverName);
 
-// The lines "size name" of the server's list (carriage returns dropped) whose
-// name is a safe book name; other lines are skipped.
+// The lines "size name" of the server's list whose name is a safe book name;
+// other lines are skipped.
 QList<BookOffer> BookListOffers(const QString &list);
 
 // The books not present: present is a file of the local name with the listed

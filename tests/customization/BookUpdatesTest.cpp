@@ -155,6 +155,27 @@ TEST(BookUpdateRules, BookListOffersAndLocalNames)
               QStringLiteral("books/Bible%20French%20%231%3F.quorvel"));
 }
 
+// The book list and the hymn-resource list are read by one line reader: a
+// line ends at a line feed, a carriage return or both, so a lone carriage
+// return never joins two lines into one name.
+TEST(BookUpdateRules, BothServerListsEndLinesAlike)
+{
+    for (const char *ending : {"\n", "\r\n", "\r"}) {
+        const QString end = QString::fromLatin1(ending);
+        const QString list = "100 A.quorvel" + end + "noblank" + end + end + "200 B two.quorvel" + end +
+                             "x3 C.quorvel" + end + "300 C.quorvel";
+        QStringList books;
+        for (const BookOffer &o : BookListOffers(list))
+            books << QString::number(o.size) + QLatin1Char(' ') + o.serverName;
+        QStringList files;
+        for (const updates::HyxListEntry &e : updates::HyxList(list))
+            files << QString::number(e.size) + QLatin1Char(' ') + e.name;
+        const QString shown = QString::fromLatin1(QByteArray(ending).toHex());
+        EXPECT_EQ(books, QStringList({"100 A.quorvel", "200 B two.quorvel", "300 C.quorvel"})) << shown.toStdString();
+        EXPECT_EQ(files, books) << shown.toStdString();
+    }
+}
+
 TEST(BookUpdateRules, PresenceIsByLocalNameAndExactSize)
 {
     const QList<BookOffer> listed =

@@ -121,22 +121,31 @@ bool PlainFileName(const QString &name)
     return !name.contains(QLatin1String(".."));
 }
 
-QList<HyxListEntry> HyxList(const QString &answer)
+QList<SizedName> SizeNameLines(const QString &answer)
 {
-    QList<HyxListEntry> out;
+    QList<SizedName> out;
     QString text = answer;
+    // A lone carriage return ends a line too; with a line feed it leaves an empty one.
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    for (const QString &line : text.split(QLatin1Char('\n'))) {
+    for (const QString &line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
         const qsizetype blank = line.indexOf(QLatin1Char(' '));
         if (blank < 0)
             continue;
-        HyxListEntry e;
+        SizedName e;
         if (!SizeFromText(line.left(blank), e.size))
             continue;
         e.name = line.mid(blank + 1);
+        out << e;
+    }
+    return out;
+}
+
+QList<HyxListEntry> HyxList(const QString &answer)
+{
+    QList<HyxListEntry> out;
+    for (const SizedName &e : SizeNameLines(answer))
         if (PlainFileName(e.name))
             out << e;
-    }
     return out;
 }
 

@@ -40,15 +40,23 @@ QString RemoveNotice(const QString &status, const QString &notice);
 // split the settings line), line feeds turned into "|".
 QString StoredBookList(const QString &answer);
 
-// One file of the hymn-resource list: its size on the server and its name
-// inside the home folder.
-struct HyxListEntry {
+// One line "size name" of a server's list: the file's size on the server
+// and its name there.
+struct SizedName {
     qint64 size = 0;
     QString name;
 };
-// The lines "size name"; lines without a blank, with a non-integer size or
-// with a name that is not a plain file name (separators, "..", control
-// characters) are skipped.
+// The lines "size name" of a server's list (the book list, the hymn-resource
+// list), each ended by a line feed, a carriage return or both. A line without
+// a blank or whose size is not decimal digits is skipped; the name is the
+// rest of the line after the first blank, unchecked.
+QList<SizedName> SizeNameLines(const QString &answer);
+
+// One file of the hymn-resource list: its size on the server and its name
+// inside the home folder.
+using HyxListEntry = SizedName;
+// The list's lines whose name is a plain file name (no separators, "..",
+// control characters).
 QList<HyxListEntry> HyxList(const QString &answer);
 // A plain file name for the home folder: not empty, no separators, no
 // control characters, no drive colon, not "." or "..".
