@@ -5,6 +5,7 @@
 #include "foundation/QXINIFiles.h"
 #include "platform/core/Clock.h"
 #include "platform/net/WebClient.h"
+#include "platform/net/WebProfiles.h"
 #include "platform/ui/RichView.h"
 #include "search/history/HistoryBar.h"
 #include "search/history/HistoryWindow.h"
@@ -345,13 +346,7 @@ void TByReference::btFetchClick()
     bool ok = false;
     const QString url = lectionary::RequestUrl(LectionaryService());
     if (!url.isEmpty()) {
-        WebOptions options;
-        options.connectTimeoutMs = lectionary::TimeoutMs;
-        options.responseTimeoutMs = lectionary::TimeoutMs;
-        options.transferTimeoutMs = lectionary::TimeoutMs;
-        // However slowly a server trickles, the whole call ends within the limit.
-        options.totalTimeoutMs = lectionary::TimeoutMs;
-        options.maxBytes = 4 * 1024 * 1024;
+        WebOptions options = WebProfiles::lectionary(lectionary::TimeoutMs);
         // Closing this window or the main window (which hides it) stops the call.
         options.progress = [this](qint64, qint64) { return !cancel_.load(); };
         WebClient client(options);

@@ -7,6 +7,7 @@
 #include "foundation/QXIO.h"
 #include "platform/core/Threads.h"
 #include "platform/net/WebClient.h"
+#include "platform/net/WebProfiles.h"
 #include "platform/ui/InputGuards.h"
 #include "viewer/open/BookList.h"
 #include "viewer/updates/StatusCheck.h"
@@ -90,12 +91,8 @@ Fetched fetchBook(const QString &url, const QString &target, const QString &show
         r.error = QStringLiteral("Cannot write ") + target + QStringLiteral(": ") + part.errorString();
         return r;
     }
-    WebOptions o;
+    WebOptions o = WebProfiles::download();
     o.maxBytes = listed; // a larger answer is no book of this list
-    o.connectTimeoutMs = 15000;
-    o.responseTimeoutMs = 30000;
-    o.transferTimeoutMs = 30000;
-    o.totalTimeoutMs = 30 * 60 * 1000;
     o.progress = progress;
     WebClient client(o);
     const bool got = client.getToDevice(url, part);

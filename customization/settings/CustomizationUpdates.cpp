@@ -12,6 +12,7 @@
 #include "foundation/QXINIFiles.h"
 #include "foundation/QXIO.h"
 #include "platform/net/WebClient.h"
+#include "platform/net/WebProfiles.h"
 #include "platform/ui/InputGuards.h"
 #include "platform/ui/Services.h"
 #include "viewer/main/ViewerClock.h"
@@ -39,13 +40,7 @@ void repaintLabels()
 
 bool fetchListText(const QString &url, QString &text, QString *error)
 {
-    WebOptions o;
-    o.connectTimeoutMs = 15000;
-    o.responseTimeoutMs = 30000;
-    o.transferTimeoutMs = 30000;
-    o.totalTimeoutMs = 120000;
-    o.maxBytes = 16LL * 1024 * 1024;
-    WebClient client(o);
+    WebClient client(WebProfiles::serverList());
     const bool ok = client.getText(url, text);
     if (!ok && error)
         *error = client.lastError();

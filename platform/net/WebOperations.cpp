@@ -1,6 +1,7 @@
 #include "platform/net/WebOperations.h"
 
 #include "platform/net/WebClient.h"
+#include "platform/net/WebProfiles.h"
 
 namespace qv {
 
@@ -20,9 +21,7 @@ bool WebGet(const QString &request, QByteArray &response, qint64 maxBytes)
 
 bool WebPost(const QString &request, const QStringList &postdata, QString &response)
 {
-    WebOptions o;
-    o.responseTimeoutMs = 10000;
-    WebClient client(o);
+    WebClient client(WebProfiles::formPost());
     return client.postForm(request, postdata, response);
 }
 

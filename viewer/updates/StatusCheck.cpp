@@ -10,6 +10,7 @@
 #include "foundation/ui/DisplayMemoForm.h"
 #include "platform/core/Threads.h"
 #include "platform/net/WebClient.h"
+#include "platform/net/WebProfiles.h"
 #include "platform/ui/RichView.h"
 #include "platform/ui/TabControl.h"
 #include "viewer/main/QuorvRV.h"
@@ -40,13 +41,7 @@ QString withSlash(QString base)
 // thread for long.
 bool checkGet(const QString &url, QString &text)
 {
-    WebOptions o;
-    o.connectTimeoutMs = 10000;
-    o.responseTimeoutMs = 20000;
-    o.transferTimeoutMs = 20000;
-    o.totalTimeoutMs = 60000;
-    o.maxBytes = 4LL * 1024 * 1024;
-    WebClient client(o);
+    WebClient client(WebProfiles::statusCheck());
     return client.getText(url, text);
 }
 
