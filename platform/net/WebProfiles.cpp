@@ -47,4 +47,11 @@ WebOptions WebProfiles::formPost()
     return o;
 }
 
+WebOptions WebProfiles::webPage()
+{
+    WebOptions o;
+    o.maxBytes = 16 * kMiB;
+    return o;
+}
+
 } // namespace qv

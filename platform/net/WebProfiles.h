@@ -19,6 +19,8 @@ struct WebProfiles {
     static WebOptions download();
     // A form sent with WebPost: the answer's head within 10 s.
     static WebOptions formPost();
+    // A page shown in a web tab by the light viewer.
+    static WebOptions webPage();
 };
 
 } // namespace qv

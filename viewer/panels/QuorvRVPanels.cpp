@@ -13,6 +13,7 @@
 #include "foundation/ui/DisplayMemoForm.h"
 #include "foundation/ui/ImageUnit.h"
 #include "platform/net/WebClient.h"
+#include "platform/net/WebProfiles.h"
 #include "platform/ui/Anchors.h"
 #include "platform/ui/RichView.h"
 #include "platform/ui/TabControl.h"
@@ -135,9 +136,7 @@ WebBrowserHost::WebBrowserHost(QWidget *parent) : QWidget(parent)
             error = QStringLiteral("Only web addresses are shown.");
             return false;
         }
-        WebOptions o;
-        o.maxBytes = 16LL * 1024 * 1024;
-        WebClient client(o);
+        WebClient client(WebProfiles::webPage());
         if (client.getText(url.toString(), html))
             return true;
         error = client.lastError();
