@@ -9,6 +9,7 @@
 #include "foundation/ProgramFolders.h"
 #include "foundation/QXIO.h"
 #include "platform/media/FakeMediaPlayer.h"
+#include "tests/support/lib/FakeMainWindowPort.h"
 #include "tests/support/lib/ScopedFolders.h"
 #include "tests/support/lib/TempDir.h"
 #include "tests/viewer/MediaTestKit.h"
@@ -208,6 +209,33 @@ TEST_F(PlayWindowTest, AWindowThatGoesIsForgotten)
     media->OpenReq(link("034 Grace.mp4"), links::OpenType::otLogic);
     EXPECT_EQ(mainPlayer->file(), file("034 Grace.mp4"));
     media->volumeBar()->setValue(70);
+}
+
+// The play window with a fake main window: a file it starts stops the main
+// window's player, its volume bar's moves reach the main window's, and it
+// is unpaired when it goes.
+TEST(PlayWindowAlone, WhatItAsksOfTheMainWindow)
+{
+    qvtest::ScopedFolders folders;
+    ScopedFakeServices fakes;
+    fakes.displays.value.displays = {DisplayRect{0, 0, 1920, 1040}};
+    fakes.displays.value.primary = 0;
+    FakeMediaPlayers players;
+    qvtest::MediaFolder media;
+    ASSERT_TRUE(qvtest::writeFile(media.file("034 Grace.mp4"), QByteArray(2500, 'm')));
+    qvtest::FakeMainWindowPort port;
+    std::unique_ptr<TScriptPlay> play(TBase::Make<TScriptPlay>(port));
+    play->pairWithMain();
+    EXPECT_EQ(port.playWindow, play.get());
+
+    play->playFile(media.file("034 Grace.mp4"), media::MediaKind::Video);
+    EXPECT_EQ(players.last()->state(), IMediaPlayer::State::Playing);
+    EXPECT_EQ(port.mainPlayerStops, 1);
+    play->setVolumeBar(60);
+    EXPECT_EQ(port.mainVolumes, QList<int>{60});
+
+    play.reset();
+    EXPECT_EQ(port.playWindow, nullptr);
 }
 
 // Under Xvfb: the play window showing a picture with its control bar.
