@@ -39,23 +39,18 @@ std::function<QObject *()> base(T *&instance)
         return instance;
     };
 }
-// The main window's one port, made with it; the windows made later are
-// handed this one. Dropped only after them (DestroyProgramWindows).
-std::unique_ptr<ViewerPort> mainWindowPort;
-
-MainWindowPort &port()
+// The main window's port, the one door of the windows made after it. It
+// outlives them all and follows the main window of the latest start-up.
+ViewerPort &mainPort()
 {
-    if (!mainWindowPort)
-        mainWindowPort = std::make_unique<ViewerPort>(Viewer);
-    return *mainWindowPort;
+    static ViewerPort port(nullptr);
+    return port;
 }
-
-// A window that reaches the main window through its port.
 template <class T>
-std::function<QObject *()> withPort(T *&instance)
+std::function<QObject *()> ported(T *&instance)
 {
     return [&instance]() -> QObject * {
-        instance = TBase::Make<T>(port());
+        instance = TBase::Make<T>(mainPort());
         return instance;
     };
 }
@@ -139,7 +134,7 @@ QObject *makeCustomization()
 }
 QObject *makeDirectoryPicker()
 {
-    DirectoryPicker = TBase::Make<TDirectoryPicker>(port());
+    DirectoryPicker = TBase::Make<TDirectoryPicker>(mainPort());
     if (Viewer)
         Viewer->attach<DirectoryPickerWindow>(DirectoryPicker);
     return DirectoryPicker;
@@ -161,7 +156,7 @@ QList<StageEntry> ProgramStages(const std::function<void()> &initialize,
          []() -> QObject * {
              auto *v = new TViewer;
              Viewer = v;
-             mainWindowPort = std::make_unique<ViewerPort>(v);
+             mainPort() = ViewerPort(v);
              wireViewer(v);
              v->FormCreate();
              v->show();
@@ -172,7 +167,7 @@ QList<StageEntry> ProgramStages(const std::function<void()> &initialize,
         {QStringLiteral("ByReference"), base(ByReference)},
         {QStringLiteral("ScriptPlay"),
          []() -> QObject * {
-             ScriptPlay = TBase::Make<TScriptPlay>(port());
+             ScriptPlay = TBase::Make<TScriptPlay>(mainPort());
              ScriptPlay->pairWithMain();
              return ScriptPlay;
          }},
@@ -181,11 +176,11 @@ QList<StageEntry> ProgramStages(const std::function<void()> &initialize,
         {QStringLiteral("MenuFrm"), plain(MenuForm)},
         {QStringLiteral("Customization"), makeCustomization},
         {QStringLiteral("DirectoryPicker"), makeDirectoryPicker},
-        {QStringLiteral("InspectFile"), withPort(InspectFileForm)},
-        {QStringLiteral("VideoDL"), withPort(VideoDL)},
+        {QStringLiteral("InspectFile"), ported(InspectFileForm)},
+        {QStringLiteral("VideoDL"), ported(VideoDL)},
         {QStringLiteral("CodecDownload"),
          []() -> QObject * {
-             CodecDownload = new TCodecDownload(port());
+             CodecDownload = new TCodecDownload(mainPort());
              return CodecDownload;
          }},
     };
@@ -222,7 +217,6 @@ void DestroyProgramWindows()
     drop(SimpleSearch);
     drop(Viewer);
     drop(Data);
-    mainWindowPort.reset();
     ForgetStartupWindows();
 }
 
