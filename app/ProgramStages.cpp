@@ -21,6 +21,7 @@
 #include "viewer/menus/MenuForm.h"
 #include "viewer/menus/ViewerMenus.h"
 #include "viewer/open/OpenTab.h"
+#include "viewer/port/ViewerPort.h"
 #include "viewer/updates/StatusCheck.h"
 
 #include <QApplication>
@@ -35,6 +36,21 @@ std::function<QObject *()> base(T *&instance)
 {
     return [&instance]() -> QObject * {
         instance = TBase::Make<T>();
+        return instance;
+    };
+}
+// The main window's port, the one door of the windows made after it. It
+// outlives them all and follows the main window of the latest start-up.
+ViewerPort &mainPort()
+{
+    static ViewerPort port(nullptr);
+    return port;
+}
+template <class T>
+std::function<QObject *()> ported(T *&instance)
+{
+    return [&instance]() -> QObject * {
+        instance = TBase::Make<T>(mainPort());
         return instance;
     };
 }
@@ -89,7 +105,7 @@ void wireViewer(TViewer *v)
     v->attach<SettingsWindow>(&settings);
     static VideoDownloadFromCustomization videoDownload;
     v->attach<VideoDownloadWindow>(&videoDownload);
-    AttachSearchWindows(v);
+    v->attach<SearchWindows>(&SearchWindowsPeer());
     new OpenTab(v); // book list, book loads, the thesaurus and (for now) help
     new KeptTabs(v);
     new ViewerMenus(v); // tab and right-click menus through the menu window
@@ -140,14 +156,15 @@ QList<StageEntry> ProgramStages(const std::function<void()> &initialize,
          []() -> QObject * {
              auto *v = new TViewer;
              Viewer = v;
+             mainPort() = ViewerPort(v);
              wireViewer(v);
              v->FormCreate();
              v->show();
              return v;
          }},
-        {QStringLiteral("SimpleSearch"), base(SimpleSearch)},
-        {QStringLiteral("AdvancedSearch"), base(AdvancedSearch)},
-        {QStringLiteral("ByReference"), base(ByReference)},
+        {QStringLiteral("SimpleSearch"), ported(SimpleSearch)},
+        {QStringLiteral("AdvancedSearch"), ported(AdvancedSearch)},
+        {QStringLiteral("ByReference"), ported(ByReference)},
         {QStringLiteral("ScriptPlay"),
          []() -> QObject * {
              ScriptPlay = TBase::Make<TScriptPlay>();

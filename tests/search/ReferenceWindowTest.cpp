@@ -294,7 +294,7 @@ TEST_F(ReferenceWindowTest, HistoryKeepsEachRequestOnceAndTheLastTen)
 
     // A window of the next run starts on the stored history's last request.
     delete ByReference;
-    ByReference = TBase::Make<TByReference>();
+    ByReference = TBase::Make<TByReference>(*port);
     EXPECT_EQ(ByReference->Retrievals.size(), 10);
     EXPECT_EQ(memoText(), QStringLiteral("Gen 2:10"));
     EXPECT_EQ(ByReference->lbPastSearchNums->text(), QStringLiteral("10/10"));

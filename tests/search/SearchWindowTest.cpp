@@ -370,7 +370,7 @@ TEST_F(SearchWindowTest, HistoryKeepsEachRequestOnceAndTheLastTenInTheSettings)
 
     // A new run of the program reads the history back and opens on its last request.
     delete SimpleSearch;
-    SimpleSearch = TBase::Make<TSimpleSearch>();
+    SimpleSearch = TBase::Make<TSimpleSearch>(*port);
     SimpleSearch->show();
     settle();
     EXPECT_EQ(SimpleSearch->Searches.size(), 10);
