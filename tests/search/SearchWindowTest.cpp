@@ -9,6 +9,7 @@
 #include "foundation/IniStrings.h"
 #include "foundation/QXINIFiles.h"
 #include "search/history/HistoryBar.h"
+#include "tests/support/lib/BookRefs.h"
 #include "viewer/reading/ViewerBookHost.h"
 
 #include <QComboBox>
@@ -60,8 +61,7 @@ QList<Section> reportSections(const RichDocument &doc, const QList<Book *> &book
             const qint32 tag = cp.mid(1).toInt();
             if (TagTypeOf(tag) != ttVerse)
                 continue;
-            const qint32 v = TagIndexOf(tag);
-            out.last().refs.append(bk->MakeRef({MakeTag(bk->Verses[size_t(v)].block, ttBook), tag}));
+            out.last().refs.append(qvtest::verseName(*bk, TagIndexOf(tag)));
         }
     }
     return out;
