@@ -105,7 +105,7 @@ void wireViewer(TViewer *v)
     v->attach<SettingsWindow>(&settings);
     static VideoDownloadFromCustomization videoDownload;
     v->attach<VideoDownloadWindow>(&videoDownload);
-    AttachSearchWindows(v);
+    v->attach<SearchWindows>(&SearchWindowsPeer());
     new OpenTab(v); // book list, book loads, the thesaurus and (for now) help
     new KeptTabs(v);
     new ViewerMenus(v); // tab and right-click menus through the menu window
@@ -162,9 +162,9 @@ QList<StageEntry> ProgramStages(const std::function<void()> &initialize,
              v->show();
              return v;
          }},
-        {QStringLiteral("SimpleSearch"), base(SimpleSearch)},
-        {QStringLiteral("AdvancedSearch"), base(AdvancedSearch)},
-        {QStringLiteral("ByReference"), base(ByReference)},
+        {QStringLiteral("SimpleSearch"), ported(SimpleSearch)},
+        {QStringLiteral("AdvancedSearch"), ported(AdvancedSearch)},
+        {QStringLiteral("ByReference"), ported(ByReference)},
         {QStringLiteral("ScriptPlay"),
          []() -> QObject * {
              ScriptPlay = TBase::Make<TScriptPlay>(mainPort());

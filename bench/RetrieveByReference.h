@@ -6,6 +6,7 @@
 #include "viewer/main/QuorvRV.h"
 #include "viewer/main/Startup.h"
 #include "viewer/main/ViewerTestAccess.h"
+#include "viewer/port/ViewerPort.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -41,7 +42,10 @@ inline bool openForReferences(qv::TViewer &v, const QStringList &books)
     using namespace qv;
     Viewer = &v;
     OpenTab *tab = showViewer(v, 1400, 900, books);
-    CreateWindows({{QStringLiteral("ByReference"), [] { return ByReference = TBase::Make<TByReference>(); }}});
+    // The window keeps its port: one for the program, following v.
+    static ViewerPort port(nullptr);
+    port = ViewerPort(&v);
+    CreateWindows({{QStringLiteral("ByReference"), [] { return ByReference = TBase::Make<TByReference>(port); }}});
     for (QCheckBox *cb : tab->bookBoxes())
         cb->setChecked(true);
     tab->btOpenClick();

@@ -1,7 +1,7 @@
 #include "search/AdvSearchForm.h"
 
 #include "search/completion/SpellChecker.h"
-#include "search/run/SearchHost.h"
+#include "viewer/port/MainWindowPort.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -42,7 +42,7 @@ QLabel *descLine(QWidget *parent, const char *name, const QString &text)
 
 } // namespace
 
-TAdvancedSearch::TAdvancedSearch(QWidget *parent) : TBaseSearch(parent)
+TAdvancedSearch::TAdvancedSearch(MainWindowPort &port, QWidget *parent) : TBaseSearch(port, parent)
 {
     setObjectName(QStringLiteral("AdvancedSearch"));
     setWindowTitle(QStringLiteral("Advanced Search"));
@@ -262,7 +262,7 @@ void TAdvancedSearch::fitDescriptionLines()
 
 void TAdvancedSearch::btHelpClick()
 {
-    searchhost::ShowHelp(btHelp, QStringLiteral("Advanced Search"));
+    port().showHelp(btHelp, QStringLiteral("Advanced Search"), this);
 }
 
 bool TAdvancedSearch::mWordsKeyDown(QKeyEvent *e)
@@ -274,9 +274,9 @@ bool TAdvancedSearch::mWordsKeyDown(QKeyEvent *e)
     if (!cbAutoComplete->isChecked())
         return false;
     if (IsCharacterKey(e))
-        return CompleteKey(mWords, e);
+        return CompleteKey(mWords, e, completionWords());
     if (IsCompletionNavKey(e))
-        return CompleteNavKey(mWords, e);
+        return CompleteNavKey(mWords, e, completionWords());
     return false;
 }
 

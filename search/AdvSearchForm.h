@@ -15,7 +15,7 @@ class TAdvancedSearch : public TBaseSearch
 {
     Q_OBJECT
 public:
-    explicit TAdvancedSearch(QWidget *parent = nullptr);
+    explicit TAdvancedSearch(MainWindowPort &port, QWidget *parent = nullptr);
 
     QLabel *lbDesc2 = nullptr;
     QLabel *lbDesc3 = nullptr;

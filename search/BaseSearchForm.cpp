@@ -8,9 +8,9 @@
 #include "search/history/HistoryBar.h"
 #include "search/history/HistoryWindow.h"
 #include "search/history/SearchHistory.h"
-#include "search/run/SearchHost.h"
 #include "search/run/SearchRun.h"
 #include "viewer/main/ViewerServices.h"
+#include "viewer/port/MainWindowPort.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -36,7 +36,8 @@ bool g_searchRunning = false;
 
 } // namespace
 
-TBaseSearch::TBaseSearch(QWidget *parent) : TBase(parent)
+TBaseSearch::TBaseSearch(MainWindowPort &port, QWidget *parent)
+    : TBase(parent), port_(port), wordSource_([&port](const QString &leading) { return port.wordOptions(leading); })
 {
     setWindowTitle(QStringLiteral("Search"));
     setMinimumSize(368, 280);
@@ -140,7 +141,7 @@ void TBaseSearch::watchWords(QPlainTextEdit *input)
 
 bool TBaseSearch::wordsMouseWheel(QWheelEvent *e)
 {
-    return words_ && cbAutoComplete->isChecked() && CompleteWheel(words_, e);
+    return words_ && cbAutoComplete->isChecked() && CompleteWheel(words_, e, wordSource_);
 }
 
 bool TBaseSearch::eventFilter(QObject *watched, QEvent *event)
@@ -186,7 +187,7 @@ void TBaseSearch::FormCreate()
 void TBaseSearch::FormActivate()
 {
     setUpdatesEnabled(false);
-    OfferBooks(searchhost::OpenBooks());
+    OfferBooks(port_.openBooks());
     SearchEnabled();
     setUpdatesEnabled(true);
 }
@@ -240,7 +241,7 @@ void TBaseSearch::XMLtoForm(const QString &xml, bool adjust)
 
 void TBaseSearch::FormPopulate(const QString &section)
 {
-    if (init || !searchhost::MainWindowExists() || !UserIni)
+    if (init || !port_.exists() || !UserIni)
         return;
     init = true;
     QStringList lines;
@@ -389,7 +390,7 @@ void TBaseSearch::btSearchClick()
         repaint();
         ProcMsgs();
         QPointer<QProgressBar> bar = progress;
-        SearchRun run(cancelling, [bar](int value) {
+        SearchRun run(port_, cancelling, [bar](int value) {
             if (bar) {
                 bar->setValue(value);
                 bar->repaint();

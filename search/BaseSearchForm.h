@@ -5,6 +5,7 @@
 // writes its report into a new tab of the main window. Never shown itself.
 #include "foundation/ui/TBaseForm.h"
 #include "search/books/BookChoice.h"
+#include "search/completion/CompletionRules.h"
 #include "search/history/SBInfo.h"
 
 #include <QStringList>
@@ -25,7 +26,8 @@ namespace qv {
 
 class Book;
 class HistoryBar;
-class TViewer;
+class MainWindowPort;
+class SearchWindows;
 
 // The number from which the next report tab's name is sought.
 extern int SearchTabCounter;
@@ -34,8 +36,11 @@ class TBaseSearch : public TBase
 {
     Q_OBJECT
 public:
-    explicit TBaseSearch(QWidget *parent = nullptr);
+    // port: the main window, for books, report tabs, help and completion words.
+    explicit TBaseSearch(MainWindowPort &port, QWidget *parent = nullptr);
     ~TBaseSearch() override;
+
+    MainWindowPort &port() const { return port_; }
 
     // ---- controls ----
     QLabel *lbFor = nullptr;
@@ -114,6 +119,8 @@ protected:
     virtual void wordsResized() {}
     // The wheel steps through completions while "Complete" is ticked.
     bool wordsMouseWheel(QWheelEvent *e);
+    // Completion candidates: the open books' words.
+    const WordSource &completionWords() const { return wordSource_; }
     bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void changeEvent(QEvent *event) override;
@@ -125,6 +132,8 @@ private:
     void storeHistory();
     void showBookControls(bool show);
 
+    MainWindowPort &port_;
+    WordSource wordSource_;
     QList<BookEntry> entries_;
     QPlainTextEdit *words_ = nullptr;
     QVBoxLayout *outer_ = nullptr;
@@ -136,7 +145,7 @@ private:
 // Offers the open books to the search window the Search command shows
 // (advanced or simple); the main window's hook.
 void OfferSearchBooks(bool advanced);
-// Lets the main window offer the open books to the search windows.
-void AttachSearchWindows(TViewer *viewer);
+// The search windows as the main window sees them; app/ attaches it.
+SearchWindows &SearchWindowsPeer();
 
 } // namespace qv

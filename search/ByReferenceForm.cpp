@@ -11,11 +11,10 @@
 #include "search/history/HistoryWindow.h"
 #include "search/history/SearchHistory.h"
 #include "search/reference/Lectionary.h"
-#include "search/reference/ReferenceHost.h"
 #include "search/reference/ReferenceMarkup.h"
 #include "search/reference/ReferenceRetrieval.h"
-#include "search/run/SearchHost.h"
 #include "viewer/main/ViewerServices.h"
+#include "viewer/port/MainWindowPort.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -49,7 +48,7 @@ QString LectionaryService()
     return {};
 }
 
-TByReference::TByReference(QWidget *parent) : TBase(parent)
+TByReference::TByReference(MainWindowPort &port, QWidget *parent) : TBase(parent), port_(port)
 {
     setObjectName(QStringLiteral("ByReference"));
     setWindowTitle(QStringLiteral("Retrieve by Reference"));
@@ -138,7 +137,7 @@ TByReference::TByReference(QWidget *parent) : TBase(parent)
 void TByReference::FormCreate()
 {
     TBase::FormCreate();
-    refhost::InstallInput(Memo1, [this] { btCancelClick(); });
+    port_.installInput(Memo1, [this] { btCancelClick(); });
     Retrievals.clear();
     sbInfo = TSBInfo{};
     sbInfo.when = HistoryClockMs();
@@ -148,7 +147,7 @@ void TByReference::FormCreate()
 
 void TByReference::FormPopulate()
 {
-    if (populated_ || !searchhost::MainWindowExists() || !UserIni)
+    if (populated_ || !port_.exists() || !UserIni)
         return;
     populated_ = true;
     QStringList lines;
@@ -201,15 +200,14 @@ void TByReference::keyPressEvent(QKeyEvent *event)
     TBase::keyPressEvent(event);
 }
 
-QString TByReference::GetRVText(RichView *view)
+QString TByReference::GetRVText(RichView *view) const
 {
-    return view ? refmarkup::GetRVText(view->richDocument(), refhost::StyleMap(), view->showHidden()) : QString();
+    return view ? refmarkup::GetRVText(view->richDocument(), port_.styleMap(), view->showHidden()) : QString();
 }
 
 void TByReference::RetrieveEnable()
 {
-    const bool on =
-        !fetching_ && !retrieving_ && !GetRVText(Memo1).trimmed().isEmpty() && !searchhost::OpenBooks().isEmpty();
+    const bool on = !fetching_ && !retrieving_ && !GetRVText(Memo1).trimmed().isEmpty() && !port_.openBooks().isEmpty();
     btRetrieve->setEnabled(on);
     btRetrParallel->setEnabled(on);
     if (on)
@@ -268,7 +266,7 @@ void TByReference::hideEvent(QHideEvent *event)
 
 void TByReference::btHelpClick()
 {
-    searchhost::ShowHelp(btHelp, QStringLiteral("By Reference"));
+    port_.showHelp(btHelp, QStringLiteral("By Reference"), this);
 }
 
 void TByReference::setHistoryBar(double min, double max, double value)
@@ -315,7 +313,7 @@ void TByReference::btRetrieveLogic(bool parallel)
     for (QWidget *w : held)
         w->setEnabled(false);
     btCancel->show();
-    ReferenceRetrieval run(cbTabPer->isChecked(), parallel, &cancel_);
+    ReferenceRetrieval run(port_, cbTabPer->isChecked(), parallel, &cancel_);
     const bool found = run.Run(values);
     btCancel->hide();
     for (QWidget *w : {btFetch, btClear})

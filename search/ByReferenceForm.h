@@ -17,13 +17,15 @@ class QPushButton;
 namespace qv {
 
 class HistoryBar;
+class MainWindowPort;
 class RichView;
 
 class TByReference : public TBase
 {
     Q_OBJECT
 public:
-    explicit TByReference(QWidget *parent = nullptr);
+    // port: the main window, for books, result tabs, styles and help.
+    explicit TByReference(MainWindowPort &port, QWidget *parent = nullptr);
 
     // ---- controls ----
     QLabel *Label1 = nullptr;
@@ -54,7 +56,7 @@ public:
     QString FormToXML() const;
     void XMLToForm(const QString &xml, bool adjust);
     // The reference markup of a view.
-    static QString GetRVText(RichView *view);
+    QString GetRVText(RichView *view) const;
     void RetrieveEnable();
 
     void btClearClick();
@@ -79,6 +81,7 @@ protected:
 private:
     void storeHistory();
 
+    MainWindowPort &port_;
     bool populated_ = false;
     bool fetching_ = false;
     bool retrieving_ = false;

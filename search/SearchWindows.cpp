@@ -4,9 +4,8 @@
 #include "foundation/QXINIFiles.h"
 #include "search/AdvSearchForm.h"
 #include "search/SimpleSearchForm.h"
-#include "search/run/SearchHost.h"
-#include "viewer/main/QuorvRV.h"
 #include "viewer/main/ViewerPeers.h"
+#include "viewer/port/MainWindowPort.h"
 
 #include <QAbstractButton>
 
@@ -23,7 +22,8 @@ void TBaseSearch::btOtherClick(QObject *sender)
     TBaseSearch *show = toSimple ? static_cast<TBaseSearch *>(SimpleSearch) : AdvancedSearch;
     if (hide)
         hide->hide();
-    searchhost::SetSearchAdvanced(!toSimple);
+    if (TBaseSearch *either = show ? show : hide)
+        either->port().setSearchAdvanced(!toSimple);
     if (show) {
         show->show();
         show->raise();
@@ -44,23 +44,22 @@ void OfferSearchBooks(bool advanced)
 {
     TBaseSearch *w = advanced ? static_cast<TBaseSearch *>(AdvancedSearch) : SimpleSearch;
     if (w)
-        w->OfferBooks(searchhost::OpenBooks());
+        w->OfferBooks(w->port().openBooks());
 }
 
 namespace {
 // The search windows as the main window sees them.
-class SearchWindowsPeer final : public SearchWindows
+class SearchWindowsAsPeer final : public SearchWindows
 {
 public:
     void offerBooks(bool advanced) override { OfferSearchBooks(advanced); }
 };
 } // namespace
 
-void AttachSearchWindows(TViewer *viewer)
+SearchWindows &SearchWindowsPeer()
 {
-    static SearchWindowsPeer peer;
-    if (viewer)
-        viewer->attach<SearchWindows>(&peer);
+    static SearchWindowsAsPeer peer;
+    return peer;
 }
 
 } // namespace qv

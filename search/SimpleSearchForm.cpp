@@ -2,7 +2,7 @@
 
 #include "search/completion/SpellChecker.h"
 #include "search/history/HistoryBar.h"
-#include "search/run/SearchHost.h"
+#include "viewer/port/MainWindowPort.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -20,7 +20,7 @@ namespace qv {
 
 TSimpleSearch *SimpleSearch = nullptr;
 
-TSimpleSearch::TSimpleSearch(QWidget *parent) : TBaseSearch(parent)
+TSimpleSearch::TSimpleSearch(MainWindowPort &port, QWidget *parent) : TBaseSearch(port, parent)
 {
     setObjectName(QStringLiteral("SimpleSearch"));
     setWindowTitle(QStringLiteral("Simple Search"));
@@ -138,7 +138,7 @@ void TSimpleSearch::FormActivate()
 
 void TSimpleSearch::btHelpClick()
 {
-    searchhost::ShowHelp(btHelp, QStringLiteral("Simple Search"));
+    port().showHelp(btHelp, QStringLiteral("Simple Search"), this);
 }
 
 bool TSimpleSearch::edWordsKeyDown(QKeyEvent *e)
@@ -163,9 +163,9 @@ bool TSimpleSearch::edWordsKeyDown(QKeyEvent *e)
     if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)
         return true; // no line break: the key's release starts the search
     if (IsCharacterKey(e))
-        return CompleteKey(edWords, e);
+        return CompleteKey(edWords, e, completionWords());
     if (IsCompletionNavKey(e))
-        return CompleteNavKey(edWords, e);
+        return CompleteNavKey(edWords, e, completionWords());
     return false;
 }
 

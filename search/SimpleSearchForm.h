@@ -14,7 +14,7 @@ class TSimpleSearch : public TBaseSearch
 {
     Q_OBJECT
 public:
-    explicit TSimpleSearch(QWidget *parent = nullptr);
+    explicit TSimpleSearch(MainWindowPort &port, QWidget *parent = nullptr);
 
     QPlainTextEdit *edWords = nullptr; // a memo used as one line
     QWidget *pnWords = nullptr;

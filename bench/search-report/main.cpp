@@ -20,6 +20,7 @@
 #include "viewer/main/Startup.h"
 #include "viewer/main/ViewerTestAccess.h"
 #include "viewer/open/OpenTab.h"
+#include "viewer/port/ViewerPort.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -140,8 +141,10 @@ int main(int argc, char **argv)
     {
         TViewer v;
         OpenTab *tab = showViewer(v, 1400, 900, {book});
-        AttachSearchWindows(&v);
-        CreateWindows({{QStringLiteral("SimpleSearch"), [] { return SimpleSearch = TBase::Make<TSimpleSearch>(); }}});
+        ViewerPort port(&v);
+        v.attach<SearchWindows>(&SearchWindowsPeer());
+        CreateWindows(
+            {{QStringLiteral("SimpleSearch"), [&port] { return SimpleSearch = TBase::Make<TSimpleSearch>(port); }}});
         for (QCheckBox *cb : tab->bookBoxes())
             cb->setChecked(true);
         tab->btOpenClick();

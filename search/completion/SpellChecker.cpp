@@ -1,7 +1,5 @@
 #include "search/completion/SpellChecker.h"
 
-#include "search/run/SearchHost.h"
-
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QTextBlock>
@@ -11,38 +9,33 @@ namespace qv {
 
 namespace {
 
-WordSource &customWords()
-{
-    static WordSource w;
-    return w;
-}
-
-QStringList completionWords(const QString &leading)
-{
-    if (customWords())
-        return customWords()(leading);
-    return searchhost::WordOpts(leading);
-}
-
 // The input's completion state, kept as a child object of the input.
 class CompletionHolder : public QObject
 {
 public:
-    explicit CompletionHolder(QObject *parent) : QObject(parent) { setObjectName(QStringLiteral("qvCompletion")); }
+    explicit CompletionHolder(QObject *parent) : QObject(parent) {}
     tagdata data;
 };
 
+// The holder among the input's children, by its type.
+CompletionHolder *findHolder(const QPlainTextEdit *input)
+{
+    for (QObject *child : input->children())
+        if (auto *h = dynamic_cast<CompletionHolder *>(child))
+            return h;
+    return nullptr;
+}
+
 CompletionHolder *holderOf(QPlainTextEdit *input)
 {
-    if (auto *h = input->findChild<CompletionHolder *>(QStringLiteral("qvCompletion"), Qt::FindDirectChildrenOnly))
+    if (CompletionHolder *h = findHolder(input))
         return h;
     return new CompletionHolder(input);
 }
 
 void discard(QPlainTextEdit *input)
 {
-    if (auto *h = input->findChild<CompletionHolder *>(QStringLiteral("qvCompletion"), Qt::FindDirectChildrenOnly))
-        delete h;
+    delete findHolder(input);
 }
 
 bool writeBack(QPlainTextEdit *input, CompletionHolder *h, const std::optional<TextState> &s)
@@ -56,11 +49,6 @@ bool writeBack(QPlainTextEdit *input, CompletionHolder *h, const std::optional<T
 }
 
 } // namespace
-
-void SetCompletionWords(WordSource words)
-{
-    customWords() = std::move(words);
-}
 
 bool IsCharacterKey(const QKeyEvent *e)
 {
@@ -112,18 +100,17 @@ void PutTextState(QPlainTextEdit *input, const TextState &state)
     input->setTextCursor(c);
 }
 
-bool CompleteKey(QPlainTextEdit *input, QKeyEvent *e)
+bool CompleteKey(QPlainTextEdit *input, QKeyEvent *e, const WordSource &words)
 {
     CompletionHolder *h = holderOf(input);
     if (h->data.active)
         return false;
     const bool backspace = e->key() == Qt::Key_Backspace;
-    return writeBack(
-        input, h,
-        CompleteTyped(GetTextState(input), backspace ? QString() : e->text(), backspace, h->data, completionWords));
+    return writeBack(input, h,
+                     CompleteTyped(GetTextState(input), backspace ? QString() : e->text(), backspace, h->data, words));
 }
 
-bool CompleteNavKey(QPlainTextEdit *input, QKeyEvent *e)
+bool CompleteNavKey(QPlainTextEdit *input, QKeyEvent *e, const WordSource &words)
 {
     CompletionHolder *h = holderOf(input);
     if (h->data.active)
@@ -138,15 +125,15 @@ bool CompleteNavKey(QPlainTextEdit *input, QKeyEvent *e)
         return true;
     }
     const bool skip = e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier | Qt::MetaModifier);
-    return writeBack(input, h, CycleCandidates(state, e->key() == Qt::Key_Down, skip, h->data, completionWords));
+    return writeBack(input, h, CycleCandidates(state, e->key() == Qt::Key_Down, skip, h->data, words));
 }
 
-bool CompleteWheel(QPlainTextEdit *input, QWheelEvent *e)
+bool CompleteWheel(QPlainTextEdit *input, QWheelEvent *e, const WordSource &words)
 {
     CompletionHolder *h = holderOf(input);
     if (h->data.active)
         return false;
-    return writeBack(input, h, WheelCandidates(GetTextState(input), e->angleDelta().y(), h->data, completionWords));
+    return writeBack(input, h, WheelCandidates(GetTextState(input), e->angleDelta().y(), h->data, words));
 }
 
 bool CompleteGesture(QPlainTextEdit *)

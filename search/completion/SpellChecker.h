@@ -14,18 +14,15 @@ namespace qv {
 bool IsCharacterKey(const QKeyEvent *e);
 bool IsCompletionNavKey(const QKeyEvent *e);
 
-bool CompleteKey(QPlainTextEdit *input, QKeyEvent *e);
-bool CompleteNavKey(QPlainTextEdit *input, QKeyEvent *e);
-bool CompleteWheel(QPlainTextEdit *input, QWheelEvent *e);
+// words gives the candidates for a word's leading letters.
+bool CompleteKey(QPlainTextEdit *input, QKeyEvent *e, const WordSource &words);
+bool CompleteNavKey(QPlainTextEdit *input, QKeyEvent *e, const WordSource &words);
+bool CompleteWheel(QPlainTextEdit *input, QWheelEvent *e, const WordSource &words);
 bool CompleteGesture(QPlainTextEdit *input);
 
 TextState GetTextState(const QPlainTextEdit *input);
 // Writes text and selection back (only the part that changed, so the undo
 // history and the scroll position stay) and gives the input the focus.
 void PutTextState(QPlainTextEdit *input, const TextState &state);
-
-// Where the candidates come from (default: the open books of the main
-// window); tests give their own. An empty source restores the default.
-void SetCompletionWords(WordSource words);
 
 } // namespace qv

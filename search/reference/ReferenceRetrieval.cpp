@@ -9,12 +9,10 @@
 #include "foundation/IniStrings.h"
 #include "platform/ui/RichView.h"
 #include "search/books/BookChoice.h"
-#include "search/reference/ReferenceHost.h"
 #include "search/reference/ReferenceMarkup.h"
 #include "search/run/PanelHold.h"
-#include "search/run/SearchHost.h"
-#include "viewer/main/QuorvRV.h"
 #include "viewer/main/ViewerServices.h"
+#include "viewer/port/MainWindowPort.h"
 
 #include <QTextCursor>
 
@@ -62,8 +60,9 @@ constexpr qint64 kRetrievalPumpMs = 25;
 
 } // namespace
 
-ReferenceRetrieval::ReferenceRetrieval(bool tabPer, bool parallel, const std::atomic<bool> *cancel)
-    : tabPer_(tabPer), parallel_(parallel), cancel_(cancel)
+ReferenceRetrieval::ReferenceRetrieval(MainWindowPort &port, bool tabPer, bool parallel,
+                                       const std::atomic<bool> *cancel)
+    : port_(port), tabPer_(tabPer), parallel_(parallel), cancel_(cancel)
 {}
 
 ReferenceRetrieval::~ReferenceRetrieval() = default;
@@ -99,7 +98,7 @@ TAppPanel *ReferenceRetrieval::newTab(const QString &tab, const QString &name, c
     if (!books.isEmpty())
         rec->attrs.insert(bookAttr == QLatin1String("Parallel") ? QStringLiteral("Books") : QStringLiteral("Book"),
                           books);
-    TAppPanel *p = refhost::NewReferencePanel(rec, name, name);
+    TAppPanel *p = port_.newPanel(rec, name, name, ptReference);
     if (p) {
         tabs_ << p;
         hold(p); // written to later, so not taken apart meanwhile
@@ -111,7 +110,7 @@ bool ReferenceRetrieval::Run(const QStringList &values)
 {
     // The book list's order, not the order in which the loads ended: the
     // same columns and headings every time.
-    const QList<Book *> open = searchhost::OpenBooks();
+    const QList<Book *> open = port_.openBooks();
     QStringList paths;
     for (const Book *b : open)
         paths << b->SourceFile;
@@ -126,7 +125,7 @@ bool ReferenceRetrieval::Run(const QStringList &values)
     request_ = refmarkup::JoinList(QStringLiteral("\r\n"), lines);
     if (!tabPer_) {
         RetrieveTabCounter = qMax(1, RetrieveTabCounter);
-        const QString name = searchhost::UniqueTabName(QStringLiteral("Retrieve "), RetrieveTabCounter);
+        const QString name = port_.uniqueTabName(QStringLiteral("Retrieve "), RetrieveTabCounter);
         QStringList files;
         for (const Book *b : std::as_const(books_))
             files << b->SourceFile;
@@ -168,7 +167,7 @@ bool ReferenceRetrieval::Run(const QStringList &values)
     // only when nothing was found.
     if (TAppPanel *front = first_ ? first_.data() : notFound_ ? notFound_.data() : combined_.data())
         if (!front->Closing)
-            refhost::Activate(front);
+            port_.activate(front);
     const bool found = !lastResult_.isNull();
     holds_.clear(); // tabs closed meanwhile are queued now
     return found;
@@ -184,7 +183,7 @@ void ReferenceRetrieval::line(const QString &text)
     bool hit = false;
     QList<Pair> pairs;
     if (!refmarkup::IsCommentLine(stripped, plain)) {
-        const QList<Book *> open = searchhost::OpenBooks();
+        const QList<Book *> open = port_.openBooks();
         for (Book *bk : std::as_const(books_)) {
             if (stopped())
                 break;
@@ -232,7 +231,7 @@ bool ReferenceRetrieval::resultTarget(const QString &name, const QStringList &bo
     else
         spaceCombined();
     view = panel ? panel->GetRichView() : nullptr;
-    bp = searchhost::PanelOf(panel);
+    bp = port_.bookPanel(panel);
     if (!view || !bp)
         return false;
     lastResult_ = panel;
@@ -257,7 +256,7 @@ void ReferenceRetrieval::renderHit(Book *bk, const QList<qint32> &tags, const QS
     if (!resultTarget(bk->abbreviation() + u'~' + (tags.isEmpty() ? plain : bk->MakeRef(tags)), {}, bk->SourceFile,
                       view, bp))
         return;
-    BookRenderer renderer(*bk, searchhost::MainBookHost());
+    BookRenderer renderer(*bk, port_.bookHost());
     heading(view, bk, plain);
     if (tags.isEmpty()) {
         renderer.FromJS(linkRequest, bp);
@@ -286,7 +285,7 @@ void ReferenceRetrieval::renderTable(const QList<Pair> &pairs)
         rows = qMax(rows, columnRows(*p.book, p.tags));
     const int at = doc.addTable(1 + rows, int(pairs.size()), 0);
     RichTable &table = *doc.table(at);
-    const quint32 line = refhost::StyleDark() ? 0xFFFFFFFFu : 0xFF000000u;
+    const quint32 line = port_.styleDark() ? 0xFFFFFFFFu : 0xFF000000u;
     table.style().cellBorderWidth = 2;
     table.style().borderWidth = 0;
     table.style().cellBorderColor = line;
@@ -300,7 +299,7 @@ void ReferenceRetrieval::renderTable(const QList<Pair> &pairs)
         head.addText(p.book->abbreviation(), 10, 6);
         head.addText(p.book->MakeRef(p.tags), 10, 6);
         bool cancel = false;
-        BookRenderer(*p.book, searchhost::MainBookHost())
+        BookRenderer(*p.book, port_.bookHost())
             .RVizeColumn(table, bp, col, cancel, p.tags, 1, &show, -1, nullptr, false, true);
     }
     if (tabPer_) {
@@ -317,7 +316,7 @@ void ReferenceRetrieval::notFound(const QString &text)
             return;
         if (!notFound_) {
             RetrieveTabCounter = qMax(1, RetrieveTabCounter);
-            const QString name = searchhost::UniqueTabName(QStringLiteral("Retrieve "), RetrieveTabCounter);
+            const QString name = port_.uniqueTabName(QStringLiteral("Retrieve "), RetrieveTabCounter);
             notFound_ = newTab(QStringLiteral("Per"), name, {}, {});
             if (RichView *v = notFound_ ? notFound_->GetRichView() : nullptr)
                 v->richDocument().addText(QStringLiteral("Items sought but not found in open books"), 1, -1);

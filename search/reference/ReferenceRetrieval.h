@@ -19,6 +19,7 @@ namespace qv {
 
 class Book;
 class BookPanel;
+class MainWindowPort;
 class PanelHold;
 class RichView;
 class TAppPanel;
@@ -29,8 +30,9 @@ extern int RetrieveTabCounter;
 class ReferenceRetrieval
 {
 public:
-    // cancel, when given, stops the run at its next line or book.
-    ReferenceRetrieval(bool tabPer, bool parallel, const std::atomic<bool> *cancel = nullptr);
+    // The books and the tabs come from port; cancel, when given, stops the
+    // run at its next line or book.
+    ReferenceRetrieval(MainWindowPort &port, bool tabPer, bool parallel, const std::atomic<bool> *cancel = nullptr);
     ~ReferenceRetrieval();
 
     // Retrieves the request document's values; true when anything was found.
@@ -58,6 +60,7 @@ private:
     bool stopped() const;
     void hold(TAppPanel *p);
 
+    MainWindowPort &port_;
     bool tabPer_, parallel_;
     QList<Book *> books_;
     QString request_;

@@ -4,7 +4,7 @@
 // lets go. A book lives as long as its contents tab.
 #include "book/file/Book.h"
 #include "platform/ui/TabControl.h"
-#include "viewer/main/QuorvRV.h"
+#include "viewer/panels/AppPanel.h"
 
 #include <QPointer>
 

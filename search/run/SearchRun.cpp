@@ -12,10 +12,9 @@
 #include "platform/ui/TabControl.h"
 #include "search/BaseSearchForm.h"
 #include "search/run/PanelHold.h"
-#include "search/run/SearchHost.h"
 #include "search/run/SearchReport.h"
-#include "viewer/main/QuorvRV.h"
 #include "viewer/main/ViewerServices.h"
+#include "viewer/port/MainWindowPort.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -46,11 +45,6 @@ qint64 monotonicMs()
     return clock.elapsed();
 }
 
-bool stillOpen(const Book *bk)
-{
-    return searchhost::OpenBooks().contains(const_cast<Book *>(bk));
-}
-
 struct BookResult {
     Book *book = nullptr;
     std::unique_ptr<TSearchFormInfo> request;
@@ -59,9 +53,14 @@ struct BookResult {
 
 } // namespace
 
-SearchRun::SearchRun(const std::atomic<bool> &cancel, std::function<void(int)> progress)
-    : cancel_(cancel), progress_(std::move(progress))
+SearchRun::SearchRun(MainWindowPort &port, const std::atomic<bool> &cancel, std::function<void(int)> progress)
+    : port_(port), cancel_(cancel), progress_(std::move(progress))
 {}
+
+bool SearchRun::stillOpen(const Book *bk) const
+{
+    return port_.openBooks().contains(const_cast<Book *>(bk));
+}
 
 bool SearchRun::stopped() const
 {
@@ -82,7 +81,7 @@ void SearchRun::pump()
 void SearchRun::Run(const QString &request)
 {
     lastPump_ = monotonicMs();
-    const QList<Book *> open = searchhost::OpenBooks();
+    const QList<Book *> open = port_.openBooks();
     QList<OpenBookInfo> infos;
     for (Book *b : open)
         infos.append({b, b->name(), QFileInfo(b->SourceFile).fileName()});
@@ -128,14 +127,14 @@ void SearchRun::Run(const QString &request)
         // The report tab.
         const QString title = ReportTitle(*all);
         SearchTabCounter = qMax(1, SearchTabCounter);
-        const QString unique = searchhost::UniqueTabName(QStringLiteral("Search "), SearchTabCounter);
+        const QString unique = port_.uniqueTabName(QStringLiteral("Search "), SearchTabCounter);
         std::shared_ptr<IniString> creation(IniString::FromString(request).release());
-        report_ = searchhost::NewReportPanel(creation, unique + title, unique);
+        report_ = port_.newPanel(creation, unique + title, unique, ptSearch);
         if (!report_)
             return;
         reportHold = std::make_unique<PanelHold>(report_);
         view = report_->GetRichView();
-        bookPanel = searchhost::PanelOf(report_);
+        bookPanel = port_.bookPanel(report_);
         if (!view)
             return;
 
@@ -167,7 +166,7 @@ void SearchRun::Run(const QString &request)
             if (!stillOpen(r.book))
                 continue;
             Book &bk = *r.book;
-            BookRenderer renderer(bk, searchhost::MainBookHost());
+            BookRenderer renderer(bk, port_.bookHost());
             doc.addText(QString(), kReportDefaultStyle, 8);
             const int titleItem = doc.addText(WithBreakOpportunities(WithDirectionsClosed(bk.name())), 10, 0);
             RVSetVerseTag(doc, titleItem, bk.abbreviation() + QLatin1String("!BOOK"));

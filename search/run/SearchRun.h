@@ -3,7 +3,7 @@
 // and writes the report into a new tab of the main window, pumping messages
 // often enough that the program stays responsive. The window's cancel flag
 // and the report tab's closing stop it at the next checkpoint.
-#include "viewer/main/QuorvRV.h"
+#include "viewer/panels/AppPanel.h"
 
 #include <QPointer>
 #include <QString>
@@ -12,11 +12,15 @@
 
 namespace qv {
 
+class Book;
+class MainWindowPort;
+
 class SearchRun
 {
 public:
-    // progress receives 0..100 and should repaint.
-    SearchRun(const std::atomic<bool> &cancel, std::function<void(int)> progress);
+    // The books and the report tab come from port; progress receives 0..100
+    // and should repaint.
+    SearchRun(MainWindowPort &port, const std::atomic<bool> &cancel, std::function<void(int)> progress);
 
     // Searches the books and writes the report; runs its last step (the
     // "Cancelled" mark, formatting, the caret) whatever happened before.
@@ -31,7 +35,9 @@ public:
 private:
     void pump();
     bool pumpDue() const;
+    bool stillOpen(const Book *bk) const;
 
+    MainWindowPort &port_;
     const std::atomic<bool> &cancel_;
     std::function<void(int)> progress_;
     QPointer<TAppPanel> report_;

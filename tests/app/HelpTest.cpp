@@ -20,6 +20,7 @@
 #include "viewer/main/ViewerTestAccess.h"
 #include "viewer/open/HelpBook.h"
 #include "viewer/open/OpenTab.h"
+#include "viewer/port/ViewerPort.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -55,8 +56,10 @@ protected:
     {
         viewer = qvtest::makeViewer(fakes, 1300, 820);
         open = new OpenTab(viewer.get());
-        AttachSearchWindows(viewer.get());
-        CreateWindows({{QStringLiteral("SimpleSearch"), [] { return SimpleSearch = TBase::Make<TSimpleSearch>(); }}});
+        port = std::make_unique<ViewerPort>(viewer.get());
+        viewer->attach<SearchWindows>(&SearchWindowsPeer());
+        CreateWindows(
+            {{QStringLiteral("SimpleSearch"), [this] { return SimpleSearch = TBase::Make<TSimpleSearch>(*port); }}});
         qvtest::showViewer(*viewer);
         ViewerTestAccess::startup(*viewer).initcalled = true;
         QDir().mkpath(HomePath);
@@ -105,6 +108,7 @@ protected:
     qvtest::ScopedFolders folders;
     ScopedFakeServices fakes;
     std::unique_ptr<TViewer> viewer;
+    std::unique_ptr<ViewerPort> port;
     OpenTab *open = nullptr;
 };
 

@@ -1,10 +1,13 @@
 #include "book/search/References.h"
 #include "BookTestUtil.h"
 #include "book/search/BookNames.h"
+#include "tests/support/lib/BookRefs.h"
 
 #include <QRandomGenerator>
 
 using namespace qv;
+using qvtest::byRef;
+using qvtest::tagRefs;
 
 namespace {
 
@@ -79,33 +82,6 @@ Book &plain()
 {
     static Book &b = loadBook(QString::fromUtf8(kBibleSource).arg(QStringLiteral("0x0")));
     return b;
-}
-
-// "John 3" for a chapter block, "John 3:16a" for a verse, "John 3:-" for an
-// unlabelled verse.
-QStringList describe(const Book &bk, const QList<qint32> &tags)
-{
-    QStringList out;
-    for (qint32 t : tags) {
-        const int idx = TagIndexOf(t);
-        if (TagTypeOf(t) == ttBook) {
-            out.append(bk.GetStr(bk.Blocks[size_t(idx)].title));
-        } else if (TagTypeOf(t) == ttVerse) {
-            const Verse &v = bk.Verses[size_t(idx)];
-            const QString label = v.ref < 0 ? QStringLiteral("-") : bk.GetStr(v.ref);
-            out.append(bk.GetStr(bk.Blocks[size_t(v.block)].title) + QLatin1Char(':') + label);
-        }
-    }
-    return out;
-}
-
-QStringList byRef(const Book &bk, const QString &request, QString *context = nullptr)
-{
-    QString start = context ? *context : QString();
-    const QStringList r = describe(bk, ByReference(bk, start, request));
-    if (context)
-        *context = start;
-    return r;
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "book/search/SearchWords.h"
 #include "book/search/WordMatch.h"
 #include "foundation/IniStrings.h"
+#include "tests/support/lib/BookRefs.h"
 #include "tests/support/lib/SampleBooks.h"
 
 #include <gtest/gtest.h>
@@ -56,12 +57,6 @@ std::unique_ptr<TSearchFormInfo> simpleRequest(Book &bk, const QString &query)
     root.CreateChild(QStringLiteral("book"))->value = QStringList{bk.name()};
     return TSearchFormInfo::CreateFromXML(root.ToString(), &bk,
                                           {{&bk, bk.name(), QFileInfo(bk.SourceFile).fileName()}});
-}
-
-QString verseName(const Book &bk, int v)
-{
-    const int chapter = bk.Verses[size_t(v)].block;
-    return bk.MakeRef({MakeTag(chapter, ttBook), MakeTag(v, ttVerse)});
 }
 
 } // namespace
@@ -204,7 +199,7 @@ TEST(SampleKJV, PhraseAndReferences)
     auto req = simpleRequest(*bk, QStringLiteral("\"the love of God\""));
     QStringList names;
     for (const SearchHit &h : PerformSearch(*bk, *req))
-        names.append(verseName(*bk, h.loverse));
+        names.append(qvtest::verseName(*bk, h.loverse));
     EXPECT_EQ(names, (QStringList{"Luke 11:42", "John 5:42", "Romans 5:5", "Romans 8:39", "2 Corinthians 13:14",
                                   "2 Thessalonians 3:5", "1 John 2:5", "1 John 3:16", "1 John 3:17", "1 John 4:9",
                                   "1 John 5:3", "Jude 1:21"}));
@@ -214,7 +209,7 @@ TEST(SampleKJV, PhraseAndReferences)
     QStringList verses;
     for (qint32 t : tags)
         if (TagTypeOf(t) == ttVerse)
-            verses.append(verseName(*bk, TagIndexOf(t)));
+            verses.append(qvtest::verseName(*bk, TagIndexOf(t)));
     EXPECT_EQ(verses, (QStringList{"John 3:16", "Genesis 1:1", "Genesis 1:2", "Genesis 1:3"}));
 }
 

@@ -2,6 +2,7 @@
 // chapters keep reading the number as a chapter.
 #include "BookTestUtil.h"
 #include "book/search/References.h"
+#include "tests/support/lib/BookRefs.h"
 
 using namespace qv;
 
@@ -32,22 +33,6 @@ const char *kSource = R"(@name One Chapter Test
 [13] j
 [14] k
 )";
-
-QStringList refs(const Book &bk, const char *request)
-{
-    QString start;
-    QStringList out;
-    for (qint32 t : ByReference(bk, start, QString::fromUtf8(request))) {
-        const int idx = TagIndexOf(t);
-        if (TagTypeOf(t) == ttBook) {
-            out << bk.GetStr(bk.Blocks[size_t(idx)].title);
-        } else {
-            const Verse &v = bk.Verses[size_t(idx)];
-            out << bk.GetStr(bk.Blocks[size_t(v.block)].title) + u':' + bk.GetStr(v.ref);
-        }
-    }
-    return out;
-}
 
 } // namespace
 
@@ -82,7 +67,7 @@ TEST(SingleChapterReferences, ANumberAfterABookOfOneChapterIsAVerse)
             if (!names)
                 request.replace(QLatin1String("Obadiah"), QLatin1String("Obad"))
                     .replace(QLatin1String("Jonah"), QLatin1String("Jon"));
-            EXPECT_EQ(refs(bk, request.toUtf8().constData()), c.tags) << request.toStdString();
+            EXPECT_EQ(qvtest::byRef(bk, request), c.tags) << request.toStdString();
         }
     }
 }

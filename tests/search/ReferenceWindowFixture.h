@@ -14,8 +14,8 @@ protected:
     void SetUp() override
     {
         SearchWindowTest::SetUp();
-        qv::CreateWindows(
-            {{QStringLiteral("ByReference"), [] { return qv::ByReference = qv::TBase::Make<qv::TByReference>(); }}});
+        qv::CreateWindows({{QStringLiteral("ByReference"),
+                            [this] { return qv::ByReference = qv::TBase::Make<qv::TByReference>(*port); }}});
         ASSERT_NE(qv::ByReference, nullptr);
     }
     void TearDown() override
@@ -54,7 +54,7 @@ protected:
                 return p;
         return nullptr;
     }
-    QString memoText() const { return qv::TByReference::GetRVText(qv::ByReference->Memo1); }
+    QString memoText() const { return qv::ByReference->GetRVText(qv::ByReference->Memo1); }
 };
 
 } // namespace qvtest

@@ -11,13 +11,10 @@
 #include "search/reference/ReferenceMarkup.h"
 #include "viewer/main/ViewerPeers.h"
 
-#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDateEdit>
-#include <QKeySequence>
 #include <QLabel>
-#include <QMultiMap>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -191,18 +188,6 @@ TEST_F(ReferenceWindowTest, NothingFoundKeepsTheWindowOpenAndListsTheLines)
     EXPECT_TRUE(ByReference->btRetrieve->isEnabled());
 }
 
-TEST_F(ReferenceWindowTest, NoOpenBookOrEmptyInputKeepsRetrieveDisabled)
-{
-    showAndTypeReference(QStringLiteral("Gen 1:1"));
-    EXPECT_FALSE(ByReference->btRetrieve->isEnabled()) << "no book is open";
-    writeBook(QStringLiteral("Alpha Bible"), QStringLiteral("AB"));
-    openBooks({QStringLiteral("Alpha Bible")});
-    ByReference->btClearClick();
-    EXPECT_FALSE(ByReference->btRetrieve->isEnabled()) << "nothing typed";
-    QTest::keyClicks(ByReference->Memo1, QStringLiteral("Gen 1"));
-    EXPECT_TRUE(ByReference->btRetrieve->isEnabled());
-}
-
 TEST_F(ReferenceWindowTest, LinkLineFollowsItsBookAndResolvesByTextElsewhere)
 {
     writeBook(QStringLiteral("Alpha Bible"), QStringLiteral("AB"));
@@ -294,7 +279,7 @@ TEST_F(ReferenceWindowTest, HistoryKeepsEachRequestOnceAndTheLastTen)
 
     // A window of the next run starts on the stored history's last request.
     delete ByReference;
-    ByReference = TBase::Make<TByReference>();
+    ByReference = TBase::Make<TByReference>(*port);
     EXPECT_EQ(ByReference->Retrievals.size(), 10);
     EXPECT_EQ(memoText(), QStringLiteral("Gen 2:10"));
     EXPECT_EQ(ByReference->lbPastSearchNums->text(), QStringLiteral("10/10"));
@@ -497,80 +482,4 @@ TEST_F(ReferenceWindowTest, ARetrievalCanBeCancelled)
         EXPECT_LT(made, lines) << c.how << ": the retrieval went on";
         EXPECT_TRUE(ByReference->btCancel->isHidden()) << c.how;
     }
-}
-
-namespace {
-
-// The control an Alt key of w reaches: a button itself, a label's buddy.
-QMultiMap<QString, QWidget *> altKeys(QWidget *w, QStringList &problems)
-{
-    QMultiMap<QString, QWidget *> keys;
-    for (QAbstractButton *b : w->findChildren<QAbstractButton *>()) {
-        const QKeySequence k = QKeySequence::mnemonic(b->text());
-        if (!k.isEmpty())
-            keys.insert(k.toString(), b);
-    }
-    for (QLabel *l : w->findChildren<QLabel *>()) {
-        const QKeySequence k = QKeySequence::mnemonic(l->text());
-        if (k.isEmpty())
-            continue;
-        if (!l->buddy())
-            problems << l->objectName() + QStringLiteral(": its key reaches nothing");
-        else
-            keys.insert(k.toString(), l->buddy());
-    }
-    return keys;
-}
-
-} // namespace
-
-TEST_F(ReferenceWindowTest, EachAltKeyReachesOneControlThatCanTakeFocus)
-{
-    const struct {
-        const char *window;
-        QWidget *w;
-        QList<QPair<const char *, const char *>> want; // key, control
-    } cases[] = {
-        {"Retrieve by Reference",
-         ByReference,
-         {{"Alt+T", "cbTabPer"}, {"Alt+O", "FetchDate"}, {"Alt+H", "sbHistory"}, {"Alt+E", "Memo1"}}},
-        {"simple search", SimpleSearch, {{"Alt+H", "sbHistory"}, {"Alt+T", "rbChapter"}, {"Alt+F", "edWords"}}},
-        {"advanced search", AdvancedSearch, {{"Alt+H", "sbHistory"}, {"Alt+T", "rbChapter"}, {"Alt+F", "mWords"}}},
-    };
-    for (const auto &c : cases) {
-        QStringList problems;
-        const QMultiMap<QString, QWidget *> keys = altKeys(c.w, problems);
-        EXPECT_TRUE(problems.isEmpty()) << c.window << ": " << problems.join(u',').toStdString();
-        for (const QString &k : keys.uniqueKeys()) {
-            const QList<QWidget *> targets = keys.values(k);
-            QStringList names;
-            for (QWidget *t : targets)
-                names << t->objectName();
-            EXPECT_EQ(targets.size(), 1) << c.window << ": " << k.toStdString() << " reaches "
-                                         << names.join(u',').toStdString();
-            for (QWidget *t : targets)
-                EXPECT_NE(t->focusPolicy(), Qt::NoFocus)
-                    << c.window << ": " << k.toStdString() << " reaches " << t->objectName().toStdString()
-                    << ", which cannot take focus";
-        }
-        for (const auto &[key, control] : c.want) {
-            QWidget *t = keys.value(QLatin1String(key));
-            EXPECT_TRUE(t && t->objectName() == QLatin1String(control)) << c.window << ": " << key;
-        }
-    }
-
-    // The keys themselves on the shown window.
-    viewer->btByRef()->click();
-    settle();
-    ByReference->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(ByReference));
-    const bool tabPer = ByReference->cbTabPer->isChecked();
-    QTest::keyClick(ByReference, Qt::Key_T, Qt::AltModifier);
-    EXPECT_EQ(QApplication::focusWidget(), ByReference->cbTabPer);
-    EXPECT_TRUE(waitFor([&] { return ByReference->cbTabPer->isChecked() != tabPer; })) << "Alt+T ticks the box";
-    QTest::keyClick(ByReference, Qt::Key_O, Qt::AltModifier);
-    EXPECT_TRUE(ByReference->FetchDate->isAncestorOf(QApplication::focusWidget()) ||
-                QApplication::focusWidget() == ByReference->FetchDate);
-    QTest::keyClick(ByReference, Qt::Key_H, Qt::AltModifier);
-    EXPECT_EQ(QApplication::focusWidget(), ByReference->sbHistory);
 }

@@ -23,6 +23,7 @@
 #include "viewer/main/ViewerTestAccess.h"
 #include "viewer/open/BookList.h"
 #include "viewer/open/OpenTab.h"
+#include "viewer/port/ViewerPort.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -85,11 +86,13 @@ protected:
     {
         viewer = makeViewer(fakes, 1500, 950);
         open = new qv::OpenTab(viewer.get());
-        qv::AttachSearchWindows(viewer.get());
+        port = std::make_unique<qv::ViewerPort>(viewer.get());
+        viewer->attach<qv::SearchWindows>(&qv::SearchWindowsPeer());
         qv::CreateWindows({
-            {QStringLiteral("SimpleSearch"), [] { return qv::SimpleSearch = qv::TBase::Make<qv::TSimpleSearch>(); }},
+            {QStringLiteral("SimpleSearch"),
+             [this] { return qv::SimpleSearch = qv::TBase::Make<qv::TSimpleSearch>(*port); }},
             {QStringLiteral("AdvancedSearch"),
-             [] { return qv::AdvancedSearch = qv::TBase::Make<qv::TAdvancedSearch>(); }},
+             [this] { return qv::AdvancedSearch = qv::TBase::Make<qv::TAdvancedSearch>(*port); }},
         });
         showViewer(*viewer);
         QDir().mkpath(qv::HomePath);
@@ -97,7 +100,6 @@ protected:
     }
     void TearDown() override
     {
-        qv::SetCompletionWords({});
         qv::SearchRun::pumpIntervalMs = 40;
         delete qv::AdvancedSearch;
         qv::AdvancedSearch = nullptr;
@@ -203,6 +205,8 @@ protected:
     qvtest::ScopedFolders folders;
     qv::ScopedFakeServices fakes;
     std::unique_ptr<qv::TViewer> viewer;
+    // The windows' door into the main window, as start-up hands it.
+    std::unique_ptr<qv::ViewerPort> port;
     qv::OpenTab *open = nullptr;
 };
 

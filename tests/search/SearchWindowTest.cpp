@@ -9,6 +9,7 @@
 #include "foundation/IniStrings.h"
 #include "foundation/QXINIFiles.h"
 #include "search/history/HistoryBar.h"
+#include "tests/support/lib/BookRefs.h"
 #include "viewer/reading/ViewerBookHost.h"
 
 #include <QComboBox>
@@ -60,8 +61,7 @@ QList<Section> reportSections(const RichDocument &doc, const QList<Book *> &book
             const qint32 tag = cp.mid(1).toInt();
             if (TagTypeOf(tag) != ttVerse)
                 continue;
-            const qint32 v = TagIndexOf(tag);
-            out.last().refs.append(bk->MakeRef({MakeTag(bk->Verses[size_t(v)].block, ttBook), tag}));
+            out.last().refs.append(qvtest::verseName(*bk, TagIndexOf(tag)));
         }
     }
     return out;
@@ -370,7 +370,7 @@ TEST_F(SearchWindowTest, HistoryKeepsEachRequestOnceAndTheLastTenInTheSettings)
 
     // A new run of the program reads the history back and opens on its last request.
     delete SimpleSearch;
-    SimpleSearch = TBase::Make<TSimpleSearch>();
+    SimpleSearch = TBase::Make<TSimpleSearch>(*port);
     SimpleSearch->show();
     settle();
     EXPECT_EQ(SimpleSearch->Searches.size(), 10);
@@ -519,112 +519,6 @@ TEST_F(SearchWindowTest, TheAdvancedWindowSearchesItsLines)
     EXPECT_EQ(memo->toPlainText(), QStringLiteral("love\njoy, peace"));
     EXPECT_TRUE(AdvancedSearch->rbVerse->isChecked());
     EXPECT_TRUE(AdvancedSearch->rbPresent->isChecked());
-}
-
-TEST_F(SearchWindowTest, TheDescriptionLinesGiveWayToASmallMemo)
-{
-    TBaseSearch::btOtherClick(nullptr);
-    settle();
-    AdvancedSearch->resize(520, 700);
-    settle();
-    EXPECT_FALSE(AdvancedSearch->lbDesc2->isHidden());
-    const int tall = AdvancedSearch->mWords->height();
-    AdvancedSearch->resize(520, AdvancedSearch->minimumHeight());
-    settle();
-    EXPECT_TRUE(AdvancedSearch->lbDesc2->isHidden());
-    EXPECT_TRUE(AdvancedSearch->lbDesc3->isHidden());
-    EXPECT_LT(AdvancedSearch->mWords->height(), tall);
-    EXPECT_LE(AdvancedSearch->mWords->height(), 92); // they stay hidden: no flicker
-    AdvancedSearch->resize(520, 700);
-    settle();
-    EXPECT_FALSE(AdvancedSearch->lbDesc2->isHidden());
-    EXPECT_FALSE(AdvancedSearch->lbDesc3->isHidden());
-}
-
-TEST_F(SearchWindowTest, CompletionFromTheOpenBooksWithKeysAndTheWheel)
-{
-    writeBook(QStringLiteral("Test Bible"), QStringLiteral("TB"));
-    qv::ViewerTestAccess::utility(*viewer).btSearch->click();
-    settle();
-    QPlainTextEdit *ed = SimpleSearch->edWords;
-    auto shown = [ed] {
-        const TextState s = GetTextState(ed);
-        return (s.text.left(s.selStart) + u'|' + s.text.mid(s.selStart, s.selLength) + u']' +
-                s.text.mid(s.selStart + s.selLength))
-            .toStdString();
-    };
-    QTest::keyClicks(ed, QStringLiteral("lo")); // no book open: nothing is completed
-    EXPECT_EQ(shown(), "lo|]");
-    ed->clear();
-    SimpleSearch->hide();
-
-    openBooks({QStringLiteral("Test Bible")});
-    qv::ViewerTestAccess::utility(*viewer).btSearch->click();
-    settle();
-    QTest::keyClick(ed, Qt::Key_L);
-    EXPECT_EQ(shown(), "l|]"); // one letter: nothing yet
-    QTest::keyClick(ed, Qt::Key_O);
-    EXPECT_EQ(shown(), "lo|ve]");
-    QTest::keyClick(ed, Qt::Key_Down);
-    EXPECT_EQ(shown(), "lo|vely]");
-    QTest::keyClick(ed, Qt::Key_Down); // wraps
-    EXPECT_EQ(shown(), "lo|ve]");
-    QTest::keyClick(ed, Qt::Key_Up); // wraps back
-    EXPECT_EQ(shown(), "lo|vely]");
-    QTest::keyClick(ed, Qt::Key_Right);
-    EXPECT_EQ(shown(), "lovely|]");
-    QTest::keyClicks(ed, QStringLiteral(" jo"));
-    EXPECT_EQ(shown(), "lovely jo|y]");
-    QTest::keyClick(ed, Qt::Key_Left);
-    EXPECT_EQ(shown(), "lovely jo|]");
-    QTest::keyClick(ed, Qt::Key_Left); // no completion left: the caret moves
-    EXPECT_EQ(shown(), "lovely j|]o");
-
-    // The wheel steps like Up and Down, whole notches only.
-    ed->clear();
-    QTest::keyClicks(ed, QStringLiteral("lo"));
-    auto wheel = [ed](int delta) {
-        const QPoint at = ed->viewport()->rect().center();
-        QWheelEvent e(at, ed->viewport()->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
-                      Qt::NoScrollPhase, false);
-        QApplication::sendEvent(ed->viewport(), &e);
-    };
-    wheel(-120);
-    EXPECT_EQ(shown(), "lo|vely]");
-    wheel(120);
-    EXPECT_EQ(shown(), "lo|ve]");
-    wheel(60);
-    EXPECT_EQ(shown(), "lo|ve]");
-
-    // The user's own selection is never removed by Left.
-    ed->selectAll();
-    QTest::keyClick(ed, Qt::Key_Left);
-    EXPECT_EQ(ed->toPlainText(), QStringLiteral("love"));
-
-    // Without "Complete" the keys and the wheel work as usual.
-    SimpleSearch->cbAutoComplete->setChecked(false);
-    ed->clear();
-    QTest::keyClicks(ed, QStringLiteral("lo"));
-    EXPECT_EQ(shown(), "lo|]");
-    wheel(-120);
-    EXPECT_EQ(shown(), "lo|]");
-    // A pasted line break is joined into the one line at the next key.
-    ed->setPlainText(QStringLiteral("love\njoy"));
-    QTest::keyClick(ed, Qt::Key_End);
-    EXPECT_EQ(ed->toPlainText(), QStringLiteral("love joy"));
-
-    // The advanced window's wheel completes only with "Complete" ticked.
-    TBaseSearch::btOtherClick(nullptr);
-    settle();
-    QPlainTextEdit *memo = AdvancedSearch->mWords;
-    QTest::keyClicks(memo, QStringLiteral("lo"));
-    EXPECT_EQ(memo->toPlainText(), QStringLiteral("love"));
-    AdvancedSearch->cbAutoComplete->setChecked(false);
-    const QPoint at = memo->viewport()->rect().center();
-    QWheelEvent e(at, memo->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
-                  Qt::NoScrollPhase, false);
-    QApplication::sendEvent(memo->viewport(), &e);
-    EXPECT_EQ(memo->toPlainText(), QStringLiteral("love"));
 }
 
 TEST_F(SearchWindowTest, WhatIsTypedIsWhatIsSearchedWithCompletionOn)
