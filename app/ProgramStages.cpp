@@ -147,7 +147,14 @@ QList<StageEntry> ProgramStages(const std::function<void()> &initialize,
          }},
         {QStringLiteral("SimpleSearch"), base(SimpleSearch)},
         {QStringLiteral("AdvancedSearch"), base(AdvancedSearch)},
-        {QStringLiteral("ByReference"), base(ByReference)},
+        {QStringLiteral("ByReference"),
+         []() -> QObject * {
+             ByReference = TBase::Make<TByReference>();
+             // Right clicks on its views open the tab menu.
+             if (ViewerMenus *menus = ViewerMenus::of(Viewer))
+                 menus->serveWindow(ByReference);
+             return ByReference;
+         }},
         {QStringLiteral("ScriptPlay"),
          []() -> QObject * {
              ScriptPlay = TBase::Make<TScriptPlay>();

@@ -733,9 +733,8 @@ void TViewer::btFootnotesClick(QObject *sender)
             auto *p = ti ? qobject_cast<TAppPanel *>(ti->tagObject()) : nullptr;
             if (!p || !p->GetRichView())
                 continue;
-            QObject *found = nullptr;
-            if (FindChild(p, {&QPushButton::staticMetaObject}, found, QStringLiteral("_Footnotes"), EndsWith))
-                btFootnotesClick(found);
+            if (p->btFootnotes)
+                btFootnotesClick(p->btFootnotes);
         }
     }
 }
