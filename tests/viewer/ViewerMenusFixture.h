@@ -8,6 +8,7 @@
 #include "platform/ui/RichView.h"
 #include "platform/ui/TabControl.h"
 #include "tests/book/BookTestUtil.h"
+#include "tests/support/lib/RichItems.h"
 #include "tests/support/lib/ScopedFolders.h"
 #include "tests/viewer/ViewerFixture.h"
 #include "viewer/edit/EditCommands.h"
@@ -73,13 +74,6 @@ protected:
             return nullptr;
         settle();
         return richPanels().last()->GetRichView();
-    }
-    static int itemWithText(const qv::RichDocument &d, const QString &t, int from = 0)
-    {
-        for (int i = from; i < d.count(); ++i)
-            if (d.itemText(i) == t)
-                return i;
-        return -1;
     }
     // A viewport point on item `item` (scrolled into sight first); the caret and selection stay.
     static QPoint pointOf(qv::RichView *view, int item)
