@@ -444,7 +444,7 @@ TEST_F(ReadingRoadTest, OpenExternallyGivesTheWebTabsAddressToTheDesktopBrowser)
     EXPECT_EQ(fakes.shell.opened, QStringList{url});
 
     fakes.shell.opened.clear();
-    QPushButton *button = viewer->findChild<QPushButton *>(QStringLiteral("btOpenExternally"));
+    QPushButton *button = viewer->OpenTabButton(OpenCommand::OpenExternally);
     ASSERT_TRUE(button);
     button->click();
     EXPECT_EQ(fakes.shell.opened, QStringList{url});

@@ -195,7 +195,7 @@ TEST_F(ViewerMenusTest, TabMenuLinesCarryOutTheirCommands)
 
     // The Open tab's menu: the browser toggle names the other browser.
     Configuration->ExtBrowserOverride = false;
-    QWidget *utilityMenu = viewer->findChild<QWidget *>(QStringLiteral("UtilityMenu"));
+    QWidget *utilityMenu = viewer->UtilityBar()->menuButton();
     QTest::mouseClick(utilityMenu, Qt::LeftButton);
     settle();
     EXPECT_FALSE(menu->LineTexts().contains(TabLineText(TabLine::CloseTab)));

@@ -28,6 +28,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSet>
 #include <QTreeWidget>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -261,12 +262,12 @@ TAppPanel *TViewer::NewPanel(std::shared_ptr<IniString> creation, const QString 
         p->bKeepable = keepable;
         {
             const QString base = QStringLiteral("TAppPanel_") + AsciiAlnum(shortname);
-            const QString pname = FirstAcceptedName(base, tc->count() + 10, [&](const QString &candidate) {
-                for (QObject *c : ti->children())
-                    if (c != p && c->objectName() == candidate)
-                        return false;
-                return true;
-            });
+            QSet<QString> taken;
+            for (const QObject *c : ti->children())
+                if (c != p)
+                    taken << c->objectName();
+            const QString pname = FirstAcceptedName(
+                base, tc->count() + 10, [&](const QString &candidate) { return !taken.contains(candidate); });
             p->setObjectName(pname);
         }
 
