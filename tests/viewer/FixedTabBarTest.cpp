@@ -1,10 +1,13 @@
 // The control bars of the two fixed tabs on the real window: the buttons sit
-// square at the right end at every bar height, the caption stays clear of
-// them, and the load indicator follows the Open tab's menu button.
+// square at the right end, centred in the bar's height, at every height; the
+// caption stays clear of them; the load indicator follows the menu button.
 #include "book/contents/QXTreeViewItem.h"
+#include "foundation/ui/ImageUnit.h"
 #include "platform/ui/TabControl.h"
 #include "tests/viewer/ViewerFixture.h"
 #include "viewer/main/ViewerTestAccess.h"
+
+#include <QDir>
 
 #include <gtest/gtest.h>
 
@@ -56,7 +59,8 @@ TEST_F(FixedTabBarTest, ButtonsSitSquareAtTheRightEndAtEveryHeight)
         for (int i = buttons.size() - 1; i >= 0; --i) {
             PanelButton *b = buttons[i];
             ASSERT_NE(b, nullptr);
-            EXPECT_EQ(b->geometry(), QRect(right - c.side, 2, c.side, c.side)) << b->objectName().toStdString();
+            EXPECT_EQ(b->geometry(), QRect(right - c.side, (c.height - c.side) / 2, c.side, c.side))
+                << b->objectName().toStdString();
             EXPECT_EQ(b->glyph()->geometry(), b->rect());
             right -= c.side + 2;
         }
@@ -82,6 +86,39 @@ TEST_F(FixedTabBarTest, LoadIndicatorFollowsTheOpenTabsMenuButton)
     viewer->resize(viewer->width() - 200, viewer->height());
     qvtest::settle();
     EXPECT_EQ(indicator->geometry().right(), bar->menuButton()->x() - 3);
+}
+
+// Under Xvfb: the two bars with their pictures, at the start height and taller.
+TEST_F(FixedTabBarTest, Screenshot)
+{
+    const QString dir = qEnvironmentVariable("QV_SHOTS_DIR");
+    if (dir.isEmpty())
+        GTEST_SKIP() << "set QV_SHOTS_DIR to take screenshots";
+    ASSERT_EQ(Data, nullptr);
+    Data = new TData;
+    const std::unique_ptr<TData> pictures(Data);
+    struct Forget {
+        ~Forget() { Data = nullptr; }
+    } forget;
+    QDir().mkpath(dir);
+    const struct {
+        const char *file;
+        bool play;
+        int height;
+    } shots[] = {{"open-bar", false, 28},
+                 {"play-tab-bar", true, 40},
+                 {"open-bar-tall", false, 44},
+                 {"play-tab-bar-tall", true, 52}};
+    for (const auto &shot : shots) {
+        FixedTabBar *bar = shot.play ? viewer->PlayBar() : viewer->UtilityBar();
+        viewer->TabControlLeft()->setCurrentItem(shot.play ? viewer->Layout().PlayTab : viewer->UtilityTab());
+        bar->setFixedHeight(shot.height);
+        qvtest::settle();
+        bar->layOut(); // the pictures are drawn at the buttons' size
+        qvtest::settle();
+        EXPECT_TRUE(
+            viewer->TabControlLeft()->grab().save(dir + u'/' + QLatin1String(shot.file) + QStringLiteral(".png")));
+    }
 }
 
 } // namespace

@@ -48,12 +48,13 @@ void FixedTabBar::layOut()
     int side = qMax(16, h - 4);
     if (maxButtonSide_ > 0)
         side = qMax(16, qMin(h - 4, maxButtonSide_));
-    // From the right end: close, then menu.
+    // From the right end: close, then menu; centred in the bar's height, as the caption is.
+    const int top = (h - side) / 2;
     int right = width() - 2;
     for (PanelButton *b : {close_, menu_}) {
         if (!b)
             continue;
-        b->setGeometry(right - side, 2, side, side);
+        b->setGeometry(right - side, top, side, side);
         right -= side + 2;
         if (PanelGlyph *g = b->glyph()) {
             g->setGeometry(b->rect());
