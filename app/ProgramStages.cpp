@@ -164,7 +164,14 @@ QList<StageEntry> ProgramStages(const std::function<void()> &initialize,
          }},
         {QStringLiteral("SimpleSearch"), ported(SimpleSearch)},
         {QStringLiteral("AdvancedSearch"), ported(AdvancedSearch)},
-        {QStringLiteral("ByReference"), ported(ByReference)},
+        {QStringLiteral("ByReference"),
+         []() -> QObject * {
+             ByReference = TBase::Make<TByReference>(mainPort());
+             // Right clicks on its views open the tab menu.
+             if (ViewerMenus *menus = ViewerMenus::of(Viewer))
+                 menus->serveWindow(ByReference);
+             return ByReference;
+         }},
         {QStringLiteral("ScriptPlay"),
          []() -> QObject * {
              ScriptPlay = TBase::Make<TScriptPlay>(mainPort());

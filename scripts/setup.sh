@@ -7,6 +7,8 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev qt6-image-formats-plugins
   libpcre2-dev zlib1g-dev libdeflate-dev libgtest-dev libgmock-dev
   fonts-liberation
+  # The format check (scripts/check-format.sh).
+  clang-format-14
   # Qt Multimedia plays on its FFmpeg back end (the plugin comes with
   # libqt6multimedia6); the play-time scan reads play times and the tests
   # write MP4 files with FFmpeg's own libraries. The tests play into a

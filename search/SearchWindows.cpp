@@ -53,6 +53,13 @@ class SearchWindowsAsPeer final : public SearchWindows
 {
 public:
     void offerBooks(bool advanced) override { OfferSearchBooks(advanced); }
+    void chooseWindow(bool advanced) override
+    {
+        TBaseSearch *want = advanced ? static_cast<TBaseSearch *>(AdvancedSearch) : SimpleSearch;
+        TBaseSearch *other = advanced ? static_cast<TBaseSearch *>(SimpleSearch) : AdvancedSearch;
+        if (want && !want->isVisible() && other)
+            TBaseSearch::btOtherClick(other->btOther);
+    }
 };
 } // namespace
 

@@ -4,6 +4,8 @@
 
 #include "foundation/Configuration.h"
 #include "platform/ui/FakeServices.h"
+#include "platform/ui/RichView.h"
+#include "search/ByReferenceForm.h"
 #include "search/SimpleSearchForm.h"
 #include "tests/support/lib/ScopedFolders.h"
 #include "viewer/main/QuorvRV.h"
@@ -26,7 +28,7 @@ TEST(ProgramMenus, OpenTabMenuGlyphShowsTheMenuAndALetterRunsItsCommand)
     fakes.displays.value.primary = 0;
     RunStartup(ProgramStages({}, {}), [] {
         EXPECT_NE(Viewer->peer<PanelMenuDuty>(), nullptr);
-        auto *glyph = Viewer->findChild<QWidget *>(QStringLiteral("UtilityMenu"));
+        QWidget *glyph = Viewer->UtilityBar()->menuButton();
         EXPECT_NE(glyph, nullptr);
         EXPECT_NE(MenuForm, nullptr);
         if (!glyph || !MenuForm)
@@ -42,6 +44,39 @@ TEST(ProgramMenus, OpenTabMenuGlyphShowsTheMenuAndALetterRunsItsCommand)
             QApplication::processEvents();
         EXPECT_FALSE(MenuForm->isVisible());
         EXPECT_TRUE(SimpleSearch->isVisible());
+        return 0;
+    });
+    DestroyProgramWindows();
+    ResetConfigurationForTests();
+    TBase::SetMainWindow(nullptr);
+}
+
+// The reference window as the program makes it: a right click on its
+// reference box opens the edit menu of the menu window.
+TEST(ProgramMenus, RightClickInTheReferenceWindowOpensTheMenu)
+{
+    qvtest::ScopedFolders folders;
+    ScopedFakeServices fakes;
+    fakes.displays.value.displays = {DisplayRect{0, 0, 1920, 1040}};
+    fakes.displays.value.primary = 0;
+    RunStartup(ProgramStages({}, {}), [] {
+        EXPECT_NE(ByReference, nullptr);
+        EXPECT_NE(MenuForm, nullptr);
+        if (!ByReference || !MenuForm)
+            return 0;
+        ByReference->show();
+        QApplication::processEvents();
+        RichView *box = ByReference->Memo1;
+        EXPECT_NE(box, nullptr);
+        if (!box)
+            return 0;
+        QTest::mouseClick(box->viewport(), Qt::RightButton, {}, QPoint(10, 10));
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+        EXPECT_TRUE(MenuForm->isVisible());
+        EXPECT_TRUE(MenuForm->LineTexts().contains(QStringLiteral("A) Select All + copy")))
+            << MenuForm->LineTexts().join(u'|').toStdString();
+        MenuForm->hide();
         return 0;
     });
     DestroyProgramWindows();

@@ -244,7 +244,7 @@ TEST_F(EditCommandsTest, CtrlCAndTheCopyButtonCopyTheActiveViewsSelection)
     v->selectItem(at(item(v, "Thus")));
     viewer->TabControlLeft()->setCurrentItem(viewer->UtilityTab());
     settle();
-    auto *copy = viewer->UtilityTab()->findChild<QPushButton *>(QStringLiteral("btCopySelection"));
+    auto *copy = viewer->OpenTabButton(OpenCommand::CopySelection);
     ASSERT_NE(copy, nullptr);
     ASSERT_TRUE(copy->isVisible());
     QTest::mouseClick(copy, Qt::LeftButton);

@@ -200,7 +200,7 @@ TEST_F(HymnPlayRoad, AudioVideoAndPictureLinksOfAHymn)
     EXPECT_EQ(viewer->TabControlLeft()->currentItem(), viewer->Layout().PlayTab);
 
     ASSERT_TRUE(qvtest::clickRichItem(view, picture));
-    auto *shown = viewer->findChild<media::PictureView *>(QStringLiteral("PictureView"));
+    auto *shown = media->control()->picture();
     ASSERT_NE(shown, nullptr);
     EXPECT_TRUE(shown->isVisible());
     EXPECT_EQ(btnPlay()->text(), QStringLiteral("Play"));
@@ -284,7 +284,7 @@ TEST_F(HymnPlayRoad, AThreeSecondWavPlaysOnTheRealBackEnd)
     EXPECT_GE(part.lastPos, 300) << "the play does not move";
     // Stop rewinds; the bar goes back to its start.
     auto *stop = viewer->findChild<QPushButton *>(QStringLiteral("btnStop"));
-    auto *bar = viewer->findChild<QSlider *>(QStringLiteral("tbPosition"));
+    QSlider *bar = viewer->Layout().tbPosition;
     QTest::mouseClick(stop, Qt::LeftButton);
     qvtest::settle();
     EXPECT_EQ(media->player()->state(), IMediaPlayer::State::Stopped);

@@ -5,6 +5,7 @@
 #include "book/render/BookRender.h"
 #include "platform/ui/RichView.h"
 #include "platform/ui/TabControl.h"
+#include "tests/support/lib/RichItems.h"
 #include "tests/support/lib/ScopedFolders.h"
 #include "tests/viewer/ViewerFixture.h"
 #include "viewer/main/QuorvRV.h"
@@ -14,6 +15,7 @@
 #include <QToolTip>
 
 using namespace qv;
+using qvtest::itemWithText;
 
 namespace {
 
@@ -44,13 +46,6 @@ protected:
             }
         return {};
     }
-    static int itemWithText(const RichDocument &d, const QString &t)
-    {
-        for (int i = 0; i < d.count(); ++i)
-            if (d.itemText(i).trimmed().startsWith(t))
-                return i;
-        return -1;
-    }
     // Moves the mouse onto the item and waits for what a person would see.
     QString hoverOver(RichView *view, int item, Qt::CursorShape *shape)
     {
@@ -76,12 +71,13 @@ protected:
 TEST_F(LinkHoverTest, LinksShowTheHandAndTheirHoverText)
 {
     Book book;
-    ASSERT_TRUE(qvtest::viewBook(book, QStringLiteral("@name Hover Book\n@abbrev HB\n@tiers Books; Chapters\n"
-                                                      "= Genesis\n== 1\n"
-                                                      "[1] Read <a=\"exthttps://example.test/page?x=1\">the page</a> now\n"
-                                                      "[2] A note{fn:*|First line <i>of it</i>} here\n"
-                                                      "[3] Go <a=\"33\">onward</a>\n"
-                                                      "== 2\n[1] Next\n")));
+    ASSERT_TRUE(
+        qvtest::viewBook(book, QStringLiteral("@name Hover Book\n@abbrev HB\n@tiers Books; Chapters\n"
+                                              "= Genesis\n== 1\n"
+                                              "[1] Read <a=\"exthttps://example.test/page?x=1\">the page</a> now\n"
+                                              "[2] A note{fn:*|First line <i>of it</i>} here\n"
+                                              "[3] Go <a=\"33\">onward</a>\n"
+                                              "== 2\n[1] Next\n")));
     BookRenderer r(book, &BookHostOf(*viewer));
     ASSERT_NE(r.FromJS(QStringLiteral("17")), nullptr);
     qvtest::settle();
@@ -91,8 +87,9 @@ TEST_F(LinkHoverTest, LinksShowTheHandAndTheirHoverText)
             if (auto *p = qobject_cast<TAppPanel *>(tc->item(i)->tagObject()); p && p->PanelKind == ptRichView)
                 panel = p;
     ASSERT_TRUE(panel);
-    qobject_cast<TabItem *>(panel->parentWidget())->tabControl()->setCurrentItem(
-        qobject_cast<TabItem *>(panel->parentWidget()));
+    qobject_cast<TabItem *>(panel->parentWidget())
+        ->tabControl()
+        ->setCurrentItem(qobject_cast<TabItem *>(panel->parentWidget()));
     qvtest::settle();
     RichView *view = panel->GetRichView();
     ASSERT_TRUE(view);
@@ -111,7 +108,7 @@ TEST_F(LinkHoverTest, LinksShowTheHandAndTheirHoverText)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.item);
-        const int item = itemWithText(doc, QString::fromUtf8(c.item));
+        const int item = itemWithText(doc, QString::fromUtf8(c.item), 0, qvtest::ItemMatch::Starting);
         ASSERT_GE(item, 0);
         Qt::CursorShape shape = Qt::ArrowCursor;
         const QString tip = hoverOver(view, item, &shape);

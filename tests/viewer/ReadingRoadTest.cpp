@@ -14,6 +14,7 @@
 #include "platform/ui/RichView.h"
 #include "platform/ui/TabControl.h"
 #include "tests/book/BookTestUtil.h"
+#include "tests/support/lib/RichItems.h"
 #include "tests/support/lib/ScopedFolders.h"
 #include "tests/viewer/ViewerFixture.h"
 #include "viewer/contents/ContentsTree.h"
@@ -41,6 +42,7 @@
 #include <cstdlib>
 
 using namespace qv;
+using qvtest::itemWithText;
 
 namespace {
 
@@ -168,14 +170,6 @@ protected:
         }
         settle();
     }
-    static int itemWithText(const RichDocument &d, const QString &t)
-    {
-        for (int i = 0; i < d.count(); ++i)
-            if (d.itemText(i) == t)
-                return i;
-        return -1;
-    }
-
     qvtest::ScopedFolders folders;
     ScopedFakeServices fakes;
     std::unique_ptr<TViewer> viewer;
@@ -450,7 +444,7 @@ TEST_F(ReadingRoadTest, OpenExternallyGivesTheWebTabsAddressToTheDesktopBrowser)
     EXPECT_EQ(fakes.shell.opened, QStringList{url});
 
     fakes.shell.opened.clear();
-    QPushButton *button = viewer->findChild<QPushButton *>(QStringLiteral("btOpenExternally"));
+    QPushButton *button = viewer->OpenTabButton(OpenCommand::OpenExternally);
     ASSERT_TRUE(button);
     button->click();
     EXPECT_EQ(fakes.shell.opened, QStringList{url});

@@ -18,6 +18,7 @@
 #include "viewer/main/QuorvRV.h"
 #include "viewer/main/ViewerTestAccess.h"
 
+#include "tests/support/lib/RichItems.h"
 #include "tests/viewer/ViewerFixture.h"
 #include <QApplication>
 #include <QImage>
@@ -27,6 +28,7 @@
 #include <gtest/gtest.h>
 
 using namespace qv;
+using qvtest::itemWithText;
 
 namespace {
 
@@ -63,14 +65,6 @@ protected:
                         out << p;
         return out;
     }
-    static int itemWithText(const RichDocument &d, const QString &t)
-    {
-        for (int i = 0; i < d.count(); ++i)
-            if (d.itemText(i) == t)
-                return i;
-        return -1;
-    }
-
     qvtest::ScopedFolders folders;
     ScopedFakeServices fakes;
     std::unique_ptr<TViewer> viewer;

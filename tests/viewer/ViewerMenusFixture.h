@@ -2,12 +2,13 @@
 // The main window with its menu and edit duties, a menu window of its own
 // and a small book rendered into reading tabs; right clicks and menu choices
 // are real mouse and key events.
-#include "tests/book/BookTestUtil.h"
 #include "book/render/BookRender.h"
 #include "platform/core/RichDocument.h"
 #include "platform/ui/FakeServices.h"
 #include "platform/ui/RichView.h"
 #include "platform/ui/TabControl.h"
+#include "tests/book/BookTestUtil.h"
+#include "tests/support/lib/RichItems.h"
 #include "tests/support/lib/ScopedFolders.h"
 #include "tests/viewer/ViewerFixture.h"
 #include "viewer/edit/EditCommands.h"
@@ -74,13 +75,6 @@ protected:
         settle();
         return richPanels().last()->GetRichView();
     }
-    static int itemWithText(const qv::RichDocument &d, const QString &t, int from = 0)
-    {
-        for (int i = from; i < d.count(); ++i)
-            if (d.itemText(i) == t)
-                return i;
-        return -1;
-    }
     // A viewport point on item `item` (scrolled into sight first); the caret and selection stay.
     static QPoint pointOf(qv::RichView *view, int item)
     {
@@ -95,12 +89,12 @@ protected:
         QTest::mouseClick(view->viewport(), Qt::RightButton, {}, pointOf(view, item));
         settle();
     }
-    // A window like the reference window with its editable view holding two
-    // paragraphs, "Genesis 1:1" and "John 3:16".
-    static std::unique_ptr<QWidget> editableWindow(qv::RichView *&view)
+    // A window the menus serve, like the reference window, with its editable
+    // view holding two paragraphs, "Genesis 1:1" and "John 3:16".
+    std::unique_ptr<QWidget> editableWindow(qv::RichView *&view)
     {
         auto window = std::make_unique<QWidget>();
-        window->setObjectName(QStringLiteral("ByReference"));
+        menus->serveWindow(window.get());
         window->resize(400, 300);
         view = new qv::RichView(window.get());
         view->setGeometry(0, 0, 400, 300);

@@ -134,8 +134,9 @@ TEST_F(ViewerMenusTest, TabMenuListsThePanelsLinesAndActivatesAChosenTab)
     QTest::mouseClick(b->btMenu, Qt::LeftButton);
     settle();
     ASSERT_TRUE(menu->isVisible());
-    QStringList want{TabLineText(TabLine::Exit), TabLineText(TabLine::Help), TabLineText(TabLine::CloseTab),
-                     TabLineText(TabLine::KeepTab), TabLineText(TabLine::Search), TabLineText(TabLine::ByReference),
+    QStringList want{TabLineText(TabLine::Exit),         TabLineText(TabLine::Help),
+                     TabLineText(TabLine::CloseTab),     TabLineText(TabLine::KeepTab),
+                     TabLineText(TabLine::Search),       TabLineText(TabLine::ByReference),
                      TabLineText(TabLine::Customization)};
     if (tc != viewer->TabControlLeft())
         want << TabLineText(TabLine::OpenUtilities);
@@ -194,7 +195,7 @@ TEST_F(ViewerMenusTest, TabMenuLinesCarryOutTheirCommands)
 
     // The Open tab's menu: the browser toggle names the other browser.
     Configuration->ExtBrowserOverride = false;
-    QWidget *utilityMenu = viewer->findChild<QWidget *>(QStringLiteral("UtilityMenu"));
+    QWidget *utilityMenu = viewer->UtilityBar()->menuButton();
     QTest::mouseClick(utilityMenu, Qt::LeftButton);
     settle();
     EXPECT_FALSE(menu->LineTexts().contains(TabLineText(TabLine::CloseTab)));
@@ -220,6 +221,30 @@ TEST_F(ViewerMenusTest, TabMenuLinesCarryOutTheirCommands)
     EXPECT_TRUE(richPanels().isEmpty());
 }
 
+TEST_F(ViewerMenusTest, RightClicksReachTheMenuOnlyFromTheWindowsItServes)
+{
+    RichView *served = nullptr;
+    const std::unique_ptr<QWidget> window = editableWindow(served);
+    rightClick(served, 1);
+    EXPECT_TRUE(menu->isVisible());
+    menu->hide();
+    settle();
+
+    // Another window with the same kind of view: its right clicks are its own.
+    QWidget other;
+    other.resize(400, 300);
+    auto *view = new RichView(&other);
+    view->setGeometry(0, 0, 400, 300);
+    RichDocument d;
+    d.addText(QStringLiteral("Genesis 1:1"), 0, 0);
+    view->setRichDocument(d);
+    other.show();
+    settle();
+    rightClick(view, 0);
+    EXPECT_FALSE(menu->isVisible());
+    EXPECT_NE(menus->rightClick().view.data(), view);
+}
+
 TEST_F(ViewerMenusTest, EditableViewOffersEditLinesAndCarriesThemOut)
 {
     RichView *view = nullptr;
@@ -236,8 +261,7 @@ TEST_F(ViewerMenusTest, EditableViewOffersEditLinesAndCarriesThemOut)
     EXPECT_EQ(view->richDocument().itemText(0), QStringLiteral("John 3:16"));
 
     rightClick(view, 0);
-    EXPECT_EQ(menu->LineTexts().mid(menu->LineTexts().size() - 2),
-              QStringList({"---", "U) Undo  Ctrl-Z"}));
+    EXPECT_EQ(menu->LineTexts().mid(menu->LineTexts().size() - 2), QStringList({"---", "U) Undo  Ctrl-Z"}));
     choose('u');
     EXPECT_EQ(view->richDocument().itemText(0), QStringLiteral("Genesis 1:1"));
 

@@ -54,7 +54,7 @@ ContentsTree::~ContentsTree() = default;
 
 ContentsTree *ContentsTree::of(const QTreeWidget *view)
 {
-    return view ? view->findChild<ContentsTree *>(QStringLiteral("ContentsTree"), Qt::FindDirectChildrenOnly) : nullptr;
+    return view ? view->findChild<ContentsTree *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
 }
 
 void ContentsTree::setModelRoot(std::unique_ptr<QXTreeViewItem> root)

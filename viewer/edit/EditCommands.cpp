@@ -79,30 +79,30 @@ EditCommands::EditCommands(TViewer *viewer) : ViewerDuty<EditCommands>(viewer)
 {
     setObjectName(QStringLiteral("EditCommands"));
     const struct {
-        const char *button;
+        OpenCommand button;
         void (EditCommands::*run)();
     } commands[] = {
-        {"btCopyBoth", &EditCommands::CopyBothClick},
-        {"btCopyText", &EditCommands::CopyTextClick},
-        {"btCopyLink", &EditCommands::CopyLinkClick},
-        {"btCut", &EditCommands::CutClick},
-        {"btCopy", &EditCommands::CopyClick},
-        {"btPaste", &EditCommands::PasteClick},
-        {"btDelete", &EditCommands::DeleteClick},
-        {"btSelectLine", &EditCommands::SelectLineClick},
-        {"btSelectAll", &EditCommands::SelectAllClick},
-        {"btUndo", &EditCommands::UndoClick},
-        {"btRedo", &EditCommands::RedoClick},
-        {"btConcordance", &EditCommands::ConcordanceClick},
-        {"btInternalOpen", &EditCommands::InternalOpenClick},
-        {"btExternalOpen", &EditCommands::ExternalOpenClick},
-        {"btCopySelection", &EditCommands::CopyActiveSelection},
+        {OpenCommand::CopyBoth, &EditCommands::CopyBothClick},
+        {OpenCommand::CopyText, &EditCommands::CopyTextClick},
+        {OpenCommand::CopyLink, &EditCommands::CopyLinkClick},
+        {OpenCommand::Cut, &EditCommands::CutClick},
+        {OpenCommand::Copy, &EditCommands::CopyClick},
+        {OpenCommand::Paste, &EditCommands::PasteClick},
+        {OpenCommand::Delete, &EditCommands::DeleteClick},
+        {OpenCommand::SelectLine, &EditCommands::SelectLineClick},
+        {OpenCommand::SelectAll, &EditCommands::SelectAllClick},
+        {OpenCommand::Undo, &EditCommands::UndoClick},
+        {OpenCommand::Redo, &EditCommands::RedoClick},
+        {OpenCommand::Concordance, &EditCommands::ConcordanceClick},
+        {OpenCommand::InternalOpen, &EditCommands::InternalOpenClick},
+        {OpenCommand::ExternalOpen, &EditCommands::ExternalOpenClick},
+        {OpenCommand::CopySelection, &EditCommands::CopyActiveSelection},
     };
     for (const auto &c : commands)
-        if (QPushButton *b = OpenTabCommand(*viewer, c.button))
+        if (QPushButton *b = viewer->OpenTabButton(c.button))
             connect(b, &QPushButton::clicked, this, c.run);
     // Ctrl+C where the focused control does not take it itself.
-    if (auto *copy = viewer->findChild<QAction *>(QStringLiteral("ActionCopy"), Qt::FindDirectChildrenOnly)) {
+    if (QAction *copy = viewer->CopyAction()) {
         connect(copy, &QAction::triggered, this, &EditCommands::CopyActiveSelection);
         viewer->addAction(copy);
     }

@@ -5,8 +5,10 @@
 
 #include "foundation/ui/TBaseForm.h"
 #include "platform/core/Threads.h"
+#include "viewer/main/OpenCommand.h"
 #include "viewer/main/ViewerPeers.h"
 #include "viewer/panels/AppPanel.h"
+#include "viewer/panels/FixedTabBar.h"
 #include "viewer/panels/PanelRules.h"
 #include "viewer/panels/TabClosingQueue.h"
 #include "viewer/styles/ViewerStyles.h"
@@ -70,6 +72,13 @@ public:
     QWidget *BookList() const { return utility_.BookList; }
     QPushButton *btOpen() const { return utility_.btOpen; }
     QPushButton *btByRef() const { return utility_.btByRef; }
+    // One of the Open tab's command buttons (hidden ones included).
+    QPushButton *OpenTabButton(OpenCommand command) const;
+    // The fixed tabs' control bars.
+    FixedTabBar *UtilityBar() const { return utility_.UtilCtrlPanel; }
+    FixedTabBar *PlayBar() const { return play_.PlayCtrlPanel; }
+    // Ctrl+C: the edit duty takes it where the focused control does not.
+    QAction *CopyAction() const { return commands_.ActionCopy; }
     // The link-kind table: a hidden field of the Open tab, one line per kind.
     QPlainTextEdit *Paths() const { return utility_.Paths; }
     // The open books, in the order they opened.
@@ -229,7 +238,6 @@ protected:
 private:
     void buildControls();
     void buildActions();
-    void layoutBars();
     TAppPanel *panelOfFocus(QObject *from) const;
     void newPanelFailure(int stage, const QString &name, const QString &message, TabControl *tc, TabItem *ti,
                          TAppPanel *panel);
@@ -254,7 +262,7 @@ private:
     // The Open/Utils tab: its bar, its commands, the book list and the link-kind table.
     struct Utility {
         TabItem *UtilityTab = nullptr;
-        QWidget *UtilCtrlPanel = nullptr;
+        FixedTabBar *UtilCtrlPanel = nullptr;
         QLabel *UtilityLabel = nullptr;
         PanelButton *UtilityMenu = nullptr;
         PanelGlyph *UtilityMenuGlyph = nullptr;
@@ -285,7 +293,7 @@ private:
     // The Play tab's control bar.
     struct Play {
         TabItem *PlayTab = nullptr;
-        QWidget *PlayCtrlPanel = nullptr;
+        FixedTabBar *PlayCtrlPanel = nullptr;
         QLabel *PlayLabel = nullptr;
         PanelButton *PlayMenu = nullptr;
         PanelButton *PlayClose = nullptr;

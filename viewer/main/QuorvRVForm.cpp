@@ -37,6 +37,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <iterator>
 #include <memory>
 #include <utility>
 
@@ -126,22 +127,13 @@ void TViewer::buildControls()
     // Open/Utils tab
     utility_.UtilityTab = TabControlLeft()->addItem(QString::fromLatin1(kUtilityTabText));
     utility_.UtilityTab->setName(QStringLiteral("UtilityTab"));
-    auto *ul = new QVBoxLayout(utility_.UtilityTab);
-    ul->setContentsMargins(0, 0, 0, 0);
-    utility_.UtilCtrlPanel = new QWidget(utility_.UtilityTab);
-    utility_.UtilCtrlPanel->setObjectName(QStringLiteral("UtilCtrlPanel"));
-    utility_.UtilCtrlPanel->setFixedHeight(28);
-    ul->addWidget(utility_.UtilCtrlPanel);
-    utility_.UtilityLabel = new QLabel(QStringLiteral("Open && Utilities"), utility_.UtilCtrlPanel);
-    utility_.UtilityLabel->setObjectName(QStringLiteral("UtilityLabel"));
-    utility_.UtilityLabel->setTextFormat(Qt::PlainText);
-    utility_.UtilityLabel->setText(QStringLiteral("Open & Utilities"));
-    utility_.UtilityLabel->move(2, 4);
-    utility_.UtilityMenu = new PanelButton(utility_.UtilCtrlPanel);
-    utility_.UtilityMenu->setObjectName(QStringLiteral("UtilityMenu"));
-    utility_.UtilityMenuGlyph = new PanelGlyph(utility_.UtilityMenu);
-    utility_.UtilityMenuGlyph->setObjectName(QStringLiteral("UtilityMenuGlyph"));
-    utility_.UtilityMenuGlyph->setImageIndex(TData::MenuImage);
+    utility_.UtilCtrlPanel =
+        new FixedTabBar(utility_.UtilityTab, {"UtilCtrlPanel", "UtilityLabel", QStringLiteral("Open & Utilities"),
+                                              "UtilityMenu", nullptr, 28, 0});
+    auto *ul = static_cast<QVBoxLayout *>(utility_.UtilityTab->layout());
+    utility_.UtilityLabel = utility_.UtilCtrlPanel->label();
+    utility_.UtilityMenu = utility_.UtilCtrlPanel->menuButton();
+    utility_.UtilityMenuGlyph = utility_.UtilityMenu->glyph();
     loading_.LoadRect = new QWidget(utility_.UtilCtrlPanel);
     loading_.LoadRect->setObjectName(QStringLiteral("LoadRect"));
     loading_.LoadRect->hide();
@@ -212,25 +204,12 @@ void TViewer::buildControls()
     // Play tab
     play_.PlayTab = TabControlLeft()->addItem(QString::fromLatin1(kPlayTabText));
     play_.PlayTab->setName(QStringLiteral("PlayTab"));
-    auto *pl = new QVBoxLayout(play_.PlayTab);
-    pl->setContentsMargins(0, 0, 0, 0);
-    play_.PlayCtrlPanel = new QWidget(play_.PlayTab);
-    play_.PlayCtrlPanel->setObjectName(QStringLiteral("PlayCtrlPanel"));
-    play_.PlayCtrlPanel->setFixedHeight(40);
-    pl->addWidget(play_.PlayCtrlPanel);
-    pl->addStretch();
-    play_.PlayLabel = new QLabel(QStringLiteral("Play Controls"), play_.PlayCtrlPanel);
-    play_.PlayLabel->setObjectName(QStringLiteral("PlayLabel"));
-    play_.PlayLabel->move(2, 4);
-    play_.PlayMenu = new PanelButton(play_.PlayCtrlPanel);
-    play_.PlayMenu->setObjectName(QStringLiteral("PlayMenu"));
-    play_.PlayClose = new PanelButton(play_.PlayCtrlPanel);
-    play_.PlayClose->setObjectName(QStringLiteral("PlayClose"));
-    // Bare panel buttons draw nothing: each shows its picture, as the Open tab's menu does.
-    for (PanelButton *b : {play_.PlayMenu, play_.PlayClose}) {
-        auto *glyph = new PanelGlyph(b);
-        glyph->setObjectName(b->objectName() + QStringLiteral("Glyph"));
-    }
+    play_.PlayCtrlPanel = new FixedTabBar(play_.PlayTab, {"PlayCtrlPanel", "PlayLabel", QStringLiteral("Play Controls"),
+                                                          "PlayMenu", "PlayClose", 40, 24});
+    static_cast<QVBoxLayout *>(play_.PlayTab->layout())->addStretch();
+    play_.PlayLabel = play_.PlayCtrlPanel->label();
+    play_.PlayMenu = play_.PlayCtrlPanel->menuButton();
+    play_.PlayClose = play_.PlayCtrlPanel->closeButton();
     // The play controls: a bar across the window, over or under the panels,
     // shown while something plays (media play fills it).
     auto *controlPlay = new QWidget(this);
@@ -252,10 +231,11 @@ void TViewer::buildControls()
     play_.tbVolume->setGeometry(330, 0, 100, 20);
 
     TabControlLeft()->setCurrentItem(utility_.UtilityTab);
-    utility_.UtilCtrlPanel->installEventFilter(this);
     loading_.LoadRect->installEventFilter(this);
-    play_.PlayCtrlPanel->installEventFilter(this);
-    layoutBars();
+    // The load indicator follows the Open tab's menu button.
+    for (FixedTabBar *bar : {utility_.UtilCtrlPanel, play_.PlayCtrlPanel})
+        connect(bar, &FixedTabBar::laidOut, this, [this] { TabControlLeftResize(); });
+    TabControlLeftResize();
 
     startup_.Timer1 = new QTimer(this);
     startup_.Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -278,23 +258,18 @@ void TViewer::buildControls()
     connect(TabControlLeft(), &TabControl::indexChanged, this, [this] { TabControlLeftResize(); });
 }
 
-void TViewer::layoutBars()
+QPushButton *TViewer::OpenTabButton(OpenCommand command) const
 {
-    // The menu buttons sit at the right end of the fixed tabs' control bars.
-    const int side = qMax(16, utility_.UtilCtrlPanel->height() - 4);
-    utility_.UtilityMenu->setGeometry(utility_.UtilCtrlPanel->width() - side - 2, 2, side, side);
-    utility_.UtilityMenuGlyph->setGeometry(utility_.UtilityMenu->rect());
-    utility_.UtilityMenuGlyph->setImageIndex(TData::MenuImage);
-    utility_.UtilityLabel->move(4, (utility_.UtilCtrlPanel->height() - utility_.UtilityLabel->sizeHint().height()) / 2);
-    utility_.UtilityLabel->resize(utility_.UtilityLabel->sizeHint());
-    const int pside = qMax(16, qMin(play_.PlayCtrlPanel->height() - 4, 24));
-    play_.PlayClose->setGeometry(play_.PlayCtrlPanel->width() - pside - 2, 2, pside, pside);
-    play_.PlayMenu->setGeometry(play_.PlayCtrlPanel->width() - 2 * pside - 4, 2, pside, pside);
-    for (PanelButton *b : {play_.PlayMenu, play_.PlayClose}) {
-        b->glyph()->setGeometry(b->rect());
-        b->glyph()->setImageIndex(b == play_.PlayMenu ? TData::MenuImage : TData::ExitImage);
-    }
-    TabControlLeftResize();
+    const Utility &u = utility_;
+    // In the order of OpenCommand.
+    QPushButton *const buttons[] = {u.btExit,          u.btHelp,           u.btSearch,       u.btByRef,
+                                    u.btCustomization, u.btCopySelection,  u.btCloseNonkeep, u.btInspectFile,
+                                    u.btToggleBrowser, u.btOpenExternally, u.btInternalOpen, u.btExternalOpen,
+                                    u.btCopyBoth,      u.btCopyText,       u.btCopyLink,     u.btCut,
+                                    u.btCopy,          u.btPaste,          u.btDelete,       u.btSelectLine,
+                                    u.btSelectAll,     u.btUndo,           u.btRedo,         u.btConcordance};
+    static_assert(std::size(buttons) == size_t(OpenCommand::Concordance) + 1);
+    return buttons[size_t(command)];
 }
 
 void TViewer::buildActions()

@@ -135,12 +135,16 @@ public:
     virtual void showVideoDownload() = 0;
 };
 
-// The search windows: the open books offered before one shows.
+// The search windows: the open books offered before one shows, and the
+// choice between them.
 class SearchWindows
 {
 public:
     virtual ~SearchWindows() = default;
     virtual void offerBooks(bool advanced) = 0;
+    // A command link's choice of window: the other one, when shown, gives way
+    // as its switch button does.
+    virtual void chooseWindow(bool advanced) = 0;
 };
 
 // Views of other windows that follow style changes (reference and inspector memos).

@@ -114,10 +114,10 @@ void MediaPlay::buildControls()
 {
     TViewer *v = viewer();
     const TViewer::LayoutParts parts = v->Layout();
-    ControlPlayLayout = v->findChild<QWidget *>(QStringLiteral("ControlPlayLayout"));
-    Panel2 = v->findChild<QWidget *>(QStringLiteral("Panel2"));
+    ControlPlayLayout = parts.ControlPlayLayout;
+    Panel2 = parts.Panel2;
     tbVolume_ = parts.tbVolume;
-    tbPosition = v->findChild<QSlider *>(QStringLiteral("tbPosition"));
+    tbPosition = parts.tbPosition;
     btnPlay = barButton(Panel2, "btnPlay", QStringLiteral("Play"), 2, 64);
     btnStop = barButton(Panel2, "btnStop", QStringLiteral("Stop"), 68, 56);
     btnClose = barButton(Panel2, "btnClose", QStringLiteral("Close"), 126, 56);
@@ -158,9 +158,8 @@ void MediaPlay::buildControls()
     connect(btnStop, &QPushButton::clicked, this, [this] { btnStopClick(); });
     connect(btnClose, &QPushButton::clicked, this, [this] { btnCloseClick(); });
     connect(tbVolume_, &QSlider::valueChanged, this, [this](int value) { tbVolumeChange(value); });
-    if (parts.PlayTab)
-        if (auto *close = parts.PlayTab->findChild<PanelButton *>(QStringLiteral("PlayClose")))
-            connect(close, &PanelButton::clicked, this, [this] { btnCloseClick(); });
+    if (parts.PlayClose)
+        connect(parts.PlayClose, &PanelButton::clicked, this, [this] { btnCloseClick(); });
 }
 
 void MediaPlay::layoutBar()

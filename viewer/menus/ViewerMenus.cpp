@@ -53,8 +53,8 @@ ViewerMenus::ViewerMenus(TViewer *viewer, TMenuForm *menu) : ViewerDuty<ViewerMe
     setObjectName(QStringLiteral("ViewerMenus"));
     viewer->attach<PanelMenuDuty>(this);
     // The two fixed tabs' menu glyphs.
-    for (const char *name : {"UtilityMenu", "PlayMenu"})
-        if (auto *b = viewer->findChild<PanelButton *>(QLatin1String(name)))
+    for (FixedTabBar *bar : {viewer->UtilityBar(), viewer->PlayBar()})
+        if (PanelButton *b = bar ? bar->menuButton() : nullptr)
             connect(b, &PanelButton::clicked, this, [this, b] { MenuClick(b); });
     // Right clicks on every rich view of the window, whenever it was made.
     qApp->installEventFilter(this);
@@ -65,12 +65,15 @@ TMenuForm *ViewerMenus::menuForm() const
     return menu_ ? menu_.data() : MenuForm;
 }
 
-QPushButton *OpenTabCommand(const TViewer &viewer, const char *name)
+QPushButton *ViewerMenus::command(OpenCommand which) const
 {
-    // The Open tab's command buttons live under its page (panels hold buttons
-    // of the same names).
-    TabItem *tab = viewer.UtilityTab();
-    return tab ? tab->findChild<QPushButton *>(QLatin1String(name)) : nullptr;
+    return viewer()->OpenTabButton(which);
+}
+
+void ViewerMenus::serveWindow(QWidget *window)
+{
+    if (window && !served_.contains(window))
+        served_ << window;
 }
 
 void ViewerMenus::copySelection(QObject *button)
@@ -100,19 +103,17 @@ void ViewerMenus::MenuClick(QObject *sender)
     });
     auto add = [m](TabLine line, QObject *obj) { m->AddLine(TabLineText(line), obj); };
 
-    add(TabLine::Exit, command("btExit"));
-    add(TabLine::Help, command("btHelp"));
+    add(TabLine::Exit, command(OpenCommand::Exit));
+    add(TabLine::Help, command(OpenCommand::Help));
     if (current && current == playTab)
-        add(TabLine::CloseTab, parts.PlayCtrlPanel->findChild<PanelButton *>(QStringLiteral("PlayClose")));
+        add(TabLine::CloseTab, parts.PlayClose);
     else if (current != utilityTab && A && A->btClose)
         add(TabLine::CloseTab, A->btClose);
     if (RichView *rv = A ? A->GetRichView() : nullptr) {
         if (rv->hasRichSelection() && A->btCopySelection)
             add(TabLine::CopySelection, A->btCopySelection);
-        QObject *fn = nullptr;
-        if (A->FnFlag &&
-            TViewer::FindChild(A, {&QPushButton::staticMetaObject}, fn, QStringLiteral("_Footnotes"), TViewer::EndsWith))
-            add(rv->showHidden() ? TabLine::HideFootnotes : TabLine::ShowFootnotes, fn);
+        if (A->FnFlag && A->btFootnotes)
+            add(rv->showHidden() ? TabLine::HideFootnotes : TabLine::ShowFootnotes, A->btFootnotes);
         const RichDocument &doc = rv->richDocument();
         const auto linkAt = [&](const RichPos &p) {
             const int item = rootItem(p);
@@ -124,18 +125,18 @@ void ViewerMenus::MenuClick(QObject *sender)
     }
     if (A && A->bKeepable)
         add(A->KeepPressed ? TabLine::ReleaseTab : TabLine::KeepTab, A->btKeepGlyph);
-    add(TabLine::Search, command("btSearch"));
-    add(TabLine::ByReference, command("btByRef"));
-    add(TabLine::Customization, command("btCustomization"));
+    add(TabLine::Search, command(OpenCommand::Search));
+    add(TabLine::ByReference, command(OpenCommand::ByRef));
+    add(TabLine::Customization, command(OpenCommand::Customization));
     if (!(Configuration && Configuration->DisplayOption == daOnePanel) && C != v.TabControlLeft())
         add(TabLine::OpenUtilities, utilityTab);
     if (playTab && playTab->isItemVisible())
         add(TabLine::PlayControls, playTab);
-    add(TabLine::InspectFile, command("btInspectFile"));
+    add(TabLine::InspectFile, command(OpenCommand::InspectFile));
     add(Configuration && Configuration->ExtBrowserOverride ? TabLine::InternalBrowser : TabLine::ExternalBrowser,
-        command("btToggleBrowser"));
+        command(OpenCommand::ToggleBrowser));
     if (A && A->PanelKind == ptWeb)
-        add(TabLine::OpenExternally, command("btOpenExternally"));
+        add(TabLine::OpenExternally, command(OpenCommand::OpenExternally));
 
     // The tabs of this control; closing ones are on their way out and not offered.
     QList<TabItem *> tabs;
@@ -154,7 +155,7 @@ void ViewerMenus::MenuClick(QObject *sender)
         labels << (p && p->btLabel ? p->btLabel->text() : QString());
     }
     if (closable)
-        add(TabLine::CloseNonKeep, command("btCloseNonkeep"));
+        add(TabLine::CloseNonKeep, command(OpenCommand::CloseNonkeep));
     const QStringList numbered = NumberedTabLabels(labels);
     for (int i = 0; i < tabs.size(); ++i) {
         TabItem *ti = tabs[i];
@@ -229,15 +230,24 @@ void ViewerMenus::OnRVMouseUp(RichView *view, Qt::MouseButton button, const QPoi
         if (self)
             self->MenuSelect(c);
     });
-    static const QHash<int, const char *> targets{
-        {rbInternalOpen, "btInternalOpen"}, {rbExternalOpen, "btExternalOpen"}, {rbCopyBoth, "btCopyBoth"},
-        {rbCopyText, "btCopyText"},         {rbCopyLink, "btCopyLink"},         {rbConcordance, "btConcordance"},
-        {rbCopy, "btCopy"},                 {rbCut, "btCut"},                   {rbPaste, "btPaste"},
-        {rbDelete, "btDelete"},             {rbSelectLine, "btSelectLine"},     {rbSelectAll, "btSelectAll"},
-        {rbUndo, "btUndo"},                 {rbRedo, "btRedo"}};
+    static const QHash<int, OpenCommand> targets{{rbInternalOpen, OpenCommand::InternalOpen},
+                                                 {rbExternalOpen, OpenCommand::ExternalOpen},
+                                                 {rbCopyBoth, OpenCommand::CopyBoth},
+                                                 {rbCopyText, OpenCommand::CopyText},
+                                                 {rbCopyLink, OpenCommand::CopyLink},
+                                                 {rbConcordance, OpenCommand::Concordance},
+                                                 {rbCopy, OpenCommand::Copy},
+                                                 {rbCut, OpenCommand::Cut},
+                                                 {rbPaste, OpenCommand::Paste},
+                                                 {rbDelete, OpenCommand::Delete},
+                                                 {rbSelectLine, OpenCommand::SelectLine},
+                                                 {rbSelectAll, OpenCommand::SelectAll},
+                                                 {rbUndo, OpenCommand::Undo},
+                                                 {rbRedo, OpenCommand::Redo}};
     for (int bit : RVMenuBits(RVMenuMask(facts))) {
-        const char *target = targets.value(bit, nullptr);
-        m->AddLine(RVMenuText(bit, abbreviation, word, facts.concordanceRefs), target ? command(target) : nullptr);
+        const auto target = targets.constFind(bit);
+        m->AddLine(RVMenuText(bit, abbreviation, word, facts.concordanceRefs),
+                   target != targets.cend() ? command(*target) : nullptr);
     }
     const QPoint screen = view->viewport()->mapToGlobal(QPoint(int(std::lround(at.x())), int(std::lround(at.y()))));
     m->ShowMenu(QPointF(screen));
@@ -250,7 +260,7 @@ void ViewerMenus::MenuSelect(const MenuChoice &choice)
         return;
     QObject *found = nullptr;
     if (TViewer::FindType(obj, {&QAbstractButton::staticMetaObject}, found)) {
-        if (found == command("btCloseNonkeep")) {
+        if (found == command(OpenCommand::CloseNonkeep)) {
             // Closes the tabs of the control whose menu it was.
             if (choice.tag)
                 viewer()->btCloseNonkeepClick(choice.tag);
@@ -282,7 +292,7 @@ void ViewerMenus::MenuSelect(const MenuChoice &choice)
 bool ViewerMenus::servesView(const RichView *view) const
 {
     const QWidget *w = view->window();
-    return w == viewer() || w->objectName() == QLatin1String("ByReference");
+    return w == viewer() || served_.contains(w);
 }
 
 bool ViewerMenus::eventFilter(QObject *watched, QEvent *event)

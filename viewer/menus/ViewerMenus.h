@@ -2,12 +2,15 @@
 // The main window's menus: the fixed tabs' and the panels' menu buttons
 // (the tab menu), the right click on a rich view of the window or of the
 // reference window, and carrying out the line chosen in the menu window.
+#include "viewer/main/OpenCommand.h"
 #include "viewer/main/ViewerDuty.h"
 #include "viewer/main/ViewerPeers.h"
 #include "viewer/menus/MenuForm.h"
 
+#include <QList>
 #include <QPointF>
 #include <QPointer>
+#include <QWidget>
 
 class QPushButton;
 
@@ -23,9 +26,6 @@ struct RightClick {
     int item = -1;
     QPointF at;
 };
-
-// One of the window's command buttons on the Open tab (hidden ones included).
-QPushButton *OpenTabCommand(const TViewer &viewer, const char *name);
 
 class ViewerMenus : public ViewerDuty<ViewerMenus>, public PanelMenuDuty
 {
@@ -46,7 +46,10 @@ public:
 
     const RightClick &rightClick() const { return rightClick_; }
     TMenuForm *menuForm() const;
-    QPushButton *command(const char *name) const { return OpenTabCommand(*viewer(), name); }
+    QPushButton *command(OpenCommand which) const;
+    // Right clicks on the rich views of another window (the reference
+    // window's) open the tab menu too.
+    void serveWindow(QWidget *window);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -56,6 +59,7 @@ private:
 
     QPointer<TMenuForm> menu_;
     RightClick rightClick_;
+    QList<QPointer<QWidget>> served_;
 };
 
 } // namespace qv

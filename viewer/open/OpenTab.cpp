@@ -217,8 +217,8 @@ void OpenTab::UtilityPanelResize()
     const UtilityButtons b = UtilityButtonLayout(tab->width());
     QPushButton *open = viewer()->btOpen();
     QPushButton *byRef = viewer()->btByRef();
-    QPushButton *search = tab->findChild<QPushButton *>(QStringLiteral("btSearch"));
-    QPushButton *help = tab->findChild<QPushButton *>(QStringLiteral("btHelp"));
+    QPushButton *search = viewer()->OpenTabButton(OpenCommand::Search);
+    QPushButton *help = viewer()->OpenTabButton(OpenCommand::Help);
     if (open)
         open->setText(b.openCaption);
     if (byRef)

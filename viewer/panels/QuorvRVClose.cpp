@@ -189,8 +189,6 @@ std::unique_ptr<ClosingJob> TViewer::collectClosing(QObject *tab)
 
 bool TViewer::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::Resize && (watched == utility_.UtilCtrlPanel || watched == play_.PlayCtrlPanel))
-        layoutBars();
     // The load indicator takes the bar's caption place while it shows.
     if (watched == loading_.LoadRect && (event->type() == QEvent::Show || event->type() == QEvent::Hide))
         utility_.UtilityLabel->setVisible(event->type() == QEvent::Hide);

@@ -29,6 +29,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSet>
 #include <QTreeWidget>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -260,12 +261,12 @@ TAppPanel *TViewer::NewPanel(std::shared_ptr<IniString> creation, const QString 
         p->bKeepable = keepable;
         {
             const QString base = QStringLiteral("TAppPanel_") + AsciiAlnum(shortname);
-            const QString pname = FirstAcceptedName(base, tc->count() + 10, [&](const QString &candidate) {
-                for (QObject *c : ti->children())
-                    if (c != p && c->objectName() == candidate)
-                        return false;
-                return true;
-            });
+            QSet<QString> taken;
+            for (const QObject *c : ti->children())
+                if (c != p)
+                    taken << c->objectName();
+            const QString pname = FirstAcceptedName(
+                base, tc->count() + 10, [&](const QString &candidate) { return !taken.contains(candidate); });
             p->setObjectName(pname);
         }
 
@@ -732,9 +733,8 @@ void TViewer::btFootnotesClick(QObject *sender)
             auto *p = ti ? qobject_cast<TAppPanel *>(ti->tagObject()) : nullptr;
             if (!p || !p->GetRichView())
                 continue;
-            QObject *found = nullptr;
-            if (FindChild(p, {&QPushButton::staticMetaObject}, found, QStringLiteral("_Footnotes"), EndsWith))
-                btFootnotesClick(found);
+            if (p->btFootnotes)
+                btFootnotesClick(p->btFootnotes);
         }
     }
 }

@@ -12,7 +12,6 @@
 #include "platform/ui/Services.h"
 #include "platform/ui/TabControl.h"
 #include "viewer/main/QuorvRV.h"
-#include "viewer/main/Startup.h"
 #include "viewer/main/ViewerServices.h"
 #include "viewer/reading/RichViewBookPanel.h"
 
@@ -31,22 +30,6 @@ TAppPanel *panelOf(QObject *obj)
     QObject *found = nullptr;
     return obj && TViewer::FindType(obj, {&TAppPanel::staticMetaObject}, found) ? static_cast<TAppPanel *>(found)
                                                                                 : nullptr;
-}
-
-// After the Search command, "S" asks for the simple window and "A" for the
-// advanced one: the shown window's switch button is pressed.
-void switchSearchWindow(QChar extra)
-{
-    QWidget *simple = StartupWidget(QStringLiteral("SimpleSearch"));
-    QWidget *advanced = StartupWidget(QStringLiteral("AdvancedSearch"));
-    auto pressOther = [](QWidget *w) {
-        if (auto *b = w ? w->findChild<QAbstractButton *>(QStringLiteral("btOther")) : nullptr)
-            b->click();
-    };
-    if (extra == u'S' && simple && !simple->isVisible())
-        pressOther(advanced);
-    else if (extra == u'A' && advanced && !advanced->isVisible())
-        pressOther(simple);
 }
 
 } // namespace
@@ -70,7 +53,9 @@ ViewerBookHost::ViewerBookHost(TViewer &owner) : ViewerDuty(&owner)
             break;
         case u'S':
             viewer()->btSearchClick();
-            switchSearchWindow(extra);
+            // "S" asks for the simple window and "A" for the advanced one.
+            if (SearchWindows *search = viewer()->peer<SearchWindows>(); search && (extra == u'S' || extra == u'A'))
+                search->chooseWindow(extra == u'A');
             break;
         case u'U':
             viewer()->btCustomizationClick();
