@@ -1,7 +1,7 @@
 #pragma once
-#include "customization/settings/LayoutRules.h"
 #include "foundation/Configuration.h"
 #include "foundation/ui/TBaseForm.h"
+#include "viewer/layout/LayoutRules.h"
 
 #include <QDateTime>
 #include <QList>
@@ -25,24 +25,12 @@ struct OptionControls;
 struct OptionEntries;
 } // namespace options
 
-// The settings a font change applies to the main window.
-struct FontPlan {
-    QString family;
-    double size = 12;
-    bool enlargeLinks = false;
-    bool controlTop = true;
-    int copyOptions = 6; // clipboard formats of the rich views
-};
-
 // What the customization window needs of the main window while it applies the
 // settings. The main window's side implements it.
 class CustomizationHost
 {
 public:
     virtual ~CustomizationHost();
-    // The main window's control and play area and its view area (may be null).
-    virtual QWidget *ControlPlayLayout() = 0;
-    virtual QWidget *MainViewLayout() = 0;
     // Replaces the link-kind table (the lines of the hidden field Paths).
     virtual void SetPaths(const QStringList &lines) = 0;
     virtual void UpdateBooks() = 0;
@@ -50,29 +38,17 @@ public:
     // The main window's timer starts the initial load on its second tick after this.
     virtual void SetInitialLoadCfg() = 0;
 
-    // Where the panels stand now.
-    struct Panels {
-        QSize outer;  // the window with its frame
-        QSize client; // its client area
-        bool rightShown = false;
-        bool bottomShown = false;
-        int leftWidth = 0;
-        int topHeight = 0;
-        int splitX = -1; // where the splitters stood last (-1: never placed)
-        int splitY = -1;
-    };
-    virtual Panels PanelState() = 0;
-    virtual layout::PaneTabs Tabs(layout::Pane pane) = 0;
-    // Shows the panels of an arrangement (side by side with the splitter at x
-    // = split, over/under at y = split, or one panel) and runs the tab steps,
-    // all within one update.
-    virtual void Arrange(DisplayArrangement arrangement, int split, const QList<layout::TabStep> &steps) = 0;
-    virtual void PlaceTabStrips(PanelManagementOptions pm) = 0;
+    // The layout steps; `at` names each step as it starts.
+    using StepMark = std::function<void(const QString &step)>;
+    // The control and play area at the top (tabs at the bottom) or the bottom.
+    virtual void PlaceControlArea(bool controlTop) = 0;
+    // The panels arranged (255: as configured); `customize` ends with the customize step.
+    virtual void ArrangeDisplay(quint8 type, bool customize, const StepMark &at) = 0;
+    virtual void PlaceTabStrips() = 0;
     // Applies the settings model's presentation style.
     virtual void ApplyMode() = 0;
-    // Sizes tabs, bars, buttons, style sheets, views and contents trees; `at`
-    // names each step as it starts.
-    virtual void ApplyFonts(const FontPlan &plan, const std::function<void(const QString &step)> &at) = 0;
+    // Sizes tabs, bars, buttons, style sheets, views and contents trees.
+    virtual void ApplyFonts(const FontPlan &plan, const StepMark &at) = 0;
     // The main window's customize step (it acts once per run).
     virtual void Customize() = 0;
     // Both volume bars, without running their handlers.

@@ -10,7 +10,6 @@
 #include "foundation/ProgramFolders.h"
 #include "foundation/QXINIFiles.h"
 #include "foundation/ui/DisplayMemoForm.h"
-#include "platform/ui/Anchors.h"
 #include "platform/ui/RichView.h"
 #include "platform/ui/Services.h"
 #include "search/ByReferenceForm.h"
@@ -439,20 +438,8 @@ void TCustomization::FillConfiguration()
         c.DisplayOption = config::displayArrangementFromText(cbManageDisplay->currentText());
         c.PanelManagement = config::panelManagementFromText(cbManagePanel->currentText());
         c.ControlTop = config::controlTopFor(c.PanelManagement);
-        if (host_) {
-            QWidget *control = host_->ControlPlayLayout();
-            QWidget *view = host_->MainViewLayout();
-            if (control) {
-                const QWidget *main = control->parentWidget();
-                const ControlAreaPlacement p =
-                    PlaceControlArea(c.ControlTop, control->isVisible(), control->height(), main ? main->height() : 0);
-                control->move(control->x(), p.controlY);
-                setAnchors(control, p.controlAtTop ? (Anchors(Anchor::Left) | Anchor::Top | Anchor::Right)
-                                                   : (Anchors(Anchor::Left) | Anchor::Right | Anchor::Bottom));
-                if (view)
-                    view->move(view->x(), p.viewY);
-            }
-        }
+        if (host_)
+            host_->PlaceControlArea(c.ControlTop);
         c.DisplayMode = cbMode->currentText();
 
         loc = QStringLiteral("Addtl paths");

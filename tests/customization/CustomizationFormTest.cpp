@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
+#include <optional>
 #include <stdexcept>
 
 using namespace qv;
@@ -22,41 +23,25 @@ namespace {
 class FakeHost : public CustomizationHost
 {
 public:
-    FakeHost()
-    {
-        main.resize(800, 600);
-        control = new QWidget(&main);
-        control->setGeometry(0, 0, 800, 50);
-        view = new QWidget(&main);
-        view->setGeometry(0, 0, 800, 550);
-    }
-    QWidget *ControlPlayLayout() override { return control; }
-    QWidget *MainViewLayout() override { return view; }
     void SetPaths(const QStringList &lines) override { paths = lines; }
     void UpdateBooks() override { calls << QStringLiteral("UpdateBooks"); }
     void TabControlLeftResize() override { calls << QStringLiteral("TabControlLeftResize"); }
     void SetInitialLoadCfg() override { calls << QStringLiteral("initialloadcfg"); }
-    Panels PanelState() override
+    void PlaceControlArea(bool top) override { controlTop = top; }
+    void ArrangeDisplay(quint8 type, bool customize, const StepMark &) override
     {
-        Panels p;
-        p.outer = p.client = main.size();
-        return p;
+        arranged << type;
+        if (customize)
+            Customize();
     }
-    layout::PaneTabs Tabs(layout::Pane) override { return {}; }
-    void Arrange(DisplayArrangement arrangement, int, const QList<layout::TabStep> &) override
-    {
-        arranged << arrangement;
-    }
-    void PlaceTabStrips(PanelManagementOptions) override {}
+    void PlaceTabStrips() override {}
     void ApplyMode() override {}
-    void ApplyFonts(const FontPlan &, const std::function<void(const QString &)> &) override {}
+    void ApplyFonts(const FontPlan &, const StepMark &) override {}
     void Customize() override { calls << QStringLiteral("Customize"); }
     void SetVolume(int) override {}
     void Help(QObject *, const QString &) override {}
 
-    QWidget main;
-    QWidget *control;
-    QWidget *view;
+    std::optional<bool> controlTop;
     QStringList paths;
     QStringList calls;
     QList<DisplayArrangement> arranged;
@@ -165,8 +150,8 @@ TEST_F(CustomizationTest, ControlTextsMapIntoTheModel)
         EXPECT_EQ(Configuration->PanelManagement, c.pm) << c.panel;
         EXPECT_EQ(Configuration->ControlTop, c.controlTop) << c.panel;
         EXPECT_EQ(Configuration->CopyOptions, c.copyOptions) << c.copy;
-        // The control area sits at the top exactly when the tabs are at the bottom.
-        EXPECT_EQ(host.control->y(), c.controlTop ? 550 : 0) << c.panel;
+        // The control area is placed as the panel management says.
+        EXPECT_EQ(host.controlTop, c.controlTop) << c.panel;
     }
 
     w->cbVideoPlay->setCurrentIndex(2);

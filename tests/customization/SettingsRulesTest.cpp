@@ -1,5 +1,5 @@
 // The stored forms of the options and the layout arithmetic, as tables.
-#include "customization/settings/LayoutRules.h"
+#include "viewer/layout/LayoutRules.h"
 #include "customization/settings/OptionRules.h"
 
 #include "foundation/IniStrings.h"
