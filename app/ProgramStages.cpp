@@ -4,7 +4,6 @@
 #include "customization/hymn/PlayTimeScan.h"
 #include "customization/hymn/QuorvPlay.h"
 #include "customization/settings/CustomizationForm.h"
-#include "customization/settings/MainWindowHost.h"
 #include "customization/tools/DirPicker.h"
 #include "customization/tools/VideoDownload.h"
 #include "customization/tools/codec/CodecDownloadForm.h"
@@ -16,11 +15,13 @@
 #include "search/SimpleSearchForm.h"
 #include "viewer/edit/EditCommands.h"
 #include "viewer/kept/KeptTabs.h"
+#include "viewer/layout/MainWindowLayout.h"
 #include "viewer/main/QuorvRV.h"
 #include "viewer/media/MediaPlay.h"
 #include "viewer/menus/MenuForm.h"
 #include "viewer/menus/ViewerMenus.h"
 #include "viewer/open/OpenTab.h"
+#include "viewer/port/ViewerPort.h"
 #include "viewer/updates/StatusCheck.h"
 
 #include <QApplication>
@@ -46,6 +47,9 @@ std::function<QObject *()> plain(T *&instance)
         return instance;
     };
 }
+
+// The main window's one port, handed to the windows made after it.
+std::unique_ptr<ViewerPort> g_port;
 
 // The customization window as the main window sees it (made by a later stage).
 class CustomizationAsSettings final : public SettingsWindow
@@ -90,7 +94,8 @@ void wireViewer(TViewer *v)
     static VideoDownloadFromCustomization videoDownload;
     v->attach<VideoDownloadWindow>(&videoDownload);
     AttachSearchWindows(v);
-    new OpenTab(v); // book list, book loads, the thesaurus and (for now) help
+    auto *open = new OpenTab(v); // book list, book loads, the thesaurus and (for now) help
+    open->bookDescriptions = [] { return Customization ? Customization->BookDesc : QList<QPair<QString, QString>>(); };
     new KeptTabs(v);
     new ViewerMenus(v); // tab and right-click menus through the menu window
     new EditCommands(v);
@@ -111,9 +116,7 @@ void wireViewer(TViewer *v)
 
 QObject *makeCustomization()
 {
-    Customization = TBase::Make<TCustomization>();
-    if (Viewer)
-        new MainWindowHost(Viewer, Customization);
+    Customization = TBase::Make<TCustomization>(g_port.get());
     return Customization;
 }
 QObject *makeDirectoryPicker()
@@ -140,8 +143,10 @@ QList<StageEntry> ProgramStages(const std::function<void()> &initialize,
          []() -> QObject * {
              auto *v = new TViewer;
              Viewer = v;
+             g_port = std::make_unique<ViewerPort>(v);
              wireViewer(v);
              v->FormCreate();
+             new MainWindowLayout(v); // lays out the parts FormCreate made
              v->show();
              return v;
          }},

@@ -7,6 +7,7 @@
 #include "customization/tools/codec/CodecDownloadForm.h"
 #include "platform/ui/InputGuards.h"
 #include "platform/ui/Services.h"
+#include "viewer/port/MainWindowPort.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -23,8 +24,6 @@
 namespace qv {
 
 TCustomization *Customization = nullptr;
-
-CustomizationHost::~CustomizationHost() = default;
 
 namespace {
 
@@ -101,7 +100,7 @@ QWidget *editRow(QWidget *parent, QWidget *edit, std::initializer_list<QWidget *
 
 } // namespace
 
-TCustomization::TCustomization(QWidget *parent) : TBase(parent)
+TCustomization::TCustomization(MainWindowPort *port, QWidget *parent) : TBase(parent), port_(port)
 {
     setObjectName(QStringLiteral("Customization"));
     setWindowTitle(QStringLiteral("Customization"));
@@ -381,8 +380,8 @@ void TCustomization::keyPressEvent(QKeyEvent *event)
 
 void TCustomization::btHelpClick()
 {
-    if (host_)
-        host_->Help(btHelp, QStringLiteral("Customization"));
+    if (port_)
+        port_->showHelp(btHelp, QStringLiteral("Customization"), this);
 }
 
 void TCustomization::btVideoDLClick()

@@ -1,7 +1,6 @@
 #pragma once
 #include "foundation/Configuration.h"
 #include "foundation/ui/TBaseForm.h"
-#include "viewer/layout/LayoutRules.h"
 
 #include <QDateTime>
 #include <QList>
@@ -20,68 +19,22 @@ class QScrollArea;
 namespace qv {
 
 class IniString;
+class MainWindowPort;
 namespace options {
 struct OptionControls;
 struct OptionEntries;
 } // namespace options
 
-// What the customization window needs of the main window while it applies the
-// settings. The main window's side implements it.
-class CustomizationHost
-{
-public:
-    virtual ~CustomizationHost();
-    // Replaces the link-kind table (the lines of the hidden field Paths).
-    virtual void SetPaths(const QStringList &lines) = 0;
-    virtual void UpdateBooks() = 0;
-    virtual void TabControlLeftResize() = 0;
-    // The main window's timer starts the initial load on its second tick after this.
-    virtual void SetInitialLoadCfg() = 0;
-
-    // The layout steps; `at` names each step as it starts.
-    using StepMark = std::function<void(const QString &step)>;
-    // The control and play area at the top (tabs at the bottom) or the bottom.
-    virtual void PlaceControlArea(bool controlTop) = 0;
-    // The panels arranged (255: as configured); `customize` ends with the customize step.
-    virtual void ArrangeDisplay(quint8 type, bool customize, const StepMark &at) = 0;
-    virtual void PlaceTabStrips() = 0;
-    // Applies the settings model's presentation style.
-    virtual void ApplyMode() = 0;
-    // Sizes tabs, bars, buttons, style sheets, views and contents trees.
-    virtual void ApplyFonts(const FontPlan &plan, const StepMark &at) = 0;
-    // The main window's customize step (it acts once per run).
-    virtual void Customize() = 0;
-    // Both volume bars, without running their handlers.
-    virtual void SetVolume(int volume) = 0;
-    // The options were stored: players whose video no longer shows where
-    // "Video Display" sends it close.
-    virtual void VideoDisplayStored() {}
-    virtual void Help(QObject *sender, const QString &topic) = 0;
-    // The main window's update tab shows the status record's notices.
-    virtual void UpdateTab() {}
-    // Opens the directory picker for an edit's comma-separated folders; does
-    // nothing when there is no picker.
-    virtual void PickFolders(const QString &caption, QLineEdit *edit, const QString &fileRegex, const QString &fileExts)
-    {
-        Q_UNUSED(caption);
-        Q_UNUSED(edit);
-        Q_UNUSED(fileRegex);
-        Q_UNUSED(fileExts);
-    }
-};
-
 // The customization window: the settings' editing surface. Its controls are
-// read from the settings files once per run, copied into the settings model
-// and applied to the main window; Save stores them.
+// read from the settings files once per run and copied into the settings
+// model, which announces the change (the main window lays itself out); Save
+// stores them. It reaches the main window only through its port.
 class TCustomization : public TBase
 {
     Q_OBJECT
 public:
-    explicit TCustomization(QWidget *parent = nullptr);
+    explicit TCustomization(MainWindowPort *port = nullptr, QWidget *parent = nullptr);
     ~TCustomization() override;
-
-    void SetHost(CustomizationHost *host) { host_ = host; }
-    CustomizationHost *Host() const { return host_; }
 
     // ---- settings (CustomizationOptions.cpp) ----
     // Start-up step, on the main window's first paint.
@@ -92,8 +45,9 @@ public:
     // write throws IniFileError and leaves the settings objects as the files are.
     void RecordOptions();
     // Copies the controls into the settings model (made first when missing)
-    // and applies them. A failure is shown in the information window; the
-    // initial-load flag is set whatever happened.
+    // and announces the change. A failure, of the copy or of a listener's
+    // step, is shown in the information window; the change is announced
+    // whatever happened.
     void FillConfiguration();
     static QString BoolString(bool value);
     // Installed font families of the screen.
@@ -115,12 +69,6 @@ public:
     void btAvailableClick();
     // A folder "+" button: the directory picker for its edit.
     void edPathLookupEnter(QObject *sender);
-
-    // ---- layout of the main window (CustomizationLayout.cpp) ----
-    virtual void ManageDisplayChange(quint8 type, bool val);
-    virtual void ManagePanelChange();
-    virtual void ManageModeChange();
-    virtual void ManageFontChange();
 
     // ---- controls ----
     QScrollArea *VertScrollBox1 = nullptr;
@@ -203,9 +151,13 @@ private:
     void applyCopyOptionsToReference();
     int copyOptionsChoice() const;
     void reportFailure(const QString &message, const QString &inner);
+    // Fills the model from the controls and announces `change`.
+    void fill(SettingsChange &change);
+    // Reports a listener's failed step.
+    void reportListenerFailure(const SettingsChange &change);
     void storeStatusRecord();
 
-    CustomizationHost *host_ = nullptr;
+    MainWindowPort *port_ = nullptr;
 };
 
 // The one instance.

@@ -13,6 +13,7 @@
 #include "platform/ui/RichView.h"
 #include "platform/ui/Services.h"
 #include "search/ByReferenceForm.h"
+#include "viewer/port/MainWindowPort.h"
 #include "viewer/styles/ViewerStyles.h"
 
 #include <QCheckBox>
@@ -210,8 +211,6 @@ void TCustomization::showOptionControls(const options::OptionControls &c)
     selectQuietly(cbSearchCount, c.histSearch);
     selectQuietly(cbRefCount, c.histRef);
     selectQuietly(cbRefrain, c.refrain);
-    if (host_)
-        host_->SetVolume(c.volume);
 }
 
 int TCustomization::copyOptionsChoice() const
@@ -230,9 +229,10 @@ void TCustomization::FormStartup()
 {
     btVideoDL->show();
     FormPopulate();
-    ManageDisplayChange(daOnePanel, false);
-    if (Configuration && Configuration->DisplayOption != daOnePanel)
-        ManageDisplayChange(Configuration->DisplayOption, false);
+    SettingsChange startUp;
+    startUp.kind = SettingsChange::StartUp;
+    ConfigurationEvents::instance().announce(startUp);
+    reportListenerFailure(startUp);
 }
 
 void TCustomization::FormPopulate()
@@ -255,7 +255,8 @@ void TCustomization::FormPopulate()
         setEntries(cbManageFont, families, int(families.indexOf(config::fallbackFontFamily(families))));
 
     Options = readRecord(UserIni.get(), kOptionsKey);
-    showOptionControls(options::ReadOptionsRecord(Options.get(), optionEntries()));
+    const options::OptionControls stored = options::ReadOptionsRecord(Options.get(), optionEntries());
+    showOptionControls(stored);
 
     readStatusRecord();
 
@@ -267,18 +268,16 @@ void TCustomization::FormPopulate()
     showTime(lbLinks_License, LastExternals);
     readHymnRecord();
 
-    if (host_)
-        host_->SetPaths(config::linkKindLines(edAudio->text(), edVideo->text(), edDigitalText->text(),
-                                              edDigitalLicense->text(), edImages->text()));
     if (edImages->text().isEmpty()) {
         lbImages->hide();
         edImages->parentWidget()->hide(); // the field with its "+"
     }
 
-    FillConfiguration();
+    SettingsChange first;
+    first.firstFill = true;
+    first.volume = stored.volume;
+    fill(first);
     applyCopyOptionsToReference();
-    if (host_)
-        host_->Customize();
 }
 
 void TCustomization::readStatusRecord()
@@ -292,8 +291,8 @@ void TCustomization::readStatusRecord()
         if (hasBooks)
             BookDesc = options::BookDescriptions(status->attr.value(QStringLiteral("books")));
         c.replaceLastUpdtCk(std::move(status));
-        if (hasBooks && host_)
-            host_->UpdateBooks();
+        if (hasBooks && port_)
+            port_->updateBooks();
     } catch (const std::exception &) {
         c.replaceLastUpdtCk(std::make_unique<IniString>(kStatusKey));
     }
@@ -386,9 +385,9 @@ void TCustomization::RecordOptions()
             throw;
         }
     }
-    FillConfiguration();
-    if (host_)
-        host_->VideoDisplayStored();
+    SettingsChange change;
+    change.stored = true;
+    fill(change);
 }
 
 void TCustomization::btSaveClick()
@@ -410,8 +409,8 @@ void TCustomization::btSaveClick()
 void TCustomization::btCancelClick()
 {
     PlayTimesScan().cancel();
-    if (host_)
-        host_->UpdateBooks();
+    if (port_)
+        port_->updateBooks();
     close();
 }
 
@@ -428,7 +427,27 @@ void TCustomization::reportFailure(const QString &message, const QString &inner)
         ShowErr(lines.join(QLatin1Char('\n')));
 }
 
+void TCustomization::reportListenerFailure(const SettingsChange &change)
+{
+    if (!change.failure)
+        return;
+    loc = change.at;
+    try {
+        std::rethrow_exception(change.failure);
+    } catch (const std::exception &e) {
+        reportFailure(messageOf(e), innerMessageOf(e));
+    } catch (...) {
+        reportFailure(QStringLiteral("unknown error"), {});
+    }
+}
+
 void TCustomization::FillConfiguration()
+{
+    SettingsChange change;
+    fill(change);
+}
+
+void TCustomization::fill(SettingsChange &change)
 {
     try {
         loc = QStringLiteral("Create Configuration");
@@ -438,8 +457,6 @@ void TCustomization::FillConfiguration()
         c.DisplayOption = config::displayArrangementFromText(cbManageDisplay->currentText());
         c.PanelManagement = config::panelManagementFromText(cbManagePanel->currentText());
         c.ControlTop = config::controlTopFor(c.PanelManagement);
-        if (host_)
-            host_->PlaceControlArea(c.ControlTop);
         c.DisplayMode = cbMode->currentText();
 
         loc = QStringLiteral("Addtl paths");
@@ -481,29 +498,16 @@ void TCustomization::FillConfiguration()
         c.HYXLastLinks = LastExternals;
         c.HYXHymnVideo = cbHymns->isChecked();
         c.HYXHlLicense = cbLicense->currentIndex() < 0 ? cbLicense->itemText(0) : cbLicense->currentText();
-        if (host_)
-            host_->SetPaths(config::linkKindLines(c.HYXAudio, c.HYXVideo, c.HYXDigital, c.HYXLicense, c.HYXImages));
-
-        loc = QStringLiteral("ManageDisplayChange");
-        ManageDisplayChange(255, true);
-        loc = QStringLiteral("ManagePanelChange");
-        ManagePanelChange();
-        loc = QStringLiteral("ManageModeChange");
-        ManageModeChange();
-        loc = QStringLiteral("ManageFontChange");
-        ManageFontChange();
-        loc = QStringLiteral("UpdateBooks");
-        if (host_) {
-            host_->UpdateBooks();
-            host_->TabControlLeftResize();
-        }
     } catch (const std::exception &e) {
+        change.complete = false;
         reportFailure(messageOf(e), innerMessageOf(e));
     } catch (...) {
+        change.complete = false;
         reportFailure(QStringLiteral("unknown error"), {});
     }
-    if (host_)
-        host_->SetInitialLoadCfg();
+    // Announced even after a failure: the main window's initial load waits for it.
+    ConfigurationEvents::instance().announce(change);
+    reportListenerFailure(change);
 }
 
 } // namespace qv

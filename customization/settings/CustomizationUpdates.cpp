@@ -15,6 +15,7 @@
 #include "platform/ui/InputGuards.h"
 #include "platform/ui/Services.h"
 #include "viewer/main/ViewerClock.h"
+#include "viewer/port/MainWindowPort.h"
 #include "viewer/updates/StatusCheck.h"
 #include "viewer/updates/UpdateRules.h"
 
@@ -132,8 +133,8 @@ void TCustomization::btHYXUpdateClick()
     } catch (const std::exception &e) {
         reportFailure(QString::fromUtf8(e.what()), {});
     }
-    if (host_)
-        host_->UpdateTab();
+    if (port_)
+        port_->updateTab();
 }
 
 void TCustomization::btAvailableClick()
@@ -150,8 +151,8 @@ void TCustomization::btAvailableClick()
     d->lbStatus->setText(QStringLiteral("Retrieving file list"));
     d->lbStatus->show();
     d->booksWritten = [this] {
-        if (host_)
-            host_->UpdateBooks();
+        if (port_)
+            port_->updateBooks();
     };
     d->show();
     d->raise();
@@ -186,9 +187,9 @@ void TCustomization::btAvailableClick()
             reportFailure(QString::fromUtf8(e.what()), {});
         }
         BookDesc = options::BookDescriptions(books);
-        if (host_) {
-            host_->UpdateBooks();
-            host_->UpdateTab();
+        if (port_) {
+            port_->updateBooks();
+            port_->updateTab();
         }
     }
 
@@ -207,8 +208,8 @@ void TCustomization::edPathLookupEnter(QObject *sender)
 {
     const bookupdates::FolderPick pick = bookupdates::FolderPickFor(sender ? sender->objectName() : QString());
     auto *edit = findChild<QLineEdit *>(pick.edit);
-    if (edit && host_)
-        host_->PickFolders(pick.caption, edit, pick.pattern, pick.extensions);
+    if (edit && port_)
+        port_->pickFolders(pick.caption, edit, pick.pattern, pick.extensions);
 }
 
 } // namespace qv

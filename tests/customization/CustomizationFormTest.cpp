@@ -3,6 +3,7 @@
 #include "foundation/IniStrings.h"
 #include "foundation/ui/DisplayMemoForm.h"
 #include "platform/ui/FakeServices.h"
+#include "tests/support/lib/FakeMainWindowPort.h"
 #include "tests/support/lib/ScopedFolders.h"
 
 #include <gtest/gtest.h>
@@ -12,51 +13,43 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
-#include <optional>
 #include <stdexcept>
 
 using namespace qv;
 
 namespace {
 
-// Stands in for the main window: records what the customization asks of it.
-class FakeHost : public CustomizationHost
+// Stands in for the main window's layout: hears "settings changed", runs its
+// steps through the change, and can be made to fail at one of them.
+class Listener : public QObject
 {
 public:
-    void SetPaths(const QStringList &lines) override { paths = lines; }
-    void UpdateBooks() override { calls << QStringLiteral("UpdateBooks"); }
-    void TabControlLeftResize() override { calls << QStringLiteral("TabControlLeftResize"); }
-    void SetInitialLoadCfg() override { calls << QStringLiteral("initialloadcfg"); }
-    void PlaceControlArea(bool top) override { controlTop = top; }
-    void ArrangeDisplay(quint8 type, bool customize, const StepMark &) override
+    Listener()
     {
-        arranged << type;
-        if (customize)
-            Customize();
+        connect(&ConfigurationEvents::instance(), &ConfigurationEvents::settingsChanged, this,
+                [this](SettingsChange *c) { hear(*c); });
     }
-    void PlaceTabStrips() override {}
-    void ApplyMode() override {}
-    void ApplyFonts(const FontPlan &, const StepMark &) override {}
-    void Customize() override { calls << QStringLiteral("Customize"); }
-    void SetVolume(int) override {}
-    void Help(QObject *, const QString &) override {}
-
-    std::optional<bool> controlTop;
-    QStringList paths;
-    QStringList calls;
-    QList<DisplayArrangement> arranged;
-};
-
-// A customization window whose layout steps can be made to fail.
-class Custom : public TCustomization
-{
-public:
+    struct Heard {
+        SettingsChange::Kind kind;
+        bool complete, firstFill, stored;
+    };
+    QList<Heard> heard;
+    QStringList ran; // steps that ran to their end
     QString failAt;
     bool nested = false;
-    void ManageFontChange() override { maybeFail(QStringLiteral("ManageFontChange")); }
-    void ManagePanelChange() override { maybeFail(QStringLiteral("ManagePanelChange")); }
 
 private:
+    void hear(SettingsChange &c)
+    {
+        heard.append({c.kind, c.complete, c.firstFill, c.stored});
+        if (!c.complete)
+            return;
+        for (const char *name : {"ManageDisplayChange", "ManagePanelChange", "ManageFontChange", "UpdateBooks"}) {
+            const QString step = QString::fromUtf8(name);
+            if (c.run(step, [&] { maybeFail(step); }))
+                ran << step;
+        }
+    }
     void maybeFail(const QString &step)
     {
         if (failAt != step)
@@ -76,9 +69,10 @@ class CustomizationTest : public ::testing::Test
 protected:
     qvtest::ScopedFolders folders;
     ScopedFakeServices fakes;
-    FakeHost host;
+    qvtest::FakeMainWindowPort port;
+    Listener layout;
     std::unique_ptr<TDisplayMemo> memo;
-    std::unique_ptr<Custom> w;
+    std::unique_ptr<TCustomization> w;
 
     void SetUp() override
     {
@@ -86,8 +80,7 @@ protected:
         fakes.fonts.value = {QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans")};
         memo.reset(TBase::Make<TDisplayMemo>());
         DisplayMemo = memo.get();
-        w.reset(TBase::Make<Custom>());
-        w->SetHost(&host);
+        w.reset(TBase::Make<TCustomization>(&port));
     }
     void TearDown() override
     {
@@ -124,7 +117,13 @@ TEST_F(CustomizationTest, FirstFillMakesTheModelWithDefaults)
     EXPECT_EQ(c.LastUpdtCk->name, QStringLiteral("LastUpdtCk"));
     EXPECT_EQ(c.RecordVolume, folders.env.clock.addYears(1));
     EXPECT_TRUE(memo->isHidden());
-    EXPECT_EQ(host.calls, (QStringList{"Customize", "UpdateBooks", "TabControlLeftResize", "initialloadcfg"}));
+    // Announced once; the listener's steps all ran.
+    ASSERT_EQ(layout.heard.size(), 1);
+    EXPECT_EQ(layout.heard[0].kind, SettingsChange::Filled);
+    EXPECT_TRUE(layout.heard[0].complete);
+    EXPECT_FALSE(layout.heard[0].firstFill);
+    EXPECT_FALSE(layout.heard[0].stored);
+    EXPECT_EQ(layout.ran, (QStringList{"ManageDisplayChange", "ManagePanelChange", "ManageFontChange", "UpdateBooks"}));
 }
 
 TEST_F(CustomizationTest, ControlTextsMapIntoTheModel)
@@ -150,8 +149,6 @@ TEST_F(CustomizationTest, ControlTextsMapIntoTheModel)
         EXPECT_EQ(Configuration->PanelManagement, c.pm) << c.panel;
         EXPECT_EQ(Configuration->ControlTop, c.controlTop) << c.panel;
         EXPECT_EQ(Configuration->CopyOptions, c.copyOptions) << c.copy;
-        // The control area is placed as the panel management says.
-        EXPECT_EQ(host.controlTop, c.controlTop) << c.panel;
     }
 
     w->cbVideoPlay->setCurrentIndex(2);
@@ -177,7 +174,9 @@ TEST_F(CustomizationTest, ControlTextsMapIntoTheModel)
     EXPECT_TRUE(m.ExtBrowserOverride);
     EXPECT_TRUE(m.RememberDisplay);
     EXPECT_EQ(m.HYXLastPlaytimes, w->LastPlaytimes);
-    EXPECT_EQ(host.paths, (QStringList{"HYXAudio:/m/audio", "HYXTIF:/m/tif"}));
+    EXPECT_EQ(m.HYXAudio, QStringLiteral("/m/audio"));
+    EXPECT_EQ(m.HYXImages, QStringLiteral("/m/tif"));
+    EXPECT_TRUE(m.HYXVideo.isEmpty());
 }
 
 TEST_F(CustomizationTest, ClearedAdditionalFoldersKeepThePreviousOnes)
@@ -193,7 +192,7 @@ TEST_F(CustomizationTest, ClearedAdditionalFoldersKeepThePreviousOnes)
 TEST_F(CustomizationTest, NoKnownFamilyLeavesTheFontFamilyEmpty)
 {
     fakes.fonts.value = {QStringLiteral("DejaVu Sans"), QStringLiteral("Noto Serif")};
-    std::unique_ptr<Custom> other(TBase::Make<Custom>());
+    std::unique_ptr<TCustomization> other(TBase::Make<TCustomization>(&port));
     other->FillConfiguration();
     EXPECT_TRUE(Configuration->Font.family.isEmpty());
     select(other->cbManageFont, QStringLiteral("Noto Serif"));
@@ -218,11 +217,12 @@ TEST_F(CustomizationTest, FailuresAreReportedAndTheInitialLoadStillStarts)
         {"", false, "12pt", "FillConfiguration Last location: Addtl paths\nError: '12pt' is not a valid integer value"},
     };
     for (const auto &c : cases) {
-        host.calls.clear();
+        layout.heard.clear();
+        layout.ran.clear();
         memo->Report(QStringLiteral("Earlier"), QStringLiteral("earlier report"));
         memo->hide();
-        w->failAt = QString::fromUtf8(c.failAt);
-        w->nested = c.nested;
+        layout.failAt = QString::fromUtf8(c.failAt);
+        layout.nested = c.nested;
         if (c.fontSize) {
             w->cbManageFontSize->setEditable(true);
             w->cbManageFontSize->setEditText(QString::fromUtf8(c.fontSize));
@@ -231,8 +231,11 @@ TEST_F(CustomizationTest, FailuresAreReportedAndTheInitialLoadStillStarts)
         w->FillConfiguration();
         EXPECT_TRUE(memo->isVisible()) << c.failAt;
         EXPECT_EQ(memo->Memo1->toPlainText(), c.want);
-        EXPECT_EQ(host.calls.value(host.calls.size() - 1), QStringLiteral("initialloadcfg"));
-        EXPECT_FALSE(host.calls.contains(QStringLiteral("UpdateBooks")));
+        // Announced even when the copy failed (the initial load waits for
+        // it); a failed step ends the round.
+        ASSERT_EQ(layout.heard.size(), 1) << c.failAt;
+        EXPECT_EQ(layout.heard[0].complete, c.fontSize == nullptr) << c.failAt;
+        EXPECT_FALSE(layout.ran.contains(QStringLiteral("UpdateBooks"))) << c.failAt;
         // What was filled before the failure stays in the model.
         EXPECT_EQ(Configuration->DisplayOption, daOnePanel);
     }

@@ -2,6 +2,7 @@
 // checkpoint (or ends after its last one) and queues the tab itself; the
 // tab is queued once, its book freed once and the opener never hears of it.
 // Also how many times a load waits for the main thread.
+#include "book/contents/QXTreeViewItem.h"
 #include "book/file/BookLoader.h"
 #include "book/hymn/HymnData.h"
 #include "foundation/ProgramFolders.h"

@@ -97,6 +97,59 @@ MainWindowLayout::MainWindowLayout(TViewer *viewer) : ViewerDuty(viewer)
     connect(v->Layout().PanelTop, &QSplitter::splitterMoved, this, [this](int pos) { splitX_ = pos; });
     connect(v->Layout().Splitter2, &QSplitter::splitterMoved, this, [this](int pos) { splitY_ = pos; });
     v->installEventFilter(this);
+    connect(&ConfigurationEvents::instance(), &ConfigurationEvents::settingsChanged, this,
+            [this](SettingsChange *change) { applySettings(*change); });
+}
+
+void MainWindowLayout::applySettings(SettingsChange &change)
+{
+    TViewer *v = viewer();
+    const StepMark at = [&change](const QString &step) { change.at = step; };
+    if (change.kind == SettingsChange::StartUp) {
+        // All tabs gathered in one panel, then the configured arrangement.
+        change.run(QStringLiteral("StartUp"), [&] {
+            ManageDisplayChange(daOnePanel, false, at);
+            if (Configuration && Configuration->DisplayOption != daOnePanel)
+                ManageDisplayChange(Configuration->DisplayOption, false, at);
+        });
+        return;
+    }
+    if (change.volume)
+        SetVolume(*change.volume);
+    if (change.complete && Configuration) {
+        const TConfiguration &c = *Configuration;
+        change.run(QStringLiteral("Fill Configuration"), [&] { PlaceControlArea(c.ControlTop); }) &&
+            change.run(QStringLiteral("History elements"),
+                       [&] {
+                           SetPaths(
+                               config::linkKindLines(c.HYXAudio, c.HYXVideo, c.HYXDigital, c.HYXLicense, c.HYXImages));
+                       }) &&
+            change.run(QStringLiteral("ManageDisplayChange"), [&] { ManageDisplayChange(255, true, at); }) &&
+            change.run(QStringLiteral("ManagePanelChange"), [&] { ManagePanelChange(); }) &&
+            change.run(QStringLiteral("ManageModeChange"), [&] { ManageModeChange(); }) &&
+            change.run(QStringLiteral("ManageFontChange"), [&] { ManageFontChange(PlanOf(c), at); }) &&
+            change.run(QStringLiteral("UpdateBooks"), [&] {
+                if (BookOpeningDuty *books = v->peer<BookOpeningDuty>())
+                    books->updateBooks();
+                v->TabControlLeftResize();
+            });
+    }
+    v->SetInitialLoadCfg();
+    if (change.firstFill)
+        Customize();
+    if (change.stored)
+        VideoDisplayStored();
+}
+
+FontPlan MainWindowLayout::PlanOf(const TConfiguration &c)
+{
+    FontPlan plan;
+    plan.family = c.Font.family;
+    plan.size = c.Font.size;
+    plan.enlargeLinks = c.EnlargeLinks;
+    plan.controlTop = c.ControlTop;
+    plan.copyOptions = c.CopyOptions;
+    return plan;
 }
 
 bool MainWindowLayout::eventFilter(QObject *watched, QEvent *event)

@@ -20,7 +20,13 @@ class MainWindowLayout : public ViewerDuty<MainWindowLayout>
 {
     Q_OBJECT
 public:
+    // Listens for "settings changed" from the settings model.
     explicit MainWindowLayout(TViewer *viewer);
+
+    // New settings in the model: the main window applies them, step by step
+    // (a failing step ends the round and is kept in `change`), then lets its
+    // timer start the initial load.
+    void applySettings(SettingsChange &change);
 
     // Names each step as it starts, so a failure can say where it stopped.
     using StepMark = std::function<void(const QString &step)>;
@@ -46,6 +52,8 @@ public:
     // The options were stored: players whose video no longer shows where
     // "Video Display" sends it close.
     void VideoDisplayStored();
+    // What a font change applies, from the model.
+    static FontPlan PlanOf(const TConfiguration &c);
 
     // The main window's resize step: the arrangement kept valid, then the
     // play-control bar's size noted.

@@ -77,6 +77,10 @@ public:
     // nothing when there is no picker.
     virtual void pickFolders(const QString &caption, QLineEdit *edit, const QString &fileRegex,
                              const QString &fileExts) = 0;
+
+    // The customization window.
+    // The update tab shows the status record's notices again.
+    virtual void updateTab() = 0;
 };
 
 } // namespace qv

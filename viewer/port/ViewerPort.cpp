@@ -130,4 +130,10 @@ void ViewerPort::pickFolders(const QString &caption, QLineEdit *edit, const QStr
         picker->pickFolders(caption, edit, fileRegex, fileExts);
 }
 
+void ViewerPort::updateTab()
+{
+    if (UpdateStatusDuty *status = viewer_ ? viewer_->peer<UpdateStatusDuty>() : nullptr)
+        status->updateTab();
+}
+
 } // namespace qv

@@ -34,6 +34,7 @@ public:
     void showHelp(QObject *sender, const QString &topic, QWidget *form) override;
     void pickFolders(const QString &caption, QLineEdit *edit, const QString &fileRegex,
                      const QString &fileExts) override;
+    void updateTab() override;
 
 private:
     QPointer<TViewer> viewer_;

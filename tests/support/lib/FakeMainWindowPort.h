@@ -59,6 +59,10 @@ public:
     {
         pickerCaptions << caption;
     }
+
+    // The customization window.
+    int updateTabs = 0;
+    void updateTab() override { ++updateTabs; }
 };
 
 } // namespace qvtest
