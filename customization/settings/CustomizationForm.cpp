@@ -1,6 +1,7 @@
 // The customization window's controls, their texts, hints and shortcuts, and
 // its small buttons.
 #include "customization/settings/CustomizationForm.h"
+#include "customization/settings/OptionRules.h"
 #include "platform/ui/Palettes.h"
 
 #include "customization/tools/VideoDownload.h"
@@ -190,32 +191,27 @@ void TCustomization::buildControls()
         makeCombo(PanelOptions, "cbCopyOpts", config::copyOptsItems(), 6, "Cut/Paste formats to provide on clipboard");
     addRow("Copy/Paste options", cbCopyOpts);
 
-    cbStartHelp =
-        makeCheck(PanelOptions, "cbStartHelp", "Start on HELP tab", true, "Open HELP panel at program startup");
-    cbEnlargeLinks = makeCheck(PanelOptions, "cbEnlargeLinks", "Enlarge Book/Links", false, nullptr);
-    cbDebug = makeCheck(PanelOptions, "cbDebug", "Advanced", false, "Show 'Form Info' option on Panel's Menu.");
-    cbDebug->hide();
-    cbHideFootnotes = makeCheck(PanelOptions, "cbHideFootnotes", "Hide Foot&notes", false,
-                                "Hide (checked) or Display (unchecked) footnotes (in books with footnotes).  "
-                                "Footnotes may be toggled on/off in the panel's menu.");
-    cbExtBrowser = makeCheck(PanelOptions, "cbExtBrowser", "External Browser", false, nullptr);
-    cbAskVideos = makeCheck(PanelOptions, "cbAskVideos", "Ask how to start videos", true,
-                            "If checked, ask about starting videos");
-    cbUseEDGE = makeCheck(PanelOptions, "cbUseEDGE", "Use EDGE if available", false, nullptr);
-    cbRememberDisplay = makeCheck(PanelOptions, "cbRememberDisplay", "&Remember Display position && size attributes",
-                                  false, "If checked, attempt to open where last closed");
+    // The check-box options, as their table declares them.
     auto *checks = new QGridLayout;
     checks->setHorizontalSpacing(8);
     checks->setVerticalSpacing(2);
-    checks->addWidget(cbStartHelp, 0, 0);
-    checks->addWidget(cbEnlargeLinks, 0, 1);
-    checks->addWidget(cbHideFootnotes, 1, 0);
-    checks->addWidget(cbExtBrowser, 1, 1);
-    checks->addWidget(cbAskVideos, 2, 0);
-    checks->addWidget(cbUseEDGE, 2, 1);
-    checks->addWidget(cbDebug, 3, 0);
+    int block = 0;
+    QList<QCheckBox *> rows;
+    for (const options::CheckOption &o : options::CheckOptions()) {
+        QCheckBox *box = makeCheck(PanelOptions, o.name, o.text, o.byDefault, o.hint);
+        this->*o.box = box;
+        if (o.place == options::CheckOption::Row) {
+            rows << box;
+            continue;
+        }
+        checks->addWidget(box, block / 2, block % 2);
+        ++block;
+        if (o.place == options::CheckOption::Hidden)
+            box->hide();
+    }
     g->addLayout(checks, row++, 0, 1, 3);
-    g->addWidget(cbRememberDisplay, row++, 0, 1, 3);
+    for (QCheckBox *box : rows)
+        g->addWidget(box, row++, 0, 1, 3);
 
     cbSearchCount = makeCombo(PanelOptions, "cbSearchCount", config::historyCountItems(), 0,
                               "Select amount of history to maintain");

@@ -85,6 +85,7 @@ public:
     QLineEdit *edAddtlPaths = nullptr;
     QPushButton *btAddtl = nullptr;
     QComboBox *cbCopyOpts = nullptr;
+    // The check-box options are made from their table (OptionTable.cpp).
     QCheckBox *cbStartHelp = nullptr;
     QCheckBox *cbEnlargeLinks = nullptr;
     QCheckBox *cbDebug = nullptr;

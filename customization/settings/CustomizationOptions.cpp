@@ -173,15 +173,9 @@ options::OptionControls TCustomization::optionControls() const
     c.addtlPaths = edAddtlPaths->text();
     c.play = cbVideoPlay->currentIndex();
     c.videoOpt = cbVideoOpt->currentIndex();
-    c.formPos = cbRememberDisplay->isChecked();
-    c.enlargeLinks = cbEnlargeLinks->isChecked();
-    c.askVideos = cbAskVideos->isChecked();
+    for (const options::CheckOption &o : options::CheckOptions())
+        c.*o.control = (this->*o.box)->isChecked();
     c.copyOpts = cbCopyOpts->currentIndex();
-    c.hideFootnotes = cbHideFootnotes->isChecked();
-    c.startHelp = cbStartHelp->isChecked();
-    c.extBrowser = cbExtBrowser->isChecked();
-    c.useEdge = cbUseEDGE->isChecked();
-    c.debug = cbDebug->isChecked();
     c.histSearch = cbSearchCount->currentIndex();
     c.histRef = cbRefCount->currentIndex();
     c.refrain = cbRefrain->currentIndex();
@@ -199,15 +193,9 @@ void TCustomization::showOptionControls(const options::OptionControls &c)
     edAddtlPaths->setText(c.addtlPaths);
     selectQuietly(cbVideoPlay, c.play);
     selectQuietly(cbVideoOpt, c.videoOpt);
-    checkQuietly(cbRememberDisplay, c.formPos);
-    checkQuietly(cbEnlargeLinks, c.enlargeLinks);
-    checkQuietly(cbAskVideos, c.askVideos);
+    for (const options::CheckOption &o : options::CheckOptions())
+        checkQuietly(this->*o.box, c.*o.control);
     selectQuietly(cbCopyOpts, c.copyOpts);
-    checkQuietly(cbHideFootnotes, c.hideFootnotes);
-    checkQuietly(cbStartHelp, c.startHelp);
-    checkQuietly(cbExtBrowser, c.extBrowser);
-    checkQuietly(cbUseEDGE, c.useEdge);
-    checkQuietly(cbDebug, c.debug);
     selectQuietly(cbSearchCount, c.histSearch);
     selectQuietly(cbRefCount, c.histRef);
     selectQuietly(cbRefrain, c.refrain);
@@ -474,16 +462,12 @@ void TCustomization::fill(SettingsChange &change)
         loc = QStringLiteral("PLAY area");
         c.PlayDisplay = config::playDisplayFromIndex(cbVideoPlay->currentIndex());
         c.AskVideos = config::askVideosFromIndex(cbVideoOpt->currentIndex());
-        c.RememberDisplay = cbRememberDisplay->isChecked();
-        c.EnlargeLinks = cbEnlargeLinks->isChecked();
         const QString copy = cbCopyOpts->currentText();
         c.CopyOptions = integerOrThrow(copy.left(copy.indexOf(QLatin1Char('-'))));
-        c.HideFootnotes = cbHideFootnotes->isChecked();
-        c.StartHelp = cbStartHelp->isChecked();
-        c.ExtBrowser = cbExtBrowser->isChecked();
-        c.ExtBrowserOverride = cbExtBrowser->isChecked();
-        c.UseEdge = cbUseEDGE->isChecked();
-        c.DebugInfo = cbDebug->isChecked();
+        for (const options::CheckOption &o : options::CheckOptions())
+            if (o.model)
+                c.*o.model = (this->*o.box)->isChecked();
+        c.ExtBrowserOverride = c.ExtBrowser;
 
         loc = QStringLiteral("History elements");
         c.HistorySearch = config::historySizeFromText(cbSearchCount->currentText());

@@ -18,15 +18,7 @@ const QString kTVChars = QStringLiteral("TVChars");
 const QString kAddtlPaths = QStringLiteral("AddtlPaths");
 const QString kPlay = QStringLiteral("Play");
 const QString kVideoOpt = QStringLiteral("VideoOpt");
-const QString kFormPos = QStringLiteral("FormPos");
-const QString kEnlargeLinks = QStringLiteral("EnlargeLinks");
-const QString kAskVideos = QStringLiteral("AskVideos");
 const QString kCopyOpts = QStringLiteral("CopyOpts");
-const QString kHideFootnotes = QStringLiteral("HideFootnotes");
-const QString kStartHelp = QStringLiteral("StartHELP");
-const QString kExtBrowser = QStringLiteral("ExtBrowser");
-const QString kUseEdge = QStringLiteral("UseEdge");
-const QString kDebug = QStringLiteral("Debug");
 const QString kHistSearch = QStringLiteral("HistSearch");
 const QString kHistRef = QStringLiteral("HistRef");
 const QString kRefrain = QStringLiteral("Refrain");
@@ -50,6 +42,12 @@ QString entryText(const QStringList &entries, int index)
 }
 
 } // namespace
+
+OptionControls::OptionControls()
+{
+    for (const CheckOption &o : CheckOptions())
+        this->*o.control = o.byDefault;
+}
 
 QString BoolString(bool value)
 {
@@ -159,15 +157,9 @@ OptionControls ReadOptionsRecord(const IniString *record, const OptionEntries &e
     c.addtlPaths = attrOf(record, kAddtlPaths).value_or(QString());
     c.play = PlayEntryFor(attrOf(record, kPlay).value_or(QString()));
     c.videoOpt = VideoOptEntryFor(attrOf(record, kVideoOpt).value_or(QString()));
-    c.formPos = flag(kFormPos, false);
-    c.enlargeLinks = flag(kEnlargeLinks, false);
-    c.askVideos = flag(kAskVideos, true);
+    for (const CheckOption &o : CheckOptions())
+        c.*o.control = flag(QLatin1String(o.key), o.byDefault);
     c.copyOpts = CopyOptsEntryFor(attrOf(record, kCopyOpts).value_or(QString()));
-    c.hideFootnotes = flag(kHideFootnotes, c.hideFootnotes);
-    c.startHelp = flag(kStartHelp, c.startHelp);
-    c.extBrowser = flag(kExtBrowser, c.extBrowser);
-    c.useEdge = flag(kUseEdge, c.useEdge);
-    c.debug = flag(kDebug, c.debug);
     c.histSearch = entry(kHistSearch, e.history, 0);
     c.histRef = entry(kHistRef, e.history, 0);
     c.refrain = RefrainEntryFor(attrOf(record, kRefrain).value_or(QString()));
@@ -189,17 +181,11 @@ std::unique_ptr<IniString> WriteOptionsRecord(const OptionControls &c, const Opt
     a.insert(kAddtlPaths, c.addtlPaths);
     a.insert(kPlay, entryText(e.play, c.play));
     a.insert(kVideoOpt, entryText(e.videoOpt, c.videoOpt));
-    a.insert(kFormPos, BoolString(c.formPos));
-    a.insert(kEnlargeLinks, BoolString(c.enlargeLinks));
-    // Stored so the check box keeps its value across runs.
-    a.insert(kAskVideos, BoolString(c.askVideos));
+    // Every check box is stored, so each keeps its value across runs.
+    for (const CheckOption &o : CheckOptions())
+        a.insert(QLatin1String(o.key), BoolString(c.*o.control));
     const auto copy = config::copyOptionsFromText(entryText(e.copyOpts, c.copyOpts));
     a.insert(kCopyOpts, copy ? QString::number(*copy) : QString());
-    a.insert(kHideFootnotes, BoolString(c.hideFootnotes));
-    a.insert(kStartHelp, BoolString(c.startHelp));
-    a.insert(kExtBrowser, BoolString(c.extBrowser));
-    a.insert(kUseEdge, BoolString(c.useEdge));
-    a.insert(kDebug, BoolString(c.debug));
     a.insert(kHistSearch, entryText(e.history, c.histSearch));
     a.insert(kHistRef, entryText(e.history, c.histRef));
     a.insert(kRefrain, RefrainText(c.refrain));

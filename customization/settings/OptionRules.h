@@ -11,10 +11,15 @@
 
 #include <memory>
 #include <optional>
+#include <span>
+
+class QCheckBox;
 
 namespace qv {
 
 class IniString;
+class TCustomization;
+class TConfiguration;
 
 namespace options {
 
@@ -22,8 +27,10 @@ namespace options {
 QString BoolString(bool value);
 
 // What the option controls show: combo boxes by entry index (-1 for none),
-// fields and check boxes by value. Defaults are the window's own state.
+// fields and check boxes by value. Defaults are the window's own state; the
+// check boxes' come from their table.
 struct OptionControls {
+    OptionControls();
     int display = 1;
     int panel = 0;
     int mode = 0;
@@ -33,21 +40,40 @@ struct OptionControls {
     QString addtlPaths;
     int play = 0;
     int videoOpt = 1;
-    bool formPos = false;
-    bool enlargeLinks = false;
-    bool askVideos = true;
+    bool formPos;
+    bool enlargeLinks;
+    bool askVideos;
     int copyOpts = 6;
-    bool hideFootnotes = false;
-    bool startHelp = true;
-    bool extBrowser = false;
-    bool useEdge = false;
-    bool debug = false;
+    bool hideFootnotes;
+    bool startHelp;
+    bool extBrowser;
+    bool useEdge;
+    bool debug;
     int histSearch = 0;
     int histRef = 0;
     int refrain = 0;
     int volume = 90;
     bool operator==(const OptionControls &) const = default;
 };
+
+// A check-box option, declared once: the window's check box, its attribute
+// in the stored record "Options" ("true" or "false"), its default, the
+// control value and the model's field it fills.
+struct CheckOption {
+    const char *key;
+    bool byDefault;
+    bool OptionControls::*control;
+    bool TConfiguration::*model; // null: stored only
+    QCheckBox *TCustomization::*box;
+    const char *name; // the check box's object name
+    const char *text;
+    const char *hint; // null: none
+    // Where the window shows it: in the two-column block in table order, on
+    // a row of its own, or not at all.
+    enum Place { Block, Row, Hidden } place = Block;
+};
+// Every check-box option, in the order the window shows them.
+std::span<const CheckOption> CheckOptions();
 
 // The entries of the combo boxes whose texts are stored.
 struct OptionEntries {

@@ -1,4 +1,5 @@
 #include "customization/settings/CustomizationForm.h"
+#include "customization/settings/OptionRules.h"
 
 #include "foundation/IniStrings.h"
 #include "foundation/ui/DisplayMemoForm.h"
@@ -13,6 +14,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
+#include <algorithm>
 #include <stdexcept>
 
 using namespace qv;
@@ -255,4 +257,54 @@ TEST(ControlArea, PlacementTable)
     };
     for (const auto &c : cases)
         EXPECT_EQ(PlaceControlArea(c.top, c.visible, c.ch, c.h), c.want) << c.top << c.visible;
+}
+
+TEST_F(CustomizationTest, EachCheckBoxFillsItsOwnModelField)
+{
+    // The model fields the check boxes fill, by stored key; "AskVideos" is stored only.
+    const struct {
+        const char *key;
+        bool TConfiguration::*field;
+    } cases[] = {
+        {"StartHELP", &TConfiguration::StartHelp},
+        {"EnlargeLinks", &TConfiguration::EnlargeLinks},
+        {"HideFootnotes", &TConfiguration::HideFootnotes},
+        {"ExtBrowser", &TConfiguration::ExtBrowser},
+        {"UseEdge", &TConfiguration::UseEdge},
+        {"Debug", &TConfiguration::DebugInfo},
+        {"FormPos", &TConfiguration::RememberDisplay},
+        {"AskVideos", nullptr},
+    };
+    auto modelFlags = [&] {
+        QList<bool> flags;
+        for (const auto &c : cases)
+            if (c.field)
+                flags << Configuration->*c.field;
+        return flags;
+    };
+    w->FillConfiguration();
+    const QList<bool> before = modelFlags();
+    for (const auto &c : cases) {
+        const auto table = options::CheckOptions();
+        const auto row = std::find_if(table.begin(), table.end(),
+                                      [&](const options::CheckOption &o) { return qstrcmp(o.key, c.key) == 0; });
+        ASSERT_NE(row, table.end()) << c.key;
+        QCheckBox *box = (*w).*(row->box);
+        EXPECT_EQ(box->isChecked(), row->byDefault) << c.key;
+        box->setChecked(!box->isChecked());
+        w->FillConfiguration();
+        QList<bool> want = before;
+        int i = 0;
+        for (const auto &other : cases) {
+            if (!other.field)
+                continue;
+            if (&other == &c)
+                want[i] = !row->byDefault;
+            ++i;
+        }
+        EXPECT_EQ(modelFlags(), want) << c.key;
+        EXPECT_EQ(Configuration->ExtBrowserOverride, Configuration->ExtBrowser) << c.key;
+        box->setChecked(row->byDefault);
+        w->FillConfiguration();
+    }
 }
