@@ -351,8 +351,13 @@ void TCustomization::buildControls()
     connectPlayTimes();
     connect(btHYXUpdate, &QPushButton::clicked, this, [this] { btHYXUpdateClick(); });
     connect(btAvailable, &QPushButton::clicked, this, [this] { btAvailableClick(); });
-    for (QPushButton *plus : {btAddtl, btAudio, btVideo, btDigitalText, btImages})
-        connect(plus, &QPushButton::clicked, this, [this, plus] { edPathLookupEnter(plus); });
+    const std::pair<QPushButton *, QLineEdit *> folderButtons[] = {{btAddtl, edAddtlPaths},
+                                                                   {btAudio, edAudio},
+                                                                   {btVideo, edVideo},
+                                                                   {btDigitalText, edDigitalText},
+                                                                   {btImages, edImages}};
+    for (const auto &[plus, edit] : folderButtons)
+        connect(plus, &QPushButton::clicked, this, [this, plus, edit] { edPathLookupEnter(plus, edit); });
 }
 
 void TCustomization::keyPressEvent(QKeyEvent *event)

@@ -68,7 +68,7 @@ public:
     // Fetches the book list and offers the books not present in the download window.
     void btAvailableClick();
     // A folder "+" button: the directory picker for its edit.
-    void edPathLookupEnter(QObject *sender);
+    void edPathLookupEnter(QObject *sender, QLineEdit *edit);
 
     // ---- controls ----
     QScrollArea *VertScrollBox1 = nullptr;

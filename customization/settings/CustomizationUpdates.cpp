@@ -204,10 +204,9 @@ void TCustomization::btAvailableClick()
     d->lbStatus->clear();
 }
 
-void TCustomization::edPathLookupEnter(QObject *sender)
+void TCustomization::edPathLookupEnter(QObject *sender, QLineEdit *edit)
 {
     const bookupdates::FolderPick pick = bookupdates::FolderPickFor(sender ? sender->objectName() : QString());
-    auto *edit = findChild<QLineEdit *>(pick.edit);
     if (edit && port_)
         port_->pickFolders(pick.caption, edit, pick.pattern, pick.extensions);
 }

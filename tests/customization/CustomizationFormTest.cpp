@@ -13,6 +13,8 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
 
 #include <algorithm>
 #include <stdexcept>
@@ -307,4 +309,37 @@ TEST_F(CustomizationTest, EachCheckBoxFillsItsOwnModelField)
         box->setChecked(row->byDefault);
         w->FillConfiguration();
     }
+}
+
+TEST_F(CustomizationTest, ItsButtonsReachTheMainWindowOnlyThroughThePort)
+{
+    w->show();
+    QTest::mouseClick(w->btHelp, Qt::LeftButton);
+    EXPECT_EQ(port.helpTopics, QStringList{QStringLiteral("Customization")});
+
+    // Each folder "+" hands the picker its own edit.
+    const struct {
+        QPushButton *plus;
+        QLineEdit *edit;
+        const char *caption;
+    } folders[] = {
+        {w->btAddtl, w->edAddtlPaths, "Pick folder(s) with Additional Scripture [.quorvel] content"},
+        {w->btAudio, w->edAudio, "Pick folder(s) with HYX Audio [.mp3|.wav|.pdf index] content"},
+        {w->btVideo, w->edVideo, "Pick folder(s) with HYX Video [.mp4|.mov|.mkv|.avi] downloads"},
+        {w->btDigitalText, w->edDigitalText, "Pick folder(s) with Digital Text [.rtf|.pdf index] content"},
+        {w->btImages, w->edImages, "Pick folder(s) with HYX Images [.tif] content"},
+    };
+    for (const auto &f : folders) {
+        f.plus->parentWidget()->show(); // the image row shows only with images configured
+        QTest::mouseClick(f.plus, Qt::LeftButton);
+        ASSERT_FALSE(port.pickerEdits.isEmpty()) << f.caption;
+        EXPECT_EQ(port.pickerEdits.last(), f.edit) << f.caption;
+        EXPECT_EQ(port.pickerCaptions.last(), QString::fromUtf8(f.caption));
+    }
+    EXPECT_EQ(port.pickerEdits.size(), 5);
+
+    const int updates = port.bookListUpdates;
+    QTest::mouseClick(w->btCancel, Qt::LeftButton);
+    EXPECT_EQ(port.bookListUpdates, updates + 1);
+    EXPECT_FALSE(w->isVisible());
 }

@@ -24,6 +24,7 @@ public:
     QStringList helpTopics;
     QStringList externalAddresses;
     QStringList pickerCaptions;
+    QList<QLineEdit *> pickerEdits;
     int bookListUpdates = 0;
     int followed = 0;
     bool searchAdvanced = false;
@@ -55,9 +56,10 @@ public:
     void followStyles(qv::RichView *) override { ++followed; }
     void installInput(qv::RichView *, std::function<void()>) override { ++followed; }
     void showHelp(QObject *, const QString &topic, QWidget *) override { helpTopics << topic; }
-    void pickFolders(const QString &caption, QLineEdit *, const QString &, const QString &) override
+    void pickFolders(const QString &caption, QLineEdit *edit, const QString &, const QString &) override
     {
         pickerCaptions << caption;
+        pickerEdits << edit;
     }
 
     // The customization window.
