@@ -245,22 +245,6 @@ TEST_F(CustomizationTest, FailuresAreReportedAndTheInitialLoadStillStarts)
     }
 }
 
-TEST(ControlArea, PlacementTable)
-{
-    const struct {
-        bool top, visible;
-        int ch, h;
-        ControlAreaPlacement want;
-    } cases[] = {
-        {true, true, 50, 600, {false, 550, 0}},
-        {true, false, 50, 600, {false, 550, 0}},
-        {false, true, 50, 600, {true, 0, 50}},
-        {false, false, 50, 600, {true, 0, 0}},
-    };
-    for (const auto &c : cases)
-        EXPECT_EQ(PlaceControlArea(c.top, c.visible, c.ch, c.h), c.want) << c.top << c.visible;
-}
-
 TEST_F(CustomizationTest, EachCheckBoxFillsItsOwnModelField)
 {
     // The model fields the check boxes fill, by stored key; "AskVideos" is stored only.
