@@ -86,6 +86,17 @@ QLabel *makeLabel(QWidget *parent, const char *text, QWidget *buddy)
     return l;
 }
 
+// A combo-box option's control, as its table row declares it.
+QComboBox *optionCombo(TCustomization *w, QWidget *parent, QComboBox *TCustomization::*box)
+{
+    const options::ChoiceOption *o = options::ChoiceOptionOf(box);
+    Q_ASSERT(o);
+    QComboBox *c =
+        makeCombo(parent, o->name, o->items ? o->items() : services().fonts().families(), o->byDefault, o->hint);
+    w->*box = c;
+    return c;
+}
+
 // An edit with its "+" (and any more buttons) in one cell.
 QWidget *editRow(QWidget *parent, QWidget *edit, std::initializer_list<QWidget *> buttons)
 {
@@ -167,28 +178,22 @@ void TCustomization::buildControls()
             g->addWidget(tail, row, 2);
         ++row;
     };
-    cbManageDisplay = makeCombo(PanelOptions, "cbManageDisplay", config::manageDisplayItems(), 1,
-                                "Chose how to arrange your video space.");
+    optionCombo(this, PanelOptions, &TCustomization::cbManageDisplay);
     addRow("Manage &Display as", cbManageDisplay);
-    cbManagePanel = makeCombo(PanelOptions, "cbManagePanel", config::managePanelItems(), 0,
-                              "Choose how to manage the display panels, either by TAB or by Popup Menu");
+    optionCombo(this, PanelOptions, &TCustomization::cbManagePanel);
     addRow("Manage &Panel(s) by", cbManagePanel);
-    cbMode = makeCombo(PanelOptions, "cbMode", {kDefaultDisplayMode}, 0, "Choose font for displayed content");
+    optionCombo(this, PanelOptions, &TCustomization::cbMode);
     addRow("Presentation St&yle", cbMode);
-    cbManageFont =
-        makeCombo(PanelOptions, "cbManageFont", services().fonts().families(), -1, "Choose font for displayed content");
+    optionCombo(this, PanelOptions, &TCustomization::cbManageFont);
     addRow("Index && Text &Font", cbManageFont);
-    cbManageFontSize =
-        makeCombo(PanelOptions, "cbManageFontSize", config::fontSizeItems(), 1, "Choose point size of display content");
+    optionCombo(this, PanelOptions, &TCustomization::cbManageFontSize);
     addRow("Index && Text Si&ze", cbManageFontSize);
-    cbTVChars = makeCombo(PanelOptions, "cbTVChars", config::tvCharsItems(), 4,
-                          "Choose number of characters to show in TreeView");
+    optionCombo(this, PanelOptions, &TCustomization::cbTVChars);
     addRow("Treeview's Width", cbTVChars);
     edAddtlPaths = makeEdit(PanelOptions, "edAddtlPaths", "Path(s) to other .quorvel files", nullptr);
     btAddtl = makePlus(PanelOptions, "btAddtl");
     addRow("Addt'l .quorvel", edAddtlPaths, btAddtl);
-    cbCopyOpts =
-        makeCombo(PanelOptions, "cbCopyOpts", config::copyOptsItems(), 6, "Cut/Paste formats to provide on clipboard");
+    optionCombo(this, PanelOptions, &TCustomization::cbCopyOpts);
     addRow("Copy/Paste options", cbCopyOpts);
 
     // The check-box options, as their table declares them.
@@ -213,10 +218,8 @@ void TCustomization::buildControls()
     for (QCheckBox *box : rows)
         g->addWidget(box, row++, 0, 1, 3);
 
-    cbSearchCount = makeCombo(PanelOptions, "cbSearchCount", config::historyCountItems(), 0,
-                              "Select amount of history to maintain");
-    cbRefCount =
-        makeCombo(PanelOptions, "cbRefCount", config::historyCountItems(), 0, "Select amount of history to maintain");
+    optionCombo(this, PanelOptions, &TCustomization::cbSearchCount);
+    optionCombo(this, PanelOptions, &TCustomization::cbRefCount);
     cbSearchCount->setMinimumContentsLength(3);
     cbRefCount->setMinimumContentsLength(3);
     auto *history = new QHBoxLayout;
@@ -271,15 +274,13 @@ void TCustomization::buildControls()
     btVideoDL = makeButton(Rectangle1, "btVideoDL", "Video DL");
     btVideoDL->hide();
     addHymnRow("&Video path(s)", editRow(Rectangle1, edVideo, {btVideo, btVideoDL}), edVideo);
-    const char *videoHint = "Where to display video downloaded .mp4 files: 1) in the Left Panel's Play Controls, "
-                            "2) across full application, or 3) in an separate window";
-    cbVideoPlay = makeCombo(Rectangle1, "cbVideoPlay", config::videoPlayItems(), 0, videoHint);
+    optionCombo(this, Rectangle1, &TCustomization::cbVideoPlay);
     addHymnRow("Video Display", cbVideoPlay);
     edDigitalText = makeEdit(Rectangle1, "edDigitalText", "Path to Merrow House Digital .rtf files",
                              "Path to Merrow House Digital Song Lyrics .rtf files");
     btDigitalText = makePlus(Rectangle1, "btDigitalText");
     addHymnRow("Digital &Text path", editRow(Rectangle1, edDigitalText, {btDigitalText}), edDigitalText);
-    cbRefrain = makeCombo(Rectangle1, "cbRefrain", config::refrainItems(), 0, "Choose how to handle hymn refrains.");
+    optionCombo(this, Rectangle1, &TCustomization::cbRefrain);
     addHymnRow("Refrain", cbRefrain);
     edDigitalLicense = makeEdit(Rectangle1, "edDigitalLicense", "License usage text to display in hymns",
                                 "License usage text to embed when displaying hymn page");
@@ -311,7 +312,7 @@ void TCustomization::buildControls()
     btImages = makePlus(Rectangle1, "btImages");
     addHymnRow("&Image path", editRow(Rectangle1, edImages, {btImages}), edImages, &lbImages);
     lbImages->setObjectName(QStringLiteral("lbImages"));
-    cbVideoOpt = makeCombo(Rectangle1, "cbVideoOpt", config::videoOptItems(), 1, videoHint);
+    optionCombo(this, Rectangle1, &TCustomization::cbVideoOpt);
     addHymnRow("Multiple Screens", cbVideoOpt);
 
     mWinCodec = new QLabel(Rectangle1);

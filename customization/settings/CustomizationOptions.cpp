@@ -75,13 +75,6 @@ std::unique_ptr<IniString> readRecord(const TQXMemIniFile *ini, const QString &k
     return IniString::FromString(key + QLatin1Char('=') + stored);
 }
 
-int integerOrThrow(const QString &text)
-{
-    if (const auto v = config::integerFromText(text))
-        return *v;
-    throw std::runtime_error(QStringLiteral("'%1' is not a valid integer value").arg(text).toStdString());
-}
-
 QString messageOf(const std::exception &e)
 {
     if (const auto *ini = dynamic_cast<const IniFileError *>(&e))
@@ -146,17 +139,8 @@ QStringList TCustomization::InstalledFontFamilies()
 options::OptionEntries TCustomization::optionEntries() const
 {
     options::OptionEntries e;
-    e.display = entriesOf(cbManageDisplay);
-    e.panel = entriesOf(cbManagePanel);
-    e.mode = entriesOf(cbMode);
-    e.fonts = entriesOf(cbManageFont);
-    e.sizes = entriesOf(cbManageFontSize);
-    e.tvChars = entriesOf(cbTVChars);
-    e.history = entriesOf(cbSearchCount);
-    e.play = entriesOf(cbVideoPlay);
-    e.videoOpt = entriesOf(cbVideoOpt);
-    e.refrain = entriesOf(cbRefrain);
-    e.copyOpts = entriesOf(cbCopyOpts);
+    for (const options::ChoiceOption &o : options::ChoiceOptions())
+        e.*o.entries = entriesOf(this->*o.box);
     e.defaultFamily = options::DefaultFamily(QFontInfo(lbTitle->font()).family(), e.fonts);
     return e;
 }
@@ -164,41 +148,21 @@ options::OptionEntries TCustomization::optionEntries() const
 options::OptionControls TCustomization::optionControls() const
 {
     options::OptionControls c;
-    c.display = cbManageDisplay->currentIndex();
-    c.panel = cbManagePanel->currentIndex();
-    c.mode = cbMode->currentIndex();
-    c.font = cbManageFont->currentIndex();
-    c.size = cbManageFontSize->currentIndex();
-    c.tvChars = cbTVChars->currentIndex();
+    for (const options::ChoiceOption &o : options::ChoiceOptions())
+        c.*o.control = (this->*o.box)->currentIndex();
     c.addtlPaths = edAddtlPaths->text();
-    c.play = cbVideoPlay->currentIndex();
-    c.videoOpt = cbVideoOpt->currentIndex();
     for (const options::CheckOption &o : options::CheckOptions())
         c.*o.control = (this->*o.box)->isChecked();
-    c.copyOpts = cbCopyOpts->currentIndex();
-    c.histSearch = cbSearchCount->currentIndex();
-    c.histRef = cbRefCount->currentIndex();
-    c.refrain = cbRefrain->currentIndex();
     return c;
 }
 
 void TCustomization::showOptionControls(const options::OptionControls &c)
 {
-    selectQuietly(cbManageDisplay, c.display);
-    selectQuietly(cbManagePanel, c.panel);
-    selectQuietly(cbMode, c.mode);
-    selectQuietly(cbManageFont, c.font);
-    selectQuietly(cbManageFontSize, c.size);
-    selectQuietly(cbTVChars, c.tvChars);
+    for (const options::ChoiceOption &o : options::ChoiceOptions())
+        selectQuietly(this->*o.box, c.*o.control);
     edAddtlPaths->setText(c.addtlPaths);
-    selectQuietly(cbVideoPlay, c.play);
-    selectQuietly(cbVideoOpt, c.videoOpt);
     for (const options::CheckOption &o : options::CheckOptions())
         checkQuietly(this->*o.box, c.*o.control);
-    selectQuietly(cbCopyOpts, c.copyOpts);
-    selectQuietly(cbSearchCount, c.histSearch);
-    selectQuietly(cbRefCount, c.histRef);
-    selectQuietly(cbRefrain, c.refrain);
 }
 
 int TCustomization::copyOptionsChoice() const
@@ -441,43 +405,27 @@ void TCustomization::fill(SettingsChange &change)
         loc = QStringLiteral("Create Configuration");
         TConfiguration &c = EnsureConfiguration();
 
-        loc = QStringLiteral("Fill Configuration");
-        c.DisplayOption = config::displayArrangementFromText(cbManageDisplay->currentText());
-        c.PanelManagement = config::panelManagementFromText(cbManagePanel->currentText());
-        c.ControlTop = config::controlTopFor(c.PanelManagement);
-        c.DisplayMode = cbMode->currentText();
-
-        loc = QStringLiteral("Addtl paths");
+        // Cleared additional folders keep the previous ones.
         if (!edAddtlPaths->text().isEmpty())
             c.AddtlPaths = edAddtlPaths->text();
-        ConfigFont font;
-        font.family = cbManageFont->currentIndex() < 0 ? config::fallbackFontFamily(entriesOf(cbManageFont))
-                                                       : cbManageFont->currentText();
-        font.size = integerOrThrow(cbManageFontSize->currentText());
-        c.Font = font;
-        if (const auto chars = config::integerFromText(cbTVChars->currentText()))
-            c.TVChars = *chars;
+        for (const options::ChoiceOption &o : options::ChoiceOptions()) {
+            if (o.step)
+                loc = QString::fromUtf8(o.step);
+            if (o.fill)
+                o.fill(c, *(this->*o.box));
+        }
         edAddtlPaths->setText(c.AddtlPaths);
-
-        loc = QStringLiteral("PLAY area");
-        c.PlayDisplay = config::playDisplayFromIndex(cbVideoPlay->currentIndex());
-        c.AskVideos = config::askVideosFromIndex(cbVideoOpt->currentIndex());
-        const QString copy = cbCopyOpts->currentText();
-        c.CopyOptions = integerOrThrow(copy.left(copy.indexOf(QLatin1Char('-'))));
         for (const options::CheckOption &o : options::CheckOptions())
             if (o.model)
                 c.*o.model = (this->*o.box)->isChecked();
         c.ExtBrowserOverride = c.ExtBrowser;
 
-        loc = QStringLiteral("History elements");
-        c.HistorySearch = config::historySizeFromText(cbSearchCount->currentText());
-        c.HistoryReference = config::historySizeFromText(cbRefCount->currentText());
+        // The hymn resources (their own record).
         c.HYXAudio = edAudio->text();
         c.HYXVideo = edVideo->text();
         c.HYXDigital = edDigitalText->text();
         c.HYXLicense = edDigitalLicense->text();
         c.HYXImages = edImages->text();
-        c.HYXRefrain = config::refrainFromIndex(cbRefrain->currentIndex());
         c.HYXLastPlaytimes = LastPlaytimes;
         c.HYXLastLinks = LastExternals;
         c.HYXHymnVideo = cbHymns->isChecked();

@@ -14,6 +14,7 @@
 #include <span>
 
 class QCheckBox;
+class QComboBox;
 
 namespace qv {
 
@@ -27,31 +28,31 @@ namespace options {
 QString BoolString(bool value);
 
 // What the option controls show: combo boxes by entry index (-1 for none),
-// fields and check boxes by value. Defaults are the window's own state; the
-// check boxes' come from their table.
+// fields and check boxes by value. Defaults are the window's own state, as
+// the option tables declare them.
 struct OptionControls {
     OptionControls();
-    int display = 1;
-    int panel = 0;
-    int mode = 0;
-    int font = -1;
-    int size = 1;
-    int tvChars = 4;
+    int display;
+    int panel;
+    int mode;
+    int font;
+    int size;
+    int tvChars;
     QString addtlPaths;
-    int play = 0;
-    int videoOpt = 1;
+    int play;
+    int videoOpt;
     bool formPos;
     bool enlargeLinks;
     bool askVideos;
-    int copyOpts = 6;
+    int copyOpts;
     bool hideFootnotes;
     bool startHelp;
     bool extBrowser;
     bool useEdge;
     bool debug;
-    int histSearch = 0;
-    int histRef = 0;
-    int refrain = 0;
+    int histSearch;
+    int histRef;
+    int refrain;
     int volume = 90;
     bool operator==(const OptionControls &) const = default;
 };
@@ -81,7 +82,36 @@ struct OptionEntries {
     // The family taken when none is stored or the stored one is not installed.
     QString defaultFamily;
 };
-// The fixed entries of every list (fonts, styles and the default family empty).
+
+// A combo-box option, declared once: the window's combo box, its attribute in
+// the stored record "Options" with its default entry, the control value, and
+// how it fills the model.
+struct ChoiceOption {
+    const char *key;
+    int byDefault; // the entry when nothing usable is stored (-1: none)
+    int OptionControls::*control;
+    QStringList OptionEntries::*entries;
+    QComboBox *TCustomization::*box;
+    const char *name; // the combo box's object name
+    const char *hint; // null: none
+    // The entries the window starts with (null: the installed font families).
+    QStringList (*items)();
+    // Stored text (null when absent) -> entry; null: the entry equal to it
+    // ignoring case, else the default.
+    int (*read)(const QString *stored, const OptionEntries &entries);
+    // Entry -> stored text; null: the entry's text.
+    QString (*write)(const QStringList &entries, int entry);
+    // The step of the model's fill it belongs to (named in a failure report;
+    // null: the step before), and the fill itself (may throw; null: stored only).
+    const char *step;
+    void (*fill)(TConfiguration &model, const QComboBox &box);
+};
+// Every combo-box option, in the order the model is filled.
+std::span<const ChoiceOption> ChoiceOptions();
+// The option of a combo box of the window (null for one that is not an option).
+const ChoiceOption *ChoiceOptionOf(QComboBox *TCustomization::*box);
+// The fixed entries of every list (fonts and the default family empty, the
+// styles only the default one).
 OptionEntries StandardEntries();
 
 // Index of the entry equal to text ignoring letter case, else fallback.
@@ -98,6 +128,9 @@ QString RefrainText(int entry);
 int CopyOptsEntryFor(const QString &stored);
 // A stored volume from 0 to 100; 90 for anything else.
 int VolumeFor(const QString &stored);
+// The stored family as it is among the entries (compared exactly), else the
+// default family's entry, else -1.
+int FontEntryFor(const QString *stored, const OptionEntries &entries);
 
 // The controls as the stored options record "Options" gives them (null or an
 // empty record: the defaults). The "Volume" attribute is read as well.
