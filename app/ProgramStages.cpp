@@ -25,7 +25,6 @@
 #include "viewer/updates/StatusCheck.h"
 
 #include <QApplication>
-#include <QComboBox>
 #include <QWidget>
 
 namespace qv {
@@ -61,18 +60,11 @@ public:
         if (Customization)
             Customization->FormStartup();
     }
-    QStringList modeList() const override
-    {
-        QStringList items;
-        if (Customization)
-            for (int i = 0; i < Customization->cbMode->count(); ++i)
-                items << Customization->cbMode->itemText(i);
-        return items;
-    }
+    QStringList modeList() const override { return Customization ? Customization->ModeList() : QStringList(); }
     void selectMode(const QString &mode) override
     {
         if (Customization)
-            Customization->cbMode->setCurrentIndex(Customization->cbMode->findText(mode));
+            Customization->SelectMode(mode);
     }
 };
 
@@ -102,14 +94,8 @@ void wireViewer(TViewer *v)
     v->attach<PlayTimeScanDuty>(&PlayTimesScan());
     auto *media = new MediaPlay(v);
     media->storeVideoChoice = [](AskVideoOptions choice) {
-        if (!Customization)
-            return;
-        Customization->cbVideoOpt->setCurrentIndex(int(choice));
-        try {
-            Customization->RecordOptions();
-        } catch (const std::exception &) {
-            // The choice holds for this run; storing it is tried again with the next options.
-        }
+        if (Customization)
+            Customization->StoreVideoChoice(int(choice));
     };
     new StatusCheck(v);
 }

@@ -50,6 +50,12 @@ public:
     // whatever happened.
     void FillConfiguration();
     static QString BoolString(bool value);
+    // The presentation styles offered, and choosing one of them.
+    QStringList ModeList() const;
+    void SelectMode(const QString &mode);
+    // A start choice the play controls remembered ("Multiple Screens"),
+    // stored at once; a failed write leaves it for the next save.
+    void StoreVideoChoice(int choice);
     // Installed font families of the screen.
     static QStringList InstalledFontFamilies();
 

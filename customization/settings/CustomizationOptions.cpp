@@ -129,6 +129,26 @@ QString TCustomization::BoolString(bool value)
     return options::BoolString(value);
 }
 
+QStringList TCustomization::ModeList() const
+{
+    return entriesOf(cbMode);
+}
+
+void TCustomization::SelectMode(const QString &mode)
+{
+    cbMode->setCurrentIndex(cbMode->findText(mode));
+}
+
+void TCustomization::StoreVideoChoice(int choice)
+{
+    cbVideoOpt->setCurrentIndex(choice);
+    try {
+        RecordOptions();
+    } catch (const std::exception &) {
+        // The choice holds for this run; storing it is tried again with the next options.
+    }
+}
+
 QStringList TCustomization::InstalledFontFamilies()
 {
     return options::InstalledFontFamilies(services().fonts().families());
