@@ -4,7 +4,6 @@
 #include "customization/hymn/PlayTimeScan.h"
 #include "customization/hymn/QuorvPlay.h"
 #include "customization/settings/CustomizationForm.h"
-#include "customization/settings/MainWindowHost.h"
 #include "customization/tools/DirPicker.h"
 #include "customization/tools/VideoDownload.h"
 #include "customization/tools/codec/CodecDownloadForm.h"
@@ -16,6 +15,7 @@
 #include "search/SimpleSearchForm.h"
 #include "viewer/edit/EditCommands.h"
 #include "viewer/kept/KeptTabs.h"
+#include "viewer/layout/MainWindowLayout.h"
 #include "viewer/main/QuorvRV.h"
 #include "viewer/media/MediaPlay.h"
 #include "viewer/menus/MenuForm.h"
@@ -25,7 +25,6 @@
 #include "viewer/updates/StatusCheck.h"
 
 #include <QApplication>
-#include <QComboBox>
 #include <QWidget>
 
 namespace qv {
@@ -73,18 +72,11 @@ public:
         if (Customization)
             Customization->FormStartup();
     }
-    QStringList modeList() const override
-    {
-        QStringList items;
-        if (Customization)
-            for (int i = 0; i < Customization->cbMode->count(); ++i)
-                items << Customization->cbMode->itemText(i);
-        return items;
-    }
+    QStringList modeList() const override { return Customization ? Customization->ModeList() : QStringList(); }
     void selectMode(const QString &mode) override
     {
         if (Customization)
-            Customization->cbMode->setCurrentIndex(Customization->cbMode->findText(mode));
+            Customization->SelectMode(mode);
     }
 };
 
@@ -106,30 +98,23 @@ void wireViewer(TViewer *v)
     static VideoDownloadFromCustomization videoDownload;
     v->attach<VideoDownloadWindow>(&videoDownload);
     v->attach<SearchWindows>(&SearchWindowsPeer());
-    new OpenTab(v); // book list, book loads, the thesaurus and (for now) help
+    auto *open = new OpenTab(v); // book list, book loads, the thesaurus and (for now) help
+    open->bookDescriptions = [] { return Customization ? Customization->BookDesc : QList<QPair<QString, QString>>(); };
     new KeptTabs(v);
     new ViewerMenus(v); // tab and right-click menus through the menu window
     new EditCommands(v);
     v->attach<PlayTimeScanDuty>(&PlayTimesScan());
     auto *media = new MediaPlay(v);
     media->storeVideoChoice = [](AskVideoOptions choice) {
-        if (!Customization)
-            return;
-        Customization->cbVideoOpt->setCurrentIndex(int(choice));
-        try {
-            Customization->RecordOptions();
-        } catch (const std::exception &) {
-            // The choice holds for this run; storing it is tried again with the next options.
-        }
+        if (Customization)
+            Customization->StoreVideoChoice(int(choice));
     };
     new StatusCheck(v);
 }
 
 QObject *makeCustomization()
 {
-    Customization = TBase::Make<TCustomization>();
-    if (Viewer)
-        new MainWindowHost(Viewer, Customization);
+    Customization = TBase::Make<TCustomization>(&mainPort());
     return Customization;
 }
 QObject *makeDirectoryPicker()
@@ -159,6 +144,7 @@ QList<StageEntry> ProgramStages(const std::function<void()> &initialize,
              mainPort() = ViewerPort(v);
              wireViewer(v);
              v->FormCreate();
+             new MainWindowLayout(v); // lays out the parts FormCreate made
              v->show();
              return v;
          }},

@@ -42,6 +42,27 @@ TConfiguration &EnsureConfiguration()
     return *Configuration;
 }
 
+bool SettingsChange::run(const QString &step, const std::function<void()> &work)
+{
+    if (failure)
+        return false;
+    at = step;
+    try {
+        work();
+    } catch (...) {
+        // Listeners run inside a signal: nothing may leave them.
+        failure = std::current_exception();
+        return false;
+    }
+    return true;
+}
+
+ConfigurationEvents &ConfigurationEvents::instance()
+{
+    static ConfigurationEvents events;
+    return events;
+}
+
 void ResetConfigurationForTests()
 {
     Configuration = nullptr;

@@ -1,8 +1,11 @@
 #pragma once
 #include <QDateTime>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
+#include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -94,6 +97,43 @@ std::unique_ptr<TConfiguration> MakeConfiguration(const QDateTime &now);
 TConfiguration &EnsureConfiguration();
 // Drops the instance (tests only; the program keeps it for the whole run).
 void ResetConfigurationForTests();
+
+// One round of new settings in the model, handed to whoever applies them
+// (the main window lays itself out). A listener names each step as it starts
+// and keeps the first failure; the customization window reports it.
+struct SettingsChange {
+    enum Kind {
+        Filled, // the model was filled (completely when `complete`)
+        StartUp // the program's start-up arrangement, after the first fill
+    } kind = Filled;
+    bool complete = true;
+    // The first fill of the run, from the settings files.
+    bool firstFill = false;
+    // The options were just stored in the settings files.
+    bool stored = false;
+    // The volume read from the settings files, for the volume bars.
+    std::optional<int> volume;
+
+    // The step a listener is at, and the first step that failed.
+    QString at;
+    std::exception_ptr failure;
+    // Runs one step unless an earlier one failed; an exception ends it and
+    // is kept. False when the step did not run to its end.
+    bool run(const QString &step, const std::function<void()> &work);
+};
+
+// Where "settings changed" is announced. One object for the whole run, so a
+// listener can connect before the model exists. Main thread only.
+class ConfigurationEvents : public QObject
+{
+    Q_OBJECT
+public:
+    static ConfigurationEvents &instance();
+    // Tells every listener, in the order they connected.
+    void announce(SettingsChange &change) { Q_EMIT settingsChanged(&change); }
+Q_SIGNALS:
+    void settingsChanged(qv::SettingsChange *change);
+};
 
 // Mapping of the customization window's control texts to model values.
 namespace config {

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSlider>
 #include <QTimer>
 
@@ -157,6 +158,12 @@ void TScriptPlay::pausePlayer()
 void TScriptPlay::setVolumeBar(int value)
 {
     tbVolume->setValue(value); // its handler mirrors back; equal values end the exchange
+}
+
+void TScriptPlay::showVolume(int value)
+{
+    const QSignalBlocker quiet(tbVolume);
+    tbVolume->setValue(value);
 }
 
 void TScriptPlay::tbVolumeChange(int value)

@@ -41,6 +41,7 @@ public:
     void playFile(const QString &path, media::MediaKind kind) override;
     void pausePlayer() override;
     void setVolumeBar(int value) override;
+    void showVolume(int value) override;
     bool isShowing() const override { return isVisible(); }
     void closePlayer() override { btnCloseClick(); }
 

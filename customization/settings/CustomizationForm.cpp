@@ -1,12 +1,14 @@
 // The customization window's controls, their texts, hints and shortcuts, and
 // its small buttons.
 #include "customization/settings/CustomizationForm.h"
+#include "customization/settings/OptionRules.h"
 #include "platform/ui/Palettes.h"
 
 #include "customization/tools/VideoDownload.h"
 #include "customization/tools/codec/CodecDownloadForm.h"
 #include "platform/ui/InputGuards.h"
 #include "platform/ui/Services.h"
+#include "viewer/port/MainWindowPort.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -23,8 +25,6 @@
 namespace qv {
 
 TCustomization *Customization = nullptr;
-
-CustomizationHost::~CustomizationHost() = default;
 
 namespace {
 
@@ -86,6 +86,17 @@ QLabel *makeLabel(QWidget *parent, const char *text, QWidget *buddy)
     return l;
 }
 
+// A combo-box option's control, as its table row declares it.
+QComboBox *optionCombo(TCustomization *w, QWidget *parent, QComboBox *TCustomization::*box)
+{
+    const options::ChoiceOption *o = options::ChoiceOptionOf(box);
+    Q_ASSERT(o);
+    QComboBox *c =
+        makeCombo(parent, o->name, o->items ? o->items() : services().fonts().families(), o->byDefault, o->hint);
+    w->*box = c;
+    return c;
+}
+
 // An edit with its "+" (and any more buttons) in one cell.
 QWidget *editRow(QWidget *parent, QWidget *edit, std::initializer_list<QWidget *> buttons)
 {
@@ -101,7 +112,7 @@ QWidget *editRow(QWidget *parent, QWidget *edit, std::initializer_list<QWidget *
 
 } // namespace
 
-TCustomization::TCustomization(QWidget *parent) : TBase(parent)
+TCustomization::TCustomization(MainWindowPort *port, QWidget *parent) : TBase(parent), port_(port)
 {
     setObjectName(QStringLiteral("Customization"));
     setWindowTitle(QStringLiteral("Customization"));
@@ -167,61 +178,48 @@ void TCustomization::buildControls()
             g->addWidget(tail, row, 2);
         ++row;
     };
-    cbManageDisplay = makeCombo(PanelOptions, "cbManageDisplay", config::manageDisplayItems(), 1,
-                                "Chose how to arrange your video space.");
+    optionCombo(this, PanelOptions, &TCustomization::cbManageDisplay);
     addRow("Manage &Display as", cbManageDisplay);
-    cbManagePanel = makeCombo(PanelOptions, "cbManagePanel", config::managePanelItems(), 0,
-                              "Choose how to manage the display panels, either by TAB or by Popup Menu");
+    optionCombo(this, PanelOptions, &TCustomization::cbManagePanel);
     addRow("Manage &Panel(s) by", cbManagePanel);
-    cbMode = makeCombo(PanelOptions, "cbMode", {kDefaultDisplayMode}, 0, "Choose font for displayed content");
+    optionCombo(this, PanelOptions, &TCustomization::cbMode);
     addRow("Presentation St&yle", cbMode);
-    cbManageFont =
-        makeCombo(PanelOptions, "cbManageFont", services().fonts().families(), -1, "Choose font for displayed content");
+    optionCombo(this, PanelOptions, &TCustomization::cbManageFont);
     addRow("Index && Text &Font", cbManageFont);
-    cbManageFontSize =
-        makeCombo(PanelOptions, "cbManageFontSize", config::fontSizeItems(), 1, "Choose point size of display content");
+    optionCombo(this, PanelOptions, &TCustomization::cbManageFontSize);
     addRow("Index && Text Si&ze", cbManageFontSize);
-    cbTVChars = makeCombo(PanelOptions, "cbTVChars", config::tvCharsItems(), 4,
-                          "Choose number of characters to show in TreeView");
+    optionCombo(this, PanelOptions, &TCustomization::cbTVChars);
     addRow("Treeview's Width", cbTVChars);
     edAddtlPaths = makeEdit(PanelOptions, "edAddtlPaths", "Path(s) to other .quorvel files", nullptr);
     btAddtl = makePlus(PanelOptions, "btAddtl");
     addRow("Addt'l .quorvel", edAddtlPaths, btAddtl);
-    cbCopyOpts =
-        makeCombo(PanelOptions, "cbCopyOpts", config::copyOptsItems(), 6, "Cut/Paste formats to provide on clipboard");
+    optionCombo(this, PanelOptions, &TCustomization::cbCopyOpts);
     addRow("Copy/Paste options", cbCopyOpts);
 
-    cbStartHelp =
-        makeCheck(PanelOptions, "cbStartHelp", "Start on HELP tab", true, "Open HELP panel at program startup");
-    cbEnlargeLinks = makeCheck(PanelOptions, "cbEnlargeLinks", "Enlarge Book/Links", false, nullptr);
-    cbDebug = makeCheck(PanelOptions, "cbDebug", "Advanced", false, "Show 'Form Info' option on Panel's Menu.");
-    cbDebug->hide();
-    cbHideFootnotes = makeCheck(PanelOptions, "cbHideFootnotes", "Hide Foot&notes", false,
-                                "Hide (checked) or Display (unchecked) footnotes (in books with footnotes).  "
-                                "Footnotes may be toggled on/off in the panel's menu.");
-    cbExtBrowser = makeCheck(PanelOptions, "cbExtBrowser", "External Browser", false, nullptr);
-    cbAskVideos = makeCheck(PanelOptions, "cbAskVideos", "Ask how to start videos", true,
-                            "If checked, ask about starting videos");
-    cbUseEDGE = makeCheck(PanelOptions, "cbUseEDGE", "Use EDGE if available", false, nullptr);
-    cbRememberDisplay = makeCheck(PanelOptions, "cbRememberDisplay", "&Remember Display position && size attributes",
-                                  false, "If checked, attempt to open where last closed");
+    // The check-box options, as their table declares them.
     auto *checks = new QGridLayout;
     checks->setHorizontalSpacing(8);
     checks->setVerticalSpacing(2);
-    checks->addWidget(cbStartHelp, 0, 0);
-    checks->addWidget(cbEnlargeLinks, 0, 1);
-    checks->addWidget(cbHideFootnotes, 1, 0);
-    checks->addWidget(cbExtBrowser, 1, 1);
-    checks->addWidget(cbAskVideos, 2, 0);
-    checks->addWidget(cbUseEDGE, 2, 1);
-    checks->addWidget(cbDebug, 3, 0);
+    int block = 0;
+    QList<QCheckBox *> rows;
+    for (const options::CheckOption &o : options::CheckOptions()) {
+        QCheckBox *box = makeCheck(PanelOptions, o.name, o.text, o.byDefault, o.hint);
+        this->*o.box = box;
+        if (o.place == options::CheckOption::Row) {
+            rows << box;
+            continue;
+        }
+        checks->addWidget(box, block / 2, block % 2);
+        ++block;
+        if (o.place == options::CheckOption::Hidden)
+            box->hide();
+    }
     g->addLayout(checks, row++, 0, 1, 3);
-    g->addWidget(cbRememberDisplay, row++, 0, 1, 3);
+    for (QCheckBox *box : rows)
+        g->addWidget(box, row++, 0, 1, 3);
 
-    cbSearchCount = makeCombo(PanelOptions, "cbSearchCount", config::historyCountItems(), 0,
-                              "Select amount of history to maintain");
-    cbRefCount =
-        makeCombo(PanelOptions, "cbRefCount", config::historyCountItems(), 0, "Select amount of history to maintain");
+    optionCombo(this, PanelOptions, &TCustomization::cbSearchCount);
+    optionCombo(this, PanelOptions, &TCustomization::cbRefCount);
     cbSearchCount->setMinimumContentsLength(3);
     cbRefCount->setMinimumContentsLength(3);
     auto *history = new QHBoxLayout;
@@ -276,15 +274,13 @@ void TCustomization::buildControls()
     btVideoDL = makeButton(Rectangle1, "btVideoDL", "Video DL");
     btVideoDL->hide();
     addHymnRow("&Video path(s)", editRow(Rectangle1, edVideo, {btVideo, btVideoDL}), edVideo);
-    const char *videoHint = "Where to display video downloaded .mp4 files: 1) in the Left Panel's Play Controls, "
-                            "2) across full application, or 3) in an separate window";
-    cbVideoPlay = makeCombo(Rectangle1, "cbVideoPlay", config::videoPlayItems(), 0, videoHint);
+    optionCombo(this, Rectangle1, &TCustomization::cbVideoPlay);
     addHymnRow("Video Display", cbVideoPlay);
     edDigitalText = makeEdit(Rectangle1, "edDigitalText", "Path to Merrow House Digital .rtf files",
                              "Path to Merrow House Digital Song Lyrics .rtf files");
     btDigitalText = makePlus(Rectangle1, "btDigitalText");
     addHymnRow("Digital &Text path", editRow(Rectangle1, edDigitalText, {btDigitalText}), edDigitalText);
-    cbRefrain = makeCombo(Rectangle1, "cbRefrain", config::refrainItems(), 0, "Choose how to handle hymn refrains.");
+    optionCombo(this, Rectangle1, &TCustomization::cbRefrain);
     addHymnRow("Refrain", cbRefrain);
     edDigitalLicense = makeEdit(Rectangle1, "edDigitalLicense", "License usage text to display in hymns",
                                 "License usage text to embed when displaying hymn page");
@@ -316,7 +312,7 @@ void TCustomization::buildControls()
     btImages = makePlus(Rectangle1, "btImages");
     addHymnRow("&Image path", editRow(Rectangle1, edImages, {btImages}), edImages, &lbImages);
     lbImages->setObjectName(QStringLiteral("lbImages"));
-    cbVideoOpt = makeCombo(Rectangle1, "cbVideoOpt", config::videoOptItems(), 1, videoHint);
+    optionCombo(this, Rectangle1, &TCustomization::cbVideoOpt);
     addHymnRow("Multiple Screens", cbVideoOpt);
 
     mWinCodec = new QLabel(Rectangle1);
@@ -356,8 +352,13 @@ void TCustomization::buildControls()
     connectPlayTimes();
     connect(btHYXUpdate, &QPushButton::clicked, this, [this] { btHYXUpdateClick(); });
     connect(btAvailable, &QPushButton::clicked, this, [this] { btAvailableClick(); });
-    for (QPushButton *plus : {btAddtl, btAudio, btVideo, btDigitalText, btImages})
-        connect(plus, &QPushButton::clicked, this, [this, plus] { edPathLookupEnter(plus); });
+    const std::pair<QPushButton *, QLineEdit *> folderButtons[] = {{btAddtl, edAddtlPaths},
+                                                                   {btAudio, edAudio},
+                                                                   {btVideo, edVideo},
+                                                                   {btDigitalText, edDigitalText},
+                                                                   {btImages, edImages}};
+    for (const auto &[plus, edit] : folderButtons)
+        connect(plus, &QPushButton::clicked, this, [this, plus, edit] { edPathLookupEnter(plus, edit); });
 }
 
 void TCustomization::keyPressEvent(QKeyEvent *event)
@@ -381,8 +382,8 @@ void TCustomization::keyPressEvent(QKeyEvent *event)
 
 void TCustomization::btHelpClick()
 {
-    if (host_)
-        host_->Help(btHelp, QStringLiteral("Customization"));
+    if (port_)
+        port_->showHelp(btHelp, QStringLiteral("Customization"), this);
 }
 
 void TCustomization::btVideoDLClick()

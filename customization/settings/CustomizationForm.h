@@ -1,5 +1,4 @@
 #pragma once
-#include "customization/settings/LayoutRules.h"
 #include "foundation/Configuration.h"
 #include "foundation/ui/TBaseForm.h"
 
@@ -20,92 +19,22 @@ class QScrollArea;
 namespace qv {
 
 class IniString;
+class MainWindowPort;
 namespace options {
 struct OptionControls;
 struct OptionEntries;
 } // namespace options
 
-// The settings a font change applies to the main window.
-struct FontPlan {
-    QString family;
-    double size = 12;
-    bool enlargeLinks = false;
-    bool controlTop = true;
-    int copyOptions = 6; // clipboard formats of the rich views
-};
-
-// What the customization window needs of the main window while it applies the
-// settings. The main window's side implements it.
-class CustomizationHost
-{
-public:
-    virtual ~CustomizationHost();
-    // The main window's control and play area and its view area (may be null).
-    virtual QWidget *ControlPlayLayout() = 0;
-    virtual QWidget *MainViewLayout() = 0;
-    // Replaces the link-kind table (the lines of the hidden field Paths).
-    virtual void SetPaths(const QStringList &lines) = 0;
-    virtual void UpdateBooks() = 0;
-    virtual void TabControlLeftResize() = 0;
-    // The main window's timer starts the initial load on its second tick after this.
-    virtual void SetInitialLoadCfg() = 0;
-
-    // Where the panels stand now.
-    struct Panels {
-        QSize outer;  // the window with its frame
-        QSize client; // its client area
-        bool rightShown = false;
-        bool bottomShown = false;
-        int leftWidth = 0;
-        int topHeight = 0;
-        int splitX = -1; // where the splitters stood last (-1: never placed)
-        int splitY = -1;
-    };
-    virtual Panels PanelState() = 0;
-    virtual layout::PaneTabs Tabs(layout::Pane pane) = 0;
-    // Shows the panels of an arrangement (side by side with the splitter at x
-    // = split, over/under at y = split, or one panel) and runs the tab steps,
-    // all within one update.
-    virtual void Arrange(DisplayArrangement arrangement, int split, const QList<layout::TabStep> &steps) = 0;
-    virtual void PlaceTabStrips(PanelManagementOptions pm) = 0;
-    // Applies the settings model's presentation style.
-    virtual void ApplyMode() = 0;
-    // Sizes tabs, bars, buttons, style sheets, views and contents trees; `at`
-    // names each step as it starts.
-    virtual void ApplyFonts(const FontPlan &plan, const std::function<void(const QString &step)> &at) = 0;
-    // The main window's customize step (it acts once per run).
-    virtual void Customize() = 0;
-    // Both volume bars, without running their handlers.
-    virtual void SetVolume(int volume) = 0;
-    // The options were stored: players whose video no longer shows where
-    // "Video Display" sends it close.
-    virtual void VideoDisplayStored() {}
-    virtual void Help(QObject *sender, const QString &topic) = 0;
-    // The main window's update tab shows the status record's notices.
-    virtual void UpdateTab() {}
-    // Opens the directory picker for an edit's comma-separated folders; does
-    // nothing when there is no picker.
-    virtual void PickFolders(const QString &caption, QLineEdit *edit, const QString &fileRegex, const QString &fileExts)
-    {
-        Q_UNUSED(caption);
-        Q_UNUSED(edit);
-        Q_UNUSED(fileRegex);
-        Q_UNUSED(fileExts);
-    }
-};
-
 // The customization window: the settings' editing surface. Its controls are
-// read from the settings files once per run, copied into the settings model
-// and applied to the main window; Save stores them.
+// read from the settings files once per run and copied into the settings
+// model, which announces the change (the main window lays itself out); Save
+// stores them. It reaches the main window only through its port.
 class TCustomization : public TBase
 {
     Q_OBJECT
 public:
-    explicit TCustomization(QWidget *parent = nullptr);
+    explicit TCustomization(MainWindowPort *port = nullptr, QWidget *parent = nullptr);
     ~TCustomization() override;
-
-    void SetHost(CustomizationHost *host) { host_ = host; }
-    CustomizationHost *Host() const { return host_; }
 
     // ---- settings (CustomizationOptions.cpp) ----
     // Start-up step, on the main window's first paint.
@@ -116,10 +45,17 @@ public:
     // write throws IniFileError and leaves the settings objects as the files are.
     void RecordOptions();
     // Copies the controls into the settings model (made first when missing)
-    // and applies them. A failure is shown in the information window; the
-    // initial-load flag is set whatever happened.
+    // and announces the change. A failure, of the copy or of a listener's
+    // step, is shown in the information window; the change is announced
+    // whatever happened.
     void FillConfiguration();
     static QString BoolString(bool value);
+    // The presentation styles offered, and choosing one of them.
+    QStringList ModeList() const;
+    void SelectMode(const QString &mode);
+    // A start choice the play controls remembered ("Multiple Screens"),
+    // stored at once; a failed write leaves it for the next save.
+    void StoreVideoChoice(int choice);
     // Installed font families of the screen.
     static QStringList InstalledFontFamilies();
 
@@ -138,13 +74,7 @@ public:
     // Fetches the book list and offers the books not present in the download window.
     void btAvailableClick();
     // A folder "+" button: the directory picker for its edit.
-    void edPathLookupEnter(QObject *sender);
-
-    // ---- layout of the main window (CustomizationLayout.cpp) ----
-    virtual void ManageDisplayChange(quint8 type, bool val);
-    virtual void ManagePanelChange();
-    virtual void ManageModeChange();
-    virtual void ManageFontChange();
+    void edPathLookupEnter(QObject *sender, QLineEdit *edit);
 
     // ---- controls ----
     QScrollArea *VertScrollBox1 = nullptr;
@@ -161,6 +91,7 @@ public:
     QLineEdit *edAddtlPaths = nullptr;
     QPushButton *btAddtl = nullptr;
     QComboBox *cbCopyOpts = nullptr;
+    // The check-box options are made from their table (OptionTable.cpp).
     QCheckBox *cbStartHelp = nullptr;
     QCheckBox *cbEnlargeLinks = nullptr;
     QCheckBox *cbDebug = nullptr;
@@ -227,9 +158,13 @@ private:
     void applyCopyOptionsToReference();
     int copyOptionsChoice() const;
     void reportFailure(const QString &message, const QString &inner);
+    // Fills the model from the controls and announces `change`.
+    void fill(SettingsChange &change);
+    // Reports a listener's failed step.
+    void reportListenerFailure(const SettingsChange &change);
     void storeStatusRecord();
 
-    CustomizationHost *host_ = nullptr;
+    MainWindowPort *port_ = nullptr;
 };
 
 // The one instance.

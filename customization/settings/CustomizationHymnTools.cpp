@@ -6,12 +6,11 @@
 #include "customization/hymn/PlayTimeRules.h"
 #include "customization/hymn/PlayTimeScan.h"
 #include "foundation/ui/DisplayMemoForm.h"
-#include "viewer/main/QuorvRV.h"
 #include "viewer/main/ViewerClock.h"
 #include "viewer/media/PlayControl.h"
+#include "viewer/port/MainWindowPort.h"
 
 #include <QLabel>
-#include <QPlainTextEdit>
 
 namespace qv {
 
@@ -36,8 +35,7 @@ void TCustomization::connectPlayTimes()
 
 void TCustomization::btPlayTimesClick()
 {
-    const QStringList lines =
-        Viewer ? Viewer->Paths()->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts) : QStringList();
+    const QStringList lines = port_ ? port_->linkPaths() : QStringList();
     PlayTimesScan().start(lines, media::PlayTimeRecorder::PlayListPath());
 }
 

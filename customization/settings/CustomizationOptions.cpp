@@ -10,10 +10,10 @@
 #include "foundation/ProgramFolders.h"
 #include "foundation/QXINIFiles.h"
 #include "foundation/ui/DisplayMemoForm.h"
-#include "platform/ui/Anchors.h"
 #include "platform/ui/RichView.h"
 #include "platform/ui/Services.h"
 #include "search/ByReferenceForm.h"
+#include "viewer/port/MainWindowPort.h"
 #include "viewer/styles/ViewerStyles.h"
 
 #include <QCheckBox>
@@ -75,13 +75,6 @@ std::unique_ptr<IniString> readRecord(const TQXMemIniFile *ini, const QString &k
     return IniString::FromString(key + QLatin1Char('=') + stored);
 }
 
-int integerOrThrow(const QString &text)
-{
-    if (const auto v = config::integerFromText(text))
-        return *v;
-    throw std::runtime_error(QStringLiteral("'%1' is not a valid integer value").arg(text).toStdString());
-}
-
 QString messageOf(const std::exception &e)
 {
     if (const auto *ini = dynamic_cast<const IniFileError *>(&e))
@@ -136,6 +129,26 @@ QString TCustomization::BoolString(bool value)
     return options::BoolString(value);
 }
 
+QStringList TCustomization::ModeList() const
+{
+    return entriesOf(cbMode);
+}
+
+void TCustomization::SelectMode(const QString &mode)
+{
+    cbMode->setCurrentIndex(cbMode->findText(mode));
+}
+
+void TCustomization::StoreVideoChoice(int choice)
+{
+    cbVideoOpt->setCurrentIndex(choice);
+    try {
+        RecordOptions();
+    } catch (const std::exception &) {
+        // The choice holds for this run; storing it is tried again with the next options.
+    }
+}
+
 QStringList TCustomization::InstalledFontFamilies()
 {
     return options::InstalledFontFamilies(services().fonts().families());
@@ -146,17 +159,8 @@ QStringList TCustomization::InstalledFontFamilies()
 options::OptionEntries TCustomization::optionEntries() const
 {
     options::OptionEntries e;
-    e.display = entriesOf(cbManageDisplay);
-    e.panel = entriesOf(cbManagePanel);
-    e.mode = entriesOf(cbMode);
-    e.fonts = entriesOf(cbManageFont);
-    e.sizes = entriesOf(cbManageFontSize);
-    e.tvChars = entriesOf(cbTVChars);
-    e.history = entriesOf(cbSearchCount);
-    e.play = entriesOf(cbVideoPlay);
-    e.videoOpt = entriesOf(cbVideoOpt);
-    e.refrain = entriesOf(cbRefrain);
-    e.copyOpts = entriesOf(cbCopyOpts);
+    for (const options::ChoiceOption &o : options::ChoiceOptions())
+        e.*o.entries = entriesOf(this->*o.box);
     e.defaultFamily = options::DefaultFamily(QFontInfo(lbTitle->font()).family(), e.fonts);
     return e;
 }
@@ -164,55 +168,21 @@ options::OptionEntries TCustomization::optionEntries() const
 options::OptionControls TCustomization::optionControls() const
 {
     options::OptionControls c;
-    c.display = cbManageDisplay->currentIndex();
-    c.panel = cbManagePanel->currentIndex();
-    c.mode = cbMode->currentIndex();
-    c.font = cbManageFont->currentIndex();
-    c.size = cbManageFontSize->currentIndex();
-    c.tvChars = cbTVChars->currentIndex();
+    for (const options::ChoiceOption &o : options::ChoiceOptions())
+        c.*o.control = (this->*o.box)->currentIndex();
     c.addtlPaths = edAddtlPaths->text();
-    c.play = cbVideoPlay->currentIndex();
-    c.videoOpt = cbVideoOpt->currentIndex();
-    c.formPos = cbRememberDisplay->isChecked();
-    c.enlargeLinks = cbEnlargeLinks->isChecked();
-    c.askVideos = cbAskVideos->isChecked();
-    c.copyOpts = cbCopyOpts->currentIndex();
-    c.hideFootnotes = cbHideFootnotes->isChecked();
-    c.startHelp = cbStartHelp->isChecked();
-    c.extBrowser = cbExtBrowser->isChecked();
-    c.useEdge = cbUseEDGE->isChecked();
-    c.debug = cbDebug->isChecked();
-    c.histSearch = cbSearchCount->currentIndex();
-    c.histRef = cbRefCount->currentIndex();
-    c.refrain = cbRefrain->currentIndex();
+    for (const options::CheckOption &o : options::CheckOptions())
+        c.*o.control = (this->*o.box)->isChecked();
     return c;
 }
 
 void TCustomization::showOptionControls(const options::OptionControls &c)
 {
-    selectQuietly(cbManageDisplay, c.display);
-    selectQuietly(cbManagePanel, c.panel);
-    selectQuietly(cbMode, c.mode);
-    selectQuietly(cbManageFont, c.font);
-    selectQuietly(cbManageFontSize, c.size);
-    selectQuietly(cbTVChars, c.tvChars);
+    for (const options::ChoiceOption &o : options::ChoiceOptions())
+        selectQuietly(this->*o.box, c.*o.control);
     edAddtlPaths->setText(c.addtlPaths);
-    selectQuietly(cbVideoPlay, c.play);
-    selectQuietly(cbVideoOpt, c.videoOpt);
-    checkQuietly(cbRememberDisplay, c.formPos);
-    checkQuietly(cbEnlargeLinks, c.enlargeLinks);
-    checkQuietly(cbAskVideos, c.askVideos);
-    selectQuietly(cbCopyOpts, c.copyOpts);
-    checkQuietly(cbHideFootnotes, c.hideFootnotes);
-    checkQuietly(cbStartHelp, c.startHelp);
-    checkQuietly(cbExtBrowser, c.extBrowser);
-    checkQuietly(cbUseEDGE, c.useEdge);
-    checkQuietly(cbDebug, c.debug);
-    selectQuietly(cbSearchCount, c.histSearch);
-    selectQuietly(cbRefCount, c.histRef);
-    selectQuietly(cbRefrain, c.refrain);
-    if (host_)
-        host_->SetVolume(c.volume);
+    for (const options::CheckOption &o : options::CheckOptions())
+        checkQuietly(this->*o.box, c.*o.control);
 }
 
 int TCustomization::copyOptionsChoice() const
@@ -231,9 +201,10 @@ void TCustomization::FormStartup()
 {
     btVideoDL->show();
     FormPopulate();
-    ManageDisplayChange(daOnePanel, false);
-    if (Configuration && Configuration->DisplayOption != daOnePanel)
-        ManageDisplayChange(Configuration->DisplayOption, false);
+    SettingsChange startUp;
+    startUp.kind = SettingsChange::StartUp;
+    ConfigurationEvents::instance().announce(startUp);
+    reportListenerFailure(startUp);
 }
 
 void TCustomization::FormPopulate()
@@ -256,7 +227,8 @@ void TCustomization::FormPopulate()
         setEntries(cbManageFont, families, int(families.indexOf(config::fallbackFontFamily(families))));
 
     Options = readRecord(UserIni.get(), kOptionsKey);
-    showOptionControls(options::ReadOptionsRecord(Options.get(), optionEntries()));
+    const options::OptionControls stored = options::ReadOptionsRecord(Options.get(), optionEntries());
+    showOptionControls(stored);
 
     readStatusRecord();
 
@@ -268,18 +240,16 @@ void TCustomization::FormPopulate()
     showTime(lbLinks_License, LastExternals);
     readHymnRecord();
 
-    if (host_)
-        host_->SetPaths(config::linkKindLines(edAudio->text(), edVideo->text(), edDigitalText->text(),
-                                              edDigitalLicense->text(), edImages->text()));
     if (edImages->text().isEmpty()) {
         lbImages->hide();
         edImages->parentWidget()->hide(); // the field with its "+"
     }
 
-    FillConfiguration();
+    SettingsChange first;
+    first.firstFill = true;
+    first.volume = stored.volume;
+    fill(first);
     applyCopyOptionsToReference();
-    if (host_)
-        host_->Customize();
 }
 
 void TCustomization::readStatusRecord()
@@ -293,8 +263,8 @@ void TCustomization::readStatusRecord()
         if (hasBooks)
             BookDesc = options::BookDescriptions(status->attr.value(QStringLiteral("books")));
         c.replaceLastUpdtCk(std::move(status));
-        if (hasBooks && host_)
-            host_->UpdateBooks();
+        if (hasBooks && port_)
+            port_->updateBooks();
     } catch (const std::exception &) {
         c.replaceLastUpdtCk(std::make_unique<IniString>(kStatusKey));
     }
@@ -387,9 +357,9 @@ void TCustomization::RecordOptions()
             throw;
         }
     }
-    FillConfiguration();
-    if (host_)
-        host_->VideoDisplayStored();
+    SettingsChange change;
+    change.stored = true;
+    fill(change);
 }
 
 void TCustomization::btSaveClick()
@@ -411,8 +381,8 @@ void TCustomization::btSaveClick()
 void TCustomization::btCancelClick()
 {
     PlayTimesScan().cancel();
-    if (host_)
-        host_->UpdateBooks();
+    if (port_)
+        port_->updateBooks();
     close();
 }
 
@@ -429,94 +399,67 @@ void TCustomization::reportFailure(const QString &message, const QString &inner)
         ShowErr(lines.join(QLatin1Char('\n')));
 }
 
-void TCustomization::FillConfiguration()
+void TCustomization::reportListenerFailure(const SettingsChange &change)
 {
+    if (!change.failure)
+        return;
+    loc = change.at;
     try {
-        loc = QStringLiteral("Create Configuration");
-        TConfiguration &c = EnsureConfiguration();
-
-        loc = QStringLiteral("Fill Configuration");
-        c.DisplayOption = config::displayArrangementFromText(cbManageDisplay->currentText());
-        c.PanelManagement = config::panelManagementFromText(cbManagePanel->currentText());
-        c.ControlTop = config::controlTopFor(c.PanelManagement);
-        if (host_) {
-            QWidget *control = host_->ControlPlayLayout();
-            QWidget *view = host_->MainViewLayout();
-            if (control) {
-                const QWidget *main = control->parentWidget();
-                const ControlAreaPlacement p =
-                    PlaceControlArea(c.ControlTop, control->isVisible(), control->height(), main ? main->height() : 0);
-                control->move(control->x(), p.controlY);
-                setAnchors(control, p.controlAtTop ? (Anchors(Anchor::Left) | Anchor::Top | Anchor::Right)
-                                                   : (Anchors(Anchor::Left) | Anchor::Right | Anchor::Bottom));
-                if (view)
-                    view->move(view->x(), p.viewY);
-            }
-        }
-        c.DisplayMode = cbMode->currentText();
-
-        loc = QStringLiteral("Addtl paths");
-        if (!edAddtlPaths->text().isEmpty())
-            c.AddtlPaths = edAddtlPaths->text();
-        ConfigFont font;
-        font.family = cbManageFont->currentIndex() < 0 ? config::fallbackFontFamily(entriesOf(cbManageFont))
-                                                       : cbManageFont->currentText();
-        font.size = integerOrThrow(cbManageFontSize->currentText());
-        c.Font = font;
-        if (const auto chars = config::integerFromText(cbTVChars->currentText()))
-            c.TVChars = *chars;
-        edAddtlPaths->setText(c.AddtlPaths);
-
-        loc = QStringLiteral("PLAY area");
-        c.PlayDisplay = config::playDisplayFromIndex(cbVideoPlay->currentIndex());
-        c.AskVideos = config::askVideosFromIndex(cbVideoOpt->currentIndex());
-        c.RememberDisplay = cbRememberDisplay->isChecked();
-        c.EnlargeLinks = cbEnlargeLinks->isChecked();
-        const QString copy = cbCopyOpts->currentText();
-        c.CopyOptions = integerOrThrow(copy.left(copy.indexOf(QLatin1Char('-'))));
-        c.HideFootnotes = cbHideFootnotes->isChecked();
-        c.StartHelp = cbStartHelp->isChecked();
-        c.ExtBrowser = cbExtBrowser->isChecked();
-        c.ExtBrowserOverride = cbExtBrowser->isChecked();
-        c.UseEdge = cbUseEDGE->isChecked();
-        c.DebugInfo = cbDebug->isChecked();
-
-        loc = QStringLiteral("History elements");
-        c.HistorySearch = config::historySizeFromText(cbSearchCount->currentText());
-        c.HistoryReference = config::historySizeFromText(cbRefCount->currentText());
-        c.HYXAudio = edAudio->text();
-        c.HYXVideo = edVideo->text();
-        c.HYXDigital = edDigitalText->text();
-        c.HYXLicense = edDigitalLicense->text();
-        c.HYXImages = edImages->text();
-        c.HYXRefrain = config::refrainFromIndex(cbRefrain->currentIndex());
-        c.HYXLastPlaytimes = LastPlaytimes;
-        c.HYXLastLinks = LastExternals;
-        c.HYXHymnVideo = cbHymns->isChecked();
-        c.HYXHlLicense = cbLicense->currentIndex() < 0 ? cbLicense->itemText(0) : cbLicense->currentText();
-        if (host_)
-            host_->SetPaths(config::linkKindLines(c.HYXAudio, c.HYXVideo, c.HYXDigital, c.HYXLicense, c.HYXImages));
-
-        loc = QStringLiteral("ManageDisplayChange");
-        ManageDisplayChange(255, true);
-        loc = QStringLiteral("ManagePanelChange");
-        ManagePanelChange();
-        loc = QStringLiteral("ManageModeChange");
-        ManageModeChange();
-        loc = QStringLiteral("ManageFontChange");
-        ManageFontChange();
-        loc = QStringLiteral("UpdateBooks");
-        if (host_) {
-            host_->UpdateBooks();
-            host_->TabControlLeftResize();
-        }
+        std::rethrow_exception(change.failure);
     } catch (const std::exception &e) {
         reportFailure(messageOf(e), innerMessageOf(e));
     } catch (...) {
         reportFailure(QStringLiteral("unknown error"), {});
     }
-    if (host_)
-        host_->SetInitialLoadCfg();
+}
+
+void TCustomization::FillConfiguration()
+{
+    SettingsChange change;
+    fill(change);
+}
+
+void TCustomization::fill(SettingsChange &change)
+{
+    try {
+        loc = QStringLiteral("Create Configuration");
+        TConfiguration &c = EnsureConfiguration();
+
+        // Cleared additional folders keep the previous ones.
+        if (!edAddtlPaths->text().isEmpty())
+            c.AddtlPaths = edAddtlPaths->text();
+        for (const options::ChoiceOption &o : options::ChoiceOptions()) {
+            if (o.step)
+                loc = QString::fromUtf8(o.step);
+            if (o.fill)
+                o.fill(c, *(this->*o.box));
+        }
+        edAddtlPaths->setText(c.AddtlPaths);
+        for (const options::CheckOption &o : options::CheckOptions())
+            if (o.model)
+                c.*o.model = (this->*o.box)->isChecked();
+        c.ExtBrowserOverride = c.ExtBrowser;
+
+        // The hymn resources (their own record).
+        c.HYXAudio = edAudio->text();
+        c.HYXVideo = edVideo->text();
+        c.HYXDigital = edDigitalText->text();
+        c.HYXLicense = edDigitalLicense->text();
+        c.HYXImages = edImages->text();
+        c.HYXLastPlaytimes = LastPlaytimes;
+        c.HYXLastLinks = LastExternals;
+        c.HYXHymnVideo = cbHymns->isChecked();
+        c.HYXHlLicense = cbLicense->currentIndex() < 0 ? cbLicense->itemText(0) : cbLicense->currentText();
+    } catch (const std::exception &e) {
+        change.complete = false;
+        reportFailure(messageOf(e), innerMessageOf(e));
+    } catch (...) {
+        change.complete = false;
+        reportFailure(QStringLiteral("unknown error"), {});
+    }
+    // Announced even after a failure: the main window's initial load waits for it.
+    ConfigurationEvents::instance().announce(change);
+    reportListenerFailure(change);
 }
 
 } // namespace qv

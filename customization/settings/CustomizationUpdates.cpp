@@ -16,6 +16,7 @@
 #include "platform/ui/InputGuards.h"
 #include "platform/ui/Services.h"
 #include "viewer/main/ViewerClock.h"
+#include "viewer/port/MainWindowPort.h"
 #include "viewer/updates/StatusCheck.h"
 #include "viewer/updates/UpdateRules.h"
 
@@ -127,8 +128,8 @@ void TCustomization::btHYXUpdateClick()
     } catch (const std::exception &e) {
         reportFailure(QString::fromUtf8(e.what()), {});
     }
-    if (host_)
-        host_->UpdateTab();
+    if (port_)
+        port_->updateTab();
 }
 
 void TCustomization::btAvailableClick()
@@ -145,8 +146,8 @@ void TCustomization::btAvailableClick()
     d->lbStatus->setText(QStringLiteral("Retrieving file list"));
     d->lbStatus->show();
     d->booksWritten = [this] {
-        if (host_)
-            host_->UpdateBooks();
+        if (port_)
+            port_->updateBooks();
     };
     d->show();
     d->raise();
@@ -181,9 +182,9 @@ void TCustomization::btAvailableClick()
             reportFailure(QString::fromUtf8(e.what()), {});
         }
         BookDesc = options::BookDescriptions(books);
-        if (host_) {
-            host_->UpdateBooks();
-            host_->UpdateTab();
+        if (port_) {
+            port_->updateBooks();
+            port_->updateTab();
         }
     }
 
@@ -198,12 +199,11 @@ void TCustomization::btAvailableClick()
     d->lbStatus->clear();
 }
 
-void TCustomization::edPathLookupEnter(QObject *sender)
+void TCustomization::edPathLookupEnter(QObject *sender, QLineEdit *edit)
 {
     const bookupdates::FolderPick pick = bookupdates::FolderPickFor(sender ? sender->objectName() : QString());
-    auto *edit = findChild<QLineEdit *>(pick.edit);
-    if (edit && host_)
-        host_->PickFolders(pick.caption, edit, pick.pattern, pick.extensions);
+    if (edit && port_)
+        port_->pickFolders(pick.caption, edit, pick.pattern, pick.extensions);
 }
 
 } // namespace qv

@@ -9,27 +9,7 @@ namespace qv::options {
 
 namespace {
 
-const QString kDisplay = QStringLiteral("Display");
-const QString kPanel = QStringLiteral("Panel");
-const QString kMode = QStringLiteral("Mode");
-const QString kFont = QStringLiteral("Font");
-const QString kSize = QStringLiteral("Size");
-const QString kTVChars = QStringLiteral("TVChars");
 const QString kAddtlPaths = QStringLiteral("AddtlPaths");
-const QString kPlay = QStringLiteral("Play");
-const QString kVideoOpt = QStringLiteral("VideoOpt");
-const QString kFormPos = QStringLiteral("FormPos");
-const QString kEnlargeLinks = QStringLiteral("EnlargeLinks");
-const QString kAskVideos = QStringLiteral("AskVideos");
-const QString kCopyOpts = QStringLiteral("CopyOpts");
-const QString kHideFootnotes = QStringLiteral("HideFootnotes");
-const QString kStartHelp = QStringLiteral("StartHELP");
-const QString kExtBrowser = QStringLiteral("ExtBrowser");
-const QString kUseEdge = QStringLiteral("UseEdge");
-const QString kDebug = QStringLiteral("Debug");
-const QString kHistSearch = QStringLiteral("HistSearch");
-const QString kHistRef = QStringLiteral("HistRef");
-const QString kRefrain = QStringLiteral("Refrain");
 const QString kVolume = QStringLiteral("Volume");
 
 std::optional<QString> attrOf(const IniString *record, const QString &key)
@@ -51,6 +31,14 @@ QString entryText(const QStringList &entries, int index)
 
 } // namespace
 
+OptionControls::OptionControls()
+{
+    for (const ChoiceOption &o : ChoiceOptions())
+        this->*o.control = o.byDefault;
+    for (const CheckOption &o : CheckOptions())
+        this->*o.control = o.byDefault;
+}
+
 QString BoolString(bool value)
 {
     return value ? QStringLiteral("true") : QStringLiteral("false");
@@ -59,16 +47,9 @@ QString BoolString(bool value)
 OptionEntries StandardEntries()
 {
     OptionEntries e;
-    e.display = config::manageDisplayItems();
-    e.panel = config::managePanelItems();
-    e.mode = QStringList{kDefaultDisplayMode};
-    e.sizes = config::fontSizeItems();
-    e.tvChars = config::tvCharsItems();
-    e.history = config::historyCountItems();
-    e.play = config::videoPlayItems();
-    e.videoOpt = config::videoOptItems();
-    e.refrain = config::refrainItems();
-    e.copyOpts = config::copyOptsItems();
+    for (const ChoiceOption &o : ChoiceOptions())
+        if (o.items)
+            e.*o.entries = o.items();
     return e;
 }
 
@@ -129,6 +110,15 @@ int CopyOptsEntryFor(const QString &stored)
     return n && *n >= 0 && *n <= 31 ? *n : 6;
 }
 
+int FontEntryFor(const QString *stored, const OptionEntries &e)
+{
+    // Families are compared exactly; a family no longer installed gives the default.
+    const int at = stored && !stored->isEmpty() ? int(e.fonts.indexOf(*stored)) : -1;
+    if (at < 0 && !e.defaultFamily.isEmpty())
+        return int(e.fonts.indexOf(e.defaultFamily));
+    return at;
+}
+
 int VolumeFor(const QString &stored)
 {
     const auto n = config::integerFromText(stored);
@@ -138,39 +128,17 @@ int VolumeFor(const QString &stored)
 OptionControls ReadOptionsRecord(const IniString *record, const OptionEntries &e)
 {
     OptionControls c;
-    auto entry = [&](const QString &key, const QStringList &entries, int fallback) {
-        const auto v = attrOf(record, key);
-        return v ? EntryIndex(entries, *v, fallback) : fallback;
-    };
-    auto flag = [&](const QString &key, bool fallback) {
-        const auto v = attrOf(record, key);
-        return v ? *v == QLatin1String("true") : fallback;
-    };
-    c.display = entry(kDisplay, e.display, 1);
-    c.panel = entry(kPanel, e.panel, 0);
-    c.mode = entry(kMode, e.mode, 0);
-    // Families are compared exactly; a family no longer installed gives the default.
-    const QString family = attrOf(record, kFont).value_or(QString());
-    c.font = family.isEmpty() ? -1 : int(e.fonts.indexOf(family));
-    if (c.font < 0 && !e.defaultFamily.isEmpty())
-        c.font = int(e.fonts.indexOf(e.defaultFamily));
-    c.size = entry(kSize, e.sizes, 1);
-    c.tvChars = entry(kTVChars, e.tvChars, 4);
+    for (const ChoiceOption &o : ChoiceOptions()) {
+        const auto v = attrOf(record, QLatin1String(o.key));
+        const QString *stored = v ? &*v : nullptr;
+        c.*o.control =
+            o.read ? o.read(stored, e) : (stored ? EntryIndex(e.*o.entries, *stored, o.byDefault) : o.byDefault);
+    }
     c.addtlPaths = attrOf(record, kAddtlPaths).value_or(QString());
-    c.play = PlayEntryFor(attrOf(record, kPlay).value_or(QString()));
-    c.videoOpt = VideoOptEntryFor(attrOf(record, kVideoOpt).value_or(QString()));
-    c.formPos = flag(kFormPos, false);
-    c.enlargeLinks = flag(kEnlargeLinks, false);
-    c.askVideos = flag(kAskVideos, true);
-    c.copyOpts = CopyOptsEntryFor(attrOf(record, kCopyOpts).value_or(QString()));
-    c.hideFootnotes = flag(kHideFootnotes, c.hideFootnotes);
-    c.startHelp = flag(kStartHelp, c.startHelp);
-    c.extBrowser = flag(kExtBrowser, c.extBrowser);
-    c.useEdge = flag(kUseEdge, c.useEdge);
-    c.debug = flag(kDebug, c.debug);
-    c.histSearch = entry(kHistSearch, e.history, 0);
-    c.histRef = entry(kHistRef, e.history, 0);
-    c.refrain = RefrainEntryFor(attrOf(record, kRefrain).value_or(QString()));
+    for (const CheckOption &o : CheckOptions()) {
+        const auto v = attrOf(record, QLatin1String(o.key));
+        c.*o.control = v ? *v == QLatin1String("true") : o.byDefault;
+    }
     c.volume = VolumeFor(attrOf(record, kVolume).value_or(QString()));
     return c;
 }
@@ -180,29 +148,13 @@ std::unique_ptr<IniString> WriteOptionsRecord(const OptionControls &c, const Opt
 {
     auto r = std::make_unique<IniString>(QStringLiteral("Options"));
     QMap<QString, QString> &a = r->attr;
-    a.insert(kDisplay, entryText(e.display, c.display));
-    a.insert(kPanel, entryText(e.panel, c.panel));
-    a.insert(kMode, entryText(e.mode, c.mode));
-    a.insert(kFont, entryText(e.fonts, c.font));
-    a.insert(kSize, entryText(e.sizes, c.size));
-    a.insert(kTVChars, entryText(e.tvChars, c.tvChars));
+    for (const ChoiceOption &o : ChoiceOptions())
+        a.insert(QLatin1String(o.key),
+                 o.write ? o.write(e.*o.entries, c.*o.control) : entryText(e.*o.entries, c.*o.control));
     a.insert(kAddtlPaths, c.addtlPaths);
-    a.insert(kPlay, entryText(e.play, c.play));
-    a.insert(kVideoOpt, entryText(e.videoOpt, c.videoOpt));
-    a.insert(kFormPos, BoolString(c.formPos));
-    a.insert(kEnlargeLinks, BoolString(c.enlargeLinks));
-    // Stored so the check box keeps its value across runs.
-    a.insert(kAskVideos, BoolString(c.askVideos));
-    const auto copy = config::copyOptionsFromText(entryText(e.copyOpts, c.copyOpts));
-    a.insert(kCopyOpts, copy ? QString::number(*copy) : QString());
-    a.insert(kHideFootnotes, BoolString(c.hideFootnotes));
-    a.insert(kStartHelp, BoolString(c.startHelp));
-    a.insert(kExtBrowser, BoolString(c.extBrowser));
-    a.insert(kUseEdge, BoolString(c.useEdge));
-    a.insert(kDebug, BoolString(c.debug));
-    a.insert(kHistSearch, entryText(e.history, c.histSearch));
-    a.insert(kHistRef, entryText(e.history, c.histRef));
-    a.insert(kRefrain, RefrainText(c.refrain));
+    // Every check box is stored, so each keeps its value across runs.
+    for (const CheckOption &o : CheckOptions())
+        a.insert(QLatin1String(o.key), BoolString(c.*o.control));
     if (volume)
         a.insert(kVolume, *volume);
     return r;

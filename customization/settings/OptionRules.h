@@ -11,10 +11,16 @@
 
 #include <memory>
 #include <optional>
+#include <span>
+
+class QCheckBox;
+class QComboBox;
 
 namespace qv {
 
 class IniString;
+class TCustomization;
+class TConfiguration;
 
 namespace options {
 
@@ -22,32 +28,53 @@ namespace options {
 QString BoolString(bool value);
 
 // What the option controls show: combo boxes by entry index (-1 for none),
-// fields and check boxes by value. Defaults are the window's own state.
+// fields and check boxes by value. Defaults are the window's own state, as
+// the option tables declare them.
 struct OptionControls {
-    int display = 1;
-    int panel = 0;
-    int mode = 0;
-    int font = -1;
-    int size = 1;
-    int tvChars = 4;
+    OptionControls();
+    int display;
+    int panel;
+    int mode;
+    int font;
+    int size;
+    int tvChars;
     QString addtlPaths;
-    int play = 0;
-    int videoOpt = 1;
-    bool formPos = false;
-    bool enlargeLinks = false;
-    bool askVideos = true;
-    int copyOpts = 6;
-    bool hideFootnotes = false;
-    bool startHelp = true;
-    bool extBrowser = false;
-    bool useEdge = false;
-    bool debug = false;
-    int histSearch = 0;
-    int histRef = 0;
-    int refrain = 0;
+    int play;
+    int videoOpt;
+    bool formPos;
+    bool enlargeLinks;
+    bool askVideos;
+    int copyOpts;
+    bool hideFootnotes;
+    bool startHelp;
+    bool extBrowser;
+    bool useEdge;
+    bool debug;
+    int histSearch;
+    int histRef;
+    int refrain;
     int volume = 90;
     bool operator==(const OptionControls &) const = default;
 };
+
+// A check-box option, declared once: the window's check box, its attribute
+// in the stored record "Options" ("true" or "false"), its default, the
+// control value and the model's field it fills.
+struct CheckOption {
+    const char *key;
+    bool byDefault;
+    bool OptionControls::*control;
+    bool TConfiguration::*model; // null: stored only
+    QCheckBox *TCustomization::*box;
+    const char *name; // the check box's object name
+    const char *text;
+    const char *hint; // null: none
+    // Where the window shows it: in the two-column block in table order, on
+    // a row of its own, or not at all.
+    enum Place { Block, Row, Hidden } place = Block;
+};
+// Every check-box option, in the order the window shows them.
+std::span<const CheckOption> CheckOptions();
 
 // The entries of the combo boxes whose texts are stored.
 struct OptionEntries {
@@ -55,7 +82,36 @@ struct OptionEntries {
     // The family taken when none is stored or the stored one is not installed.
     QString defaultFamily;
 };
-// The fixed entries of every list (fonts, styles and the default family empty).
+
+// A combo-box option, declared once: the window's combo box, its attribute in
+// the stored record "Options" with its default entry, the control value, and
+// how it fills the model.
+struct ChoiceOption {
+    const char *key;
+    int byDefault; // the entry when nothing usable is stored (-1: none)
+    int OptionControls::*control;
+    QStringList OptionEntries::*entries;
+    QComboBox *TCustomization::*box;
+    const char *name; // the combo box's object name
+    const char *hint; // null: none
+    // The entries the window starts with (null: the installed font families).
+    QStringList (*items)();
+    // Stored text (null when absent) -> entry; null: the entry equal to it
+    // ignoring case, else the default.
+    int (*read)(const QString *stored, const OptionEntries &entries);
+    // Entry -> stored text; null: the entry's text.
+    QString (*write)(const QStringList &entries, int entry);
+    // The step of the model's fill it belongs to (named in a failure report;
+    // null: the step before), and the fill itself (may throw; null: stored only).
+    const char *step;
+    void (*fill)(TConfiguration &model, const QComboBox &box);
+};
+// Every combo-box option, in the order the model is filled.
+std::span<const ChoiceOption> ChoiceOptions();
+// The option of a combo box of the window (null for one that is not an option).
+const ChoiceOption *ChoiceOptionOf(QComboBox *TCustomization::*box);
+// The fixed entries of every list (fonts and the default family empty, the
+// styles only the default one).
 OptionEntries StandardEntries();
 
 // Index of the entry equal to text ignoring letter case, else fallback.
@@ -72,6 +128,9 @@ QString RefrainText(int entry);
 int CopyOptsEntryFor(const QString &stored);
 // A stored volume from 0 to 100; 90 for anything else.
 int VolumeFor(const QString &stored);
+// The stored family as it is among the entries (compared exactly), else the
+// default family's entry, else -1.
+int FontEntryFor(const QString *stored, const OptionEntries &entries);
 
 // The controls as the stored options record "Options" gives them (null or an
 // empty record: the defaults). The "Volume" attribute is read as well.

@@ -497,7 +497,7 @@ TEST_F(BookUpdatesTest, TheCustomizeStepStartsTheDueCheckInTheBackground)
     auto *check = StatusCheck::of(program.viewer);
     ASSERT_TRUE(check);
     QSignalSpy done(check, &StatusCheck::finished);
-    program.custom->Host()->Customize();
+    MainWindowLayout::of(program.viewer)->Customize();
     ASSERT_TRUE(qvtest::waitFor([&] { return !done.isEmpty(); }));
     QStringList paths;
     for (const auto &r : server.requests())
@@ -875,6 +875,6 @@ TEST_F(BookUpdatesTest, Screenshots)
     shoot(Download, QStringLiteral("download-window-outcomes"));
 
     status().attr.insert(QStringLiteral("Status"), QStringLiteral("New version, New books, New HYX information"));
-    program.custom->Host()->UpdateTab();
+    program.port->updateTab();
     shoot(program.viewer, QStringLiteral("update-tab"));
 }

@@ -1,8 +1,10 @@
 #include "customization/settings/CustomizationForm.h"
+#include "customization/settings/OptionRules.h"
 
 #include "foundation/IniStrings.h"
 #include "foundation/ui/DisplayMemoForm.h"
 #include "platform/ui/FakeServices.h"
+#include "tests/support/lib/FakeMainWindowPort.h"
 #include "tests/support/lib/ScopedFolders.h"
 
 #include <gtest/gtest.h>
@@ -11,67 +13,47 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
 
+#include <algorithm>
 #include <stdexcept>
 
 using namespace qv;
 
 namespace {
 
-// Stands in for the main window: records what the customization asks of it.
-class FakeHost : public CustomizationHost
+// Stands in for the main window's layout: hears "settings changed", runs its
+// steps through the change, and can be made to fail at one of them.
+class Listener : public QObject
 {
 public:
-    FakeHost()
+    Listener()
     {
-        main.resize(800, 600);
-        control = new QWidget(&main);
-        control->setGeometry(0, 0, 800, 50);
-        view = new QWidget(&main);
-        view->setGeometry(0, 0, 800, 550);
+        connect(&ConfigurationEvents::instance(), &ConfigurationEvents::settingsChanged, this,
+                [this](SettingsChange *c) { hear(*c); });
     }
-    QWidget *ControlPlayLayout() override { return control; }
-    QWidget *MainViewLayout() override { return view; }
-    void SetPaths(const QStringList &lines) override { paths = lines; }
-    void UpdateBooks() override { calls << QStringLiteral("UpdateBooks"); }
-    void TabControlLeftResize() override { calls << QStringLiteral("TabControlLeftResize"); }
-    void SetInitialLoadCfg() override { calls << QStringLiteral("initialloadcfg"); }
-    Panels PanelState() override
-    {
-        Panels p;
-        p.outer = p.client = main.size();
-        return p;
-    }
-    layout::PaneTabs Tabs(layout::Pane) override { return {}; }
-    void Arrange(DisplayArrangement arrangement, int, const QList<layout::TabStep> &) override
-    {
-        arranged << arrangement;
-    }
-    void PlaceTabStrips(PanelManagementOptions) override {}
-    void ApplyMode() override {}
-    void ApplyFonts(const FontPlan &, const std::function<void(const QString &)> &) override {}
-    void Customize() override { calls << QStringLiteral("Customize"); }
-    void SetVolume(int) override {}
-    void Help(QObject *, const QString &) override {}
-
-    QWidget main;
-    QWidget *control;
-    QWidget *view;
-    QStringList paths;
-    QStringList calls;
-    QList<DisplayArrangement> arranged;
-};
-
-// A customization window whose layout steps can be made to fail.
-class Custom : public TCustomization
-{
-public:
+    struct Heard {
+        SettingsChange::Kind kind;
+        bool complete, firstFill, stored;
+    };
+    QList<Heard> heard;
+    QStringList ran; // steps that ran to their end
     QString failAt;
     bool nested = false;
-    void ManageFontChange() override { maybeFail(QStringLiteral("ManageFontChange")); }
-    void ManagePanelChange() override { maybeFail(QStringLiteral("ManagePanelChange")); }
 
 private:
+    void hear(SettingsChange &c)
+    {
+        heard.append({c.kind, c.complete, c.firstFill, c.stored});
+        if (!c.complete)
+            return;
+        for (const char *name : {"ManageDisplayChange", "ManagePanelChange", "ManageFontChange", "UpdateBooks"}) {
+            const QString step = QString::fromUtf8(name);
+            if (c.run(step, [&] { maybeFail(step); }))
+                ran << step;
+        }
+    }
     void maybeFail(const QString &step)
     {
         if (failAt != step)
@@ -91,9 +73,10 @@ class CustomizationTest : public ::testing::Test
 protected:
     qvtest::ScopedFolders folders;
     ScopedFakeServices fakes;
-    FakeHost host;
+    qvtest::FakeMainWindowPort port;
+    Listener layout;
     std::unique_ptr<TDisplayMemo> memo;
-    std::unique_ptr<Custom> w;
+    std::unique_ptr<TCustomization> w;
 
     void SetUp() override
     {
@@ -101,8 +84,7 @@ protected:
         fakes.fonts.value = {QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans")};
         memo.reset(TBase::Make<TDisplayMemo>());
         DisplayMemo = memo.get();
-        w.reset(TBase::Make<Custom>());
-        w->SetHost(&host);
+        w.reset(TBase::Make<TCustomization>(&port));
     }
     void TearDown() override
     {
@@ -139,7 +121,13 @@ TEST_F(CustomizationTest, FirstFillMakesTheModelWithDefaults)
     EXPECT_EQ(c.LastUpdtCk->name, QStringLiteral("LastUpdtCk"));
     EXPECT_EQ(c.RecordVolume, folders.env.clock.addYears(1));
     EXPECT_TRUE(memo->isHidden());
-    EXPECT_EQ(host.calls, (QStringList{"Customize", "UpdateBooks", "TabControlLeftResize", "initialloadcfg"}));
+    // Announced once; the listener's steps all ran.
+    ASSERT_EQ(layout.heard.size(), 1);
+    EXPECT_EQ(layout.heard[0].kind, SettingsChange::Filled);
+    EXPECT_TRUE(layout.heard[0].complete);
+    EXPECT_FALSE(layout.heard[0].firstFill);
+    EXPECT_FALSE(layout.heard[0].stored);
+    EXPECT_EQ(layout.ran, (QStringList{"ManageDisplayChange", "ManagePanelChange", "ManageFontChange", "UpdateBooks"}));
 }
 
 TEST_F(CustomizationTest, ControlTextsMapIntoTheModel)
@@ -165,8 +153,6 @@ TEST_F(CustomizationTest, ControlTextsMapIntoTheModel)
         EXPECT_EQ(Configuration->PanelManagement, c.pm) << c.panel;
         EXPECT_EQ(Configuration->ControlTop, c.controlTop) << c.panel;
         EXPECT_EQ(Configuration->CopyOptions, c.copyOptions) << c.copy;
-        // The control area sits at the top exactly when the tabs are at the bottom.
-        EXPECT_EQ(host.control->y(), c.controlTop ? 550 : 0) << c.panel;
     }
 
     w->cbVideoPlay->setCurrentIndex(2);
@@ -192,7 +178,9 @@ TEST_F(CustomizationTest, ControlTextsMapIntoTheModel)
     EXPECT_TRUE(m.ExtBrowserOverride);
     EXPECT_TRUE(m.RememberDisplay);
     EXPECT_EQ(m.HYXLastPlaytimes, w->LastPlaytimes);
-    EXPECT_EQ(host.paths, (QStringList{"HYXAudio:/m/audio", "HYXTIF:/m/tif"}));
+    EXPECT_EQ(m.HYXAudio, QStringLiteral("/m/audio"));
+    EXPECT_EQ(m.HYXImages, QStringLiteral("/m/tif"));
+    EXPECT_TRUE(m.HYXVideo.isEmpty());
 }
 
 TEST_F(CustomizationTest, ClearedAdditionalFoldersKeepThePreviousOnes)
@@ -208,7 +196,7 @@ TEST_F(CustomizationTest, ClearedAdditionalFoldersKeepThePreviousOnes)
 TEST_F(CustomizationTest, NoKnownFamilyLeavesTheFontFamilyEmpty)
 {
     fakes.fonts.value = {QStringLiteral("DejaVu Sans"), QStringLiteral("Noto Serif")};
-    std::unique_ptr<Custom> other(TBase::Make<Custom>());
+    std::unique_ptr<TCustomization> other(TBase::Make<TCustomization>(&port));
     other->FillConfiguration();
     EXPECT_TRUE(Configuration->Font.family.isEmpty());
     select(other->cbManageFont, QStringLiteral("Noto Serif"));
@@ -233,11 +221,12 @@ TEST_F(CustomizationTest, FailuresAreReportedAndTheInitialLoadStillStarts)
         {"", false, "12pt", "FillConfiguration Last location: Addtl paths\nError: '12pt' is not a valid integer value"},
     };
     for (const auto &c : cases) {
-        host.calls.clear();
+        layout.heard.clear();
+        layout.ran.clear();
         memo->Report(QStringLiteral("Earlier"), QStringLiteral("earlier report"));
         memo->hide();
-        w->failAt = QString::fromUtf8(c.failAt);
-        w->nested = c.nested;
+        layout.failAt = QString::fromUtf8(c.failAt);
+        layout.nested = c.nested;
         if (c.fontSize) {
             w->cbManageFontSize->setEditable(true);
             w->cbManageFontSize->setEditText(QString::fromUtf8(c.fontSize));
@@ -246,25 +235,95 @@ TEST_F(CustomizationTest, FailuresAreReportedAndTheInitialLoadStillStarts)
         w->FillConfiguration();
         EXPECT_TRUE(memo->isVisible()) << c.failAt;
         EXPECT_EQ(memo->Memo1->toPlainText(), c.want);
-        EXPECT_EQ(host.calls.value(host.calls.size() - 1), QStringLiteral("initialloadcfg"));
-        EXPECT_FALSE(host.calls.contains(QStringLiteral("UpdateBooks")));
+        // Announced even when the copy failed (the initial load waits for
+        // it); a failed step ends the round.
+        ASSERT_EQ(layout.heard.size(), 1) << c.failAt;
+        EXPECT_EQ(layout.heard[0].complete, c.fontSize == nullptr) << c.failAt;
+        EXPECT_FALSE(layout.ran.contains(QStringLiteral("UpdateBooks"))) << c.failAt;
         // What was filled before the failure stays in the model.
         EXPECT_EQ(Configuration->DisplayOption, daOnePanel);
     }
 }
 
-TEST(ControlArea, PlacementTable)
+TEST_F(CustomizationTest, EachCheckBoxFillsItsOwnModelField)
 {
+    // The model fields the check boxes fill, by stored key; "AskVideos" is stored only.
     const struct {
-        bool top, visible;
-        int ch, h;
-        ControlAreaPlacement want;
+        const char *key;
+        bool TConfiguration::*field;
     } cases[] = {
-        {true, true, 50, 600, {false, 550, 0}},
-        {true, false, 50, 600, {false, 550, 0}},
-        {false, true, 50, 600, {true, 0, 50}},
-        {false, false, 50, 600, {true, 0, 0}},
+        {"StartHELP", &TConfiguration::StartHelp},
+        {"EnlargeLinks", &TConfiguration::EnlargeLinks},
+        {"HideFootnotes", &TConfiguration::HideFootnotes},
+        {"ExtBrowser", &TConfiguration::ExtBrowser},
+        {"UseEdge", &TConfiguration::UseEdge},
+        {"Debug", &TConfiguration::DebugInfo},
+        {"FormPos", &TConfiguration::RememberDisplay},
+        {"AskVideos", nullptr},
     };
-    for (const auto &c : cases)
-        EXPECT_EQ(PlaceControlArea(c.top, c.visible, c.ch, c.h), c.want) << c.top << c.visible;
+    auto modelFlags = [&] {
+        QList<bool> flags;
+        for (const auto &c : cases)
+            if (c.field)
+                flags << Configuration->*c.field;
+        return flags;
+    };
+    w->FillConfiguration();
+    const QList<bool> before = modelFlags();
+    for (const auto &c : cases) {
+        const auto table = options::CheckOptions();
+        const auto row = std::find_if(table.begin(), table.end(),
+                                      [&](const options::CheckOption &o) { return qstrcmp(o.key, c.key) == 0; });
+        ASSERT_NE(row, table.end()) << c.key;
+        QCheckBox *box = (*w).*(row->box);
+        EXPECT_EQ(box->isChecked(), row->byDefault) << c.key;
+        box->setChecked(!box->isChecked());
+        w->FillConfiguration();
+        QList<bool> want = before;
+        int i = 0;
+        for (const auto &other : cases) {
+            if (!other.field)
+                continue;
+            if (&other == &c)
+                want[i] = !row->byDefault;
+            ++i;
+        }
+        EXPECT_EQ(modelFlags(), want) << c.key;
+        EXPECT_EQ(Configuration->ExtBrowserOverride, Configuration->ExtBrowser) << c.key;
+        box->setChecked(row->byDefault);
+        w->FillConfiguration();
+    }
+}
+
+TEST_F(CustomizationTest, ItsButtonsReachTheMainWindowOnlyThroughThePort)
+{
+    w->show();
+    QTest::mouseClick(w->btHelp, Qt::LeftButton);
+    EXPECT_EQ(port.helpTopics, QStringList{QStringLiteral("Customization")});
+
+    // Each folder "+" hands the picker its own edit.
+    const struct {
+        QPushButton *plus;
+        QLineEdit *edit;
+        const char *caption;
+    } folders[] = {
+        {w->btAddtl, w->edAddtlPaths, "Pick folder(s) with Additional Scripture [.quorvel] content"},
+        {w->btAudio, w->edAudio, "Pick folder(s) with HYX Audio [.mp3|.wav|.pdf index] content"},
+        {w->btVideo, w->edVideo, "Pick folder(s) with HYX Video [.mp4|.mov|.mkv|.avi] downloads"},
+        {w->btDigitalText, w->edDigitalText, "Pick folder(s) with Digital Text [.rtf|.pdf index] content"},
+        {w->btImages, w->edImages, "Pick folder(s) with HYX Images [.tif] content"},
+    };
+    for (const auto &f : folders) {
+        f.plus->parentWidget()->show(); // the image row shows only with images configured
+        QTest::mouseClick(f.plus, Qt::LeftButton);
+        ASSERT_FALSE(port.pickerEdits.isEmpty()) << f.caption;
+        EXPECT_EQ(port.pickerEdits.last(), f.edit) << f.caption;
+        EXPECT_EQ(port.pickerCaptions.last(), QString::fromUtf8(f.caption));
+    }
+    EXPECT_EQ(port.pickerEdits.size(), 5);
+
+    const int updates = port.bookListUpdates;
+    QTest::mouseClick(w->btCancel, Qt::LeftButton);
+    EXPECT_EQ(port.bookListUpdates, updates + 1);
+    EXPECT_FALSE(w->isVisible());
 }

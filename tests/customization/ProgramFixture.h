@@ -3,7 +3,6 @@
 // the way the program does it, in one set of folders: a restart reads the
 // settings files afresh.
 #include "customization/settings/CustomizationForm.h"
-#include "customization/settings/MainWindowHost.h"
 #include "foundation/Configuration.h"
 #include "foundation/ContainerWriter.h"
 #include "foundation/IniStrings.h"
@@ -14,10 +13,12 @@
 #include "foundation/ui/ImageUnit.h"
 #include "platform/core/Clock.h"
 #include "platform/ui/FakeServices.h"
+#include "viewer/layout/MainWindowLayout.h"
 #include "viewer/main/QuorvRV.h"
 #include "viewer/main/Startup.h"
 #include "viewer/main/ViewerTestAccess.h"
 #include "viewer/open/OpenTab.h"
+#include "viewer/port/ViewerPort.h"
 #include "viewer/styles/ViewerStyles.h"
 
 #include <QApplication>
@@ -73,14 +74,18 @@ public:
         qv::ViewerTestAccess::shutdown(*viewer).shutdownSleepMs = 0;
         viewer->FormCreate();
         qv::ViewerTestAccess::startup(*viewer).Timer1->stop(); // no initial load: no books here
-        new qv::OpenTab(viewer);
+        new qv::MainWindowLayout(viewer);
+        port = std::make_unique<qv::ViewerPort>(viewer);
+        auto *open = new qv::OpenTab(viewer);
         // Made as a start-up stage, so the main window's customize command finds it.
         qv::CreateWindows({{QStringLiteral("Customization"), [this]() -> QObject * {
-                                custom = qv::TBase::Make<qv::TCustomization>();
+                                custom = qv::TBase::Make<qv::TCustomization>(port.get());
                                 return custom;
                             }}});
         qv::Customization = custom;
-        new qv::MainWindowHost(viewer, custom);
+        open->bookDescriptions = [c = QPointer<qv::TCustomization>(custom)] {
+            return c ? c->BookDesc : QList<QPair<QString, QString>>();
+        };
         viewer->show();
         QApplication::processEvents();
         custom->FormStartup();
@@ -145,6 +150,7 @@ public:
     static void click(QPushButton *button) { QTest::mouseClick(button, Qt::LeftButton); }
 
     qv::TViewer *viewer = nullptr;
+    std::unique_ptr<qv::ViewerPort> port;
     qv::TCustomization *custom = nullptr;
 };
 

@@ -13,6 +13,7 @@
 #include "platform/ui/TabControl.h"
 #include "tests/support/lib/ScopedFolders.h"
 #include "viewer/contents/ContentsTree.h"
+#include "viewer/layout/MainWindowLayout.h"
 
 #include <gtest/gtest.h>
 
@@ -439,7 +440,7 @@ TEST_F(SettingsWindowTest, StoredSplitterFractionsPlaceTheSplitters)
     // The fractions are of the outer size less the frame allowance of 16 by 39.
     const QSize outer = v->frameGeometry().size();
     EXPECT_EQ(ViewerTestAccess::frame(*v).PanelLeft->width(), geometry::roundHalfToEven((outer.width() - 16) * 0.52));
-    EXPECT_EQ(ViewerTestAccess::frame(*v).PanelTop->handleWidth(), MainWindowHost::kSplitterSize);
+    EXPECT_EQ(ViewerTestAccess::frame(*v).PanelTop->handleWidth(), MainWindowLayout::kSplitterSize);
     saveWith(program.custom->cbManageDisplay, QStringLiteral("TWO Panels, over/under"));
     EXPECT_EQ(ViewerTestAccess::frame(*v).PanelTop->height(), geometry::roundHalfToEven((outer.height() - 39) * 0.5));
 }

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 using namespace qv;
 using namespace qv::config;
 
@@ -185,4 +187,39 @@ TEST(ConfigurationModel, EnsureMakesOneInstanceWithTheEnvironmentClock)
     a.TVChars = 40;
     EXPECT_EQ(EnsureConfiguration().TVChars, 40); // not made twice
     ResetConfigurationForTests();
+}
+
+TEST(SettingsChangeRound, AFailedStepEndsTheRoundAndKeepsWhereAndWhy)
+{
+    SettingsChange change;
+    QStringList ran;
+    auto step = [&](const char *name, bool fail) {
+        return change.run(QString::fromUtf8(name), [&] {
+            if (fail) {
+                try {
+                    throw std::runtime_error("inner");
+                } catch (...) {
+                    std::throw_with_nested(std::runtime_error("outer"));
+                }
+            }
+            ran << QString::fromUtf8(name);
+        });
+    };
+    EXPECT_TRUE(step("first", false));
+    EXPECT_FALSE(step("second", true));
+    EXPECT_FALSE(step("third", false));
+    EXPECT_EQ(ran, QStringList{QStringLiteral("first")});
+    EXPECT_EQ(change.at, QStringLiteral("second"));
+    ASSERT_TRUE(change.failure);
+    try {
+        std::rethrow_exception(change.failure);
+    } catch (const std::runtime_error &e) {
+        EXPECT_STREQ(e.what(), "outer");
+        try {
+            std::rethrow_if_nested(e);
+            ADD_FAILURE() << "the inner exception was lost";
+        } catch (const std::runtime_error &inner) {
+            EXPECT_STREQ(inner.what(), "inner");
+        }
+    }
 }

@@ -36,6 +36,8 @@ public:
     virtual void pausePlayer() = 0;
     // Its volume bar follows the main window's.
     virtual void setVolumeBar(int value) = 0;
+    // A stored volume shown on its bar without running the bar's handler.
+    virtual void showVolume(int value) { Q_UNUSED(value); }
     virtual bool isShowing() const = 0;
     // Its Close button: stops, clears and hides.
     virtual void closePlayer() = 0;

@@ -92,6 +92,10 @@ public:
     virtual void setMainVolume(int value) = 0;
     // Stores a start choice the user asked to be remembered.
     virtual void storeVideoChoice(AskVideoOptions choice) = 0;
+
+    // The customization window.
+    // The update tab shows the status record's notices again.
+    virtual void updateTab() = 0;
 };
 
 } // namespace qv

@@ -164,4 +164,12 @@ void ViewerPort::storeVideoChoice(AskVideoOptions choice)
         media->storeVideoChoice(choice);
 }
 
+// The customization window.
+
+void ViewerPort::updateTab()
+{
+    if (UpdateStatusDuty *status = viewer_ ? viewer_->peer<UpdateStatusDuty>() : nullptr)
+        status->updateTab();
+}
+
 } // namespace qv

@@ -40,6 +40,8 @@ public:
     void setMainVolume(int value) override;
     void storeVideoChoice(AskVideoOptions choice) override;
 
+    void updateTab() override;
+
 private:
     QPointer<TViewer> viewer_;
 };

@@ -81,6 +81,10 @@ public:
     void stopMainPlayer() override { ++mainPlayerStops; }
     void setMainVolume(int value) override { mainVolumes << value; }
     void storeVideoChoice(qv::AskVideoOptions choice) override { videoChoices << choice; }
+
+    // The customization window.
+    int updateTabs = 0;
+    void updateTab() override { ++updateTabs; }
 };
 
 } // namespace qvtest

@@ -1,4 +1,4 @@
-#include "customization/settings/LayoutRules.h"
+#include "viewer/layout/LayoutRules.h"
 
 #include "foundation/TextRules.h"
 #include "foundation/ui/TBaseGeometry.h"

@@ -15,6 +15,15 @@
 
 namespace qv {
 
+// The settings a font change applies to the main window.
+struct FontPlan {
+    QString family;
+    double size = 12;
+    bool enlargeLinks = false;
+    bool controlTop = true;
+    int copyOptions = 6; // clipboard formats of the rich views
+};
+
 // Where the control and play area and the view area go: at the top with tabs
 // at the bottom (ControlTop false), else at the bottom.
 struct ControlAreaPlacement {
