@@ -91,8 +91,49 @@ public:
     }
 };
 
+// The windows the Open tab's buttons show, and the ones hidden as the main
+// window closes.
+class WindowsOfTheStages final : public ProgramWindows
+{
+public:
+    void showWindow(Window window) override
+    {
+        QWidget *w = nullptr;
+        switch (window) {
+        case Window::SimpleSearch:
+            w = SimpleSearch;
+            break;
+        case Window::AdvancedSearch:
+            w = AdvancedSearch;
+            break;
+        case Window::ByReference:
+            w = ByReference;
+            break;
+        case Window::Customization:
+            w = Customization;
+            break;
+        case Window::InspectFile:
+            w = InspectFileForm;
+            break;
+        }
+        if (w)
+            w->show();
+    }
+    void hideWindows() override
+    {
+        const QList<QWidget *> windows{Customization,   SimpleSearch, AdvancedSearch, ByReference,
+                                       ScriptPlay,      DisplayMemo,  Download,       DirectoryPicker,
+                                       InspectFileForm, MenuForm,     CodecDownload};
+        for (QWidget *w : windows)
+            if (w)
+                w->hide();
+    }
+};
+
 void wireViewer(TViewer *v)
 {
+    static WindowsOfTheStages windows;
+    v->attach<ProgramWindows>(&windows);
     static CustomizationAsSettings settings;
     v->attach<SettingsWindow>(&settings);
     static VideoDownloadFromCustomization videoDownload;

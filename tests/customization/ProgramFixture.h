@@ -13,6 +13,7 @@
 #include "foundation/ui/ImageUnit.h"
 #include "platform/core/Clock.h"
 #include "platform/ui/FakeServices.h"
+#include "tests/viewer/ViewerFixture.h"
 #include "viewer/layout/MainWindowLayout.h"
 #include "viewer/main/QuorvRV.h"
 #include "viewer/main/Startup.h"
@@ -69,6 +70,8 @@ public:
         qv::Data = new qv::TData; // the panels' button pictures
         qv::DisplayMemo = qv::TBase::Make<qv::TDisplayMemo>();
         viewer = new qv::TViewer;
+        static qvtest::StageWindows windows;
+        viewer->attach<qv::ProgramWindows>(&windows);
         viewer->resize(width, height);
         qv::ViewerTestAccess::shutdown(*viewer).shutdownPumpMs = 0;
         qv::ViewerTestAccess::shutdown(*viewer).shutdownSleepMs = 0;

@@ -6,6 +6,7 @@
 #include "platform/ui/FakeServices.h"
 #include "platform/ui/RichView.h"
 #include "viewer/main/QuorvRV.h"
+#include "viewer/main/Startup.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -13,6 +14,28 @@
 #include <memory>
 
 namespace qvtest {
+
+// The windows a test made with qv::CreateWindows, found by stage name, as
+// the program's start-up shows and hides them.
+class StageWindows final : public qv::ProgramWindows
+{
+public:
+    void showWindow(Window window) override
+    {
+        static const char *const names[] = {"SimpleSearch", "AdvancedSearch", "ByReference", "Customization",
+                                            "InspectFile"};
+        if (QWidget *w = qv::StartupWidget(QString::fromLatin1(names[int(window)])))
+            w->show();
+    }
+    void hideWindows() override
+    {
+        for (const char *stage :
+             {"Customization", "SimpleSearch", "AdvancedSearch", "ByReference", "ScriptPlay", "DisplayMemo", "Download",
+              "DirectoryPicker", "InspectFile", "MenuFrm", "CodecDownload"})
+            if (QWidget *w = qv::StartupWidget(QString::fromLatin1(stage)))
+                w->hide();
+    }
+};
 
 // One fake 1920x1040 display, a settings model, the information window and a
 // created main window of the given size, not yet shown.
@@ -23,6 +46,8 @@ inline std::unique_ptr<qv::TViewer> makeViewer(qv::ScopedFakeServices &fakes, in
     qv::EnsureConfiguration();
     qv::DisplayMemo = qv::TBase::Make<qv::TDisplayMemo>();
     auto viewer = std::make_unique<qv::TViewer>();
+    static StageWindows windows;
+    viewer->attach<qv::ProgramWindows>(&windows);
     viewer->resize(width, height);
     viewer->FormCreate();
     return viewer;

@@ -236,6 +236,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Shows a window made beside the main window (nothing when none is attached).
+    void showWindow(ProgramWindows::Window window);
     void buildControls();
     void buildActions();
     TAppPanel *panelOfFocus(QObject *from) const;

@@ -600,12 +600,8 @@ void TViewer::FormClose(bool &accept)
         picker->closePicker();
     if (MediaPlayDuty *players = peer<MediaPlayDuty>())
         players->stopPlayers();
-    static const char *const hidden[] = {"Customization", "SimpleSearch", "AdvancedSearch", "ByReference",
-                                         "ScriptPlay",    "DisplayMemo",  "Download",       "DirectoryPicker",
-                                         "InspectFile",   "MenuFrm",      "CodecDownload"};
-    for (const char *stage : hidden)
-        if (QWidget *w = StartupWidget(QString::fromLatin1(stage)))
-            w->hide();
+    if (ProgramWindows *windows = peer<ProgramWindows>())
+        windows->hideWindows();
     hide();
     ProcMsgs();
     shutdown_.ViewerClosing = true;
@@ -723,31 +719,33 @@ void TViewer::btPlayPanel()
     TabControlLeft()->setCurrentItem(play_.PlayTab);
 }
 
+void TViewer::showWindow(ProgramWindows::Window window)
+{
+    if (ProgramWindows *windows = peer<ProgramWindows>())
+        windows->showWindow(window);
+}
+
 void TViewer::btSearchClick()
 {
     if (SearchWindows *search = peer<SearchWindows>())
         search->offerBooks(commands_.SearchAdvanced);
-    if (QWidget *w =
-            StartupWidget(commands_.SearchAdvanced ? QStringLiteral("AdvancedSearch") : QStringLiteral("SimpleSearch")))
-        w->show();
+    showWindow(commands_.SearchAdvanced ? ProgramWindows::Window::AdvancedSearch
+                                        : ProgramWindows::Window::SimpleSearch);
 }
 
 void TViewer::btByRefClick()
 {
-    if (QWidget *w = StartupWidget(QStringLiteral("ByReference")))
-        w->show();
+    showWindow(ProgramWindows::Window::ByReference);
 }
 
 void TViewer::btCustomizationClick()
 {
-    if (QWidget *w = StartupWidget(QStringLiteral("Customization")))
-        w->show();
+    showWindow(ProgramWindows::Window::Customization);
 }
 
 void TViewer::btInspectFileClick()
 {
-    if (QWidget *w = StartupWidget(QStringLiteral("InspectFile")))
-        w->show();
+    showWindow(ProgramWindows::Window::InspectFile);
 }
 
 void TViewer::btToggleBrowserClick()

@@ -175,9 +175,21 @@ public:
     virtual void updateTab() = 0;
 };
 
+// The windows made beside the main window: the Open tab's buttons show them,
+// and they all hide as the main window closes.
+class ProgramWindows
+{
+public:
+    enum class Window { SimpleSearch, AdvancedSearch, ByReference, Customization, InspectFile };
+    virtual ~ProgramWindows() = default;
+    virtual void showWindow(Window window) = 0;
+    virtual void hideWindows() = 0;
+};
+
 // The main window holds one of each (null until attached).
-using ViewerPeerSet = std::tuple<SettingsWindow *, HelpDuty *, BookOpeningDuty *, KeptTabsDuty *, PanelMenuDuty *,
-                                 MediaPlayDuty *, PlayTimeScanDuty *, DirectoryPickerWindow *, SearchWindows *,
-                                 StyledWindows *, ContentsTreeDuty *, UpdateStatusDuty *, VideoDownloadWindow *>;
+using ViewerPeerSet =
+    std::tuple<SettingsWindow *, HelpDuty *, BookOpeningDuty *, KeptTabsDuty *, PanelMenuDuty *, MediaPlayDuty *,
+               PlayTimeScanDuty *, DirectoryPickerWindow *, SearchWindows *, StyledWindows *, ContentsTreeDuty *,
+               UpdateStatusDuty *, VideoDownloadWindow *, ProgramWindows *>;
 
 } // namespace qv
