@@ -751,13 +751,12 @@ bool oneWordHits(const Book &bk, TSearchFormInfo &sfiobj, const std::vector<cons
 
 } // namespace
 
-QList<SearchHit> SimpleSearch(const Book &bk, TSearchFormInfo &sfiobj, const std::atomic<bool> *cancel,
-                              const SearchTurn &turn)
+namespace {
+
+QList<SearchHit> simpleHits(const Book &bk, TSearchFormInfo &sfiobj, const SimpleSearchInfo &info,
+                            const std::atomic<bool> *cancel, const SearchTurn &turn)
 {
     QList<SearchHit> hits;
-    if (!sfiobj.ssi || !bookRequested(bk, sfiobj))
-        return hits;
-    const SimpleSearchInfo &info = *sfiobj.ssi;
     const std::vector<const SimpleSearchWord *> terms = distinctTerms(info.wants);
     if (oneWordHits(bk, sfiobj, terms, cancel, hits))
         return hits;
@@ -819,6 +818,16 @@ QList<SearchHit> SimpleSearch(const Book &bk, TSearchFormInfo &sfiobj, const std
     return hits;
 }
 
+} // namespace
+
+QList<SearchHit> SimpleSearch(const Book &bk, TSearchFormInfo &sfiobj, const std::atomic<bool> *cancel,
+                              const SearchTurn &turn)
+{
+    if (!sfiobj.ssi || !bookRequested(bk, sfiobj))
+        return {};
+    return simpleHits(bk, sfiobj, *sfiobj.ssi, cancel, turn);
+}
+
 namespace {
 
 struct LineEntry {
@@ -851,6 +860,9 @@ private:
     bool stop() const { return cancelled(cancel_); }
     void prepare();
     bool lineOccurrences(const QList<QStringList> &line, std::vector<Occurrence> &occ);
+    // The verses of a line of one plain word, each once, from the word's
+    // verse list; false, with nothing done, for any other line.
+    bool plainWordVerses(const QList<QStringList> &line, std::vector<int> &verses) const;
     bool alternativeCandidates(const QStringList &alternative, std::vector<Occurrence> &cands);
     void entryRefs(const LineEntry &e, bool withPhrases, std::vector<Occurrence> &out) const;
     bool wordModeTest(const QStringList &alternative, std::vector<Occurrence> &cands);
@@ -1235,6 +1247,23 @@ bool Advanced::wordModeTest(const QStringList &alternative, std::vector<Occurren
     return true;
 }
 
+bool Advanced::plainWordVerses(const QList<QStringList> &line, std::vector<int> &verses) const
+{
+    if (line.size() != 1 || line.front().size() != 1 || !bk_.allVersesReadable)
+        return false;
+    const QString &word = line.front().front();
+    if (word == QLatin1String("*") || WildWord(word) || alts_.contains(LowerWord(word)))
+        return false;
+    const int idx = LookupWord(bk_, word);
+    std::span<const qint32> list;
+    if (idx < 0 || !bk_.versesOf(idx, list))
+        return false;
+    if (!list.empty() && quint32(list.back()) >= quint32(std::min<size_t>(bk_.Verses.size(), INT_MAX)))
+        return false;
+    verses.assign(list.begin(), list.end());
+    return true;
+}
+
 bool Advanced::lineOccurrences(const QList<QStringList> &line, std::vector<Occurrence> &occ)
 {
     occ.clear();
@@ -1558,11 +1587,16 @@ QList<SearchHit> Advanced::run()
         size_t l = 0;
         for (const QList<QStringList> &line : info_.search) {
             takeTurn();
-            if (stop() || !lineOccurrences(line, occ))
-                return {};
-            if (occ.empty())
+            if (stop())
                 return {};
             std::vector<int> &verses = lines[l++];
+            if (plainWordVerses(line, verses)) {
+                if (verses.empty())
+                    return {};
+                continue;
+            }
+            if (!lineOccurrences(line, occ) || occ.empty())
+                return {};
             for (const Occurrence &o : occ)
                 if (verses.empty() || verses.back() != o.verse)
                     verses.push_back(o.verse);
@@ -1630,8 +1664,81 @@ QList<SearchHit> FinishHits(const Book &bk, QList<SearchHit> hits)
     return QList<SearchHit>(v.begin(), v.end());
 }
 
+namespace {
+
+// An advanced request that asks for no more than the verses holding every
+// one of some plain words: one alternative a line, no pattern, no synonyms,
+// no word order, and one line or the one-verse range (every later line must
+// then stand in the hit's own verse). A verse without its text makes the
+// general way drop what stands in it, so such a book goes that way.
+bool plainWordsRequest(const Book &bk, const AdvancedSearchInfo &info)
+{
+    if (info.synonyms != SynonymType::stNone || info.search.isEmpty() || !bk.allVersesReadable)
+        return false;
+    if (info.search.size() > 1 && info.range != Ranges::Verse1)
+        return false;
+    for (const QList<QStringList> &line : info.search) {
+        if (line.size() != 1 || line.front().isEmpty())
+            return false;
+        const QStringList &words = line.front();
+        if (words.size() > 1 && info.usage != Words::HasAll)
+            return false;
+        for (const QString &w : words)
+            if (w == QLatin1String("*") || WildWord(w))
+                return false;
+    }
+    return true;
+}
+
+// Such a request as the simple request of the same words under the verse
+// range; the hits and the words to highlight as the general way gives them:
+// each hit confirmed by the last line, the request's words sorted and each
+// lower-cased once.
+QList<SearchHit> plainWordsHits(const Book &bk, TSearchFormInfo &sfiobj, const std::atomic<bool> *cancel,
+                                const SearchTurn &turn)
+{
+    const AdvancedSearchInfo &adv = *sfiobj.asi;
+    SimpleSearchInfo simple;
+    simple.range = Ranges::Verse1;
+    for (const QList<QStringList> &line : adv.search)
+        for (const QString &w : line.front())
+            simple.wants.append(simple.newNode(w));
+    QStringList highlight = sfiobj.allwords;
+    std::sort(highlight.begin(), highlight.end());
+    QStringList working;
+    for (const QString &w : std::as_const(highlight))
+        working.append(LowerWord(w));
+    std::sort(working.begin(), working.end());
+    QSet<QString> inAll(highlight.begin(), highlight.end());
+    for (const QString &w : std::as_const(working))
+        if (!inAll.contains(w)) {
+            inAll.insert(w);
+            highlight.append(w);
+        }
+    QList<SearchHit> hits = simpleHits(bk, sfiobj, simple, cancel, turn);
+    sfiobj.allwords = highlight;
+    if (cancelled(cancel))
+        return {};
+    const int last = int(adv.search.size());
+    for (SearchHit &h : hits)
+        h.keep = last;
+    return hits;
+}
+
+} // namespace
+
 QList<SearchHit> AdvancedSearch(const Book &bk, TSearchFormInfo &sfiobj, const std::atomic<bool> *cancel,
                                 const SearchTurn &turn)
+{
+    if (!sfiobj.asi || !bookRequested(bk, sfiobj))
+        return {};
+    if (plainWordsRequest(bk, *sfiobj.asi))
+        return plainWordsHits(bk, sfiobj, cancel, turn);
+    return AdvancedSearchByLines(bk, sfiobj, cancel, turn);
+}
+
+QList<SearchHit> AdvancedSearchByLines(const Book &bk, TSearchFormInfo &sfiobj, const std::atomic<bool> *cancel,
+                                       const SearchTurn &turn)
 {
     if (!sfiobj.asi || !bookRequested(bk, sfiobj))
         return {};

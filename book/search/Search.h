@@ -29,8 +29,13 @@ QList<SearchHit> PerformSearch(const Book &bk, TSearchFormInfo &sfiobj, const st
                                const SearchTurn &turn = {});
 QList<SearchHit> SimpleSearch(const Book &bk, TSearchFormInfo &sfiobj, const std::atomic<bool> *cancel = nullptr,
                               const SearchTurn &turn = {});
+// A request of plain words with nothing else asked (see AdvancedSearchByLines)
+// is searched the simple way, with the same hits and words to highlight.
 QList<SearchHit> AdvancedSearch(const Book &bk, TSearchFormInfo &sfiobj, const std::atomic<bool> *cancel = nullptr,
                                 const SearchTurn &turn = {});
+// The advanced search line by line, for every request (also exposed for tests).
+QList<SearchHit> AdvancedSearchByLines(const Book &bk, TSearchFormInfo &sfiobj,
+                                       const std::atomic<bool> *cancel = nullptr, const SearchTurn &turn = {});
 // Ranges of one term node with its phrase continuation and alternatives,
 // sorted, without duplicates.
 QList<SearchRange> SimpleSearchHelper(const Book &bk, TSearchFormInfo &sfiobj, const SimpleSearchWord *ssw);

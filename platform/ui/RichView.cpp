@@ -485,7 +485,14 @@ void RichView::format()
     extras_.reserve(size_t(model_.count()) + 1);
     QTextOption opt = d->defaultTextOption();
     opt.setTextDirection(rtl_ ? Qt::RightToLeft : Qt::LeftToRight);
+    // The wrap mode and the width the view gives its document, set before
+    // the document has a layout: the layouts made as it is attached are all
+    // at the view's width, none unwrapped (a table then twice over, the
+    // second time broken anywhere) and none for the wrap mode alone.
+    opt.setWrapMode(lineWrapMode() == QTextEdit::NoWrap ? QTextOption::NoWrap : wordWrapMode());
     d->setDefaultTextOption(opt);
+    if (lineWrapMode() == QTextEdit::WidgetWidth)
+        d->setPageSize(QSizeF(viewport()->width(), -1));
     rendering_ = true;
     QTextCursor cur(d);
     cur.beginEditBlock();

@@ -2,6 +2,7 @@
 
 #include "book/contents/ContentsModel.h"
 #include "book/file/Book.h"
+#include "book/render/BookHost.h"
 #include "book/render/BookRender.h"
 #include "book/render/ItemTagText.h"
 #include "book/render/LinkRules.h"
@@ -265,6 +266,10 @@ void ReferenceRetrieval::renderHit(Book *bk, const QList<qint32> &tags, const QS
     const QList<qint32> show{tabPer_ ? -1 : -2};
     bool cancel = false;
     renderer.RVize(RVTarget{&view->richDocument(), bp}, cancel, tags, 1, &show, -1, nullptr, false, true, false);
+    // A tab of its own the renderer formats (it then shows the top); the
+    // combined tab is formatted once at the end.
+    if (tabPer_ && bp->HasEditor())
+        tableFormatted_ = lastResult_;
 }
 
 void ReferenceRetrieval::renderTable(const QList<Pair> &pairs)

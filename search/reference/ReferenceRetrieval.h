@@ -66,7 +66,7 @@ private:
     QString request_;
     QString context_;
     QPointer<TAppPanel> combined_, notFound_, first_, lastResult_;
-    QPointer<TAppPanel> tableFormatted_; // a side-by-side tab laid out already
+    QPointer<TAppPanel> tableFormatted_; // a tab laid out already (side by side, or a hit's own)
     QList<QPointer<TAppPanel>> tabs_;
     const std::atomic<bool> *cancel_ = nullptr;
     std::vector<std::unique_ptr<PanelHold>> holds_;

@@ -408,3 +408,97 @@ TEST(SearchJoins, AllLinesSameAsLineByLine)
     }
     EXPECT_GT(nonEmpty, 500);
 }
+
+// ---- advanced requests of plain words, searched the simple way ----
+
+TEST(AdvancedSearch, PlainWordsSameAsLineByLine)
+{
+    Book &bk = SearchBookFixture::book();
+    // Book words in several cases, with an apostrophe and a dash of another
+    // kind than the book's, a number, and words the book lacks.
+    const QStringList words = {"love", "Love", "joy", "the", "LORD",   "of",  "god",    "don't",   "well-being", "爱",
+                               "你",   "love", "joy", "at",  "filler", "six", "hatred", "notwild", "12",         "a"};
+    const char *modes[] = {"", "O", "E"};
+    const char *ranges[] = {"1", "", "10", "Chapter"};
+    QRandomGenerator rng(35);
+    int routed = 0, found = 0;
+    for (int round = 0; round < 1500; ++round) {
+        QStringList lines;
+        for (int l = 1 + rng.bounded(3); l > 0; --l) {
+            QStringList line;
+            for (int w = 1 + rng.bounded(3); w > 0; --w)
+                line.append(words[rng.bounded(words.size())]);
+            lines.append(line.join(QLatin1Char(' ')));
+        }
+        const char *mode = modes[rng.bounded(3)];
+        const char *range = ranges[rng.bounded(4)];
+        const QString doc = advancedDoc(lines, QString::fromLatin1(mode), QString::fromLatin1(range), {});
+        auto fast = TSearchFormInfo::CreateFromXML(doc, &bk, openBooks(), &testThesaurus());
+        auto general = TSearchFormInfo::CreateFromXML(doc, &bk, openBooks(), &testThesaurus());
+        const QList<SearchHit> got = AdvancedSearch(bk, *fast);
+        const QList<SearchHit> want = AdvancedSearchByLines(bk, *general);
+        const QString what = lines.join(QStringLiteral(" / ")) + QLatin1Char(' ') + QLatin1String(mode) +
+                             QLatin1Char(' ') + QLatin1String(range);
+        ASSERT_EQ(got, want) << what.toStdString();
+        ASSERT_EQ(fast->allwords, general->allwords) << what.toStdString();
+        routed += lines.size() == 1 || QLatin1String(range) == QLatin1String("1");
+        found += !want.isEmpty();
+    }
+    EXPECT_GT(routed, 500);
+    EXPECT_GT(found, 200);
+}
+
+TEST(AdvancedSearch, PlainWordsTakeTheSimpleWay)
+{
+    // The hits of the one-verse lines as the simple request of the same
+    // words gives them, each confirmed by the last line (its number kept).
+    Book &bk = SearchBookFixture::book();
+    const QString doc = advancedDoc({QStringLiteral("Love"), QStringLiteral("joy")}, {}, QStringLiteral("1"), {});
+    auto info = TSearchFormInfo::CreateFromXML(doc, &bk, openBooks(), &testThesaurus());
+    const QList<SearchHit> hits = AdvancedSearch(bk, *info);
+    EXPECT_EQ(hitTexts(bk, hits), (QStringList{"1:1", "1:2", "2:2"}));
+    for (const SearchHit &h : hits)
+        EXPECT_EQ(h.keep, 2);
+    EXPECT_EQ(info->allwords, (QStringList{"joy", "love"}));
+    // Cancelled: nothing, as the general way gives.
+    std::atomic<bool> cancel{true};
+    auto again = TSearchFormInfo::CreateFromXML(doc, &bk, openBooks(), &testThesaurus());
+    EXPECT_TRUE(AdvancedSearch(bk, *again, &cancel).isEmpty());
+}
+
+TEST(AdvancedSearch, OneWordLinesSameAsTheirOccurrences)
+{
+    // Lines of one plain word each, under every range: the hits the lines
+    // give from the verses of the word's occurrences, read one by one.
+    Book &bk = SearchBookFixture::book();
+    const QStringList words = {"love", "JOY", "the", "lord", "god", "don't", "filler", "at", "hatred", "of"};
+    const struct {
+        const char *verse;
+        qint64 distance;
+    } ranges[] = {{"1", 0}, {"", 4}, {"10", 9}, {"Chapter", 99999999}};
+    QRandomGenerator rng(36);
+    int found = 0;
+    for (int round = 0; round < 600; ++round) {
+        QStringList lines;
+        for (int l = 1 + rng.bounded(4); l > 0; --l)
+            lines.append(words[rng.bounded(words.size())]);
+        const auto &range = ranges[rng.bounded(4)];
+        QList<QList<int>> lineVerses;
+        for (const QString &w : std::as_const(lines)) {
+            QStringList ignored;
+            QList<int> verses;
+            for (int r : GetRefs(bk, w, ignored))
+                verses.append(bk.Refs[size_t(r)].verse);
+            lineVerses.append(verses);
+        }
+        QList<SearchHit> want = LinesHits(bk, lineVerses, range.distance);
+        for (SearchHit &h : want)
+            h.keep = int(lines.size());
+        auto info = TSearchFormInfo::CreateFromXML(advancedDoc(lines, {}, QString::fromLatin1(range.verse), {}), &bk,
+                                                   openBooks(), &testThesaurus());
+        ASSERT_EQ(AdvancedSearch(bk, *info), want)
+            << lines.join(QStringLiteral(" / ")).toStdString() << " " << range.verse;
+        found += !want.isEmpty();
+    }
+    EXPECT_GT(found, 100);
+}
