@@ -129,8 +129,8 @@ int main(int argc, char **argv)
             void *image = qv::allocateLargeBlock(outBytes);
             size_t made = 0, madeWarm = 0;
             t.restart();
-            const libdeflate_result rc = libdeflate_zlib_decompress(
-                dec, compressed.constData(), size_t(compressed.size()), image, outBytes, &made);
+            const libdeflate_result rc = libdeflate_zlib_decompress(dec, compressed.constData(),
+                                                                    size_t(compressed.size()), image, outBytes, &made);
             floorMs.push_back(double(t.nsecsElapsed()) / 1e6);
             t.restart();
             const libdeflate_result rcWarm = libdeflate_zlib_decompress(

@@ -133,11 +133,11 @@ bool IsKnownTag(const QString &name)
     // The parser's own tags, hymn marks ("v="), the pre-pass's placeholders
     // (seen when a text is formatted without it) and the closing forms.
     static const QStringList known = {
-        QStringLiteral("i"),       QStringLiteral("b"),          QStringLiteral("sc"),      QStringLiteral("sup"),
-        QStringLiteral("sub"),     QStringLiteral("n"),          QStringLiteral("h"),       QStringLiteral("fc"),
-        QStringLiteral("a"),       QStringLiteral("f"),          QStringLiteral("image"),   QStringLiteral("v"),
-        QStringLiteral("t"),       QStringLiteral("asis"),       QStringLiteral("version"), QStringLiteral("buildinfo"),
-        QStringLiteral("cr"),      QStringLiteral("HYXDTLicense")};
+        QStringLiteral("i"),   QStringLiteral("b"),           QStringLiteral("sc"),      QStringLiteral("sup"),
+        QStringLiteral("sub"), QStringLiteral("n"),           QStringLiteral("h"),       QStringLiteral("fc"),
+        QStringLiteral("a"),   QStringLiteral("f"),           QStringLiteral("image"),   QStringLiteral("v"),
+        QStringLiteral("t"),   QStringLiteral("asis"),        QStringLiteral("version"), QStringLiteral("buildinfo"),
+        QStringLiteral("cr"),  QStringLiteral("HYXDTLicense")};
     const QString bare = name.startsWith(u'/') ? name.mid(1) : name;
     if (ParaAfterTag(bare, -1) != -2 || known.contains(bare))
         return true;

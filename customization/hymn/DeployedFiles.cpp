@@ -40,18 +40,18 @@ QString DeployedFilesReport(const TConfiguration *c)
         {QStringLiteral("Program Folder"), ProgramPath},
         {QStringLiteral("Data Folder"), HomePath},
         {QStringLiteral("User Folder"), UserPath},
-        {QStringLiteral("User Saved Tabs Folder"), UserPath.isEmpty() ? QString() : IO::Combine(UserPath, QStringLiteral("SavedTabs"))},
+        {QStringLiteral("User Saved Tabs Folder"),
+         UserPath.isEmpty() ? QString() : IO::Combine(UserPath, QStringLiteral("SavedTabs"))},
         {QStringLiteral("Additional .quorvel Folder"), c ? c->AddtlPaths : QString()},
         {QStringLiteral("HYX Audio Folder"), c ? c->HYXAudio : QString()},
         {QStringLiteral("HYX Video Folder"), c ? c->HYXVideo : QString()},
         {QStringLiteral("HYX Digital Folder"), c ? c->HYXDigital : QString()},
         {QStringLiteral("HYX Image Folder"), c ? c->HYXImages : QString()},
     };
-    const QList<playtimes::ReportHeading> headings =
-        playtimes::ReportHeadings(settings, [](const QString &folder) {
-            QStringList at;
-            return IO::DirExists(folder, &at) ? at : QStringList();
-        });
+    const QList<playtimes::ReportHeading> headings = playtimes::ReportHeadings(settings, [](const QString &folder) {
+        QStringList at;
+        return IO::DirExists(folder, &at) ? at : QStringList();
+    });
     // One thread per folder, joined in the order they started.
     std::vector<QString> infos(size_t(headings.size()));
     std::vector<std::thread> threads;

@@ -86,9 +86,9 @@ TEST(TreeTextRoads, PlainTextsMatchTheGeneralSteps)
 TEST(TreeTextRoads, TextsTheTreeActsOnTakeTheGeneralRoad)
 {
     const char *const cases[] = {
-        "fish &amp; chips",    "a&nbsp;b",     "<v=12>hymn",       "one<sep>two", "<Link:Listen=HYXAudio:1*>",
-        "<refrainopt:  12  >", "<image=4>pic", "<cr=12>licence>", "x<f=\"1\">[1]</a>",
-        "<HYXDTLicense>",      "<version>",    "<buildinfo>",
+        "fish &amp; chips",    "a&nbsp;b",     "<v=12>hymn",      "one<sep>two",       "<Link:Listen=HYXAudio:1*>",
+        "<refrainopt:  12  >", "<image=4>pic", "<cr=12>licence>", "x<f=\"1\">[1]</a>", "<HYXDTLicense>",
+        "<version>",           "<buildinfo>",
     };
     for (const char *c : cases) {
         QString shown = QStringLiteral("left");

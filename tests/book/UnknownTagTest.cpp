@@ -39,10 +39,9 @@ TEST(UnknownTags, EachUnknownNameIsReportedOncePerBook)
 
     f.format(QStringLiteral("x <blink>y</blink> <blink>z"));
     f.format(QStringLiteral("<marquee>w"));
-    EXPECT_EQ(f.host.warnings,
-              QStringList({"/books/tag.quorvel: unknown markup tag \"<blink>\" ignored",
-                           "/books/tag.quorvel: unknown markup tag \"</blink>\" ignored",
-                           "/books/tag.quorvel: unknown markup tag \"<marquee>\" ignored"}));
+    EXPECT_EQ(f.host.warnings, QStringList({"/books/tag.quorvel: unknown markup tag \"<blink>\" ignored",
+                                            "/books/tag.quorvel: unknown markup tag \"</blink>\" ignored",
+                                            "/books/tag.quorvel: unknown markup tag \"<marquee>\" ignored"}));
     // The text around them is shown.
     QString shown;
     for (int i = 0; i < f.panel.doc.count(); ++i)
@@ -64,7 +63,8 @@ TEST(UnknownTags, AFloodOfNamesIsCutShort)
     f.format(text);
     f.format(text);
     ASSERT_EQ(f.host.warnings.size(), 17);
-    EXPECT_EQ(f.host.warnings.last(), QStringLiteral("/books/tag.quorvel: more unknown markup tags, not reported one by one"));
+    EXPECT_EQ(f.host.warnings.last(),
+              QStringLiteral("/books/tag.quorvel: more unknown markup tags, not reported one by one"));
     // A long name is shown cut.
     UnknownTagFixture g;
     g.format(QLatin1Char('<') + QString(100000, u'q') + QLatin1Char('>'));

@@ -237,8 +237,8 @@ TEST(InflateReader, LendsTheImageInflatedInOneGo)
     const QByteArray z = deflateZlib(plain);
     struct Case {
         const char *name;
-        qint64 whole;    // size said (-1: piece by piece)
-        bool readFirst;  // one byte read before asking
+        qint64 whole;   // size said (-1: piece by piece)
+        bool readFirst; // one byte read before asking
         bool lent;
     } cases[] = {
         {"whole", z.size(), false, true},

@@ -1,8 +1,8 @@
 // Rules of media play and the main window's timer: media kinds, the primary
 // display test, where windows move before a video starts, the play bar, the
 // time texts, the recorded seconds and the volume.
-#include "viewer/main/TimerRules.h"
 #include "viewer/media/MediaRules.h"
+#include "viewer/main/TimerRules.h"
 
 #include "tests/support/lib/QtPrinters.h"
 
@@ -17,9 +17,9 @@ TEST(MediaRules, KindComesFromTheExtension)
         const char *path;
         MediaKind kind;
     } cases[] = {
-        {"/m/012.mp3", MediaKind::Audio},    {"/m/012.WAV", MediaKind::Audio},     {"/m/v.mp4", MediaKind::Video},
-        {"/m/v.mkv", MediaKind::Video},      {"/m/v.webm", MediaKind::Video},      {"/m/noext", MediaKind::Video},
-        {"/m/p.tif", MediaKind::Picture},    {"/m/p.TIFF", MediaKind::Picture},    {"/m/p.jpeg", MediaKind::Picture},
+        {"/m/012.mp3", MediaKind::Audio},     {"/m/012.WAV", MediaKind::Audio},   {"/m/v.mp4", MediaKind::Video},
+        {"/m/v.mkv", MediaKind::Video},       {"/m/v.webm", MediaKind::Video},    {"/m/noext", MediaKind::Video},
+        {"/m/p.tif", MediaKind::Picture},     {"/m/p.TIFF", MediaKind::Picture},  {"/m/p.jpeg", MediaKind::Picture},
         {"/m.mp3/p.jpg", MediaKind::Picture}, {"/m/a.mp3.mov", MediaKind::Video},
     };
     for (const auto &c : cases)

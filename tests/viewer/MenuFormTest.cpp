@@ -27,7 +27,7 @@ TEST(MenuRules, WindowSizeFollowsTheWidestLineWithinHalfTheWorkArea)
     } cases[] = {
         {{150, 100}, {0, 0, 1920, 1040}, {240, 160}}, // narrow lines: the least width
         {{300, 100}, {0, 0, 1920, 1040}, {340, 160}},
-        {{300, 100}, {0, 0, 500, 1040}, {250, 160}},  // never wider than half the work area
+        {{300, 100}, {0, 0, 500, 1040}, {250, 160}},   // never wider than half the work area
         {{200, 900}, {0, 0, 1920, 700.5}, {240, 701}}, // never taller than the work area
     };
     for (const Case &c : cases)
@@ -49,13 +49,13 @@ TEST(MenuRules, NavigationKeysWrapAtEitherEnd)
         MenuKey key;
         int line, count, want;
     } cases[] = {
-        {MenuKey::Down, 2, 20, 3},      {MenuKey::Up, 2, 20, 1},
-        {MenuKey::Down, 19, 20, 0},     {MenuKey::Up, 0, 20, 19}, // wrap
-        {MenuKey::PageUp, 3, 20, 0},    {MenuKey::PageUp, 0, 20, 19}, {MenuKey::PageUp, 15, 20, 5},
+        {MenuKey::Down, 2, 20, 3},      {MenuKey::Up, 2, 20, 1},         {MenuKey::Down, 19, 20, 0},
+        {MenuKey::Up, 0, 20, 19}, // wrap
+        {MenuKey::PageUp, 3, 20, 0},    {MenuKey::PageUp, 0, 20, 19},    {MenuKey::PageUp, 15, 20, 5},
         {MenuKey::PageDown, 3, 20, 13}, {MenuKey::PageDown, 15, 20, 19}, {MenuKey::PageDown, 19, 20, 0},
-        {MenuKey::End, 4, 20, 19},      {MenuKey::End, 19, 20, 0},     {MenuKey::End, 18, 20, 19},
-        {MenuKey::Home, 7, 20, 0},      {MenuKey::Home, 0, 20, 0},
-        {MenuKey::Down, 0, 1, 0},       {MenuKey::Down, 0, 0, -1}, // one line; an empty menu
+        {MenuKey::End, 4, 20, 19},      {MenuKey::End, 19, 20, 0},       {MenuKey::End, 18, 20, 19},
+        {MenuKey::Home, 7, 20, 0},      {MenuKey::Home, 0, 20, 0},       {MenuKey::Down, 0, 1, 0},
+        {MenuKey::Down, 0, 0, -1}, // one line; an empty menu
     };
     for (const Case &c : cases)
         EXPECT_EQ(MenuKeyTarget(c.key, c.line, c.count), c.want)
@@ -64,8 +64,12 @@ TEST(MenuRules, NavigationKeysWrapAtEitherEnd)
 
 TEST(MenuRules, LetterFindsTheNextLineWrappingToItself)
 {
-    const QStringList lines{"  Exit", "  Help                     F1", "  Search                  Ctrl-S",
-                            "  By Reference       Ctrl-R", "  Inspect File           Ctrl-I", "  Show Footnotes    Ctrl-F"};
+    const QStringList lines{"  Exit",
+                            "  Help                     F1",
+                            "  Search                  Ctrl-S",
+                            "  By Reference       Ctrl-R",
+                            "  Inspect File           Ctrl-I",
+                            "  Show Footnotes    Ctrl-F"};
     EXPECT_EQ(MenuLetterTarget(lines, 2, 's'), 5); // the next S after Search
     EXPECT_EQ(MenuLetterTarget(lines, 5, 'S'), 2); // wraps round
     EXPECT_EQ(MenuLetterTarget(lines, 0, 'b'), 3);
@@ -209,11 +213,10 @@ TEST_F(MenuWindow, APopupWithItsOwnHandlerGetsTheChoiceAndTag)
     QObject tag;
     MenuChoice got;
     int calls = 0;
-    menu->Popup(&tag, {TMenuInfo("  Add", &first), TMenuInfo("  Remove", &second)}, &first,
-                [&](const MenuChoice &c) {
-                    got = c;
-                    ++calls;
-                });
+    menu->Popup(&tag, {TMenuInfo("  Add", &first), TMenuInfo("  Remove", &second)}, &first, [&](const MenuChoice &c) {
+        got = c;
+        ++calls;
+    });
     key(Qt::Key_End); // past the last line: to the last
     key(Qt::Key_Return);
     pump();

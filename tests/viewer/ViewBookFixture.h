@@ -58,10 +58,7 @@ struct ViewHost : qv::BookHost {
         return panels.back().get();
     }
     void RVSetName(qv::BookPanel *, const QString &) override {}
-    qv::BookRenderSettings RenderSettings() const override
-    {
-        return {qv::HyxRefrain::hyxrFirst, QString(), QString()};
-    }
+    qv::BookRenderSettings RenderSettings() const override { return {qv::HyxRefrain::hyxrFirst, QString(), QString()}; }
     QSize PictureSize(const QByteArray &b) const override { return qv::DecodedPictureSize(b); }
 };
 

@@ -23,7 +23,7 @@ QString LinkCopyText(const RichDocument &doc, int from, int to);
 // is taken instead.
 struct VerseSpan {
     int start = 0;
-    int end = 0;            // the item the selection ends at
+    int end = 0;             // the item the selection ends at
     bool endAtStart = false; // ends at the start of `end` (else after its last character)
     bool wholeLine = false;
 };

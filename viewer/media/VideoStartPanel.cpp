@@ -29,14 +29,16 @@ VideoStartPanel::VideoStartPanel(QWidget *host) : QWidget(host)
     setObjectName(QStringLiteral("rVideoStart"));
     setAutoFillBackground(true);
     auto *q = new QVBoxLayout(this);
-    auto *question = new QLabel(QStringLiteral("Quorvellanthine can't start video when not on the primary monitor."), this);
+    auto *question =
+        new QLabel(QStringLiteral("Quorvellanthine can't start video when not on the primary monitor."), this);
     question->setWordWrap(true);
     lbLoading = new QLabel(QStringLiteral("Loading Video"), this);
     lbLoading->setObjectName(QStringLiteral("lbLoading"));
     lbLoading->hide();
     rbVideoStart1 = new QRadioButton(QStringLiteral("Move to primary monitor, stay && start"), this);
     rbVideoStart1->setObjectName(QStringLiteral("rbVideoStart1"));
-    rbVideoStart2 = new QRadioButton(QStringLiteral("Hide Play panel briefly, start video, redisplay Play panel"), this);
+    rbVideoStart2 =
+        new QRadioButton(QStringLiteral("Hide Play panel briefly, start video, redisplay Play panel"), this);
     rbVideoStart2->setObjectName(QStringLiteral("rbVideoStart2"));
     rbVideoStart2->setChecked(true);
     cbRemember = new QCheckBox(QStringLiteral("Remember Choice"), this);

@@ -63,8 +63,7 @@ TMenuForm::TMenuForm(QWidget *parent) : QWidget(parent, Qt::Window)
     // The highlighted line stays visible while the window is not active.
     QPalette pal = Memo->palette();
     pal.setColor(QPalette::Inactive, QPalette::Highlight, pal.color(QPalette::Active, QPalette::Highlight));
-    pal.setColor(QPalette::Inactive, QPalette::HighlightedText,
-                 pal.color(QPalette::Active, QPalette::HighlightedText));
+    pal.setColor(QPalette::Inactive, QPalette::HighlightedText, pal.color(QPalette::Active, QPalette::HighlightedText));
     Memo->setPalette(pal);
     layout->addWidget(Memo);
     Memo->installEventFilter(this);
@@ -85,8 +84,9 @@ void TMenuForm::applyFont()
 {
     // The settings font; without a family, the program's usual one.
     if (Configuration)
-        Memo->setFont(ToQFont(Configuration->Font.family.isEmpty() ? QStringLiteral("Arial") : Configuration->Font.family,
-                              Configuration->Font.size));
+        Memo->setFont(
+            ToQFont(Configuration->Font.family.isEmpty() ? QStringLiteral("Arial") : Configuration->Font.family,
+                    Configuration->Font.size));
 }
 
 void TMenuForm::OpenMenu(QObject *tag, MenuChoiceHandler handler)
@@ -228,8 +228,12 @@ bool TMenuForm::MemoKeyDown(int key, const QString &text)
 {
     switch (key) {
     case Qt::Key_Return:
-    case Qt::Key_Enter: MenuSelect(); return true;
-    case Qt::Key_Escape: hide(); return true;
+    case Qt::Key_Enter:
+        MenuSelect();
+        return true;
+    case Qt::Key_Escape:
+        hide();
+        return true;
     case Qt::Key_Up:
     case Qt::Key_Down:
     case Qt::Key_PageUp:
@@ -242,7 +246,8 @@ bool TMenuForm::MemoKeyDown(int key, const QString &text)
         SelectLine(MenuKeyTarget(keys.value(key), CaretLine(), int(lines_.size())));
         return true;
     }
-    default: break;
+    default:
+        break;
     }
     if (text.size() == 1 && text[0].isLetter() && text[0].unicode() < 128) {
         SelectLine(MenuLetterTarget(LineTexts(), CaretLine(), text[0]));

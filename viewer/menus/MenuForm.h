@@ -35,8 +35,8 @@ public:
     QPlainTextEdit *Memo = nullptr;
     QTimer *Timer1 = nullptr;
 
-    bool Highlight = false;     // the line highlight is re-applied once by the timer
-    int Selected = -1;          // the chosen or highlighted line, -1 none
+    bool Highlight = false;      // the line highlight is re-applied once by the timer
+    int Selected = -1;           // the chosen or highlighted line, -1 none
     QPointer<QObject> SelObject; // the object of line Selected
     int SelStart = 0;            // memo position and length of the highlighted line
     int SelLength = 0;

@@ -59,11 +59,11 @@ enum RVMenuBit {
 
 // What the right click found in the view.
 struct RVMenuFacts {
-    bool onItem = false;         // an item lies under the mouse
-    bool linkItem = false;       // ... with a link style
-    bool externalLink = false;   // ... whose link is a web, external web or file address
-    bool textItem = false;       // ... that is a text item
-    int concordanceRefs = 0;     // references of the word under the mouse in its book
+    bool onItem = false;       // an item lies under the mouse
+    bool linkItem = false;     // ... with a link style
+    bool externalLink = false; // ... whose link is a web, external web or file address
+    bool textItem = false;     // ... that is a text item
+    int concordanceRefs = 0;   // references of the word under the mouse in its book
     bool hasSelection = false;
     bool selectionHasLink = false; // an item of the selection has a link style
     bool editable = false;

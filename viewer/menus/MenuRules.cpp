@@ -30,12 +30,24 @@ int MenuKeyTarget(MenuKey key, int line, int count)
     line = std::clamp(line, 0, count - 1);
     int step = 0;
     switch (key) {
-    case MenuKey::Up: step = -1; break;
-    case MenuKey::Down: step = 1; break;
-    case MenuKey::PageUp: step = -10; break;
-    case MenuKey::PageDown: step = 10; break;
-    case MenuKey::Home: step = -line; break;
-    case MenuKey::End: step = count - line; break;
+    case MenuKey::Up:
+        step = -1;
+        break;
+    case MenuKey::Down:
+        step = 1;
+        break;
+    case MenuKey::PageUp:
+        step = -10;
+        break;
+    case MenuKey::PageDown:
+        step = 10;
+        break;
+    case MenuKey::Home:
+        step = -line;
+        break;
+    case MenuKey::End:
+        step = count - line;
+        break;
     }
     int t = line + step;
     if (t < 0)

@@ -1,7 +1,6 @@
 #include "viewer/open/ViewerLoadHost.h"
 
 #include "book/contents/QXTreeViewItem.h"
-#include "platform/media/MediaPlayer.h"
 #include "book/file/Book.h"
 #include "book/file/BookLoad.h"
 #include "book/render/BookRender.h"
@@ -10,6 +9,7 @@
 #include "foundation/IniStrings.h"
 #include "foundation/ProgramFolders.h"
 #include "platform/core/Threads.h"
+#include "platform/media/MediaPlayer.h"
 #include "platform/ui/TabControl.h"
 #include "viewer/contents/ContentsPanelSteps.h"
 #include "viewer/contents/ContentsTree.h"
