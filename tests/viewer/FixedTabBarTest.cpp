@@ -95,11 +95,7 @@ TEST_F(FixedTabBarTest, Screenshot)
     if (dir.isEmpty())
         GTEST_SKIP() << "set QV_SHOTS_DIR to take screenshots";
     ASSERT_EQ(Data, nullptr);
-    Data = new TData;
-    const std::unique_ptr<TData> pictures(Data);
-    struct Forget {
-        ~Forget() { Data = nullptr; }
-    } forget;
+    const qvtest::ScopedPictures pictures;
     QDir().mkpath(dir);
     const struct {
         const char *file;

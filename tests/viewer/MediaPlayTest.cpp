@@ -206,11 +206,7 @@ TEST_F(MediaPlayTest, PanelButtonsShowTheirPictures)
 {
     // The program makes the button pictures before the main window.
     ASSERT_EQ(Data, nullptr);
-    Data = new TData;
-    const std::unique_ptr<TData> pictures(Data);
-    struct Forget {
-        ~Forget() { Data = nullptr; }
-    } forget;
+    const qvtest::ScopedPictures pictures;
     viewer->resize(viewer->width() + 20, viewer->height());
     qvtest::settle();
     const TViewer::LayoutParts parts = viewer->Layout();

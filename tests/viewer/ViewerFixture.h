@@ -2,6 +2,7 @@
 // The main window as the window tests need it.
 #include "foundation/Configuration.h"
 #include "foundation/ui/DisplayMemoForm.h"
+#include "foundation/ui/ImageUnit.h"
 #include "platform/core/Clock.h"
 #include "platform/ui/FakeServices.h"
 #include "platform/ui/RichView.h"
@@ -58,6 +59,21 @@ inline void showViewer(qv::TViewer &viewer)
     viewer.show();
     QApplication::processEvents();
 }
+
+// The panels' button pictures, made as the program makes them before the main
+// window, for one test; forgotten again when it ends.
+class ScopedPictures
+{
+public:
+    ScopedPictures() { qv::Data = new qv::TData; }
+    ~ScopedPictures()
+    {
+        delete qv::Data;
+        qv::Data = nullptr;
+    }
+    ScopedPictures(const ScopedPictures &) = delete;
+    ScopedPictures &operator=(const ScopedPictures &) = delete;
+};
 
 // Frees the window and undoes what makeViewer set process-wide.
 inline void dropViewer(std::unique_ptr<qv::TViewer> &viewer)
