@@ -5,6 +5,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QBuffer>
+#include <QFontMetricsF>
 #include <QHelpEvent>
 #include <QImageReader>
 #include <QMimeData>
@@ -16,6 +17,7 @@
 #include <QTextTable>
 #include <QToolTip>
 #include <QUrl>
+#include <cmath>
 #include <map>
 #include <tuple>
 
@@ -491,8 +493,9 @@ void RichView::format()
     // second time broken anywhere) and none for the wrap mode alone.
     opt.setWrapMode(lineWrapMode() == QTextEdit::NoWrap ? QTextOption::NoWrap : wordWrapMode());
     d->setDefaultTextOption(opt);
-    if (lineWrapMode() == QTextEdit::WidgetWidth)
-        d->setPageSize(QSizeF(viewport()->width(), -1));
+    // No page yet: the document is not laid out as it is built or attached,
+    // only once, when the view gives it its width.
+    d->setPageSize(QSizeF(0, 0));
     rendering_ = true;
     QTextCursor cur(d);
     cur.beginEditBlock();
@@ -501,7 +504,18 @@ void RichView::format()
     d->setUndoRedoEnabled(true);
     connect(d, &QTextDocument::contentsChange, this, [this] { onContentsChange(); });
     const Qt::TextInteractionFlags flags = textInteractionFlags();
+    // A document that will not fit gets its scroll bar first. Otherwise the
+    // bar comes after the first layout, narrows the view, and the whole
+    // document (a table every time in full) is laid out again. A wrong guess
+    // costs that second layout, as before.
+    const bool barFirst = verticalScrollBarPolicy() == Qt::ScrollBarAsNeeded &&
+                          lineWrapMode() == QTextEdit::WidgetWidth &&
+                          guessHeight(model_, viewport()->width()) > viewport()->height();
+    if (barFirst)
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setDocument(d); // deletes the previous document, a child of this view
+    if (barFirst)
+        setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setTextInteractionFlags(flags);
     rendering_ = false;
     renderedCount_ = model_.count();
@@ -591,6 +605,59 @@ void RichView::editInPlace(const std::function<void(QTextCursor &)> &edit)
     rendering_ = false;
     viewEdited_ = edited; // our own edits are no user's
     index_.reset();
+}
+
+qreal RichView::guessHeight(const RichDocument &doc, qreal width) const
+{
+    // Characters at their style's average width; a paragraph is at least a
+    // line of its tallest style; a table row is its tallest cell.
+    struct Metrics {
+        qreal charWidth;
+        qreal line;
+    };
+    QHash<int, Metrics> metrics;
+    auto metricsOf = [&](int style) {
+        auto m = metrics.constFind(style);
+        if (m == metrics.cend()) {
+            const auto f = formatCache_.constFind(style);
+            const QFontMetricsF fm(f == formatCache_.cend() ? font() : f->font());
+            m = metrics.insert(style, {fm.averageCharWidth(), fm.lineSpacing()});
+        }
+        return *m;
+    };
+    std::function<qreal(const RichDocument &, qreal)> height = [&](const RichDocument &d, qreal w) {
+        w = qMax<qreal>(w, 1);
+        qreal total = 0, run = 0, line = 0;
+        auto endLine = [&] {
+            if (line > 0)
+                total += std::ceil(qMax<qreal>(run, 1) / w) * line;
+            run = line = 0;
+        };
+        for (const RichItem &it : d.items()) {
+            if (it.startsLine())
+                endLine();
+            if (it.kind == RichItemKind::Table && it.table && it.table->columns() > 0) {
+                endLine();
+                const RichTable &t = *it.table;
+                for (int r = 0; r < t.rows(); ++r) {
+                    qreal row = 0;
+                    for (int c = 0; c < t.columns(); ++c)
+                        row = qMax(row, height(t.cell(r, c), w / t.columns()));
+                    total += row;
+                }
+            } else if (it.kind == RichItemKind::Picture && it.picture) {
+                line = qMax<qreal>(line, qMax(it.picture->height, it.picture->naturalHeight));
+                run += qMax(it.picture->width, it.picture->naturalWidth);
+            } else if (showHidden_ || !styleOf(it.style).hidden) {
+                const Metrics m = metricsOf(it.style);
+                line = qMax(line, m.line);
+                run += it.text.size() * m.charWidth;
+            }
+        }
+        endLine();
+        return total;
+    };
+    return height(doc, width);
 }
 
 void RichView::formatTail()

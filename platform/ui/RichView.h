@@ -171,6 +171,8 @@ private:
     void syncFromView();
     void insertDocumentAtCursor(const RichDocument &doc);
     const RichTextStyle &styleOf(int n) const;
+    // A quick guess at doc's height at the given width.
+    qreal guessHeight(const RichDocument &doc, qreal width) const;
     void onContentsChange();
     void setHoverItem(const RichPos &pos);
 

@@ -2,9 +2,11 @@
 #include "platform/core/RichDocument.h"
 #include "platform/core/RichDocumentFile.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QBuffer>
 #include <QClipboard>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -504,4 +506,59 @@ TEST_F(ViewFixture, FormattingKeepsReadOnlyAndInteractionFlags)
     view.format();
     EXPECT_FALSE(view.isReadOnly());
     EXPECT_EQ(view.caretPos(), (RichPos{{}, 0, 0}));
+}
+
+// The view may guess before the layout whether a document will need the
+// scroll bar; guessed right or wrong, the document ends laid out at the
+// view's final width, with the bar exactly when the text does not fit.
+TEST_F(ViewFixture, ScrollBarAndWrapWidthFollowTheLaidOutDocument)
+{
+    const QFontMetricsF fm(view.font());
+    const qreal width = view.viewport()->width(), height = view.viewport()->height();
+    // Words of one letter repeated, filling about `screens` view heights.
+    auto wordsOf = [&](QChar c, qreal screens) {
+        const qreal perWord = fm.horizontalAdvance(QString(4, c) + QLatin1Char(' '));
+        const int n = int(screens * height / fm.lineSpacing() * width / perWord);
+        return (QString(4, c) + QLatin1Char(' ')).repeated(n);
+    };
+    auto paragraphs = [](int n, const QString &text) {
+        RichDocument d;
+        for (int i = 0; i < n; ++i)
+            d.addText(text, 0, 0);
+        return d;
+    };
+    auto table = [](int rows, const QString &text) {
+        RichDocument d;
+        d.addText(QStringLiteral("Heading"), 0, 0);
+        RichTable &t = *d.table(d.addTable(rows, 2, 0));
+        for (int r = 0; r < rows; ++r)
+            for (int c = 0; c < 2; ++c)
+                t.cell(r, c).addText(text, 0, 0);
+        return d;
+    };
+    const QString verse = QStringLiteral("And God said, Let there be light: and there was light.");
+    const struct {
+        const char *name;
+        RichDocument doc;
+    } cases[] = {
+        {"one short line", paragraphs(1, QStringLiteral("In the beginning"))},
+        {"many verses", paragraphs(60, verse)},
+        {"a long table", table(30, verse)},
+        {"a short table", table(2, QStringLiteral("light"))},
+        // Narrow letters: guessed at the average width, it looks taller than it is.
+        {"narrow letters under a screen", paragraphs(1, wordsOf(QLatin1Char('i'), 0.6))},
+        // Wide letters: it looks shorter than it is.
+        {"wide letters over a screen", paragraphs(1, wordsOf(QLatin1Char('W'), 1.6))},
+        {"back to one short line", paragraphs(1, QStringLiteral("light"))},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        view.setRichDocument(c.doc);
+        QApplication::processEvents();
+        const qreal docHeight = view.document()->documentLayout()->documentSize().height();
+        EXPECT_EQ(view.verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+        EXPECT_EQ(view.verticalScrollBar()->isVisible(), docHeight > view.viewport()->height());
+        EXPECT_EQ(view.document()->pageSize().width(), view.viewport()->width());
+        EXPECT_EQ(shown(), c.doc);
+    }
 }
