@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTextCursor>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace qv {
@@ -285,9 +286,23 @@ void TByReference::sbHistoryChange()
                        [this] { RetrieveEnable(); }});
 }
 
+TByReference::~TByReference()
+{
+    saveHistoryFile();
+}
+
 void TByReference::storeHistory()
 {
-    StoreHistorySection(kHistorySection, Retrievals, QStringLiteral("The reference history"));
+    PutHistorySection(kHistorySection, Retrievals);
+    historyUnsaved_ = true;
+}
+
+void TByReference::saveHistoryFile()
+{
+    if (!historyUnsaved_)
+        return;
+    historyUnsaved_ = false;
+    SaveHistoryFile(kHistorySection, QStringLiteral("The reference history"));
 }
 
 void TByReference::btRetrieveLogic(bool parallel)
@@ -303,8 +318,10 @@ void TByReference::btRetrieveLogic(bool parallel)
 
     QStringList values;
     bool tabPer = false;
-    if (!refmarkup::ParseRequest(xml, values, tabPer))
+    if (!refmarkup::ParseRequest(xml, values, tabPer)) {
+        saveHistoryFile();
         return;
+    }
     // Messages are handled while the tabs are made: nothing here starts
     // twice, and Cancel (or Escape, or closing the window) stops the run.
     retrieving_ = true;
@@ -315,6 +332,9 @@ void TByReference::btRetrieveLogic(bool parallel)
     btCancel->show();
     ReferenceRetrieval run(port_, cbTabPer->isChecked(), parallel, &cancel_);
     const bool found = run.Run(values);
+    // The whole settings file is rewritten, which can take longer than the
+    // retrieval: its tabs are painted first.
+    QTimer::singleShot(0, this, [this] { saveHistoryFile(); });
     btCancel->hide();
     for (QWidget *w : {btFetch, btClear})
         w->setEnabled(true);

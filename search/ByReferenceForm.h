@@ -78,13 +78,18 @@ protected:
     void changeEvent(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
+public:
+    ~TByReference() override;
+
 private:
     void storeHistory();
+    void saveHistoryFile();
 
     MainWindowPort &port_;
     bool populated_ = false;
     bool fetching_ = false;
     bool retrieving_ = false;
+    bool historyUnsaved_ = false;     // the settings file is written after the retrieval
     std::atomic<bool> cancel_{false}; // set by Cancel or hiding: stops a retrieval or a fetch
 };
 

@@ -55,12 +55,24 @@ QWidget *MakeHistoryBox(QWidget *parent, HistoryBar *&bar)
 
 void StoreHistorySection(const QString &section, const QStringList &entries, const QString &what)
 {
+    PutHistorySection(section, entries);
+    SaveHistoryFile(section, what);
+}
+
+void PutHistorySection(const QString &section, const QStringList &entries)
+{
     if (!UserIni || section.isEmpty())
         return;
     UserIni->EraseSection(section);
     const QStringList kept = StoredHistory(entries);
     for (qsizetype i = 0; i < kept.size(); ++i)
         UserIni->WriteString(section, QString::number(i + 1), kept[i]);
+}
+
+void SaveHistoryFile(const QString &section, const QString &what)
+{
+    if (!UserIni || section.isEmpty())
+        return;
     try {
         UserIni->UpdateFile();
     } catch (const std::exception &e) {

@@ -28,6 +28,9 @@ QWidget *MakeHistoryBox(QWidget *parent, HistoryBar *&bar);
 // oldest first, then the settings file; a failure is told once per run
 // ("<what> could not be saved: ...").
 void StoreHistorySection(const QString &section, const QStringList &entries, const QString &what);
+// The two halves of that: the section in memory, then the file.
+void PutHistorySection(const QString &section, const QStringList &entries);
+void SaveHistoryFile(const QString &section, const QString &what);
 
 struct HistoryBarSteps {
     std::function<void(int entry)> load; // an entry chosen by the user (1-based; may lie beyond the list)

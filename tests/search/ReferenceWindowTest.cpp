@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDateEdit>
+#include <QFile>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -283,6 +284,34 @@ TEST_F(ReferenceWindowTest, HistoryKeepsEachRequestOnceAndTheLastTen)
     EXPECT_EQ(ByReference->Retrievals.size(), 10);
     EXPECT_EQ(memoText(), QStringLiteral("Gen 2:10"));
     EXPECT_EQ(ByReference->lbPastSearchNums->text(), QStringLiteral("10/10"));
+}
+
+// The settings file is written after the retrieval's tabs: once the event
+// loop is free, or as the window goes, whichever comes first.
+TEST_F(ReferenceWindowTest, TheHistoryReachesTheSettingsFileAfterTheRetrieval)
+{
+    writeBook(QStringLiteral("Alpha Bible"), QStringLiteral("AB"));
+    openBooks({QStringLiteral("Alpha Bible")});
+    auto onDisk = [] {
+        QFile f(UserIni->FileName());
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    };
+    auto retrieve = [&](const QString &text) {
+        viewer->btByRef()->click();
+        settle();
+        ByReference->btClearClick();
+        QTest::keyClicks(ByReference->Memo1, text);
+        QTest::mouseClick(ByReference->btRetrieve, Qt::LeftButton);
+    };
+    retrieve(QStringLiteral("Gen 1:2"));
+    QApplication::processEvents();
+    EXPECT_TRUE(onDisk().contains(QStringLiteral("value=Gen 1\\:2"))) << onDisk().toStdString();
+
+    retrieve(QStringLiteral("Gen 2:1"));
+    delete ByReference; // before the event loop had its turn
+    ByReference = TBase::Make<TByReference>(*port);
+    EXPECT_TRUE(onDisk().contains(QStringLiteral("value=Gen 2\\:1"))) << onDisk().toStdString();
+    EXPECT_EQ(memoText(), QStringLiteral("Gen 2:1"));
 }
 
 TEST_F(ReferenceWindowTest, EscapeInTheInputClosesTheWindow)
