@@ -23,6 +23,7 @@
 #include "viewer/open/OpenTab.h"
 #include "viewer/port/ViewerPort.h"
 #include "viewer/updates/StatusCheck.h"
+#include "viewer/warmup/ReadingWarmUp.h"
 
 #include <QApplication>
 #include <QWidget>
@@ -151,6 +152,7 @@ void wireViewer(TViewer *v)
             Customization->StoreVideoChoice(int(choice));
     };
     new StatusCheck(v);
+    new ReadingWarmUp(v); // the first chapter opens warm
 }
 
 QObject *makeCustomization()

@@ -10,6 +10,7 @@
 #include "viewer/main/QuorvRV.h"
 #include "viewer/main/ViewerTestAccess.h"
 #include "viewer/open/OpenTab.h"
+#include "viewer/warmup/ReadingWarmUp.h"
 
 #include <QApplication>
 
@@ -66,6 +67,7 @@ inline qv::OpenTab *showViewer(qv::TViewer &v, int w, int h, const QStringList &
     v.FormCreate();
     auto *tab = new qv::OpenTab(&v);
     tab->listFolder = [files](const QString &) { return files; };
+    new qv::ReadingWarmUp(&v); // as the program wires it
     v.show();
     QApplication::processEvents();
     qv::ViewerTestAccess::startup(v).initcalled = true;

@@ -1,11 +1,12 @@
 // quorvel-bench-firstrender BOOK
 // Genesis 1 as a user first meets it: the main window started with the book
-// open, left idle as the program is after its first paint, then the chapter
+// open (and its reading warm-up, as the program wires it), left idle as the
+// program is after its first paint, then the chapter
 // retrieved into a tab of its own; the time from the Retrieve click until
 // the tab is formatted and painted. Each run is a process of its own (the
 // first render is once per process); medians of 5:
-//   first_render_genesis1 12 ms
-//   render_genesis1_warm 3 ms   (the same again in that process)
+//   first_render_genesis1 8 ms
+//   render_genesis1_warm 5 ms   (the same again in that process)
 #include "bench/OffscreenDefault.h"
 #include "bench/RetrieveByReference.h"
 #include "bench/ThrowAwayInstall.h"

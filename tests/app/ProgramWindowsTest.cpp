@@ -11,6 +11,7 @@
 #include "viewer/main/OpenCommand.h"
 #include "viewer/main/QuorvRV.h"
 #include "viewer/main/ViewerTestAccess.h"
+#include "viewer/warmup/ReadingWarmUp.h"
 
 #include <QPushButton>
 #include <QTest>
@@ -56,6 +57,19 @@ TEST_F(ProgramWindowsTest, TheOpenTabsButtonsShowTheirWindowsAndClosingHidesThem
     for (const auto &c : cases)
         EXPECT_FALSE(c.window->isVisible()) << c.window->metaObject()->className();
     EXPECT_FALSE(AdvancedSearch->isVisible());
+}
+
+// The started program warms its reading fonts once it has painted.
+TEST_F(ProgramWindowsTest, TheProgramWarmsItsReadingFontsAfterItsFirstPaint)
+{
+    RunStartup(ProgramStages({}, {}), [] { return 0; });
+    ASSERT_TRUE(Viewer);
+    ASSERT_NE(ReadingWarmUp::of(Viewer), nullptr);
+    EXPECT_TRUE(qvtest::waitFor([] { return ReadingWarmUp::done(); }));
+    ViewerTestAccess::shutdown(*Viewer).shutdownPumpMs = 0;
+    ViewerTestAccess::shutdown(*Viewer).shutdownSleepMs = 0;
+    Viewer->close();
+    qvtest::settle();
 }
 
 } // namespace
