@@ -6,13 +6,14 @@
 #   startup_peak_rss MB    the whole process's peak resident memory
 #   startup_settled ms     from the start until it settled
 #   webengine_mapped 0|1   whether the web engine's libraries are mapped
+#   ffmpeg_mapped 0|1      whether FFmpeg's libraries are mapped
 set -euo pipefail
 prog=$(readlink -f "$1")
 book=$(readlink -f "$2")
 runs=${3:-5}
 ticks() { awk '{print $14 + $15}' "/proc/$1/stat" 2>/dev/null || echo 0; }
 median() { sort -n | awk '{a[NR] = $1} END {print a[int((NR + 1) / 2)]}'; }
-rss=() settle=() mapped=0
+rss=() settle=() mapped=0 ffmpeg=0
 for ((i = 0; i < runs; i++)); do
   home=$(mktemp -d)
   start=$(date +%s%N)
@@ -29,6 +30,7 @@ for ((i = 0; i < runs; i++)); do
   rss+=("$(awk '/VmHWM/ {print int($2 / 1024)}' "/proc/$pid/status")")
   settle+=($(((settled - start) / 1000000)))
   grep -q libQt6WebEngineCore "/proc/$pid/maps" && mapped=1
+  grep -q libavformat "/proc/$pid/maps" && ffmpeg=1
   kill "$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
   rm -rf "$home"
@@ -36,3 +38,4 @@ done
 echo "startup_peak_rss $(printf '%s\n' "${rss[@]}" | median) MB"
 echo "startup_settled $(printf '%s\n' "${settle[@]}" | median) ms"
 echo "webengine_mapped $mapped"
+echo "ffmpeg_mapped $ffmpeg"
