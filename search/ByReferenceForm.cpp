@@ -295,6 +295,7 @@ void TByReference::storeHistory()
 {
     PutHistorySection(kHistorySection, Retrievals);
     historyUnsaved_ = true;
+    historyIni_ = UserIni;
 }
 
 void TByReference::saveHistoryFile()
@@ -302,6 +303,9 @@ void TByReference::saveHistoryFile()
     if (!historyUnsaved_)
         return;
     historyUnsaved_ = false;
+    // Only into the settings the history went into: not into others read since.
+    if (historyIni_.lock() != UserIni)
+        return;
     SaveHistoryFile(kHistorySection, QStringLiteral("The reference history"));
 }
 

@@ -8,6 +8,7 @@
 
 #include <QStringList>
 #include <atomic>
+#include <memory>
 
 class QCheckBox;
 class QDateEdit;
@@ -19,6 +20,7 @@ namespace qv {
 class HistoryBar;
 class MainWindowPort;
 class RichView;
+class TQXMemIniFile;
 
 class TByReference : public TBase
 {
@@ -89,8 +91,9 @@ private:
     bool populated_ = false;
     bool fetching_ = false;
     bool retrieving_ = false;
-    bool historyUnsaved_ = false;     // the settings file is written after the retrieval
-    std::atomic<bool> cancel_{false}; // set by Cancel or hiding: stops a retrieval or a fetch
+    bool historyUnsaved_ = false;             // the settings file is written after the retrieval
+    std::weak_ptr<TQXMemIniFile> historyIni_; // the settings the history went into
+    std::atomic<bool> cancel_{false};         // set by Cancel or hiding: stops a retrieval or a fetch
 };
 
 extern TByReference *ByReference;

@@ -312,6 +312,15 @@ TEST_F(ReferenceWindowTest, TheHistoryReachesTheSettingsFileAfterTheRetrieval)
     ByReference = TBase::Make<TByReference>(*port);
     EXPECT_TRUE(onDisk().contains(QStringLiteral("value=Gen 2\\:1"))) << onDisk().toStdString();
     EXPECT_EQ(memoText(), QStringLiteral("Gen 2:1"));
+
+    // Settings read afresh meanwhile (from another file) are not written with it.
+    retrieve(QStringLiteral("Gen 3:1"));
+    const std::shared_ptr<TQXMemIniFile> kept = UserIni;
+    const QString other = UserIni->FileName() + QStringLiteral(".other");
+    UserIni = std::make_shared<TQXMemIniFile>(other);
+    QApplication::processEvents();
+    EXPECT_FALSE(QFile::exists(other));
+    UserIni = kept;
 }
 
 TEST_F(ReferenceWindowTest, EscapeInTheInputClosesTheWindow)
