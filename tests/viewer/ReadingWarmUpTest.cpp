@@ -2,6 +2,7 @@
 // a step at a time between other events, leaving nothing behind.
 #include "viewer/warmup/ReadingWarmUp.h"
 
+#include "platform/ui/RichView.h"
 #include "tests/viewer/ViewerFixture.h"
 #include "viewer/main/QuorvRV.h"
 
@@ -14,18 +15,21 @@ using namespace qv;
 
 namespace {
 
-// Notes whether the window had been exposed each time the event loop turned
-// while the warm-up had not yet ended, and how often it turned.
+// Notes whether the window had been exposed before the warm-up ended, and
+// whether a throw-away view (a rich view of no window) came to life.
 struct Watch : QObject {
     QWindow *window = nullptr;
     bool exposed = false;
     bool warmBeforeExposed = false;
+    bool throwAwayView = false;
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (watched == window && event->type() == QEvent::Expose)
             exposed = true;
         if (ReadingWarmUp::done() && !exposed)
             warmBeforeExposed = true;
+        if (auto *view = qobject_cast<RichView *>(watched); view && !view->parentWidget())
+            throwAwayView = true;
         return false;
     }
 };
@@ -34,7 +38,7 @@ TEST(ReadingWarmUpTest, RunsOnceAfterTheFirstPaintBetweenOtherEventsAndLeavesNot
 {
     ScopedFakeServices fakes;
     auto viewer = qvtest::makeViewer(fakes, 1000, 700);
-    auto *warm = new ReadingWarmUp(viewer.get());
+    new ReadingWarmUp(viewer.get());
     qvtest::settle();
     EXPECT_FALSE(ReadingWarmUp::done()) << "nothing before the window shows";
     const QWidgetList before = QApplication::topLevelWidgets();
@@ -57,29 +61,25 @@ TEST(ReadingWarmUpTest, RunsOnceAfterTheFirstPaintBetweenOtherEventsAndLeavesNot
     qApp->removeEventFilter(&watch);
     EXPECT_TRUE(watch.exposed);
     EXPECT_FALSE(watch.warmBeforeExposed);
+    EXPECT_TRUE(watch.throwAwayView);
     EXPECT_GT(turns, 5);
     qvtest::settle();
     EXPECT_EQ(QApplication::topLevelWidgets().size(), before.size()) << "the throw-away view is gone";
-
-    // Once per process: another run, or another main window, does nothing.
-    EXPECT_FALSE(warm->run());
     qvtest::dropViewer(viewer);
-}
 
-// Called directly it runs whole, before any paint (the program never does
-// this; it shows the steps end in the same state).
-TEST(ReadingWarmUpTest, ARunCalledDirectlyEndsIt)
-{
-    ScopedFakeServices fakes;
-    auto viewer = qvtest::makeViewer(fakes, 800, 600);
-    auto *warm = new ReadingWarmUp(viewer.get());
-    EXPECT_TRUE(warm->run());
-    EXPECT_TRUE(ReadingWarmUp::done());
-    EXPECT_FALSE(warm->run());
-    qvtest::showViewer(*viewer);
+    // Once per process: another main window's first paint warms nothing.
+    ScopedFakeServices fakes2;
+    auto second = qvtest::makeViewer(fakes2, 800, 600);
+    new ReadingWarmUp(second.get());
+    Watch again;
+    qApp->installEventFilter(&again);
+    second->show();
+    again.window = second->windowHandle();
+    ASSERT_TRUE(qvtest::waitFor([&] { return again.exposed; }));
     qvtest::settle();
-    EXPECT_TRUE(ReadingWarmUp::done());
-    qvtest::dropViewer(viewer);
+    qApp->removeEventFilter(&again);
+    EXPECT_FALSE(again.throwAwayView);
+    qvtest::dropViewer(second);
 }
 
 } // namespace

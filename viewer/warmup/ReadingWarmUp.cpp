@@ -119,8 +119,6 @@ void ReadingWarmUp::tick()
 
 bool ReadingWarmUp::step()
 {
-    if (!view_)
-        return false;
     RichDocument &doc = view_->richDocument();
     doc.clear();
     QRect painted;
@@ -150,17 +148,6 @@ void ReadingWarmUp::finish()
     view_.reset();
     image_ = QImage();
     stage = Stage::Ended;
-}
-
-bool ReadingWarmUp::run()
-{
-    if (stage == Stage::Ended)
-        return false;
-    start();
-    while (step()) {
-    }
-    finish();
-    return true;
 }
 
 } // namespace qv

@@ -24,8 +24,6 @@ public:
     ~ReadingWarmUp() override;
 
     // Font caches are the process's: the warm-up runs once per process.
-    // Runs it (what is left of it) now; false when it had already ended.
-    bool run();
     // Whether it has ended in this process.
     static bool done();
 
