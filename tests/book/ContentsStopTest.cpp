@@ -31,15 +31,21 @@ const Book &longBook()
 }
 
 // Runs the build; the flag the close command sets goes up when the verse
-// step starts when closeInVerses is set. Returns the time taken in ms and
-// whether it ended with "Aborted".
+// step starts when closeInVerses is set. Returns the ms from the start of the
+// verse step to the end (the steps before it are the same in every run, and
+// on a busy machine their time would drown the difference) and whether it
+// ended with "Aborted".
 qint64 build(bool closeInVerses, bool *aborted, int *stopAsks)
 {
     std::atomic<bool> flag{false};
     std::atomic<int> asks{0};
+    QElapsedTimer t;
     BookLoadHooks hooks;
     hooks.state = [&](const QString &s) {
-        if (closeInVerses && s == QLatin1String("Adding Chapter/Verse to TreeView"))
+        if (s != QLatin1String("Adding Chapter/Verse to TreeView"))
+            return;
+        t.start();
+        if (closeInVerses)
             flag = true;
     };
     hooks.closing = [&] { return flag.load(); };
@@ -47,8 +53,6 @@ qint64 build(bool closeInVerses, bool *aborted, int *stopAsks)
         ++asks;
         return flag.load();
     };
-    QElapsedTimer t;
-    t.start();
     *aborted = false;
     try {
         BookLoadSnapshot snap;
@@ -58,7 +62,7 @@ qint64 build(bool closeInVerses, bool *aborted, int *stopAsks)
     }
     if (stopAsks)
         *stopAsks = asks;
-    return t.elapsed();
+    return t.isValid() ? t.elapsed() : -1;
 }
 
 } // namespace
@@ -69,10 +73,11 @@ TEST(ContentsStop, ClosingDuringTheVerseStepStopsItAtOnce)
     bool aborted = true;
     const qint64 whole = build(false, &aborted, nullptr);
     EXPECT_FALSE(aborted);
+    ASSERT_GE(whole, 0) << "no verse step";
     int asks = 0;
     const qint64 stopped = build(true, &aborted, &asks);
     EXPECT_TRUE(aborted);
     // Each of the few threads sees the flag on its first look and gives up.
     EXPECT_LE(asks, 8);
-    EXPECT_LT(stopped * 5, whole + 5) << "whole " << whole << " ms, stopped after " << stopped << " ms";
+    EXPECT_LT(stopped * 5, whole + 5) << "verse step " << whole << " ms, stopped after " << stopped << " ms";
 }
