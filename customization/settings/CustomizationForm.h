@@ -155,8 +155,6 @@ private:
     void showTime(QLabel *label, const QDateTime &when);
     // The scan's progress in WorkingOn; its end stored as the last scan.
     void connectPlayTimes();
-    void applyCopyOptionsToReference();
-    int copyOptionsChoice() const;
     void reportFailure(const QString &message, const QString &inner);
     // Fills the model from the controls and announces `change`.
     void fill(SettingsChange &change);
