@@ -53,8 +53,12 @@ public:
     // The presentation styles offered, and choosing one of them.
     QStringList ModeList() const;
     void SelectMode(const QString &mode);
+    // RecordOptions; a failing write is shown in the information window.
+    // False when nothing was stored.
+    bool RecordOptionsOrReport();
     // A start choice the play controls remembered ("Multiple Screens"),
-    // stored at once; a failed write leaves it for the next save.
+    // stored at once; a failed write is shown, and the choice goes with the
+    // next options stored.
     void StoreVideoChoice(int choice);
     // Installed font families of the screen.
     static QStringList InstalledFontFamilies();

@@ -139,11 +139,8 @@ void TCustomization::SelectMode(const QString &mode)
 void TCustomization::StoreVideoChoice(int choice)
 {
     cbVideoOpt->setCurrentIndex(choice);
-    try {
-        RecordOptions();
-    } catch (const std::exception &) {
-        // The choice holds for this run; storing it is tried again with the next options.
-    }
+    // A failed write is told; the choice holds for this run and goes with the next options stored.
+    RecordOptionsOrReport();
 }
 
 QStringList TCustomization::InstalledFontFamilies()
@@ -346,20 +343,26 @@ void TCustomization::RecordOptions()
     fill(change);
 }
 
-void TCustomization::btSaveClick()
+bool TCustomization::RecordOptionsOrReport()
 {
     try {
         RecordOptions();
     } catch (const std::exception &e) {
-        // Nothing was stored: the window stays open with the edits.
         const QString text = QStringLiteral("The settings were not saved.\nError: ") + messageOf(e);
         if (DisplayMemo)
             DisplayMemo->Report(QStringLiteral("Customization"), text);
         else
             ShowErr(text);
-        return;
+        return false;
     }
-    close();
+    return true;
+}
+
+void TCustomization::btSaveClick()
+{
+    // Nothing stored: the window stays open with the edits.
+    if (RecordOptionsOrReport())
+        close();
 }
 
 void TCustomization::btCancelClick()
