@@ -35,6 +35,19 @@ bool regexMatchesNonEmpty(const QRegularExpression &re, const QString &name)
     return false;
 }
 
+// Whether the text shown from `from` on starts with a letter or digit:
+// markup tags ("<b>", "<i>") in front of it show nothing.
+bool shownTextStartsWithWord(const QString &str, qsizetype from)
+{
+    while (from < str.size() && str[from] == QLatin1Char('<')) {
+        const qsizetype gt = str.indexOf(QLatin1Char('>'), from);
+        if (gt < 0)
+            break;
+        from = gt + 1;
+    }
+    return from < str.size() && str[from].isLetterOrNumber();
+}
+
 } // namespace
 
 namespace {
@@ -513,6 +526,14 @@ QString HymnSideData::XLateVTag(const QString &str, const MarkOptions &opts) con
         mark += QLatin1Char('v');
     if (LicenseEval(n, opts.hlLicense))
         mark += QLatin1Char('L');
+    // The marks are letters: they stand apart from a word or number on
+    // either side, or "vL" and the title's first word read as one word.
+    if (!mark.isEmpty()) {
+        if (pos > 0 && str[pos - 1].isLetterOrNumber())
+            mark.prepend(QLatin1Char(' '));
+        if (shownTextStartsWithWord(str, j + 1))
+            mark += QLatin1Char(' ');
+    }
     QString out = str;
     out.replace(pos, j - pos + 1, mark);
     return out;

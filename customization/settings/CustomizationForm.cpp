@@ -320,9 +320,12 @@ void TCustomization::buildControls()
     mWinCodec->setTextFormat(Qt::PlainText);
     mWinCodec->setWordWrap(true);
     mWinCodec->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    mWinCodec->setText(QStringLiteral("Quorvellanthine needs video codecs to play .mp4 | .mov | .mkv | .avi video.  "
-                                      "Quorvellanthine recommends either K-Lite Codec-Pack Basic or Shark007."));
-    btWinCodec = makeButton(Rectangle1, "btWinCodec", "More Info", "Move toward download of K-Lite codecs.");
+    // The codecs here are FFmpeg's, as the codec window explains: no codec pack.
+    mWinCodec->setText(QStringLiteral("Quorvellanthine plays .mp4 | .mov | .mkv | .avi video through Qt Multimedia's "
+                                      "FFmpeg back end: its codecs come with the system's FFmpeg libraries "
+                                      "(libavcodec-extra adds the ones the plain package leaves out)."));
+    btWinCodec = makeButton(Rectangle1, "btWinCodec", "More Info",
+                            "How to install the FFmpeg codecs that play the hymn audio and video.");
     h->addWidget(mWinCodec, row, 0, 1, 2);
     h->addWidget(btWinCodec, row++, 2, Qt::AlignTop);
 

@@ -53,8 +53,12 @@ public:
     // The presentation styles offered, and choosing one of them.
     QStringList ModeList() const;
     void SelectMode(const QString &mode);
+    // RecordOptions; a failing write is shown in the information window.
+    // False when nothing was stored.
+    bool RecordOptionsOrReport();
     // A start choice the play controls remembered ("Multiple Screens"),
-    // stored at once; a failed write leaves it for the next save.
+    // stored at once; a failed write is shown, and the choice goes with the
+    // next options stored.
     void StoreVideoChoice(int choice);
     // Installed font families of the screen.
     static QStringList InstalledFontFamilies();
@@ -155,8 +159,6 @@ private:
     void showTime(QLabel *label, const QDateTime &when);
     // The scan's progress in WorkingOn; its end stored as the last scan.
     void connectPlayTimes();
-    void applyCopyOptionsToReference();
-    int copyOptionsChoice() const;
     void reportFailure(const QString &message, const QString &inner);
     // Fills the model from the controls and announces `change`.
     void fill(SettingsChange &change);

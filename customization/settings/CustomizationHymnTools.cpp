@@ -23,11 +23,8 @@ void TCustomization::connectPlayTimes()
     });
     connect(&scan, &PlayTimeScan::finished, this, [this] {
         LastPlaytimes = GetNow();
-        try {
-            RecordOptions();
-        } catch (const std::exception &) {
-            // shown below all the same; stored with the next options
-        }
+        // A failed write is told; the time shows all the same and goes with the next options stored.
+        RecordOptionsOrReport();
         showTime(WorkingOn, LastPlaytimes);
         WorkingOn->setText(WorkingOn->text() + playtimes::UnreadText(PlayTimesScan().unread()));
     });

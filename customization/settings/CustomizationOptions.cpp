@@ -10,11 +10,8 @@
 #include "foundation/ProgramFolders.h"
 #include "foundation/QXINIFiles.h"
 #include "foundation/ui/DisplayMemoForm.h"
-#include "platform/ui/RichView.h"
 #include "platform/ui/Services.h"
-#include "search/ByReferenceForm.h"
 #include "viewer/port/MainWindowPort.h"
-#include "viewer/styles/ViewerStyles.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -142,11 +139,8 @@ void TCustomization::SelectMode(const QString &mode)
 void TCustomization::StoreVideoChoice(int choice)
 {
     cbVideoOpt->setCurrentIndex(choice);
-    try {
-        RecordOptions();
-    } catch (const std::exception &) {
-        // The choice holds for this run; storing it is tried again with the next options.
-    }
+    // A failed write is told; the choice holds for this run and goes with the next options stored.
+    RecordOptionsOrReport();
 }
 
 QStringList TCustomization::InstalledFontFamilies()
@@ -185,11 +179,6 @@ void TCustomization::showOptionControls(const options::OptionControls &c)
         checkQuietly(this->*o.box, c.*o.control);
 }
 
-int TCustomization::copyOptionsChoice() const
-{
-    return config::copyOptionsFromText(cbCopyOpts->currentText()).value_or(6);
-}
-
 void TCustomization::showTime(QLabel *label, const QDateTime &when)
 {
     label->setText(when.isValid() ? QLocale::system().toString(when, QLocale::ShortFormat) : QStringLiteral("Never"));
@@ -219,7 +208,9 @@ void TCustomization::FormPopulate()
     setEntries(cbManageFont, {}, -1);
     BookDesc.clear();
 
-    DisplayModeOptions = AvailableStyleNames();
+    DisplayModeOptions = port_ ? port_->styleNames() : QStringList();
+    if (!DisplayModeOptions.contains(kDefaultDisplayMode))
+        DisplayModeOptions.prepend(kDefaultDisplayMode);
     std::sort(DisplayModeOptions.begin(), DisplayModeOptions.end());
     setEntries(cbMode, DisplayModeOptions, 0);
 
@@ -249,7 +240,6 @@ void TCustomization::FormPopulate()
     first.firstFill = true;
     first.volume = stored.volume;
     fill(first);
-    applyCopyOptionsToReference();
 }
 
 void TCustomization::readStatusRecord()
@@ -293,15 +283,6 @@ void TCustomization::readHymnRecord()
     const int licence = cbLicense->findText(r.hlLicense);
     if (!r.hlLicense.isEmpty() && licence >= 0)
         selectQuietly(cbLicense, licence);
-}
-
-void TCustomization::applyCopyOptionsToReference()
-{
-    if (!ByReference)
-        return;
-    const int formats = copyOptionsChoice();
-    for (RichView *rv : ByReference->findChildren<RichView *>())
-        rv->setCopyFormats(formats);
 }
 
 // ---- storing ----
@@ -362,20 +343,26 @@ void TCustomization::RecordOptions()
     fill(change);
 }
 
-void TCustomization::btSaveClick()
+bool TCustomization::RecordOptionsOrReport()
 {
     try {
         RecordOptions();
     } catch (const std::exception &e) {
-        // Nothing was stored: the window stays open with the edits.
         const QString text = QStringLiteral("The settings were not saved.\nError: ") + messageOf(e);
         if (DisplayMemo)
             DisplayMemo->Report(QStringLiteral("Customization"), text);
         else
             ShowErr(text);
-        return;
+        return false;
     }
-    close();
+    return true;
+}
+
+void TCustomization::btSaveClick()
+{
+    // Nothing stored: the window stays open with the edits.
+    if (RecordOptionsOrReport())
+        close();
 }
 
 void TCustomization::btCancelClick()

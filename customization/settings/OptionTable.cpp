@@ -116,7 +116,9 @@ constexpr CheckOption kCheckOptions[] = {
     // The model's start choice comes from "Multiple Screens"; this one is stored only.
     {"AskVideos", true, &C::askVideos, nullptr, &W::cbAskVideos, "cbAskVideos", "Ask how to start videos",
      "If checked, ask about starting videos"},
-    {"UseEdge", false, &C::useEdge, &M::UseEdge, &W::cbUseEDGE, "cbUseEDGE", "Use EDGE if available", nullptr},
+    // The caption names the option; what it chooses here, the hint says.
+    {"UseEdge", false, &C::useEdge, &M::UseEdge, &W::cbUseEDGE, "cbUseEDGE", "Use EDGE if available",
+     "Show web tabs with the full web engine (Qt WebEngine) when it is installed, else with the simple viewer"},
     {"Debug", false, &C::debug, &M::DebugInfo, &W::cbDebug, "cbDebug", "Advanced",
      "Show 'Form Info' option on Panel's Menu.", CheckOption::Hidden},
     {"FormPos", false, &C::formPos, &M::RememberDisplay, &W::cbRememberDisplay, "cbRememberDisplay",

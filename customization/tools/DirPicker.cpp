@@ -149,12 +149,15 @@ TDirectoryPicker::TDirectoryPicker(MainWindowPort &port, QWidget *parent) : TBas
     Panel2Top->setMinimumHeight(110);
     auto *treeLayout = new QVBoxLayout(Panel2Top);
     treeLayout->setContentsMargins(0, 0, 0, 0);
-    auto *treeHead = new QHBoxLayout;
     CheckBox1 = new QCheckBox(QStringLiteral("Incl Hidden"), Panel2Top);
     CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
-    treeHead->addWidget(CheckBox1);
-    treeHead->addWidget(new QLabel(QStringLiteral("Triangles: expand/coll, Text: select"), Panel2Top), 1);
-    treeLayout->addLayout(treeHead);
+    treeLayout->addWidget(CheckBox1);
+    // The pane can be narrow: the hint has a line of its own and wraps
+    // rather than being cut off.
+    auto *treeHint = new QLabel(QStringLiteral("Triangles: expand/coll, Text: select"), Panel2Top);
+    treeHint->setObjectName(QStringLiteral("lbTreeHint"));
+    treeHint->setWordWrap(true);
+    treeLayout->addWidget(treeHint);
     tvDirs = new QTreeWidget(Panel2Top);
     tvDirs->setObjectName(QStringLiteral("tvDirs"));
     tvDirs->setHeaderHidden(true);

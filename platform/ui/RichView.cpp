@@ -42,6 +42,16 @@ enum Prop {
 constexpr QChar kCarrier(0x200B);
 constexpr QChar kLineMark(0x2028);
 
+QFont fontOfStyle(const RichTextStyle &s)
+{
+    QFont font(s.family);
+    font.setPointSizeF(s.size > 0 ? s.size : 12);
+    font.setBold(s.bold);
+    font.setItalic(s.italic);
+    font.setUnderline(s.underline);
+    return font;
+}
+
 // Characters the text layout would turn into structure are shown as a
 // neutral stand-in of the same length, so offsets stay those of the item.
 QString displayForm(const QString &s, bool *changed)
@@ -279,6 +289,8 @@ void RichView::setRichStyles(const RichStyleSheet &sheet)
     formatCache_.clear();
     if (model_.count())
         format();
+    else
+        document()->setDefaultFont(fontOfStyle(styleOf(0)));
 }
 
 // ---- rendering
@@ -319,12 +331,7 @@ QTextCharFormat RichView::charFormatFor(const RichItem &it)
     if (cached == formatCache_.cend()) {
         const RichTextStyle &s = styleOf(it.style);
         QTextCharFormat f;
-        QFont font(s.family);
-        font.setPointSizeF(s.size > 0 ? s.size : 12);
-        font.setBold(s.bold);
-        font.setItalic(s.italic);
-        font.setUnderline(s.underline);
-        f.setFont(font);
+        f.setFont(fontOfStyle(s));
         if (s.script == RichScript::Super)
             f.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
         else if (s.script == RichScript::Sub)
@@ -476,7 +483,9 @@ void RichView::format()
     // widget's caret does not ride along with the insertions, so nothing
     // has to be laid out until it is shown (and then only what is seen).
     auto *d = new QTextDocument(this);
-    d->setDefaultFont(font());
+    // What is typed where no item lends it a format (into an empty
+    // document) looks as plain text does, not in the widget's font.
+    d->setDefaultFont(fontOfStyle(styleOf(0)));
     d->setUndoRedoEnabled(false);
     pictures_.clear();
     emptyTables_.clear();

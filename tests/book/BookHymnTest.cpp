@@ -167,8 +167,8 @@ TEST(BookHymn, LookupsAndMarksUseTheSideData)
     // neither a video nor that licence.
     DecodeResult how;
     qint32 block;
-    EXPECT_EQ(book.GetVerse(0, how, block), QStringLiteral("vHoly, holy, holy"));
-    EXPECT_EQ(book.GetVerse(4, how, block), QStringLiteral("LAmazing grace"));
+    EXPECT_EQ(book.GetVerse(0, how, block), QStringLiteral("v Holy, holy, holy"));
+    EXPECT_EQ(book.GetVerse(4, how, block), QStringLiteral("L Amazing grace"));
     EXPECT_EQ(book.MakeAbbrev({MakeTag(0, ttBook), MakeTag(1, ttBook)}), QStringLiteral("12v, 13L"));
     EXPECT_FALSE(book.LicenseEval(12, QStringLiteral("One License")));
     EXPECT_TRUE(book.LicenseEval(12, QStringLiteral("CCLI")));
@@ -190,7 +190,7 @@ TEST(BookHymn, LookupsAndMarksUseTheSideData)
         texts.append(ContentsNodeText(&book, *n));
         tags.append(n->Tag);
     }
-    EXPECT_EQ(texts, (QStringList{"vHoly, holy, holy", "Isaac Watts wrote it", "Listen: Audio: 012 Holy.mp3",
+    EXPECT_EQ(texts, (QStringList{"v Holy, holy, holy", "Isaac Watts wrote it", "Listen: Audio: 012 Holy.mp3",
                                   "Listen: Video: 012.mp4", "Watch: : Holy"}));
     EXPECT_EQ(tags, (QList<qint32>{MakeTag(0, ttVerse), MakeTag(1, ttVerse), MakeTag(2, ttVerse),
                                    MakeTag(2, ttLinkEntry), MakeTag(3, ttVerse)}));

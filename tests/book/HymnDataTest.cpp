@@ -115,11 +115,18 @@ TEST(HymnData, HymnMarkTag)
         const MarkOptions &opts;
         const char *result;
     } cases[] = {
-        {"<v=123>Holy", video, "vLHoly"}, // video line, no licence line
-        {"<v=124>Holy", video, "Holy"},   // public domain, no video
-        {"<v=123>Holy", licenceOnly, "LHoly"},
-        {"a<v=123>b<v=124>c", video, "avLb<v=124>c"}, // only the first tag
-        {"<v=12x>Holy", video, "<v=12x>Holy"},        // malformed tags stay
+        {"<v=123>Holy", video, "vL Holy"}, // video line, no licence line
+        {"<v=124>Holy", video, "Holy"},    // public domain, no video
+        {"<v=123>Holy", licenceOnly, "L Holy"},
+        {"a<v=123>b<v=124>c", video, "a vL b<v=124>c"}, // only the first tag
+        // The marks never run into a word or number beside them.
+        {"Shore <v=123>", video, "Shore vL"},
+        {"<v=123> Tune", video, "vL Tune"},
+        {"17<v=123>", video, "17 vL"},
+        {"<v=123><b>Tune</b>", video, "vL <b>Tune</b>"},
+        {"(<v=123>)", video, "(vL)"},
+        {"<v=123>", video, "vL"},
+        {"<v=12x>Holy", video, "<v=12x>Holy"}, // malformed tags stay
         {"<v=>Holy", video, "<v=>Holy"},
         {"<v=123", video, "<v=123"},
         {"<v=123>Holy", none, "Holy"}, // no marks: the tag goes

@@ -15,10 +15,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -180,7 +184,10 @@ TEST_F(CodecWindowTest, WithoutAPictureNoEmptySpace)
     EXPECT_GT(window->Image1->height(), 100);
 }
 
-TEST_F(CodecWindowTest, MoreInfoInTheCustomizationWindowShowsIt)
+// The customization window's codec line gives the advice the codec window
+// gives (FFmpeg's codecs on this system), and none of its texts or hints
+// sends the user to Windows' codec packs.
+TEST_F(CodecWindowTest, MoreInfoInTheCustomizationWindowShowsItsAdvice)
 {
     CodecDownload = window.get();
     std::unique_ptr<TCustomization> custom(TBase::Make<TCustomization>());
@@ -189,6 +196,38 @@ TEST_F(CodecWindowTest, MoreInfoInTheCustomizationWindowShowsIt)
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(custom->btWinCodec->text(), "More Info");
     CodecDownload = nullptr;
+
+    EXPECT_TRUE(window->Memo1->toPlainText().contains(QLatin1String("FFmpeg")));
+    EXPECT_TRUE(custom->mWinCodec->text().contains(QLatin1String("FFmpeg"))) << custom->mWinCodec->text().toStdString();
+    // (control, text) of every text and every hint.
+    QList<std::pair<QString, QString>> texts, hints;
+    for (QWidget *w : custom->findChildren<QWidget *>()) {
+        const QString name = w->objectName();
+        if (auto *l = qobject_cast<QLabel *>(w))
+            texts.append({name, l->text()});
+        if (auto *b = qobject_cast<QAbstractButton *>(w))
+            texts.append({name, b->text()});
+        if (auto *e = qobject_cast<QLineEdit *>(w))
+            texts.append({name, e->placeholderText()});
+        if (auto *c = qobject_cast<QComboBox *>(w))
+            for (int i = 0; i < c->count(); ++i)
+                texts.append({name, c->itemText(i)});
+        if (!w->toolTip().isEmpty())
+            hints.append({name, w->toolTip()});
+    }
+    ASSERT_TRUE(texts.contains(std::pair(QStringLiteral("mWinCodec"), custom->mWinCodec->text())));
+    ASSERT_TRUE(hints.contains(std::pair(QStringLiteral("btWinCodec"), custom->btWinCodec->toolTip())));
+    // A check box keeps its caption ("Use EDGE if available"); a hint never
+    // names Windows' browser.
+    const struct {
+        const char *advice;
+        bool hintsOnly;
+    } windowsOnly[] = {{"K-Lite", false},  {"Shark007", false}, {"Codec-Pack", false}, {"codec pack", false},
+                       {"Windows", false}, {".exe", false},     {"Edge", true}};
+    for (const auto &a : windowsOnly)
+        for (const auto &[control, text] : a.hintsOnly ? hints : texts + hints)
+            EXPECT_FALSE(text.contains(QLatin1String(a.advice), Qt::CaseInsensitive))
+                << control.toStdString() << ": " << text.toStdString();
 }
 
 // A picture of the window as a user first sees it, for looking at by eye; only

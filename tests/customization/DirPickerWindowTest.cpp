@@ -463,4 +463,47 @@ TEST_F(DirPickerWindowTest, SplittersStayInRangeAndAreRemembered)
     EXPECT_TRUE(remember[1].startsWith(QLatin1String("HorzSplit=true,")));
 }
 
+// The tree's hint is read whole at the window's first size, and still when
+// the window is narrowed to its least width and the folder pane to its least.
+TEST_F(DirPickerWindowTest, TheTreeHintShowsWholeWhenTheWindowIsNarrowed)
+{
+    start(t.path());
+    TDirectoryPicker &p = openFromPlus();
+    auto *hint = p.findChild<QLabel *>(QStringLiteral("lbTreeHint"));
+    ASSERT_NE(hint, nullptr);
+    ASSERT_EQ(hint->text(), QStringLiteral("Triangles: expand/coll, Text: select"));
+    // The text's lines at the label's width, against what of the label shows.
+    auto unshown = [&] {
+        QApplication::processEvents();
+        const QRect shown = hint->visibleRegion().boundingRect() & hint->contentsRect();
+        const QRect need = hint->fontMetrics().boundingRect(QRect(0, 0, hint->contentsRect().width(), 10000),
+                                                            Qt::TextWordWrap, hint->text());
+        return need.width() > shown.width() || need.height() > shown.height()
+                   ? QStringLiteral("needs %1x%2, shows %3x%4")
+                         .arg(need.width())
+                         .arg(need.height())
+                         .arg(shown.width())
+                         .arg(shown.height())
+                   : QString();
+    };
+    const struct {
+        const char *name;
+        int width;
+        int leftPane; // the splitter's first pane, -1 as it is
+    } cases[] = {
+        {"first size", 0, -1},
+        {"least width", 300, -1},
+        {"least width, wide starting points", 300, 1000},
+    };
+    for (const auto &c : cases) {
+        if (c.width > 0)
+            p.resize(c.width, p.height());
+        if (c.leftPane >= 0) {
+            p.Splitter1->setSizes({c.leftPane, 10});
+            p.FormResize();
+        }
+        EXPECT_EQ(unshown().toStdString(), "") << c.name << ", window " << p.width();
+    }
+}
+
 } // namespace

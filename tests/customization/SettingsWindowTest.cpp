@@ -349,6 +349,30 @@ TEST_F(SettingsWindowTest, AFailedWriteIsReportedAndNothingDisagrees)
               QStringLiteral("20"));
 }
 
+// The end of a play-time scan stores its time with the options; when that
+// write fails the user is told as Save tells it, and the time still shows.
+TEST_F(SettingsWindowTest, APlayTimeScanWhoseEndCannotBeStoredIsReported)
+{
+    program.start();
+    TCustomization *c = program.custom;
+    Program::click(ViewerTestAccess::utility(*program.viewer).btCustomization);
+    // The per-user folder is gone and a file stands in its place: nothing can be written there.
+    const QString userFolder = UserPath;
+    ASSERT_TRUE(QDir(userFolder).removeRecursively());
+    QFile blocker(userFolder);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+
+    Program::click(c->btPlayTimes); // no hymn folders: the scan ends at once
+    ASSERT_TRUE(qvtest::waitFor([] { return !PlayTimesScan().running(); }));
+    QApplication::processEvents();
+    ASSERT_TRUE(DisplayMemo->isVisible());
+    EXPECT_TRUE(DisplayMemo->Memo1->toPlainText().startsWith(QStringLiteral("The settings were not saved.\nError: ")))
+        << DisplayMemo->Memo1->toPlainText().toStdString();
+    EXPECT_TRUE(c->LastPlaytimes.isValid());
+    EXPECT_EQ(c->WorkingOn->text(), QLocale::system().toString(c->LastPlaytimes, QLocale::ShortFormat));
+}
+
 TEST_F(SettingsWindowTest, HymnResourcesAndTheStatusRecord)
 {
     Program::store(true, *optionsRecord({{"Audio", "/m/audio"},

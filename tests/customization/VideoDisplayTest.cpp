@@ -9,8 +9,12 @@
 #include "tests/support/lib/ScopedFolders.h"
 #include "tests/support/lib/TempDir.h"
 #include "viewer/media/MediaPlay.h"
+#include "viewer/media/VideoStartPanel.h"
 
+#include <QCheckBox>
+#include <QDir>
 #include <QFileInfo>
+#include <QPlainTextEdit>
 
 #include <gtest/gtest.h>
 
@@ -111,4 +115,49 @@ TEST_F(VideoDisplayTest, StoringAnotherVideoDisplayClosesThePlayerShowingVideo)
     storeVideoDisplay("Play Controls Tab");
     EXPECT_EQ(window.closed, 1);
     EXPECT_FALSE(window.isShowing());
+}
+
+// "Remember Choice" stores the start choice at once; a write that fails is
+// told as Save tells it, and the choice goes with the next options stored.
+TEST_F(VideoDisplayTest, ARememberedStartChoiceThatCannotBeStoredIsReported)
+{
+    // As the program's stages wire the main window's player to the settings.
+    media->storeVideoChoice = [custom = program.custom](AskVideoOptions choice) {
+        custom->StoreVideoChoice(int(choice));
+    };
+    Configuration->AskVideos = avoAskMove;
+    // The main window on the second of two displays: a new video asks first.
+    fakes.displays.value.displays = {DisplayRect{0, 0, 1600, 1000}, DisplayRect{1600, 0, 1600, 1000}};
+    program.viewer->setGeometry(1800, 50, 1000, 700);
+    QApplication::processEvents();
+    // The per-user folder is gone and a file stands in its place: nothing can be written there.
+    const QString userFolder = UserPath;
+    ASSERT_TRUE(QDir(userFolder).removeRecursively());
+    QFile blocker(userFolder);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+
+    play();
+    auto *question = program.viewer->findChild<media::VideoStartPanel *>(QStringLiteral("rVideoStart"));
+    ASSERT_NE(question, nullptr);
+    ASSERT_TRUE(question->isVisible());
+    Program::clickCheck(question->cbRemember);
+    Program::click(question->btVideoStart);
+    ASSERT_TRUE(DisplayMemo->isVisible());
+    EXPECT_TRUE(DisplayMemo->Memo1->toPlainText().startsWith(QStringLiteral("The settings were not saved.\nError: ")))
+        << DisplayMemo->Memo1->toPlainText().toStdString();
+    // The choice holds for this run and shows in the customization window.
+    EXPECT_EQ(Configuration->AskVideos, avoRemMove);
+    EXPECT_EQ(program.custom->cbVideoOpt->currentText(), QStringLiteral("Move to primary, start"));
+
+    // Once the folder is back, the next Save stores it.
+    QFile::remove(userFolder);
+    ASSERT_TRUE(QDir().mkpath(userFolder));
+    DisplayMemo->hide();
+    Program::click(ViewerTestAccess::utility(*program.viewer).btCustomization);
+    Program::click(program.custom->btSave);
+    const auto options = Program::storedRecord(false, QStringLiteral("Options"));
+    ASSERT_TRUE(options);
+    EXPECT_EQ(options->attr.value(QStringLiteral("VideoOpt")), QStringLiteral("Move to primary, start"));
+    EXPECT_FALSE(DisplayMemo->isVisible());
 }

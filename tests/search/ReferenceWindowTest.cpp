@@ -15,10 +15,12 @@
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QFile>
+#include <QFontInfo>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QTextCursor>
 #include <QTimer>
 #include <QWheelEvent>
 
@@ -519,5 +521,53 @@ TEST_F(ReferenceWindowTest, ARetrievalCanBeCancelled)
         EXPECT_GE(made, 3) << c.how;
         EXPECT_LT(made, lines) << c.how << ": the retrieval went on";
         EXPECT_TRUE(ByReference->btCancel->isHidden()) << c.how;
+    }
+}
+
+// What the user types into the input, into an empty one or after loaded
+// text, looks as the text loaded from the history does.
+TEST_F(ReferenceWindowTest, TypedAndLoadedTextShareOneFont)
+{
+    writeBook(QStringLiteral("Alpha Bible"), QStringLiteral("AB"));
+    openBooks({QStringLiteral("Alpha Bible")});
+    RichView *input = ByReference->Memo1;
+    // The font of the input's text at a position (the character after it).
+    auto fontAt = [input](int pos) {
+        QTextCursor c(input->document());
+        c.setPosition(pos);
+        c.setPosition(pos + 1, QTextCursor::KeepAnchor);
+        return QFontInfo(c.charFormat().font());
+    };
+    auto describe = [](const QFontInfo &f) {
+        return QStringLiteral("%1 %2pt").arg(f.family()).arg(f.pointSizeF()).toStdString();
+    };
+    showAndTypeReference(QStringLiteral("Gen 1:1"));
+    const QFontInfo typedFirst = fontAt(1);
+    clickRetrieve();
+    viewer->btByRef()->click();
+    settle();
+    QTest::mouseClick(ByReference->btClear, Qt::LeftButton);
+    QTest::keyClicks(input, QStringLiteral("Gen 1:2"));
+    const QFontInfo typedAfterClear = fontAt(1);
+    clickArrow(ByReference->sbHistory, true);
+    ASSERT_EQ(memoText(), QStringLiteral("Gen 1:1"));
+    const QFontInfo loaded = fontAt(1);
+    input->moveCursor(QTextCursor::End);
+    QTest::keyClicks(input, QStringLiteral("-2"));
+    ASSERT_EQ(memoText(), QStringLiteral("Gen 1:1-2"));
+    const QFontInfo typedAfterLoaded = fontAt(7);
+
+    // Loaded text has the plain text style of the main window's styles.
+    const RichTextStyle &plain = viewer->Styles().current().textStyle(0);
+    EXPECT_EQ(loaded.pointSizeF(), plain.size) << describe(loaded);
+    const struct {
+        const char *name;
+        QFontInfo font;
+    } typed[] = {{"typed into the first empty input", typedFirst},
+                 {"typed after Clear", typedAfterClear},
+                 {"typed after loaded text", typedAfterLoaded}};
+    for (const auto &t : typed) {
+        EXPECT_EQ(t.font.family(), loaded.family()) << t.name << ": " << describe(t.font);
+        EXPECT_EQ(t.font.pointSizeF(), loaded.pointSizeF()) << t.name << ": " << describe(t.font);
     }
 }

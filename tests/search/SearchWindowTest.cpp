@@ -8,6 +8,7 @@
 #include "book/search/References.h"
 #include "foundation/IniStrings.h"
 #include "foundation/QXINIFiles.h"
+#include "foundation/RichViewConsts.h"
 #include "search/history/HistoryBar.h"
 #include "tests/support/lib/BookRefs.h"
 #include "viewer/reading/ViewerBookHost.h"
@@ -563,4 +564,38 @@ TEST_F(SearchWindowTest, WhatIsTypedIsWhatIsSearchedWithCompletionOn)
     QTest::keyClicks(SimpleSearch->edWords, QStringLiteral("love"));
     QTest::keyClick(SimpleSearch->edWords, Qt::Key_Down);
     EXPECT_EQ(SimpleSearch->edWords->toPlainText(), QStringLiteral("lovely"));
+}
+
+// A hymn's marks stand apart from the text beside them: the word searched
+// for right after a mark is found, shown as a word and marked in the report.
+TEST_F(SearchWindowTest, AHymnsMarkStandsApartFromTheWordAfterItInTheReport)
+{
+    const QString hymnal = QStringLiteral("@name Shore Hymns\n@abbrev SH\n@flags hymnal\n@tiers Hymns\n"
+                                          "= 17 Lanterns Along the Shore<v=17> | abbr=17\n"
+                                          "| <v=17>Tune: KELDERWICK\n"
+                                          "| Lanterns burn along the shore\n");
+    ASSERT_TRUE(writeFile(HomePath + QStringLiteral("/Shore Hymns.quorvel"), WriteBookBytes(compileSource(hymnal))));
+    // Hymn 17 has a video: with hymn video on it is marked "v".
+    ASSERT_TRUE(writeFile(HomePath + QStringLiteral("/HYX_Links.txt"),
+                          "17;Lanterns Along the Shore;abc;200;2023-01-01 10:00;Choir\n"));
+    IO::InitMaps();
+    Configuration->HYXHymnVideo = true;
+    openBooks({QStringLiteral("Shore Hymns")});
+
+    showAndType(QStringLiteral("tune"));
+    QTest::keyClick(SimpleSearch->edWords, Qt::Key_Return);
+    settle();
+    ASSERT_EQ(panels(ptSearch).size(), 1);
+    TAppPanel *report = panels(ptSearch).first();
+    const QString text = reportText(report);
+    EXPECT_TRUE(text.contains(QLatin1String("1 match ranges found"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QLatin1String("17 Lanterns Along the Shore v\n"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QLatin1String("v Tune: KELDERWICK"))) << text.toStdString();
+    // The word found is highlighted as a word of its own.
+    const RichDocument &doc = report->GetRichView()->richDocument();
+    int marked = 0;
+    for (int i = 0; i < doc.count(); ++i)
+        if (doc.itemText(i) == QLatin1String("Tune") && TextAttr::Create(doc.item(i).style).bold)
+            ++marked;
+    EXPECT_EQ(marked, 1) << text.toStdString();
 }

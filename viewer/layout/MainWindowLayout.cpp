@@ -484,6 +484,14 @@ void MainWindowLayout::ManageFontChange(const FontPlan &plan, const StepMark &ma
             rv->format();
         }
     }
+    // The other windows' inputs take the tabs' sizes and copy as they do.
+    if (StyledWindows *inputs = v->peer<StyledWindows>()) {
+        for (RichView *rv : inputs->styledViews()) {
+            if (layout::StyleSheetsFollow(plan.size))
+                rv->setRichStyles(layout::SizedStyleSheet(rv->richStyles(), family, plan.size, plan.enlargeLinks));
+            rv->setCopyFormats(plan.copyOptions);
+        }
+    }
 
     at(QStringLiteral("ManageFontChange.ApplyTVFontResize"));
     // The font and rows a book's load gives its tree, so Save and a restart agree.

@@ -65,11 +65,14 @@ public:
     // The style map of documents (style number -> base style).
     virtual QMap<int, int> styleMap() const = 0;
     virtual bool styleDark() const = 0;
+    // The presentation styles the main window can switch to, " DEFAULT" first.
+    virtual QStringList styleNames() const = 0;
     // Gives a view of another window the style sheet in use and lets later
     // style and font changes reach it.
     virtual void followStyles(RichView *view) = 0;
-    // An input view gets the main window's link and key handlers and its
-    // style, and follows style changes; escape runs for Escape pressed in it.
+    // An input view gets the main window's link and key handlers, its style
+    // and the copy formats of the settings, and follows later changes of
+    // both; escape runs for Escape pressed in it.
     virtual void installInput(RichView *input, std::function<void()> escape) = 0;
 
     // Other windows and duties.

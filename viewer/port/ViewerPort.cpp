@@ -7,6 +7,7 @@
 #include "viewer/open/OpenTab.h"
 #include "viewer/reading/ViewerBookHost.h"
 #include "viewer/styles/StyledViewList.h"
+#include "viewer/styles/ViewerStyles.h"
 
 #include <QPlainTextEdit>
 #include <QSlider>
@@ -92,6 +93,11 @@ QMap<int, int> ViewerPort::styleMap() const
 bool ViewerPort::styleDark() const
 {
     return viewer_ && viewer_->Styles().StyleDark;
+}
+
+QStringList ViewerPort::styleNames() const
+{
+    return viewer_ ? AvailableStyleNames() : QStringList();
 }
 
 void ViewerPort::followStyles(RichView *view)

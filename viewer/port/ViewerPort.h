@@ -29,6 +29,7 @@ public:
     void openExternally(const QString &address) override;
     QMap<int, int> styleMap() const override;
     bool styleDark() const override;
+    QStringList styleNames() const override;
     void followStyles(RichView *view) override;
     void installInput(RichView *input, std::function<void()> escape) override;
     void showHelp(QObject *sender, const QString &topic, QWidget *form) override;

@@ -1,5 +1,6 @@
 #include "viewer/styles/StyledViewList.h"
 
+#include "foundation/Configuration.h"
 #include "platform/ui/RichView.h"
 #include "viewer/main/QuorvRV.h"
 
@@ -20,6 +21,9 @@ void StyledViewList::follow(TViewer *viewer, RichView *view)
     if (!list->views_.contains(view))
         list->views_.append(view);
     viewer->RVStyleClone(view);
+    // Its copy formats are the settings', as each tab's view gets them.
+    if (Configuration)
+        view->setCopyFormats(Configuration->CopyOptions);
 }
 
 QList<RichView *> StyledViewList::styledViews() const

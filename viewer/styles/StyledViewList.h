@@ -1,6 +1,7 @@
 #pragma once
-// Views of other windows (the reference window's input, the inspector's dump)
-// that take the main window's display style and follow its later changes.
+// Input views of other windows (the reference window's) that take the main
+// window's display style and the settings' copy formats, and follow their
+// later changes.
 #include "viewer/main/ViewerDuty.h"
 #include "viewer/main/ViewerPeers.h"
 
@@ -17,7 +18,8 @@ class StyledViewList : public ViewerDuty<StyledViewList>, public StyledWindows
 public:
     explicit StyledViewList(TViewer &owner);
 
-    // The view takes the current style now and follows later changes.
+    // The view takes the current style and copy formats now and follows
+    // later changes.
     static void follow(TViewer *viewer, RichView *view);
 
     QList<RichView *> styledViews() const override;

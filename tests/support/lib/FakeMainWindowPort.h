@@ -19,6 +19,7 @@ public:
     QStringList words;
     QMap<int, int> styles;
     bool dark = false;
+    QStringList modes{QStringLiteral(" DEFAULT")};
 
     // What the window asked.
     QStringList helpTopics;
@@ -54,6 +55,7 @@ public:
     void openExternally(const QString &address) override { externalAddresses << address; }
     QMap<int, int> styleMap() const override { return styles; }
     bool styleDark() const override { return dark; }
+    QStringList styleNames() const override { return modes; }
     void followStyles(qv::RichView *view) override
     {
         ++followed;
