@@ -8,6 +8,7 @@
 #include "book/search/References.h"
 #include "foundation/IniStrings.h"
 #include "foundation/QXINIFiles.h"
+#include "platform/core/Clock.h"
 #include "search/history/HistoryBar.h"
 #include "tests/support/lib/BookRefs.h"
 #include "viewer/reading/ViewerBookHost.h"
@@ -18,10 +19,13 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QStyle>
 #include <QStyleOptionSlider>
 #include <QTest>
 #include <QTimer>
+
+#include <algorithm>
 
 using namespace qv;
 using namespace qvtest;
@@ -377,6 +381,106 @@ TEST_F(SearchWindowTest, HistoryKeepsEachRequestOnceAndTheLastTenInTheSettings)
     EXPECT_EQ(SimpleSearch->Searches.last(), joy);
     EXPECT_EQ(SimpleSearch->edWords->toPlainText(), QStringLiteral("joy"));
     EXPECT_EQ(SimpleSearch->lbPastSearchNums->text(), QStringLiteral("10/10"));
+}
+
+// Dragging the history bar's handle with the mouse: the handle stays under
+// the mouse while the entries it passes load one after another (never back),
+// and on release the bar settles on the entry shown. Both ways.
+TEST_F(SearchWindowTest, DraggingTheHistoryBarStepsThroughTheEntriesItPasses)
+{
+    writeBook(QStringLiteral("Test Bible"), QStringLiteral("TB"));
+    openBooks({QStringLiteral("Test Bible")});
+    const QStringList words{"love", "joy", "light", "water", "peace"};
+    for (const QString &w : words) {
+        qv::ViewerTestAccess::utility(*viewer).btSearch->click();
+        settle();
+        ASSERT_TRUE(SimpleSearch->isVisible());
+        SimpleSearch->btClear->click();
+        typeAndSearch(w);
+    }
+    ASSERT_EQ(SimpleSearch->Searches.size(), 5);
+    // The clock stands still: every move of the drag comes within a second of the last.
+    FakeClock clock(QDateTime(QDate(2026, 3, 1), QTime(9, 0)));
+    setCurrentClock(&clock);
+    const auto restoreClock = qScopeGuard([] { setCurrentClock(nullptr); });
+
+    qv::ViewerTestAccess::utility(*viewer).btSearch->click();
+    settle();
+    HistoryBar *bar = SimpleSearch->sbHistory;
+    // Entry 1 to start from, with the bar's arrow.
+    for (int i = 0; i < 6; ++i)
+        clickArrow(bar, true);
+    ASSERT_EQ(SimpleSearch->lbPastSearchNums->text(), QStringLiteral("1/5"));
+    ASSERT_EQ(SimpleSearch->edWords->toPlainText(), QStringLiteral("love"));
+
+    const auto handle = [bar] {
+        QStyleOptionSlider opt;
+        opt.initFrom(bar);
+        opt.orientation = Qt::Horizontal;
+        opt.minimum = bar->minimum();
+        opt.maximum = bar->maximum();
+        opt.sliderPosition = bar->sliderPosition();
+        opt.sliderValue = bar->value();
+        opt.singleStep = bar->singleStep();
+        opt.pageStep = bar->pageStep();
+        return bar->style()->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarSlider, bar);
+    };
+    const auto move = [bar](const QPoint &at) {
+        QMouseEvent ev(QEvent::MouseMove, QPointF(at), QPointF(bar->mapToGlobal(at)), Qt::NoButton, Qt::LeftButton,
+                       Qt::NoModifier);
+        QApplication::sendEvent(bar, &ev);
+    };
+    const auto shownEntry = [] { return SimpleSearch->lbPastSearchNums->text().section(u'/', 0, 0).toInt(); };
+    const auto drag = [&](int dx, int steps) {
+        const QRect start = handle();
+        const QPoint grip = start.center();
+        QTest::mousePress(bar, Qt::LeftButton, {}, grip);
+        EXPECT_TRUE(bar->isSliderDown());
+        QList<int> entries;
+        for (int i = 1; i <= steps; ++i) {
+            const QPoint at = grip + QPoint(dx * i / steps, 0);
+            move(at);
+            // The handle follows the mouse, not the entries.
+            EXPECT_NEAR(handle().center().x(), at.x(), 2) << "step " << i;
+            entries << shownEntry();
+            EXPECT_EQ(SimpleSearch->edWords->toPlainText(), words.value(entries.last() - 1)) << "step " << i;
+        }
+        QTest::mouseRelease(bar, Qt::LeftButton, {}, grip + QPoint(dx, 0));
+        settle();
+        return entries;
+    };
+    const auto groove = [&] {
+        QStyleOptionSlider opt;
+        opt.initFrom(bar);
+        opt.orientation = Qt::Horizontal;
+        return bar->style()->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarGroove, bar);
+    };
+    const auto joined = [](const QList<int> &entries) {
+        QStringList s;
+        for (int e : entries)
+            s << QString::number(e);
+        return s.join(u' ').toStdString();
+    };
+    const int track = groove().right() - handle().right(); // the handle's travel
+    ASSERT_GT(track, 100);
+    QList<int> right = drag(track, 40);
+    ASSERT_FALSE(right.isEmpty());
+    EXPECT_TRUE(std::is_sorted(right.begin(), right.end())) << joined(right);
+    for (int entry = 2; entry <= 5; ++entry)
+        EXPECT_TRUE(right.contains(entry)) << entry;
+    EXPECT_EQ(right.last(), 5);
+    EXPECT_EQ(bar->value(), 5 * HistoryBar::kScale);
+    EXPECT_EQ(SimpleSearch->lbPastSearchNums->text(), QStringLiteral("5/5"));
+
+    // Back halfway: entries 4 and 3 on the way, the bar settles on the last one shown.
+    QList<int> left = drag(-track / 2, 20);
+    ASSERT_FALSE(left.isEmpty());
+    EXPECT_TRUE(std::is_sorted(left.rbegin(), left.rend())) << joined(left);
+    EXPECT_TRUE(left.contains(4));
+    EXPECT_LE(left.last(), 3);
+    EXPECT_EQ(bar->value(), left.last() * HistoryBar::kScale);
+    EXPECT_EQ(shownEntry(), left.last());
+    EXPECT_EQ(SimpleSearch->edWords->toPlainText(), words.value(left.last() - 1));
 }
 
 TEST_F(SearchWindowTest, AClosedCheckedBookStaysDisabledAndIsNotSearched)
