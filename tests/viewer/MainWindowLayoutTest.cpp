@@ -14,6 +14,7 @@
 #include "platform/media/FakeMediaPlayer.h"
 #include "platform/ui/TabControl.h"
 #include "tests/support/lib/ScopedFolders.h"
+#include "tests/viewer/MediaTestKit.h"
 #include "tests/viewer/ViewerFixture.h"
 #include "viewer/contents/ContentsTree.h"
 #include "viewer/kept/KeptTabs.h"
@@ -397,6 +398,50 @@ TEST_F(MainWindowLayoutTest, TheStoredVolumeReachesBothVolumeBars)
     EXPECT_EQ(parts().tbVolume->value(), 55);
     EXPECT_EQ(window.shown, -1);
     media->setPlayWindow(nullptr);
+}
+
+// While a hymn plays, the play controls sit under the panels when the
+// panels' bars are at the top, and over them when the tabs go to the bottom;
+// a change of the panel management moves them at once, and they stay there.
+TEST_F(MainWindowLayoutTest, ThePlayControlsFollowThePanelManagementWhilePlaying)
+{
+    FakeMediaPlayers players;
+    new MainWindowLayout(viewer.get());
+    auto *media = new MediaPlay(viewer.get());
+    qvtest::MediaFolder folder;
+    ASSERT_TRUE(qvtest::writeFile(folder.file("012 Holy.mp3"), QByteArray(1000, 'm')));
+    IO::InitMaps();
+    const auto manage = [](PanelManagementOptions pm) {
+        Configuration->PanelManagement = pm;
+        Configuration->ControlTop = config::controlTopFor(pm);
+        SettingsChange change;
+        return announce(change);
+    };
+    ASSERT_TRUE(manage(pmTop));
+    media->OpenReq(folder.link("012 Holy.mp3"), links::OpenType::otLogic);
+    qvtest::settle();
+    QWidget *controls = parts().ControlPlayLayout;
+    QWidget *view = parts().MainViewLayout;
+    ASSERT_TRUE(controls->isVisible());
+    const struct {
+        PanelManagementOptions pm;
+        bool controlsOver;
+    } cases[] = {{pmBottom, true}, {pmMenu, false}, {pmMenuBottom, true}, {pmDefault, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(int(c.pm));
+        ASSERT_TRUE(manage(c.pm));
+        // Still so after the window lays itself out again.
+        for (const QSize size : {QSize(1000, 700), QSize(1010, 690)}) {
+            viewer->resize(size);
+            qvtest::settle();
+            const QWidget *upper = c.controlsOver ? controls : view;
+            const QWidget *lower = c.controlsOver ? view : controls;
+            EXPECT_EQ(upper->y(), 0);
+            EXPECT_EQ(lower->y(), upper->height());
+            EXPECT_EQ(lower->geometry().bottom(), viewer->height() - 1);
+            EXPECT_EQ(controls->height(), 36);
+        }
+    }
 }
 
 // The last steps of a round reach the main window's peers: the book list
