@@ -11,6 +11,7 @@
 #include "foundation/QXINIFiles.h"
 #include "foundation/QXIO.h"
 #include "foundation/ui/TBaseGeometry.h"
+#include "platform/core/RichDocument.h"
 #include "platform/media/FakeMediaPlayer.h"
 #include "platform/ui/TabControl.h"
 #include "tests/support/lib/ScopedFolders.h"
@@ -31,6 +32,8 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QSplitter>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTreeWidget>
 
 #include <stdexcept>
@@ -265,6 +268,14 @@ TEST_F(MainWindowLayoutTest, FontsReachTabsBarsStylesViewsAndTrees)
 {
     new MainWindowLayout(viewer.get());
     TAppPanel *page = reading(QStringLiteral("John"));
+    RichDocument words;
+    words.addTextNewLine(QStringLiteral("In the beginning was the Word."), 0);
+    page->GetRichView()->setRichDocument(words);
+    // The size the view shows its text in.
+    const auto shownSize = [page] {
+        const QTextBlock first = page->GetRichView()->document()->begin();
+        return first.begin().fragment().charFormat().font().pointSizeF();
+    };
     QTreeWidgetItem *top = nullptr;
     QPushButton *retrieve = nullptr;
     TAppPanel *tree = contents(QStringLiteral("KJV"), top, retrieve);
@@ -347,6 +358,7 @@ TEST_F(MainWindowLayoutTest, FontsReachTabsBarsStylesViewsAndTrees)
             EXPECT_EQ(light, lightBefore);
             EXPECT_EQ(view, viewBefore);
         } else {
+            EXPECT_DOUBLE_EQ(shownSize(), c.normal); // formatted again
             for (const RichStyleSheet *s : {&light, &dark, &view}) {
                 EXPECT_DOUBLE_EQ(style(*s, "Normal").size, c.normal);
                 EXPECT_DOUBLE_EQ(style(*s, "SmallCase").size, c.smallCase);
