@@ -478,8 +478,8 @@ void MainWindowLayout::ManageFontChange(const FontPlan &plan, const StepMark &ma
         for (const QPointer<RichView> &rv : std::as_const(v->StyledViews())) {
             if (!rv)
                 continue;
+            // Formats the view again.
             rv->setRichStyles(layout::SizedStyleSheet(rv->richStyles(), family, plan.size, plan.enlargeLinks));
-            rv->format();
         }
     }
 
