@@ -592,9 +592,9 @@ TEST_F(ViewerTest, TheTimerBringsTheHelpTabForwardOnceTheStartsLoadsAreBack)
         loading().loadbooksfilled = true;
         loading().loadbooks.clear();
         startup.initialLoadsPending = 0;
-        startup.initialloadcfg = false;
-        startup.initialloaddone = false;
-        startup.initialloadctr = 0;
+        startup.initialloadcfg = true; // the settings were read and the start's loads begun
+        startup.initialloaddone = true;
+        startup.initialloadctr = 1;
     };
     Book *stillLoading = new Book(9);
     const struct {
@@ -605,7 +605,11 @@ TEST_F(ViewerTest, TheTimerBringsTheHelpTabForwardOnceTheStartsLoadsAreBack)
         {"the kept tabs are not back", [&] { loading().loadbooksfilled = false; }},
         {"a kept book still loads", [&] { loading().loadbooks.append(stillLoading); }},
         {"a book of the command line still loads", [&] { startup.initialLoadsPending = 1; }},
-        {"the start's loads have not begun", [&] { startup.initialloadcfg = true; }},
+        {"the start's loads have not begun",
+         [&] {
+             startup.initialloaddone = false;
+             startup.initialloadctr = 0; // the first tick only counts
+         }},
     };
     for (const auto &w : waits) {
         SCOPED_TRACE(w.why);
