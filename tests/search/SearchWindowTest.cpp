@@ -413,59 +413,14 @@ TEST_F(SearchWindowTest, DraggingTheHistoryBarStepsThroughTheEntriesItPasses)
     ASSERT_EQ(SimpleSearch->lbPastSearchNums->text(), QStringLiteral("1/5"));
     ASSERT_EQ(SimpleSearch->edWords->toPlainText(), QStringLiteral("love"));
 
-    const auto handle = [bar] {
-        QStyleOptionSlider opt;
-        opt.initFrom(bar);
-        opt.orientation = Qt::Horizontal;
-        opt.minimum = bar->minimum();
-        opt.maximum = bar->maximum();
-        opt.sliderPosition = bar->sliderPosition();
-        opt.sliderValue = bar->value();
-        opt.singleStep = bar->singleStep();
-        opt.pageStep = bar->pageStep();
-        return bar->style()->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarSlider, bar);
+    const auto shows = [&words](int entry) {
+        EXPECT_EQ(SimpleSearch->edWords->toPlainText(), words.value(entry - 1)) << "entry " << entry;
     };
-    const auto move = [bar](const QPoint &at) {
-        QMouseEvent ev(QEvent::MouseMove, QPointF(at), QPointF(bar->mapToGlobal(at)), Qt::NoButton, Qt::LeftButton,
-                       Qt::NoModifier);
-        QApplication::sendEvent(bar, &ev);
-    };
-    const auto shownEntry = [] { return SimpleSearch->lbPastSearchNums->text().section(u'/', 0, 0).toInt(); };
-    const auto drag = [&](int dx, int steps) {
-        const QRect start = handle();
-        const QPoint grip = start.center();
-        QTest::mousePress(bar, Qt::LeftButton, {}, grip);
-        EXPECT_TRUE(bar->isSliderDown());
-        QList<int> entries;
-        for (int i = 1; i <= steps; ++i) {
-            const QPoint at = grip + QPoint(dx * i / steps, 0);
-            move(at);
-            // The handle follows the mouse, not the entries.
-            EXPECT_NEAR(handle().center().x(), at.x(), 2) << "step " << i;
-            entries << shownEntry();
-            EXPECT_EQ(SimpleSearch->edWords->toPlainText(), words.value(entries.last() - 1)) << "step " << i;
-        }
-        QTest::mouseRelease(bar, Qt::LeftButton, {}, grip + QPoint(dx, 0));
-        settle();
-        return entries;
-    };
-    const auto groove = [&] {
-        QStyleOptionSlider opt;
-        opt.initFrom(bar);
-        opt.orientation = Qt::Horizontal;
-        return bar->style()->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarGroove, bar);
-    };
-    const auto joined = [](const QList<int> &entries) {
-        QStringList s;
-        for (int e : entries)
-            s << QString::number(e);
-        return s.join(u' ').toStdString();
-    };
-    const int track = groove().right() - handle().right(); // the handle's travel
+    const int track = historyBarRoomRight(bar);
     ASSERT_GT(track, 100);
-    QList<int> right = drag(track, 40);
+    const QList<int> right = dragHistoryBar(bar, SimpleSearch->lbPastSearchNums, track, 40, shows);
     ASSERT_FALSE(right.isEmpty());
-    EXPECT_TRUE(std::is_sorted(right.begin(), right.end())) << joined(right);
+    EXPECT_TRUE(std::is_sorted(right.begin(), right.end())) << joinedEntries(right);
     for (int entry = 2; entry <= 5; ++entry)
         EXPECT_TRUE(right.contains(entry)) << entry;
     EXPECT_EQ(right.last(), 5);
@@ -473,14 +428,14 @@ TEST_F(SearchWindowTest, DraggingTheHistoryBarStepsThroughTheEntriesItPasses)
     EXPECT_EQ(SimpleSearch->lbPastSearchNums->text(), QStringLiteral("5/5"));
 
     // Back halfway: entries 4 and 3 on the way, the bar settles on the last one shown.
-    QList<int> left = drag(-track / 2, 20);
+    const QList<int> left = dragHistoryBar(bar, SimpleSearch->lbPastSearchNums, -track / 2, 20, shows);
     ASSERT_FALSE(left.isEmpty());
-    EXPECT_TRUE(std::is_sorted(left.rbegin(), left.rend())) << joined(left);
+    EXPECT_TRUE(std::is_sorted(left.rbegin(), left.rend())) << joinedEntries(left);
     EXPECT_TRUE(left.contains(4));
     EXPECT_LE(left.last(), 3);
     EXPECT_EQ(bar->value(), left.last() * HistoryBar::kScale);
-    EXPECT_EQ(shownEntry(), left.last());
-    EXPECT_EQ(SimpleSearch->edWords->toPlainText(), words.value(left.last() - 1));
+    EXPECT_EQ(SimpleSearch->lbPastSearchNums->text(), QString::number(left.last()) + QStringLiteral("/5"));
+    shows(left.last());
 }
 
 TEST_F(SearchWindowTest, AClosedCheckedBookStaysDisabledAndIsNotSearched)
