@@ -8,7 +8,6 @@
 #include "book/search/References.h"
 #include "foundation/IniStrings.h"
 #include "foundation/QXINIFiles.h"
-#include "platform/core/Clock.h"
 #include "search/history/HistoryBar.h"
 #include "tests/support/lib/BookRefs.h"
 #include "viewer/reading/ViewerBookHost.h"
