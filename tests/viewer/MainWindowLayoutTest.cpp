@@ -213,12 +213,14 @@ TEST_F(MainWindowLayoutTest, StoredSplitterFractionsPlaceTheSplitters)
         DisplayArrangement display;
         double split; // of the outer width less 16, or of the outer height less 39
     } cases[] = {
-        {"VertSplit=true,0.6000", daSideBySide, 0.6}, {"VertSplit=true,0.0100", daSideBySide, 0.4}, // too narrow
+        {"VertSplit=true,0.6000", daSideBySide, 0.6}, // as stored
+        {"VertSplit=true,0.0100", daSideBySide, 0.4}, // too narrow
         {"VertSplit=true,0.9500", daSideBySide, 0.4}, // past the outer width less 96
         {"VertSplit=true,wide", daSideBySide, 0.4},   // no number: the splitter never placed yet
-        {"HorzSplit=true,0.3200", daOverUnder, 0.32}, {"HorzSplit=true,0.1000", daOverUnder, 0.5}, // too low
-        {"HorzSplit=true,0.8500", daOverUnder, 0.5}, // past the outer height less 159
-        {"HorzSplit,0.3200", daOverUnder, 0.5},      // not the entry's name
+        {"HorzSplit=true,0.3200", daOverUnder, 0.32}, // as stored
+        {"HorzSplit=true,0.1000", daOverUnder, 0.5},  // too low
+        {"HorzSplit=true,0.8500", daOverUnder, 0.5},  // past the outer height less 159
+        {"HorzSplit,0.3200", daOverUnder, 0.5},       // not the entry's name
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.stored);
