@@ -2,6 +2,8 @@
 #include "customization/settings/OptionRules.h"
 
 #include "foundation/IniStrings.h"
+#include "foundation/ProgramFolders.h"
+#include "foundation/QXINIFiles.h"
 #include "foundation/ui/DisplayMemoForm.h"
 #include "platform/ui/FakeServices.h"
 #include "tests/support/lib/FakeMainWindowPort.h"
@@ -12,11 +14,11 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMap>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 
-#include <algorithm>
 #include <stdexcept>
 
 using namespace qv;
@@ -245,54 +247,93 @@ TEST_F(CustomizationTest, FailuresAreReportedAndTheInitialLoadStillStarts)
     }
 }
 
+// The check boxes as the user sees them, each found by its text: its
+// default, then a click and Save change the model field it names and no
+// other, and store its key; a second click and Save put both back. The
+// "Advanced" box is never shown.
 TEST_F(CustomizationTest, EachCheckBoxFillsItsOwnModelField)
 {
-    // The model fields the check boxes fill, by stored key; "AskVideos" is stored only.
     const struct {
+        const char *text;
+        bool byDefault;
         const char *key;
-        bool TConfiguration::*field;
+        const char *field; // null: stored only
     } cases[] = {
-        {"StartHELP", &TConfiguration::StartHelp},
-        {"EnlargeLinks", &TConfiguration::EnlargeLinks},
-        {"HideFootnotes", &TConfiguration::HideFootnotes},
-        {"ExtBrowser", &TConfiguration::ExtBrowser},
-        {"UseEdge", &TConfiguration::UseEdge},
-        {"Debug", &TConfiguration::DebugInfo},
-        {"FormPos", &TConfiguration::RememberDisplay},
-        {"AskVideos", nullptr},
+        {"Start on HELP tab", true, "StartHELP", "StartHelp"},
+        {"Enlarge Book/Links", false, "EnlargeLinks", "EnlargeLinks"},
+        {"Hide Foot&notes", false, "HideFootnotes", "HideFootnotes"},
+        {"External Browser", false, "ExtBrowser", "ExtBrowser"},
+        {"Ask how to start videos", true, "AskVideos", nullptr}, // the start choice is "Multiple Screens"
+        {"Use EDGE if available", false, "UseEdge", "UseEdge"},
+        {"&Remember Display position && size attributes", false, "FormPos", "RememberDisplay"},
     };
-    auto modelFlags = [&] {
-        QList<bool> flags;
-        for (const auto &c : cases)
-            if (c.field)
-                flags << Configuration->*c.field;
+    // Every model flag a check box could reach, and the start choice.
+    const auto model = [] {
+        const TConfiguration &m = *Configuration;
+        return QMap<QString, int>{{"StartHelp", m.StartHelp},
+                                  {"EnlargeLinks", m.EnlargeLinks},
+                                  {"HideFootnotes", m.HideFootnotes},
+                                  {"ExtBrowser", m.ExtBrowser},
+                                  {"ExtBrowserOverride", m.ExtBrowserOverride},
+                                  {"UseEdge", m.UseEdge},
+                                  {"DebugInfo", m.DebugInfo},
+                                  {"RememberDisplay", m.RememberDisplay},
+                                  {"AskVideos", int(m.AskVideos)}};
+    };
+    const QMap<QString, int> defaults{{"StartHelp", 1},  {"EnlargeLinks", 0},       {"HideFootnotes", 0},
+                                      {"ExtBrowser", 0}, {"ExtBrowserOverride", 0}, {"UseEdge", 0},
+                                      {"DebugInfo", 0},  {"RememberDisplay", 0},    {"AskVideos", int(avoAskStay)}};
+    const QMap<QString, QString> storedDefaults{
+        {"StartHELP", "true"}, {"EnlargeLinks", "false"}, {"HideFootnotes", "false"}, {"ExtBrowser", "false"},
+        {"AskVideos", "true"}, {"UseEdge", "false"},      {"Debug", "false"},         {"FormPos", "false"}};
+    const auto stored = [&storedDefaults] {
+        const auto record = IniString::FromString(
+            QStringLiteral("Options=") + UserIni->ReadString(QStringLiteral("Options"), QStringLiteral("Options"), {}));
+        QMap<QString, QString> flags;
+        for (auto it = storedDefaults.begin(); it != storedDefaults.end(); ++it)
+            flags.insert(it.key(), record ? record->attr.value(it.key()) : QString());
         return flags;
     };
+    const auto boxShown = [this](const char *text) -> QCheckBox * {
+        for (QCheckBox *b : w->findChildren<QCheckBox *>())
+            if (b->text() == QLatin1String(text) && b->isVisibleTo(w.get()))
+                return b;
+        return nullptr;
+    };
+    const auto clickAndSave = [this](QCheckBox *box) {
+        w->show();
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
+        QTest::mouseClick(w->btSave, Qt::LeftButton);
+    };
     w->FillConfiguration();
-    const QList<bool> before = modelFlags();
+    ASSERT_EQ(model(), defaults);
     for (const auto &c : cases) {
-        const auto table = options::CheckOptions();
-        const auto row = std::find_if(table.begin(), table.end(),
-                                      [&](const options::CheckOption &o) { return qstrcmp(o.key, c.key) == 0; });
-        ASSERT_NE(row, table.end()) << c.key;
-        QCheckBox *box = (*w).*(row->box);
-        EXPECT_EQ(box->isChecked(), row->byDefault) << c.key;
-        box->setChecked(!box->isChecked());
-        w->FillConfiguration();
-        QList<bool> want = before;
-        int i = 0;
-        for (const auto &other : cases) {
-            if (!other.field)
-                continue;
-            if (&other == &c)
-                want[i] = !row->byDefault;
-            ++i;
+        SCOPED_TRACE(c.text);
+        QCheckBox *box = boxShown(c.text);
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->isChecked(), c.byDefault);
+
+        clickAndSave(box);
+        EXPECT_FALSE(w->isVisible());
+        EXPECT_EQ(box->isChecked(), !c.byDefault);
+        QMap<QString, int> want = defaults;
+        if (c.field) {
+            want[QString::fromLatin1(c.field)] = !c.byDefault;
+            if (qstrcmp(c.field, "ExtBrowser") == 0)
+                want[QStringLiteral("ExtBrowserOverride")] = !c.byDefault; // the override follows the choice
         }
-        EXPECT_EQ(modelFlags(), want) << c.key;
-        EXPECT_EQ(Configuration->ExtBrowserOverride, Configuration->ExtBrowser) << c.key;
-        box->setChecked(row->byDefault);
-        w->FillConfiguration();
+        EXPECT_EQ(model(), want);
+        QMap<QString, QString> wantStored = storedDefaults;
+        wantStored[QString::fromLatin1(c.key)] = c.byDefault ? QStringLiteral("false") : QStringLiteral("true");
+        EXPECT_EQ(stored(), wantStored);
+
+        clickAndSave(box);
+        EXPECT_EQ(box->isChecked(), c.byDefault);
+        EXPECT_EQ(model(), defaults);
+        EXPECT_EQ(stored(), storedDefaults);
     }
+    EXPECT_EQ(boxShown("Advanced"), nullptr);
+    EXPECT_FALSE(w->cbDebug->isVisibleTo(w.get()));
 }
 
 TEST_F(CustomizationTest, ItsButtonsReachTheMainWindowOnlyThroughThePort)

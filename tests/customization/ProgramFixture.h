@@ -31,6 +31,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <functional>
+
 namespace qvtest {
 
 class Program
@@ -91,6 +93,8 @@ public:
         };
         viewer->show();
         QApplication::processEvents();
+        if (beforeStartUp)
+            beforeStartUp();
         custom->FormStartup();
         qv::ViewerTestAccess::startup(*viewer).initcalled = true;
         QApplication::processEvents();
@@ -155,6 +159,9 @@ public:
     qv::TViewer *viewer = nullptr;
     std::unique_ptr<qv::ViewerPort> port;
     qv::TCustomization *custom = nullptr;
+    // Runs at each start just before the customization window's start-up
+    // step (windows the later stages make).
+    std::function<void()> beforeStartUp;
 };
 
 } // namespace qvtest

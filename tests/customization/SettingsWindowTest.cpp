@@ -6,14 +6,17 @@
 #include "book/file/Book.h"
 #include "book/file/BookLoader.h"
 #include "customization/hymn/PlayTimeScan.h"
+#include "customization/hymn/QuorvPlay.h"
 #include "foundation/TextRules.h"
 #include "foundation/ui/TBaseGeometry.h"
 #include "platform/core/RichDocument.h"
+#include "platform/media/FakeMediaPlayer.h"
 #include "platform/ui/RichView.h"
 #include "platform/ui/TabControl.h"
 #include "tests/support/lib/ScopedFolders.h"
 #include "viewer/contents/ContentsTree.h"
 #include "viewer/layout/MainWindowLayout.h"
+#include "viewer/media/MediaPlay.h"
 
 #include <gtest/gtest.h>
 
@@ -282,6 +285,43 @@ TEST_F(SettingsWindowTest, SavingKeepsTheStoredVolume)
     EXPECT_EQ(options->attr.value(QStringLiteral("AskVideos")), QStringLiteral("true"));
     program.restart();
     EXPECT_EQ(ViewerTestAccess::play(*program.viewer).tbVolume->value(), 55);
+}
+
+// The play window made before the customization window's start-up, as the
+// program's stages make it: its volume bar shows the stored volume from the
+// start, as the main window's does; Save leaves both where the user put them.
+TEST_F(SettingsWindowTest, ThePlayWindowsVolumeBarShowsTheStoredVolume)
+{
+    FakeMediaPlayers players;
+    std::unique_ptr<TScriptPlay> play;
+    program.beforeStartUp = [&] {
+        new MediaPlay(program.viewer);
+        play.reset(TBase::Make<TScriptPlay>(*program.port));
+        play->pairWithMain();
+    };
+    Program::store(false, *optionsRecord({{"Volume", "55"}}));
+    program.start();
+    ASSERT_TRUE(play);
+    auto *playBar = play->findChild<QSlider *>(QStringLiteral("tbVolume"));
+    ASSERT_NE(playBar, nullptr);
+    QSlider *mainBar = ViewerTestAccess::play(*program.viewer).tbVolume;
+    EXPECT_EQ(mainBar->value(), 55);
+    EXPECT_EQ(playBar->value(), 55);
+
+    // The user turns the play window's volume up a page; the main bar follows.
+    play->show();
+    QApplication::processEvents();
+    playBar->setFocus();
+    QTest::keyClick(playBar, Qt::Key_PageUp);
+    ASSERT_EQ(playBar->value(), 55 + playBar->pageStep());
+    const int turned = playBar->value();
+    EXPECT_EQ(mainBar->value(), turned);
+    play->hide();
+
+    saveWith(program.custom->cbManageFontSize, QStringLiteral("14"));
+    EXPECT_EQ(mainBar->value(), turned);
+    EXPECT_EQ(playBar->value(), turned);
+    play.reset(); // before the main window goes
 }
 
 TEST_F(SettingsWindowTest, CancelLeavesTheModelAndTheFilesAlone)

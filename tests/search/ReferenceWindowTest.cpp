@@ -7,6 +7,7 @@
 #include "book/file/BookRecords.h"
 #include "foundation/IniStrings.h"
 #include "foundation/QXINIFiles.h"
+#include "platform/core/Clock.h"
 #include "search/history/HistoryBar.h"
 #include "search/reference/ReferenceMarkup.h"
 #include "viewer/main/ViewerPeers.h"
@@ -19,11 +20,13 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTextCursor>
 #include <QTimer>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <functional>
 
 using namespace qv;
@@ -290,6 +293,49 @@ TEST_F(ReferenceWindowTest, HistoryKeepsEachRequestOnceAndTheLastTen)
 
 // The settings file is written after the retrieval's tabs: once the event
 // loop is free, or as the window goes, whichever comes first.
+// Its history bar dragged with the mouse, as in the search windows: the
+// handle stays under the mouse, the requests it passes load in turn, and on
+// release the bar settles on the one shown.
+TEST_F(ReferenceWindowTest, DraggingTheHistoryBarStepsThroughTheRequestsItPasses)
+{
+    writeBook(QStringLiteral("Alpha Bible"), QStringLiteral("AB"));
+    openBooks({QStringLiteral("Alpha Bible")});
+    const QStringList requests{"Gen 1:1", "Gen 1:2", "Gen 1:3", "Gen 2:1"};
+    for (const QString &r : requests) {
+        viewer->btByRef()->click();
+        settle();
+        ByReference->btClearClick();
+        QTest::keyClicks(ByReference->Memo1, r);
+        clickRetrieve();
+    }
+    ASSERT_EQ(ByReference->Retrievals.size(), 4);
+    FakeClock clock(QDateTime(QDate(2026, 3, 1), QTime(9, 0))); // every move within a second of the last
+    setCurrentClock(&clock);
+    const auto restoreClock = qScopeGuard([] { setCurrentClock(nullptr); });
+
+    viewer->btByRef()->click();
+    settle();
+    HistoryBar *bar = ByReference->sbHistory;
+    for (int i = 0; i < 5; ++i)
+        clickArrow(bar, true);
+    ASSERT_EQ(ByReference->lbPastSearchNums->text(), QStringLiteral("1/4"));
+    const auto shows = [&](int entry) { EXPECT_EQ(memoText(), requests.value(entry - 1)) << "entry " << entry; };
+    const int track = historyBarRoomRight(bar);
+    ASSERT_GT(track, 100);
+    const QList<int> right = dragHistoryBar(bar, ByReference->lbPastSearchNums, track, 30, shows);
+    EXPECT_TRUE(std::is_sorted(right.begin(), right.end())) << joinedEntries(right);
+    EXPECT_TRUE(right.contains(2) && right.contains(3)) << joinedEntries(right);
+    EXPECT_EQ(right.value(right.size() - 1), 4);
+    EXPECT_EQ(bar->value(), 4 * HistoryBar::kScale);
+
+    const QList<int> left = dragHistoryBar(bar, ByReference->lbPastSearchNums, -track / 2, 15, shows);
+    ASSERT_FALSE(left.isEmpty());
+    EXPECT_TRUE(std::is_sorted(left.rbegin(), left.rend())) << joinedEntries(left);
+    EXPECT_LE(left.last(), 3);
+    EXPECT_EQ(bar->value(), left.last() * HistoryBar::kScale);
+    shows(left.last());
+}
+
 TEST_F(ReferenceWindowTest, TheHistoryReachesTheSettingsFileAfterTheRetrieval)
 {
     writeBook(QStringLiteral("Alpha Bible"), QStringLiteral("AB"));

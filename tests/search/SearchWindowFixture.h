@@ -31,6 +31,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -40,6 +41,9 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
 
 namespace qvtest {
 
@@ -77,6 +81,68 @@ inline void clickArrow(QScrollBar *bar, bool left)
     const QRect r = bar->style()->subControlRect(QStyle::CC_ScrollBar, &opt,
                                                  left ? QStyle::SC_ScrollBarSubLine : QStyle::SC_ScrollBarAddLine, bar);
     QTest::mouseClick(bar, Qt::LeftButton, {}, r.center());
+}
+
+// Drags a history bar's handle with the mouse: pressed at its middle, moved
+// by dx pixels in `steps` moves, let go. After each move the handle must lie
+// under the mouse, and `seen` is asked for what the window shows; returns the
+// entry the label ("entry/count") showed after each move.
+inline QList<int> dragHistoryBar(QScrollBar *bar, QLabel *label, int dx, int steps,
+                                 const std::function<void(int entry)> &seen)
+{
+    const auto handle = [bar] {
+        QStyleOptionSlider opt;
+        opt.initFrom(bar);
+        opt.orientation = Qt::Horizontal;
+        opt.minimum = bar->minimum();
+        opt.maximum = bar->maximum();
+        opt.sliderPosition = bar->sliderPosition();
+        opt.sliderValue = bar->value();
+        opt.singleStep = bar->singleStep();
+        opt.pageStep = bar->pageStep();
+        return bar->style()->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarSlider, bar);
+    };
+    const QPoint grip = handle().center();
+    QTest::mousePress(bar, Qt::LeftButton, {}, grip);
+    EXPECT_TRUE(bar->isSliderDown());
+    QList<int> entries;
+    for (int i = 1; i <= steps; ++i) {
+        const QPoint at = grip + QPoint(dx * i / steps, 0);
+        QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(bar->mapToGlobal(at)), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(bar, &move);
+        // The handle follows the mouse, not the entries.
+        EXPECT_NEAR(handle().center().x(), at.x(), 2) << "move " << i;
+        entries << label->text().section(u'/', 0, 0).toInt();
+        seen(entries.last());
+    }
+    QTest::mouseRelease(bar, Qt::LeftButton, {}, grip + QPoint(dx, 0));
+    QApplication::processEvents();
+    return entries;
+}
+
+// How far a history bar's handle can travel from where it stands to the right end.
+inline int historyBarRoomRight(QScrollBar *bar)
+{
+    QStyleOptionSlider opt;
+    opt.initFrom(bar);
+    opt.orientation = Qt::Horizontal;
+    opt.minimum = bar->minimum();
+    opt.maximum = bar->maximum();
+    opt.sliderPosition = bar->sliderPosition();
+    opt.sliderValue = bar->value();
+    opt.pageStep = bar->pageStep();
+    const QStyle *st = bar->style();
+    return st->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarGroove, bar).right() -
+           st->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarSlider, bar).right();
+}
+
+inline std::string joinedEntries(const QList<int> &entries)
+{
+    QStringList s;
+    for (int e : entries)
+        s << QString::number(e);
+    return s.join(u' ').toStdString();
 }
 
 class SearchWindowTest : public ::testing::Test

@@ -19,10 +19,13 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QStyle>
 #include <QStyleOptionSlider>
 #include <QTest>
 #include <QTimer>
+
+#include <algorithm>
 
 using namespace qv;
 using namespace qvtest;
@@ -378,6 +381,61 @@ TEST_F(SearchWindowTest, HistoryKeepsEachRequestOnceAndTheLastTenInTheSettings)
     EXPECT_EQ(SimpleSearch->Searches.last(), joy);
     EXPECT_EQ(SimpleSearch->edWords->toPlainText(), QStringLiteral("joy"));
     EXPECT_EQ(SimpleSearch->lbPastSearchNums->text(), QStringLiteral("10/10"));
+}
+
+// Dragging the history bar's handle with the mouse: the handle stays under
+// the mouse while the entries it passes load one after another (never back),
+// and on release the bar settles on the entry shown. Both ways.
+TEST_F(SearchWindowTest, DraggingTheHistoryBarStepsThroughTheEntriesItPasses)
+{
+    writeBook(QStringLiteral("Test Bible"), QStringLiteral("TB"));
+    openBooks({QStringLiteral("Test Bible")});
+    const QStringList words{"love", "joy", "light", "water", "peace"};
+    for (const QString &w : words) {
+        qv::ViewerTestAccess::utility(*viewer).btSearch->click();
+        settle();
+        ASSERT_TRUE(SimpleSearch->isVisible());
+        SimpleSearch->btClear->click();
+        typeAndSearch(w);
+    }
+    ASSERT_EQ(SimpleSearch->Searches.size(), 5);
+    // The clock stands still: every move of the drag comes within a second of the last.
+    FakeClock clock(QDateTime(QDate(2026, 3, 1), QTime(9, 0)));
+    setCurrentClock(&clock);
+    const auto restoreClock = qScopeGuard([] { setCurrentClock(nullptr); });
+
+    qv::ViewerTestAccess::utility(*viewer).btSearch->click();
+    settle();
+    HistoryBar *bar = SimpleSearch->sbHistory;
+    // Entry 1 to start from, with the bar's arrow.
+    for (int i = 0; i < 6; ++i)
+        clickArrow(bar, true);
+    ASSERT_EQ(SimpleSearch->lbPastSearchNums->text(), QStringLiteral("1/5"));
+    ASSERT_EQ(SimpleSearch->edWords->toPlainText(), QStringLiteral("love"));
+
+    const auto shows = [&words](int entry) {
+        EXPECT_EQ(SimpleSearch->edWords->toPlainText(), words.value(entry - 1)) << "entry " << entry;
+    };
+    const int track = historyBarRoomRight(bar);
+    ASSERT_GT(track, 100);
+    const QList<int> right = dragHistoryBar(bar, SimpleSearch->lbPastSearchNums, track, 40, shows);
+    ASSERT_FALSE(right.isEmpty());
+    EXPECT_TRUE(std::is_sorted(right.begin(), right.end())) << joinedEntries(right);
+    for (int entry = 2; entry <= 5; ++entry)
+        EXPECT_TRUE(right.contains(entry)) << entry;
+    EXPECT_EQ(right.last(), 5);
+    EXPECT_EQ(bar->value(), 5 * HistoryBar::kScale);
+    EXPECT_EQ(SimpleSearch->lbPastSearchNums->text(), QStringLiteral("5/5"));
+
+    // Back halfway: entries 4 and 3 on the way, the bar settles on the last one shown.
+    const QList<int> left = dragHistoryBar(bar, SimpleSearch->lbPastSearchNums, -track / 2, 20, shows);
+    ASSERT_FALSE(left.isEmpty());
+    EXPECT_TRUE(std::is_sorted(left.rbegin(), left.rend())) << joinedEntries(left);
+    EXPECT_TRUE(left.contains(4));
+    EXPECT_LE(left.last(), 3);
+    EXPECT_EQ(bar->value(), left.last() * HistoryBar::kScale);
+    EXPECT_EQ(SimpleSearch->lbPastSearchNums->text(), QString::number(left.last()) + QStringLiteral("/5"));
+    shows(left.last());
 }
 
 TEST_F(SearchWindowTest, AClosedCheckedBookStaysDisabledAndIsNotSearched)

@@ -11,6 +11,8 @@
 #include <QImage>
 #include <QPushButton>
 
+#include <algorithm>
+
 using namespace qv;
 using namespace qvtest;
 
@@ -299,6 +301,60 @@ TEST_F(EditCommandsTest, EachCopyLineActsOnTheItemRightClickedNotAnEarlierSelect
     const QByteArray rtf = clip()->data(QStringLiteral("text/rtf"));
     EXPECT_TRUE(rtf.contains("https://b.test/x")) << rtf.toStdString();
     EXPECT_FALSE(rtf.contains("a.test/page")) << rtf.toStdString();
+}
+
+// Items side by side: a selection holds the right-clicked item only when it
+// holds at least one of its characters. Ending exactly where the item
+// starts, or starting exactly where it ends, leaves the line to the item alone.
+TEST_F(EditCommandsTest, ASelectionHoldsAnAdjacentItemOnlyWithOneOfItsCharacters)
+{
+    QV_NEED_CLIPBOARD();
+    RichView *v = chapter2();
+    struct End {
+        const char *item;
+        int offset;
+    };
+    const struct {
+        const char *why;
+        End from, to;
+        const char *clicked;
+        char line;
+        const char *clip;
+    } cases[] = {
+        {"ends where the item starts", {"Thus", 0}, {"web", 0}, "web", 't', "web"},
+        {"ends at the end of the item before", {"Thus", 0}, {"Thus", 5}, "web", 't', "web"},
+        {"starts where the item ends", {"web", 3}, {"ext", 2}, "web", 't', "web"},
+        {"ends at the start of the next paragraph",
+         {"ext", 0},
+         {"Second verse here", 0},
+         "Second verse here",
+         't',
+         "Second verse here"},
+        {"covers its first character", {"Thus", 0}, {"web", 1}, "web", 't', "Thus w"},
+        {"covers its last character", {"web", 2}, {"ext", 1}, "web", 't', "b e"},
+        {"ends where the item after it starts", {"Thus", 2}, {"ext", 0}, "web", 't', "us web "},
+        {"B: ends where the item starts", {"Thus", 0}, {"web", 0}, "web", 'b', "web"},
+        {"B: covers its first character", {"Thus", 0}, {"web", 1}, "web", 'b', "Thus w"},
+        {"B: starts where the item ends", {"web", 3}, {"ext", 2}, "web", 'b', "web"},
+        // The selection held by the clicked item, up to a link's start: the link is not copied.
+        {"L: up to where the link starts", {"Thus", 0}, {"web", 0}, "Thus", 'l', "Thus "},
+        {"L: one character of the link", {"Thus", 0}, {"web", 1}, "Thus", 'l', "Thus https://a.test/page"},
+        {"L: starts where the link ends", {"web", 3}, {"ext", 0}, "web", 'l', "https://a.test/page"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.why);
+        v->selectRange(at(item(v, QString::fromLatin1(c.from.item)), c.from.offset),
+                       at(item(v, QString::fromLatin1(c.to.item)), c.to.offset));
+        ASSERT_TRUE(v->hasRichSelection());
+        QApplication::clipboard()->setText(QStringLiteral("stale"));
+        rightClick(v, item(v, QString::fromLatin1(c.clicked)));
+        const QString line = QString(QChar(c.line).toUpper()) + u')';
+        const QStringList lines = menu->LineTexts();
+        ASSERT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const QString &t) { return t.startsWith(line); }))
+            << lines.join(" | ").toStdString();
+        choose(c.line);
+        EXPECT_EQ(clipText(), QString::fromLatin1(c.clip));
+    }
 }
 
 // A book link's target is the program's own form: copied with B, the RTF and

@@ -409,36 +409,6 @@ TEST_F(MediaPlayTest, RememberedVideoChoicesActWithoutAsking)
     EXPECT_TRUE(viewer->isVisible());
 }
 
-// The timer brings the help book's tab forward once, after the kept tabs are
-// back, and only with the start-with-help option.
-TEST_F(MediaPlayTest, TheTimerBringsTheHelpTabForwardOnce)
-{
-    struct Help : HelpDuty {
-        void showHelp(QObject *sender) override { senders << sender; }
-        QList<QObject *> senders;
-    } help;
-    viewer->attach<HelpDuty>(&help);
-    auto *book = new Book(1);
-    book->SourceFile = QStringLiteral("/data/Help (English).quorvel");
-    TabItem *tab = viewer->TabControlLeft()->addItem(QStringLiteral("Help"));
-    book->HostTab = tab;
-    ViewerTestAccess::books(*viewer).append(book);
-    auto &loading = ViewerTestAccess::loading(*viewer);
-    Configuration->StartHelp = false;
-    loading.loadbooksfilled = true;
-    tick();
-    EXPECT_TRUE(help.senders.isEmpty());
-    Configuration->StartHelp = true;
-    loading.loadbooksfilled = false;
-    tick();
-    EXPECT_TRUE(help.senders.isEmpty()); // the kept tabs are not back yet
-    loading.loadbooksfilled = true;
-    tick();
-    tick();
-    EXPECT_EQ(help.senders, QList<QObject *>{tab});
-    viewer->attach<HelpDuty>(nullptr);
-}
-
 // Under Xvfb: the main window with the Play bar while a hymn plays.
 TEST_F(MediaPlayTest, Screenshot)
 {

@@ -25,11 +25,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSplitter>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <stdexcept>
@@ -541,6 +543,101 @@ TEST_F(ViewerTest, AbandonedLoadStillSettlesItsOpener)
     EXPECT_FALSE(viewer->TabControlLeft()->isUpdating());
     EXPECT_TRUE(loading().LoadRect->isHidden());
     qDeleteAll(started);
+}
+
+// The timer's help step: once the settings ask for help at start and every
+// load of the start is back (kept tabs, the command line's books), the first
+// open help book's tab comes forward, its duty shows it, and the tree's first
+// open branch is closed and opened again; once per run.
+TEST_F(ViewerTest, TheTimerBringsTheHelpTabForwardOnceTheStartsLoadsAreBack)
+{
+    ViewerTestAccess::startup(*viewer).Timer1->stop(); // ticks are the test's
+    struct Help : HelpDuty {
+        void showHelp(QObject *sender) override { senders << sender; }
+        QList<QObject *> senders;
+    } help;
+    viewer->attach<HelpDuty>(&help);
+    TabControl *left = viewer->TabControlLeft();
+    auto addBook = [&](int id, const QString &file, QTreeWidget *tree) {
+        auto *b = new Book(id);
+        b->SourceFile = file;
+        TabItem *tab = left->addItem(QFileInfo(file).completeBaseName());
+        b->HostTab = tab;
+        b->TreeView = tree;
+        if (tree)
+            tree->setParent(tab);
+        books().append(b);
+        return tab;
+    };
+    TabItem *bible = addBook(1, QStringLiteral("/data/KJV.quorvel"), nullptr);
+    auto *tree = new QTreeWidget;
+    TabItem *helpTab = addBook(2, QStringLiteral("/data/Help (English).quorvel"), tree);
+    addBook(3, QStringLiteral("/home/ann/HELP (ENGLISH).quorvel"), new QTreeWidget);
+    QStringList branches; // what the tree did, in order
+    QTreeWidgetItem *closed = nullptr;
+    for (const char *name : {"Getting Started", "Searching", "Hymns"}) {
+        auto *top = new QTreeWidgetItem(tree, {QString::fromLatin1(name)});
+        new QTreeWidgetItem(top, {QStringLiteral("topic")});
+        if (!closed)
+            closed = top;
+        else
+            top->setExpanded(true);
+    }
+    QObject::connect(tree, &QTreeWidget::itemExpanded, [&](QTreeWidgetItem *i) { branches << "open " + i->text(0); });
+    QObject::connect(tree, &QTreeWidget::itemCollapsed, [&](QTreeWidgetItem *i) { branches << "close " + i->text(0); });
+
+    auto &startup = ViewerTestAccess::startup(*viewer);
+    const auto ready = [&] {
+        Configuration->StartHelp = true;
+        loading().loadbooksfilled = true;
+        loading().loadbooks.clear();
+        startup.initialLoadsPending = 0;
+        startup.initialloadcfg = true; // the settings were read and the start's loads begun
+        startup.initialloaddone = true;
+        startup.initialloadctr = 1;
+    };
+    Book *stillLoading = new Book(9);
+    const struct {
+        const char *why;
+        std::function<void()> unready;
+    } waits[] = {
+        {"help at start is off", [] { Configuration->StartHelp = false; }},
+        {"the kept tabs are not back", [&] { loading().loadbooksfilled = false; }},
+        {"a kept book still loads", [&] { loading().loadbooks.append(stillLoading); }},
+        {"a book of the command line still loads", [&] { startup.initialLoadsPending = 1; }},
+        {"the start's loads have not begun",
+         [&] {
+             startup.initialloaddone = false;
+             startup.initialloadctr = 0; // the first tick only counts
+         }},
+    };
+    for (const auto &w : waits) {
+        SCOPED_TRACE(w.why);
+        ready();
+        w.unready();
+        left->setCurrentItem(bible);
+        viewer->Timer1Timer();
+        EXPECT_TRUE(help.senders.isEmpty());
+        EXPECT_EQ(left->currentItem(), bible);
+        EXPECT_TRUE(branches.isEmpty());
+    }
+    ready();
+    left->setCurrentItem(bible);
+    viewer->Timer1Timer();
+    EXPECT_EQ(help.senders, QList<QObject *>{helpTab});
+    EXPECT_EQ(left->currentItem(), helpTab);
+    EXPECT_EQ(branches, (QStringList{"close Searching", "open Searching"}));
+    EXPECT_FALSE(closed->isExpanded());
+
+    // Once per run: a later tick leaves the tabs as the user put them.
+    left->setCurrentItem(bible);
+    viewer->Timer1Timer();
+    viewer->Timer1Timer();
+    EXPECT_EQ(help.senders.size(), 1);
+    EXPECT_EQ(left->currentItem(), bible);
+    EXPECT_EQ(branches.size(), 2);
+    delete stillLoading;
+    viewer->attach<HelpDuty>(nullptr);
 }
 
 TEST_F(ViewerTest, MainWindowScreenshotIsNotBlank)

@@ -244,17 +244,15 @@ void MainWindowLayout::ManageModeChange()
 void MainWindowLayout::PlaceControlArea(bool controlTop)
 {
     QWidget *control = viewer()->Layout().ControlPlayLayout;
-    QWidget *view = viewer()->MainViewLayout();
-    if (!control)
+    auto *outer = qobject_cast<QBoxLayout *>(viewer()->layout());
+    if (!control || !outer || outer->indexOf(control) < 0)
         return;
-    const QWidget *main = control->parentWidget();
     const ControlAreaPlacement p =
-        qv::PlaceControlArea(controlTop, control->isVisible(), control->height(), main ? main->height() : 0);
-    control->move(control->x(), p.controlY);
-    setAnchors(control, p.controlAtTop ? (Anchors(Anchor::Left) | Anchor::Top | Anchor::Right)
-                                       : (Anchors(Anchor::Left) | Anchor::Right | Anchor::Bottom));
-    if (view)
-        view->move(view->x(), p.viewY);
+        qv::PlaceControlArea(controlTop, control->isVisible(), control->height(), viewer()->height());
+    // The window's box lays out both areas: moving the control area by hand
+    // would last only until its next layout pass.
+    outer->removeWidget(control);
+    outer->insertWidget(p.controlAtTop ? 0 : outer->count(), control);
 }
 
 void MainWindowLayout::SetPaths(const QStringList &lines)
@@ -480,8 +478,8 @@ void MainWindowLayout::ManageFontChange(const FontPlan &plan, const StepMark &ma
         for (const QPointer<RichView> &rv : std::as_const(v->StyledViews())) {
             if (!rv)
                 continue;
+            // Formats the view again.
             rv->setRichStyles(layout::SizedStyleSheet(rv->richStyles(), family, plan.size, plan.enlargeLinks));
-            rv->format();
         }
     }
     // The other windows' inputs take the tabs' sizes and copy as they do.

@@ -88,6 +88,7 @@ void TViewer::buildControls()
 {
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0); // the play controls meet the panels
     frame_.MainViewLayout = new QWidget(this);
     frame_.MainViewLayout->setObjectName(QStringLiteral("MainViewLayout"));
     outer->addWidget(frame_.MainViewLayout);
