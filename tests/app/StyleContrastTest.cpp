@@ -200,13 +200,21 @@ protected:
             const std::string name = where + "/" + b->objectName().toStdString() + " '" + b->text().toStdString() + "'";
             const bool was = b->isChecked();
             const QSignalBlocker quiet(b);
-            for (bool checked : {false, true}) {
-                b->setChecked(checked);
-                const QImage img = w->grab().toImage();
-                const QColor around = img.pixelColor(box.left() >= 2 ? box.left() - 2 : box.right() + 2, box.center().y());
-                note(name + (checked ? " box, checked" : " box"), readInk(img, box, around), kGlyphContrast);
-                if (checked)
-                    note(name + " mark", readInk(img, box.adjusted(3, 3, -3, -3)), kGlyphContrast);
+            for (bool hovered : {false, true}) {
+                if (hovered) {
+                    QTest::mouseMove(b, b->rect().center());
+                    ASSERT_TRUE(qvtest::pumpUntil([b] { return b->underMouse(); }, 3000)) << name;
+                }
+                for (bool checked : {false, true}) {
+                    b->setChecked(checked);
+                    const QImage img = w->grab().toImage();
+                    const QColor around =
+                        img.pixelColor(box.left() >= 2 ? box.left() - 2 : box.right() + 2, box.center().y());
+                    const std::string state = std::string(checked ? ", checked" : "") + (hovered ? ", hovered" : "");
+                    note(name + " box" + state, readInk(img, box, around), kGlyphContrast);
+                    if (checked)
+                        note(name + " mark" + state, readInk(img, box.adjusted(3, 3, -3, -3)), kGlyphContrast);
+                }
             }
             b->setChecked(was);
         }
@@ -269,7 +277,8 @@ protected:
         QImage img = qvtest::shownPixels(list->viewport(), &vp);
         const QColor ground = qvtest::groundOf(img, row.translated(vp.topLeft()));
         note(where + " box", readInk(img, box.translated(vp.topLeft()), ground), kGlyphContrast);
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(row.left() + row.height() / 2, row.center().y()));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          QPoint(row.left() + row.height() / 2, row.center().y()));
         ASSERT_EQ(item->checkState(), Qt::Checked);
         ASSERT_TRUE(qvtest::pumpUntil([] { return !DirectoryPicker->listingBusy(); }));
         qvtest::settle();
@@ -299,6 +308,7 @@ protected:
             const QColor ground = qvtest::groundOf(img, r);
             note(where + name, readInk(img, r), kGlyphContrast);
             QTest::mouseMove(b, b->rect().center());
+            ASSERT_TRUE(qvtest::pumpUntil([b] { return b->underMouse(); }, 3000)) << name;
             qvtest::settle();
             img = qvtest::shownPixels(b, &r);
             if (!disc) {
@@ -349,6 +359,11 @@ protected:
             note(where, readInk(img, text.translated(vp.topLeft())), kTextContrast);
             QTest::mouseMove(view->viewport(), text.center() - QPoint(1, 0));
             QTest::mouseMove(view->viewport(), text.center());
+            if (view->isJumpAt(view->posAt(text.center()))) {
+                ASSERT_TRUE(qvtest::pumpUntil(
+                    [view] { return view->viewport()->cursor().shape() == Qt::PointingHandCursor; }, 3000))
+                    << it.what << " shows as a link under the mouse";
+            }
             qvtest::settle();
             img = qvtest::shownPixels(view->viewport(), &vp);
             note(where + " hovered", readInk(img, text.translated(vp.topLeft())), kTextContrast);
@@ -422,11 +437,13 @@ TEST_F(StyleContrastTest, EveryWindowsTextsBoxesAndFieldsRead)
     DirectoryPicker->rootSource = [path = root.path()] { return QStringList{QStringLiteral("Fixture|") + path}; };
     for (const char *style : kStyles) {
         chooseStyle(style);
-        for (const char *stage : {"Viewer", "SimpleSearch", "AdvancedSearch", "ByReference", "ScriptPlay",
-                                  "DisplayMemo", "Download", "Customization", "DirectoryPicker", "InspectFile",
-                                  "VideoDL", "CodecDownload"}) {
+        for (const char *stage :
+             {"Viewer", "SimpleSearch", "AdvancedSearch", "ByReference", "ScriptPlay", "DisplayMemo", "Download",
+              "Customization", "DirectoryPicker", "InspectFile", "VideoDL", "CodecDownload"}) {
             QWidget *w = StartupWidget(QString::fromLatin1(stage));
             ASSERT_TRUE(w) << stage;
+            if (w != Viewer)
+                w->move(Viewer->frameGeometry().right() + 20, 0); // clear of the main window, for the mouse
             w->show();
             qvtest::settle();
             readWindow(w, std::string(style) + "/" + stage);
@@ -444,16 +461,16 @@ TEST_F(StyleContrastTest, GlyphsLinksMenuAndTipsRead)
     startProgram();
     auto creation = std::make_shared<IniString>(QStringLiteral("Show"));
     QPointer<TabItem> first;
-    TAppPanel *tab =
-        Viewer->NewPanel(creation, QStringLiteral("Reading"), QStringLiteral("Reading"), ptRichView, first, nullptr, true);
+    TAppPanel *tab = Viewer->NewPanel(creation, QStringLiteral("Reading"), QStringLiteral("Reading"), ptRichView, first,
+                                      nullptr, true);
     ASSERT_TRUE(tab);
     RichDocument doc;
     doc.addText(QStringLiteral("Read "), 0, 0);
-    doc.addText(QStringLiteral("the linked page"), 8);  // "Jump"
+    doc.addText(QStringLiteral("the linked page"), 8); // "Jump"
     doc.addText(QStringLiteral(" and "), 0);
-    doc.addText(QStringLiteral("a found word"), 9);     // "NormalHL"
+    doc.addText(QStringLiteral("a found word"), 9); // "NormalHL"
     doc.addText(QStringLiteral(" and "), 0);
-    doc.addText(QStringLiteral("a found link"), 17);    // "JumpHL"
+    doc.addText(QStringLiteral("a found link"), 17); // "JumpHL"
     doc.addText(QStringLiteral(" here."), 0);
     doc.setItemTag(1, QStringLiteral("https://example.test/a"));
     doc.setItemTag(5, QStringLiteral("https://example.test/b"));

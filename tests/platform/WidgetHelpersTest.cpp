@@ -116,8 +116,8 @@ TEST(ContrastRules, RatioOfTwoColours)
         {QColor(0x2b, 0x2b, 0x2b), QColor(0x2b, 0x2b, 0x2b), 1.0},
     };
     for (const auto &c : cases)
-        EXPECT_NEAR(ContrastRatio(c.a, c.b), c.want, 0.005) << c.a.name().toStdString() << " on "
-                                                            << c.b.name().toStdString();
+        EXPECT_NEAR(ContrastRatio(c.a, c.b), c.want, 0.005)
+            << c.a.name().toStdString() << " on " << c.b.name().toStdString();
 }
 
 TEST(ContrastRules, InkKeepsItsColourWhereItReads)
@@ -128,9 +128,9 @@ TEST(ContrastRules, InkKeepsItsColourWhereItReads)
         double least;
         QColor want;
     } cases[] = {
-        {Qt::blue, lavender, 4.5, Qt::blue},                    // reads: kept
-        {QColor(173, 216, 230), lavender, 4.5, Qt::black},      // light blue on lavender
-        {QColor(173, 216, 230), oliveDrab, 4.5, Qt::black},     // ... on olive drab
+        {Qt::blue, lavender, 4.5, Qt::blue},                // reads: kept
+        {QColor(173, 216, 230), lavender, 4.5, Qt::black},  // light blue on lavender
+        {QColor(173, 216, 230), oliveDrab, 4.5, Qt::black}, // ... on olive drab
         {QColor(0xe6, 0xe6, 0xe6), darkGoldenrod, 4.5, Qt::black},
         {QColor(0x30, 0x30, 0x30), QColor(0x1e, 0x1e, 0x1e), 4.5, Qt::white},
         {QColor(0x80, 0x80, 0x80), QColor(0x1e, 0x1e, 0x1e), 3.0, QColor(0x80, 0x80, 0x80)}, // a glyph's 3:1

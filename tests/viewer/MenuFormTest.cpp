@@ -10,9 +10,9 @@
 #include <QApplication>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
-#include <QScrollBar>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -274,7 +274,7 @@ TEST_F(MenuWindow, TheWindowFitsItsLines)
         const double lineHeight = lines / c.lines;
         EXPECT_EQ(memo->verticalScrollBar()->maximum(), 0) << "every line shows";
         EXPECT_GE(memo->viewport()->height(), lines);
-        EXPECT_LE(menu->height(), lines + lineHeight) << "the window is " << menu->height() << " for lines of "
-                                                      << lines;
+        EXPECT_LE(menu->height(), lines + lineHeight)
+            << "the window is " << menu->height() << " for lines of " << lines;
     }
 }

@@ -179,8 +179,7 @@ void TMenuForm::showAt(const QPointF &pt, QWidget *beside)
 
     QRectF area;
     if (menuWorkArea(pt, area)) {
-        const QSize size =
-            MenuWindowSize(text, area, frame, Memo->horizontalScrollBar()->sizeHint().height());
+        const QSize size = MenuWindowSize(text, area, frame, Memo->horizontalScrollBar()->sizeHint().height());
         QPoint at = MenuWindowPos(pt, size, area);
         if (beside)
             at.setX(std::min(int(std::floor(beside->width() + pt.x())), int(std::floor(area.right())) - size.width()));

@@ -54,8 +54,8 @@ void PanelGlyph::setImageIndex(int index)
     if (Data) {
         const int side = qMax(8, qMin(width(), height()));
         // One-ink pictures take the bar's text colour, so they read in any style.
-        const QColor ink = ReadableInk(palette().color(QPalette::WindowText), palette().color(QPalette::Window),
-                                       kGlyphContrast);
+        const QColor ink =
+            ReadableInk(palette().color(QPalette::WindowText), palette().color(QPalette::Window), kGlyphContrast);
         setPixmap(Data->Picture(index, side, ink));
     }
 }
