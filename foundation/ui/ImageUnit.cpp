@@ -10,10 +10,12 @@ namespace qv {
 TData *Data = nullptr;
 
 namespace {
+// The coloured pictures keep a 3:1 contrast on the light and the dark
+// styles' grounds alike (and the close cross on its disc).
 const QColor kInk(0x4a, 0x4f, 0x57);
-const QColor kKept(0x1f, 0x6f, 0xc5);
-const QColor kHot(0xe0, 0x7b, 0x12);
-const QColor kDanger(0xc6, 0x28, 0x28);
+const QColor kKept(0x2a, 0x7d, 0xe1);
+const QColor kHot(0xc0, 0x65, 0x0c);
+const QColor kDanger(0xe8, 0x4a, 0x40);
 
 // A bookmark ribbon in a 24 by 24 design grid.
 QPainterPath ribbon()
@@ -132,6 +134,22 @@ QPixmap TData::Picture(int index, qreal scale) const
         return {};
     const int side = int(std::lround(kBaseSide * scale));
     return images_[index].pixmap(QSize(side, side));
+}
+
+bool TData::Inked(int index)
+{
+    return index == KeepNo || index == ExitImage || index == MenuImage;
+}
+
+QPixmap TData::Picture(int index, int side, const QColor &ink) const
+{
+    QPixmap pm = Images(index).pixmap(QSize(side, side));
+    if (pm.isNull() || !Inked(index))
+        return pm;
+    QPainter g(&pm);
+    g.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    g.fillRect(pm.rect(), ink);
+    return pm;
 }
 
 } // namespace qv

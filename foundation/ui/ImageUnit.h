@@ -1,4 +1,5 @@
 #pragma once
+#include <QColor>
 #include <QIcon>
 #include <QList>
 #include <QObject>
@@ -31,6 +32,11 @@ public:
     int IndexOf(const QString &name) const;
     // One scale of one picture; a null pixmap when either is unknown.
     QPixmap Picture(int index, qreal scale) const;
+    // Pictures drawn in one ink (keep not pressed, close, menu): the window
+    // shows them in its text colour, so they read on its ground in any style.
+    static bool Inked(int index);
+    // The picture at side pixels; an inked one in ink.
+    QPixmap Picture(int index, int side, const QColor &ink) const;
 
     // Draws one picture at a side length in pixels (used to build the list).
     static QImage Draw(int index, int side);

@@ -5,6 +5,9 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <algorithm>
+#include <cmath>
+
 namespace qv {
 
 namespace {
@@ -91,6 +94,52 @@ void SetLightBand(QWidget *w, const QColor &background)
     auto *keeper = new BandPalette(w, pal);
     keeper->apply(w);
     w->setAutoFillBackground(true);
+}
+
+} // namespace qv
+
+namespace qv {
+
+namespace {
+double linear(double c)
+{
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+QColor mixed(const QColor &from, const QColor &to, double t)
+{
+    const auto mix = [t](int a, int b) { return int(std::lround(a + (b - a) * t)); };
+    return QColor(mix(from.red(), to.red()), mix(from.green(), to.green()), mix(from.blue(), to.blue()));
+}
+} // namespace
+
+double RelativeLuminance(const QColor &c)
+{
+    const QColor rgb = c.toRgb();
+    return 0.2126 * linear(rgb.redF()) + 0.7152 * linear(rgb.greenF()) + 0.0722 * linear(rgb.blueF());
+}
+
+double ContrastRatio(const QColor &a, const QColor &b)
+{
+    const double la = RelativeLuminance(a), lb = RelativeLuminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor ReadableInk(const QColor &wanted, const QColor &ground, double least)
+{
+    if (ContrastRatio(wanted, ground) >= least)
+        return wanted;
+    const QColor black(Qt::black), white(Qt::white);
+    return ContrastRatio(black, ground) >= ContrastRatio(white, ground) ? black : white;
+}
+
+QColor OutlineInk(const QColor &ink, const QColor &ground, std::initializer_list<QColor> grounds, double least)
+{
+    for (int step = 0; step <= 10; ++step) {
+        const QColor c = mixed(ground, ink, 0.5 + step * 0.05);
+        if (std::all_of(grounds.begin(), grounds.end(), [&](const QColor &g) { return ContrastRatio(c, g) >= least; }))
+            return c;
+    }
+    return ink;
 }
 
 } // namespace qv

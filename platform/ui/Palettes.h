@@ -1,8 +1,11 @@
 #pragma once
 // Areas drawn light by design (coloured bands, web pages) in any presentation
 // style: a full light palette, so no text, tick or choice takes the pale
-// colours of a dark style onto a light ground.
+// colours of a dark style onto a light ground. And the contrast rules that
+// keep text, glyphs and box outlines readable on whatever lies behind them.
 #include <QColor>
+
+#include <initializer_list>
 
 class QWidget;
 
@@ -11,5 +14,22 @@ namespace qv {
 // Sets w's ground to background and every text, base and button role to a
 // light set with dark text; children inherit it.
 void SetLightBand(QWidget *w, const QColor &background);
+
+// Least contrast of text, and of glyphs and box outlines, with their ground.
+inline constexpr double kTextContrast = 4.5;
+inline constexpr double kGlyphContrast = 3.0;
+
+// Relative luminance of an sRGB colour, 0 (black) to 1 (white).
+double RelativeLuminance(const QColor &c);
+// (lighter + 0.05) / (darker + 0.05): 1 for equal colours, 21 for black on white.
+double ContrastRatio(const QColor &a, const QColor &b);
+// The ink to draw wanted with on ground: wanted itself when it reaches
+// least, else black or white, whichever reads better.
+QColor ReadableInk(const QColor &wanted, const QColor &ground, double least = kTextContrast);
+// A quiet line between ink and the ground it sits on: half way from ground to
+// ink, moved toward ink until it reaches least against every one of grounds
+// (ink itself when nothing nearer does).
+QColor OutlineInk(const QColor &ink, const QColor &ground, std::initializer_list<QColor> grounds,
+                  double least = kGlyphContrast);
 
 } // namespace qv

@@ -1,5 +1,6 @@
 #include "platform/ui/RichView.h"
 
+#include "platform/ui/Palettes.h"
 #include "platform/ui/RichPictureDecode.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -338,8 +339,14 @@ QTextCharFormat RichView::charFormatFor(const RichItem &it)
             f.setVerticalAlignment(QTextCharFormat::AlignSubScript);
         if (s.color)
             f.setForeground(QColor::fromRgba(s.color));
-        if (s.backColor)
-            f.setBackground(QColor::fromRgba(s.backColor));
+        if (s.backColor) {
+            // A highlight's text keeps its colour where it reads on the highlight.
+            const QColor ground = QColor::fromRgba(s.backColor);
+            f.setBackground(ground);
+            const QColor ink = s.color ? QColor::fromRgba(s.color) : palette().color(QPalette::Text);
+            if (ContrastRatio(ink, ground) < kTextContrast)
+                f.setForeground(ReadableInk(ink, ground));
+        }
         // Present from the start, so that setting them per item replaces a
         // value instead of growing the property list.
         f.setProperty(PSerial, 0);
@@ -1294,8 +1301,12 @@ void RichView::setHoverItem(const RichPos &pos)
         es.cursor = QTextCursor(QTextEdit::document());
         es.cursor.setPosition(x.textStart);
         es.cursor.setPosition(x.end, QTextCursor::KeepAnchor);
-        if (s.hoverBackColor)
-            es.format.setBackground(QColor::fromRgba(s.hoverBackColor));
+        if (s.hoverBackColor) {
+            const QColor ground = QColor::fromRgba(s.hoverBackColor);
+            es.format.setBackground(ground);
+            const QColor ink = s.color ? QColor::fromRgba(s.color) : palette().color(QPalette::Text);
+            es.format.setForeground(ReadableInk(ink, ground));
+        }
         if (s.hoverUnderlineColor) {
             es.format.setFontUnderline(true);
             es.format.setUnderlineColor(QColor::fromRgba(s.hoverUnderlineColor));

@@ -1,5 +1,6 @@
 #include "platform/ui/Anchors.h"
 #include "platform/ui/GlyphButton.h"
+#include "platform/ui/Palettes.h"
 
 #include <QCoreApplication>
 #include <QEnterEvent>
@@ -99,4 +100,67 @@ TEST(Anchors, ChildKeepsItsPlaceThroughShrinkAndGrow)
     child->move(300, 20);
     parent.resize(520, 350);
     EXPECT_EQ(child->geometry(), QRect(320, 20, 200, 100));
+}
+
+TEST(ContrastRules, RatioOfTwoColours)
+{
+    const struct {
+        QColor a, b;
+        double want;
+    } cases[] = {
+        {Qt::black, Qt::white, 21.0},
+        {Qt::white, Qt::black, 21.0}, // either order
+        {QColor(0x77, 0x77, 0x77), Qt::white, 4.48},
+        {QColor(0x76, 0x76, 0x76), Qt::white, 4.54},
+        {QColor(173, 216, 230), QColor(230, 230, 250), 1.24}, // light blue on lavender
+        {QColor(0x2b, 0x2b, 0x2b), QColor(0x2b, 0x2b, 0x2b), 1.0},
+    };
+    for (const auto &c : cases)
+        EXPECT_NEAR(ContrastRatio(c.a, c.b), c.want, 0.005)
+            << c.a.name().toStdString() << " on " << c.b.name().toStdString();
+}
+
+TEST(ContrastRules, InkKeepsItsColourWhereItReads)
+{
+    const QColor lavender(230, 230, 250), oliveDrab(107, 142, 35), darkGoldenrod(184, 134, 11);
+    const struct {
+        QColor wanted, ground;
+        double least;
+        QColor want;
+    } cases[] = {
+        {Qt::blue, lavender, 4.5, Qt::blue},                // reads: kept
+        {QColor(173, 216, 230), lavender, 4.5, Qt::black},  // light blue on lavender
+        {QColor(173, 216, 230), oliveDrab, 4.5, Qt::black}, // ... on olive drab
+        {QColor(0xe6, 0xe6, 0xe6), darkGoldenrod, 4.5, Qt::black},
+        {QColor(0x30, 0x30, 0x30), QColor(0x1e, 0x1e, 0x1e), 4.5, Qt::white},
+        {QColor(0x80, 0x80, 0x80), QColor(0x1e, 0x1e, 0x1e), 3.0, QColor(0x80, 0x80, 0x80)}, // a glyph's 3:1
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ReadableInk(c.wanted, c.ground, c.least), c.want)
+            << c.wanted.name().toStdString() << " on " << c.ground.name().toStdString();
+}
+
+// A box's line reads on the window and on the box's own ground, yet stays
+// quieter than the text beside it.
+TEST(ContrastRules, OutlineReadsOnEveryGroundAndStaysQuieterThanText)
+{
+    const struct {
+        const char *what;
+        QColor text, window, base;
+    } cases[] = {
+        {"dark", QColor(0xe6, 0xe6, 0xe6), QColor(0x2b, 0x2b, 0x2b), QColor(0x1e, 0x1e, 0x1e)},
+        {"light", QColor(0x1b, 0x1b, 0x1b), QColor(0xf3, 0xf3, 0xf3), Qt::white},
+        {"yellow band", QColor(0x1b, 0x1b, 0x1b), QColor(255, 255, 160), Qt::white},
+        {"burlywood band", QColor(0x1b, 0x1b, 0x1b), QColor(0xde, 0xb8, 0x87), Qt::white},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QColor line = OutlineInk(c.text, c.window, {c.window, c.base});
+        EXPECT_GE(ContrastRatio(line, c.window), kGlyphContrast) << line.name().toStdString();
+        EXPECT_GE(ContrastRatio(line, c.base), kGlyphContrast) << line.name().toStdString();
+        EXPECT_LT(ContrastRatio(line, c.window), ContrastRatio(c.text, c.window)) << line.name().toStdString();
+    }
+    // Nothing between reads: the ink itself.
+    EXPECT_EQ(OutlineInk(QColor(0x80, 0x80, 0x80), QColor(0x70, 0x70, 0x70), {QColor(0x70, 0x70, 0x70)}),
+              QColor(0x80, 0x80, 0x80));
 }

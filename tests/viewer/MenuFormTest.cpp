@@ -6,9 +6,11 @@
 #include "foundation/Configuration.h"
 #include "platform/ui/FakeServices.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
 #include <QTimer>
@@ -20,18 +22,20 @@ using namespace qv;
 
 TEST(MenuRules, WindowSizeFollowsTheWidestLineWithinHalfTheWorkArea)
 {
+    // As tall as the lines and the memo's frame around them.
     struct Case {
         QSizeF text;
         QRectF area;
         QSize want;
     } cases[] = {
-        {{150, 100}, {0, 0, 1920, 1040}, {240, 160}}, // narrow lines: the least width
-        {{300, 100}, {0, 0, 1920, 1040}, {340, 160}},
-        {{300, 100}, {0, 0, 500, 1040}, {250, 160}},   // never wider than half the work area
+        {{150, 100}, {0, 0, 1920, 1040}, {240, 110}}, // narrow lines: the least width
+        {{300, 100}, {0, 0, 1920, 1040}, {340, 110}},
+        {{300, 100}, {0, 0, 500, 1040}, {250, 126}},   // never wider than half the work area: a scroll bar shows
+        {{240, 100}, {0, 0, 500, 1040}, {250, 110}},   // narrowed, yet the lines fit
         {{200, 900}, {0, 0, 1920, 700.5}, {240, 701}}, // never taller than the work area
     };
     for (const Case &c : cases)
-        EXPECT_EQ(MenuWindowSize(c.text, c.area), c.want) << c.text.width() << "x" << c.text.height();
+        EXPECT_EQ(MenuWindowSize(c.text, c.area, 10, 16), c.want) << c.text.width() << "x" << c.text.height();
 }
 
 TEST(MenuRules, WindowStaysInsideTheWorkAreasRightAndBottom)
@@ -243,4 +247,34 @@ TEST_F(MenuWindow, TheTimerPutsTheHighlightBackOnceAfterAShow)
     menu->Memo->moveCursor(QTextCursor::Start); // once only: later moves are the user's
     QTest::qWait(400);
     EXPECT_FALSE(menu->Memo->textCursor().hasSelection());
+}
+
+// The window is as tall as its lines in the menu's font: every line shows,
+// and no more than a line's worth of empty room is left under them.
+TEST_F(MenuWindow, TheWindowFitsItsLines)
+{
+    EnsureConfiguration();
+    const auto reset = qScopeGuard([] { ResetConfigurationForTests(); });
+    const struct {
+        int lines;
+        double fontSize;
+    } cases[] = {{3, 12}, {19, 12}, {3, 24}, {19, 24}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.lines << " lines at " << c.fontSize);
+        Configuration->Font.size = c.fontSize;
+        menu->OpenMenu(nullptr);
+        for (int i = 0; i < c.lines; ++i)
+            menu->AddLine(QStringLiteral("  Line %1          Ctrl-%1").arg(i), &first);
+        menu->ShowMenu(QPointF(10, 10));
+        QApplication::processEvents();
+        QPlainTextEdit *memo = menu->Memo;
+        double lines = 0;
+        for (QTextBlock b = memo->document()->begin(); b.isValid(); b = b.next())
+            lines += memo->document()->documentLayout()->blockBoundingRect(b).height();
+        const double lineHeight = lines / c.lines;
+        EXPECT_EQ(memo->verticalScrollBar()->maximum(), 0) << "every line shows";
+        EXPECT_GE(memo->viewport()->height(), lines);
+        EXPECT_LE(menu->height(), lines + lineHeight)
+            << "the window is " << menu->height() << " for lines of " << lines;
+    }
 }

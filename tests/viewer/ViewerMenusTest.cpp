@@ -7,6 +7,9 @@
 #include "foundation/Configuration.h"
 #include "viewer/menus/MenuLines.h"
 
+#include <QTextBlock>
+#include <QTimer>
+
 using namespace qv;
 using namespace qvtest;
 
@@ -277,4 +280,43 @@ TEST_F(ViewerMenusTest, EditableViewOffersEditLinesAndCarriesThemOut)
         all += it.text + QLatin1Char('|');
     EXPECT_TRUE(all.contains(QStringLiteral("Psalm 23"))) << all.toStdString();
     EXPECT_LT(all.indexOf(QStringLiteral("Psalm 23")), all.indexOf(QStringLiteral("John"))) << all.toStdString();
+}
+
+// A click on a separator closes the menu with that line chosen; the next
+// menu, over a new selection and a link, opens with no highlight left over
+// from it, also once the menu window's timer has run.
+TEST_F(ViewerMenusTest, AMenuOpensWithNoHighlightLeftFromTheLastOne)
+{
+    RichView *ch2 = openTab(QStringLiteral("33"));
+    ASSERT_NE(ch2, nullptr);
+    const RichDocument &d = ch2->richDocument();
+    const int second = itemWithText(d, QStringLiteral("Second"), 0, ItemMatch::Starting);
+    const int third = itemWithText(d, QStringLiteral("Third"), 0, ItemMatch::Starting);
+    ASSERT_GE(second, 0);
+    ASSERT_GE(third, 0);
+
+    QTest::mouseDClick(ch2->viewport(), Qt::LeftButton, {}, pointOfOffset(ch2, second, 2));
+    ASSERT_TRUE(ch2->textCursor().hasSelection());
+    QTest::mouseClick(ch2->viewport(), Qt::RightButton, {}, pointOfOffset(ch2, second, 2));
+    settle();
+    ASSERT_TRUE(menu->isVisible());
+    const int separator = int(menu->LineTexts().indexOf(QStringLiteral("---")));
+    ASSERT_GE(separator, 0) << menu->LineTexts().join(" | ").toStdString();
+    const QRect line = menu->Memo->cursorRect(QTextCursor(menu->Memo->document()->findBlockByNumber(separator)));
+    QTest::mouseClick(menu->Memo->viewport(), Qt::LeftButton, {}, line.center() + QPoint(6, 0));
+    settle();
+    ASSERT_FALSE(menu->isVisible());
+
+    QTest::mouseDClick(ch2->viewport(), Qt::LeftButton, {}, pointOfOffset(ch2, third, 2));
+    ASSERT_TRUE(ch2->textCursor().hasSelection());
+    rightClick(ch2, itemWithText(d, QStringLiteral("web")));
+    ASSERT_TRUE(menu->isVisible());
+    QApplication::setActiveWindow(menu.get());
+    QTest::qWait(50);
+    if (!menu->Timer1->isActive())
+        GTEST_SKIP() << "the menu window was not activated on this platform";
+    QTest::qWait(700); // the timer's ticks
+    EXPECT_FALSE(menu->Memo->textCursor().hasSelection())
+        << "highlighted: '" << menu->Memo->textCursor().selectedText().toStdString() << "' of "
+        << menu->LineTexts().join(" | ").toStdString();
 }

@@ -7,10 +7,12 @@
 #include "viewer/styles/ViewerStyles.h"
 
 #include <QAbstractButton>
+#include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -54,17 +56,14 @@ TMenuForm::TMenuForm(QWidget *parent) : QWidget(parent, Qt::Window)
     resize(184, 484);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    // The window takes the size of its lines, even below the memo's own least size.
+    layout->setSizeConstraint(QLayout::SetNoConstraint);
     Memo = new QPlainTextEdit(this);
     Memo->setObjectName(QStringLiteral("Memo"));
     Memo->setReadOnly(true);
     Memo->setLineWrapMode(QPlainTextEdit::NoWrap);
     Memo->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
     Memo->setContextMenuPolicy(Qt::NoContextMenu);
-    // The highlighted line stays visible while the window is not active.
-    QPalette pal = Memo->palette();
-    pal.setColor(QPalette::Inactive, QPalette::Highlight, pal.color(QPalette::Active, QPalette::Highlight));
-    pal.setColor(QPalette::Inactive, QPalette::HighlightedText, pal.color(QPalette::Active, QPalette::HighlightedText));
-    Memo->setPalette(pal);
     layout->addWidget(Memo);
     Memo->installEventFilter(this);
     Memo->viewport()->installEventFilter(this);
@@ -78,6 +77,16 @@ TMenuForm::~TMenuForm()
 {
     if (MenuForm == this)
         MenuForm = nullptr;
+}
+
+void TMenuForm::followStyle()
+{
+    // The highlighted line stays as it is while the window is not active, in
+    // the colours of the style now in use.
+    QPalette pal = Memo->palette();
+    pal.setColor(QPalette::Inactive, QPalette::Highlight, pal.color(QPalette::Active, QPalette::Highlight));
+    pal.setColor(QPalette::Inactive, QPalette::HighlightedText, pal.color(QPalette::Active, QPalette::HighlightedText));
+    Memo->setPalette(pal);
 }
 
 void TMenuForm::applyFont()
@@ -97,6 +106,11 @@ void TMenuForm::OpenMenu(QObject *tag, MenuChoiceHandler handler)
     Memo->clear();
     Selected = -1;
     SelObject = nullptr;
+    // A line chosen by a click hides the window before the timer has put its
+    // highlight back: that highlight belongs to the old lines, not to these.
+    Highlight = false;
+    SelStart = 0;
+    SelLength = 0;
     TagObject = tag;
     handler_ = std::move(handler);
     applyFont();
@@ -140,6 +154,7 @@ void TMenuForm::ShowMenu(QWidget *obj)
 void TMenuForm::showAt(const QPointF &pt, QWidget *beside)
 {
     applyFont();
+    followStyle();
     SelObject = objectOfLine(Selected);
     const QStringList texts = LineTexts();
     Memo->setPlainText(texts.join(QLatin1Char('\n')));
@@ -149,11 +164,22 @@ void TMenuForm::showAt(const QPointF &pt, QWidget *beside)
     measured.replace(QLatin1Char('&'), QStringLiteral("&&"));
     QMap<QString, QSizeF> query{{measured, QSizeF()}};
     GetSizes(Memo->font(), query);
-    const QSizeF text = query.value(measured);
+    // The width as measured; the height as the memo lays its lines out in
+    // its own font (the measuring line height is the canvas's default font's).
+    QSizeF text = query.value(measured);
+    double lines = 0;
+    QAbstractTextDocumentLayout *layout = Memo->document()->documentLayout();
+    for (QTextBlock b = Memo->document()->begin(); b.isValid(); b = b.next())
+        lines += layout->blockBoundingRect(b).height();
+    text.setHeight(std::ceil(lines));
+    // The first line holds the top margin; the memo scrolls unless the bottom
+    // margin and one pixel more fit under the last.
+    const QMargins m = Memo->contentsMargins();
+    const int frame = m.top() + m.bottom() + int(std::ceil(Memo->document()->documentMargin())) + 1;
 
     QRectF area;
     if (menuWorkArea(pt, area)) {
-        const QSize size = MenuWindowSize(text, area);
+        const QSize size = MenuWindowSize(text, area, frame, Memo->horizontalScrollBar()->sizeHint().height());
         QPoint at = MenuWindowPos(pt, size, area);
         if (beside)
             at.setX(std::min(int(std::floor(beside->width() + pt.x())), int(std::floor(area.right())) - size.width()));

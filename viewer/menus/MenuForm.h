@@ -81,6 +81,7 @@ private:
     void MemoClick(const QPoint &viewportPos);
     bool MemoKeyDown(int key, const QString &text);
     void applyFont();
+    void followStyle();
     QObject *objectOfLine(int n) const;
     void showAt(const QPointF &pt, QWidget *beside);
 

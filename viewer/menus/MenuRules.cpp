@@ -5,14 +5,18 @@
 
 namespace qv {
 
-QSize MenuWindowSize(const QSizeF &text, const QRectF &workArea)
+QSize MenuWindowSize(const QSizeF &text, const QRectF &workArea, int frame, int bar)
 {
     double width = std::max(text.width() + 40, 240.0);
-    double height = text.height() + 60;
+    // As tall as the lines: the window has no caption of its own to allow for.
+    double height = text.height() + frame;
+    if (width > workArea.width() / 2) {
+        width = std::ceil(workArea.width() / 2);
+        if (width < text.width() + frame)
+            height += bar;
+    }
     if (workArea.height() < height)
         height = std::ceil(workArea.height());
-    if (width > workArea.width() / 2)
-        width = std::ceil(workArea.width() / 2);
     return QSize(int(std::ceil(width)), int(std::ceil(height)));
 }
 

@@ -10,9 +10,11 @@
 
 namespace qv {
 
-// Window size for lines measuring text (widest line, all lines' height) on
-// a display with work area workArea.
-QSize MenuWindowSize(const QSizeF &text, const QRectF &workArea);
+// Window size for lines measuring text (widest line, all lines' height as
+// the memo lays them out) on a display with work area workArea. frame is the
+// room the memo takes around its lines; a window too narrow for the widest
+// line also shows a horizontal scroll bar `bar` pixels high.
+QSize MenuWindowSize(const QSizeF &text, const QRectF &workArea, int frame = 0, int bar = 0);
 // Top-left corner for a window of size at pt (left may be overridden by
 // the caller, e.g. just right of a control), kept inside the work area's
 // right and bottom edges.

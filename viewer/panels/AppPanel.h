@@ -32,6 +32,9 @@ public:
     int imageIndex() const { return index_; }
     void setImageIndex(int index);
 
+protected:
+    void changeEvent(QEvent *e) override;
+
 private:
     int index_ = -1;
 };

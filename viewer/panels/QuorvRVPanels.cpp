@@ -15,6 +15,7 @@
 #include "platform/net/WebClient.h"
 #include "platform/net/WebProfiles.h"
 #include "platform/ui/Anchors.h"
+#include "platform/ui/Palettes.h"
 #include "platform/ui/RichView.h"
 #include "platform/ui/TabControl.h"
 #include "platform/ui/WebView.h"
@@ -52,8 +53,18 @@ void PanelGlyph::setImageIndex(int index)
     index_ = index;
     if (Data) {
         const int side = qMax(8, qMin(width(), height()));
-        setPixmap(Data->Images(index).pixmap(QSize(side, side)));
+        // One-ink pictures take the bar's text colour, so they read in any style.
+        const QColor ink =
+            ReadableInk(palette().color(QPalette::WindowText), palette().color(QPalette::Window), kGlyphContrast);
+        setPixmap(Data->Picture(index, side, ink));
     }
+}
+
+void PanelGlyph::changeEvent(QEvent *e)
+{
+    QLabel::changeEvent(e);
+    if (e->type() == QEvent::PaletteChange && index_ >= 0)
+        setImageIndex(index_);
 }
 
 PanelButton::PanelButton(QWidget *parent) : QWidget(parent)

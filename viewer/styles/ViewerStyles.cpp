@@ -4,6 +4,7 @@
 #include "foundation/ProgramFolders.h"
 #include "foundation/QXIO.h"
 #include "platform/core/RichDocument.h"
+#include "viewer/styles/ReadableStyle.h"
 #include "viewer/styles/StyleRules.h"
 
 #include <QApplication>
@@ -225,8 +226,12 @@ bool ApplyPresentationStyle(const QByteArray &bytes)
         return false;
     takeStartLooks();
     if (!p.styleName.isEmpty()) {
-        if (QStyle *st = QStyleFactory::create(p.styleName))
+        if (QStyle *st = QStyleFactory::create(p.styleName)) {
+            // Fusion's box rings are redrawn to read on our grounds.
+            if (p.styleName.compare(QLatin1String("Fusion"), Qt::CaseInsensitive) == 0)
+                st = new ReadableStyle(st);
             QApplication::setStyle(st);
+        }
     }
     static const QMetaEnum roles = QMetaEnum::fromType<QPalette::ColorRole>();
     QPalette pal = startLooks().palette;

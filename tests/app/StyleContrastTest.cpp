@@ -1,0 +1,492 @@
+// Readable in both styles: the user chooses "Quorvel Light" or "Quorvel Dark"
+// in the customization window, and every text, glyph and box outline of the
+// program's windows, as rendered, stands out from what lies behind it (text
+// 4.5:1, glyphs and box outlines 3:1), hovered and not, checked and not.
+// QV_SHOTS_DIR set: the windows are saved as <style>-<window>.png;
+// QV_SURVEY set: every reading is printed.
+#include "tests/app/StartupFixture.h"
+
+#include "customization/settings/CustomizationForm.h"
+#include "customization/tools/DirPicker.h"
+#include "foundation/ContainerWriter.h"
+#include "foundation/IniStrings.h"
+#include "foundation/ProgramFolders.h"
+#include "foundation/QXIO.h"
+#include "platform/core/RichDocument.h"
+#include "platform/ui/RichView.h"
+#include "platform/ui/TabControl.h"
+#include "tests/support/lib/Contrast.h"
+#include "tests/support/lib/EventPump.h"
+#include "tests/support/lib/TempDir.h"
+#include "tests/viewer/ViewerFixture.h"
+#include "viewer/main/OpenCommand.h"
+#include "viewer/main/QuorvRV.h"
+#include "viewer/menus/MenuForm.h"
+#include "viewer/panels/FixedTabBar.h"
+#include "viewer/styles/ViewerStyles.h"
+
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyleOptionButton>
+#include <QTabBar>
+#include <QTest>
+#include <QTextBlock>
+#include <QToolTip>
+
+#include <iostream>
+
+using namespace qv;
+using qvtest::InkReading;
+using qvtest::readInk;
+
+namespace {
+
+const char *const kStyles[] = {"Quorvel Light", "Quorvel Dark"};
+
+struct Reading {
+    std::string what;
+    InkReading ink;
+    double least;
+};
+
+class StyleContrastTest : public qvtest::StartupFixture
+{
+protected:
+    void startProgram()
+    {
+        RunStartup(ProgramStages({}, {}), [] { return 0; });
+        ASSERT_TRUE(Viewer && Customization && DirectoryPicker);
+        Viewer->resize(1200, 800);
+        Viewer->FormPaint(); // the first paint's start-up fills the settings model
+        qvtest::settle();
+        ASSERT_TRUE(Configuration);
+        ContainerWriter styles;
+        for (const auto &[name, file] : {std::pair{" DEFAULT", "default.qss"}, std::pair{"Quorvel Light", "light.qss"},
+                                         std::pair{"Quorvel Dark", "dark.qss"}}) {
+            QFile f(QStringLiteral(QV_SOURCE_DIR "/data/styles/") + QLatin1String(file));
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << file;
+            styles.add(QString::fromLatin1(name), f.readAll());
+        }
+        QDir().mkpath(HomePath);
+        ASSERT_TRUE(styles.write(IO::Combine(HomePath, kStylesContainer)));
+        IO::InitMaps();
+        // The styles were listed at start-up, before this container was there.
+        for (const QString &name : AvailableStyleNames())
+            if (Customization->cbMode->findText(name) < 0)
+                Customization->cbMode->addItem(name);
+        Viewer->move(0, 0);
+        Viewer->show();
+        qvtest::settle();
+    }
+    void TearDown() override
+    {
+        ApplyDefaultPresentationStyle();
+        StartupFixture::TearDown();
+    }
+
+    // The user's way: the customization window, the style's entry, Save.
+    void chooseStyle(const char *style)
+    {
+        const QString name = QString::fromLatin1(style);
+        QTest::mouseClick(Viewer->OpenTabButton(OpenCommand::Customization), Qt::LeftButton);
+        qvtest::settle();
+        QComboBox *box = Customization->cbMode;
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_Home);
+        for (int i = 0; i < box->count() && box->currentText() != name; ++i)
+            QTest::keyClick(box, Qt::Key_Down);
+        ASSERT_EQ(box->currentText(), name);
+        QTest::mouseClick(Customization->btSave, Qt::LeftButton);
+        qvtest::settle();
+        ASSERT_EQ(Viewer->Styles().StyleName, name);
+        ASSERT_EQ(Viewer->Styles().StyleDark, name.endsWith(QLatin1String("Dark")));
+        Customization->hide();
+        qvtest::settle();
+    }
+
+    void note(const std::string &what, const InkReading &r, double least) { read.push_back({what, r, least}); }
+
+    // Every reading must reach its least contrast.
+    void expectReadable()
+    {
+        ASSERT_FALSE(read.empty());
+        for (const Reading &r : read) {
+            if (qEnvironmentVariableIsSet("QV_SURVEY"))
+                std::cerr << "  " << r.what << ": " << r.ink << "\n";
+            EXPECT_GE(r.ink.ratio, r.least) << r.what << ": " << r.ink;
+        }
+    }
+
+    static void save(QWidget *w, const char *style, const QString &name)
+    {
+        const QString shots = qEnvironmentVariable("QV_SHOTS_DIR");
+        if (shots.isEmpty())
+            return;
+        QDir().mkpath(shots);
+        const QString s = QString::fromLatin1(style).split(QLatin1Char(' ')).last();
+        EXPECT_TRUE(w->grab().save(shots + QStringLiteral("/%1-%2.png").arg(s, name)));
+    }
+
+    // A widget shows whole: in a shown window and not scrolled out of sight.
+    static bool showsWhole(QWidget *c, QWidget *w)
+    {
+        return c->isVisibleTo(w) && c->visibleRegion().boundingRect() == c->rect();
+    }
+    static QRect in(QWidget *w, QWidget *c, const QRect &r) { return QRect(c->mapTo(w, r.topLeft()), r.size()); }
+
+    // Every text a user reads in window w: labels, captions of buttons, check
+    // boxes and tabs, combo boxes, inputs and their hints.
+    void readTexts(QWidget *w, const std::string &where)
+    {
+        const QImage img = w->grab().toImage();
+        for (QWidget *c : w->findChildren<QWidget *>()) {
+            if (!showsWhole(c, w))
+                continue;
+            const std::string name = where + "/" + c->metaObject()->className() + ":" + c->objectName().toStdString();
+            const auto text = [&](const QString &t, const QRect &r) {
+                note(name + " '" + t.left(40).toStdString() + "'", readInk(img, in(w, c, r)), kTextContrast);
+            };
+            if (auto *l = qobject_cast<QLabel *>(c); l && !l->text().trimmed().isEmpty()) {
+                text(l->text(), l->contentsRect());
+            } else if (auto *b = qobject_cast<QAbstractButton *>(c); b && !b->text().isEmpty()) {
+                QStyleOptionButton o;
+                o.initFrom(b);
+                o.text = b->text();
+                if (qobject_cast<QCheckBox *>(b))
+                    text(b->text(), b->style()->subElementRect(QStyle::SE_CheckBoxContents, &o, b));
+                else if (qobject_cast<QRadioButton *>(b))
+                    text(b->text(), b->style()->subElementRect(QStyle::SE_RadioButtonContents, &o, b));
+                else
+                    text(b->text(), b->rect().adjusted(4, 4, -4, -4));
+            } else if (auto *cb = qobject_cast<QComboBox *>(c); cb && !cb->currentText().isEmpty()) {
+                text(cb->currentText(), cb->rect().adjusted(4, 4, -22, -4));
+            } else if (auto *e = qobject_cast<QLineEdit *>(c);
+                       e && (!e->text().isEmpty() || !e->placeholderText().isEmpty())) {
+                text(e->text().isEmpty() ? e->placeholderText() : e->text(), e->rect().adjusted(3, 3, -3, -3));
+            } else if (auto *t = qobject_cast<QTabBar *>(c)) {
+                for (int i = 0; i < t->count(); ++i)
+                    if (t->isTabVisible(i))
+                        text(t->tabText(i), t->tabRect(i).adjusted(4, 4, -4, -4));
+            }
+        }
+    }
+
+    // Every check box's and radio button's box against the ground around it,
+    // unchecked and checked, and a checked one's mark against the box.
+    void readBoxes(QWidget *w, const std::string &where)
+    {
+        for (QAbstractButton *b : w->findChildren<QAbstractButton *>()) {
+            const bool radio = qobject_cast<QRadioButton *>(b);
+            if (!showsWhole(b, w) || !b->isCheckable() || (!radio && !qobject_cast<QCheckBox *>(b)))
+                continue;
+            QStyleOptionButton o;
+            o.initFrom(b);
+            const QRect box = in(w, b,
+                                 b->style()->subElementRect(
+                                     radio ? QStyle::SE_RadioButtonIndicator : QStyle::SE_CheckBoxIndicator, &o, b));
+            const std::string name = where + "/" + b->objectName().toStdString() + " '" + b->text().toStdString() + "'";
+            const bool was = b->isChecked();
+            const QSignalBlocker quiet(b);
+            for (bool hovered : {false, true}) {
+                if (hovered) {
+                    QTest::mouseMove(b, b->rect().center());
+                    ASSERT_TRUE(qvtest::pumpUntil([b] { return b->underMouse(); }, 3000)) << name;
+                }
+                for (bool checked : {false, true}) {
+                    b->setChecked(checked);
+                    const QImage img = w->grab().toImage();
+                    const QColor around =
+                        img.pixelColor(box.left() >= 2 ? box.left() - 2 : box.right() + 2, box.center().y());
+                    const std::string state = std::string(checked ? ", checked" : "") + (hovered ? ", hovered" : "");
+                    note(name + " box" + state, readInk(img, box, around), kGlyphContrast);
+                    if (checked)
+                        note(name + " mark" + state, readInk(img, box.adjusted(3, 3, -3, -3)), kGlyphContrast);
+                }
+            }
+            b->setChecked(was);
+        }
+    }
+
+    // Input fields, text areas and lists: an empty one shows only by its frame.
+    void readFields(QWidget *w, const std::string &where)
+    {
+        const QImage img = w->grab().toImage();
+        for (QWidget *c : w->findChildren<QWidget *>()) {
+            auto *edit = qobject_cast<QLineEdit *>(c);
+            auto *area = qobject_cast<QAbstractScrollArea *>(c);
+            if (!showsWhole(c, w) || !((edit && edit->hasFrame()) || (area && area->frameShape() != QFrame::NoFrame)))
+                continue;
+            if (qobject_cast<QComboBox *>(c->parentWidget()))
+                continue; // an editable combo box's own line
+            const QRect r = in(w, c, c->rect());
+            const QPoint around(r.left() >= 2 ? r.left() - 2 : r.right() + 2, r.center().y());
+            if (!img.rect().contains(around))
+                continue;
+            note(where + "/" + c->metaObject()->className() + ":" + c->objectName().toStdString() + " frame",
+                 qvtest::readEdge(img, r, img.pixelColor(around), 1), kGlyphContrast);
+        }
+    }
+
+    void readWindow(QWidget *w, const std::string &where)
+    {
+        readTexts(w, where);
+        readBoxes(w, where);
+        readFields(w, where);
+        // What shows only further down a scrolled area.
+        for (QScrollArea *area : w->findChildren<QScrollArea *>()) {
+            QScrollBar *bar = area->verticalScrollBar();
+            if (!area->isVisibleTo(w) || bar->maximum() == 0)
+                continue;
+            bar->setValue(bar->maximum());
+            qvtest::settle();
+            readTexts(w, where + " scrolled");
+            readBoxes(w, where + " scrolled");
+            readFields(w, where + " scrolled");
+            bar->setValue(0);
+        }
+    }
+
+    // The starting points' check boxes of the picker, opened from the
+    // customization window's "+" as the user opens it.
+    void readPickerList(const char *style)
+    {
+        Customization->show();
+        QTest::mouseClick(Customization->btAudio, Qt::LeftButton);
+        qvtest::settle();
+        ASSERT_TRUE(DirectoryPicker->isVisible());
+        QListWidget *list = DirectoryPicker->lbRoots;
+        ASSERT_EQ(list->count(), 1);
+        QListWidgetItem *item = list->item(0);
+        const QRect row = list->visualItemRect(item);
+        const QRect box(row.left(), row.top(), row.height() + 2, row.height());
+        const std::string where = std::string(style) + "/DirectoryPicker starting point";
+        QRect vp;
+        QImage img = qvtest::shownPixels(list->viewport(), &vp);
+        const QColor ground = qvtest::groundOf(img, row.translated(vp.topLeft()));
+        note(where + " box", readInk(img, box.translated(vp.topLeft()), ground), kGlyphContrast);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          QPoint(row.left() + row.height() / 2, row.center().y()));
+        ASSERT_EQ(item->checkState(), Qt::Checked);
+        ASSERT_TRUE(qvtest::pumpUntil([] { return !DirectoryPicker->listingBusy(); }));
+        qvtest::settle();
+        img = qvtest::shownPixels(list->viewport(), &vp);
+        note(where + " box, checked", readInk(img, box.translated(vp.topLeft()), ground), kGlyphContrast);
+        readTexts(DirectoryPicker, std::string(style) + "/DirectoryPicker");
+        save(DirectoryPicker, style, QStringLiteral("DirectoryPicker"));
+        DirectoryPicker->btCancelClick();
+        Customization->hide();
+        qvtest::settle();
+    }
+
+    // A panel's glyphs and the Open/Utils bar's, as they show and under the mouse.
+    void readGlyphs(const char *style, TAppPanel *panel)
+    {
+        const std::string where = std::string(style) + "/glyph ";
+        const auto away = [] {
+            QTest::mouseMove(Viewer, QPoint(5, Viewer->height() - 5));
+            qvtest::settle();
+        };
+        // disc: under the mouse the picture is a disc with a mark on it (the
+        // close button's): the disc stands out from the ground, read at its top
+        // middle clear of the mark, and the mark stands out from the disc.
+        const auto readButton = [&](QWidget *b, const std::string &name, bool disc = false) {
+            QRect r;
+            QImage img = qvtest::shownPixels(b, &r);
+            const QColor ground = qvtest::groundOf(img, r);
+            note(where + name, readInk(img, r), kGlyphContrast);
+            QTest::mouseMove(b, b->rect().center());
+            ASSERT_TRUE(qvtest::pumpUntil([b] { return b->underMouse(); }, 3000)) << name;
+            qvtest::settle();
+            img = qvtest::shownPixels(b, &r);
+            if (!disc) {
+                note(where + name + " hovered", readInk(img, r, ground), kGlyphContrast);
+            } else {
+                const int side = qMin(r.width(), r.height());
+                const QRect square(r.center() - QPoint(side / 2, side / 2), QSize(side, side));
+                const QRect top(square.left() + side * 10 / 24, square.top() + side * 3 / 24, side * 4 / 24,
+                                side * 3 / 24);
+                const QRect middle(square.left() + side / 4, square.top() + side / 4, side / 2, side / 2);
+                const InkReading fill = readInk(img, top, ground);
+                note(where + name + " hovered, its disc", fill, kGlyphContrast);
+                note(where + name + " hovered, its mark", readInk(img, middle, fill.ink), kGlyphContrast);
+            }
+            away();
+        };
+        away();
+        readButton(Viewer->UtilityBar()->menuButton(), "Open/Utils menu");
+        readButton(panel->btMenu, "tab menu");
+        readButton(panel->btClose, "tab close", true);
+        readButton(panel->btKeep, "tab keep");
+        QTest::mouseClick(panel->btKeep, Qt::LeftButton);
+        away();
+        ASSERT_TRUE(panel->KeepPressed);
+        readButton(panel->btKeep, "tab kept");
+        QTest::mouseClick(panel->btKeep, Qt::LeftButton);
+        away();
+    }
+
+    // A link, a highlighted word and a highlighted link of a reading view, as
+    // they show and under the mouse.
+    void readReading(const char *style, RichView *view)
+    {
+        const struct {
+            const char *what;
+            int item;
+        } items[] = {{"link", 1}, {"highlighted word", 3}, {"highlighted link", 5}};
+        for (const auto &it : items) {
+            QTextCursor a(view->document()), b(view->document());
+            a.setPosition(view->cursorOfPos(RichPos{{}, it.item, 0}));
+            b.setPosition(view->cursorOfPos(RichPos{{}, it.item + 1, 0}));
+            const QRect first = view->cursorRect(a), last = view->cursorRect(b);
+            ASSERT_EQ(first.top(), last.top()) << it.what << " shows on one line";
+            const QRect text(first.left() + 2, first.top(), last.left() - first.left() - 4, first.height());
+            const std::string where = std::string(style) + "/reading " + it.what;
+            QRect vp;
+            QImage img = qvtest::shownPixels(view->viewport(), &vp);
+            note(where, readInk(img, text.translated(vp.topLeft())), kTextContrast);
+            QTest::mouseMove(view->viewport(), text.center() - QPoint(1, 0));
+            QTest::mouseMove(view->viewport(), text.center());
+            if (view->isJumpAt(view->posAt(text.center()))) {
+                ASSERT_TRUE(qvtest::pumpUntil(
+                    [view] { return view->viewport()->cursor().shape() == Qt::PointingHandCursor; }, 3000))
+                    << it.what << " shows as a link under the mouse";
+            }
+            qvtest::settle();
+            img = qvtest::shownPixels(view->viewport(), &vp);
+            note(where + " hovered", readInk(img, text.translated(vp.topLeft())), kTextContrast);
+            if (it.item == 1)
+                save(Viewer, style, QStringLiteral("Viewer-hovered-link"));
+            QTest::mouseMove(view->viewport(), QPoint(view->viewport()->width() - 4, view->viewport()->height() - 4));
+            qvtest::settle();
+        }
+    }
+
+    // The menu window's lines and its highlighted line, active and not.
+    void readMenu(const char *style, TAppPanel *panel)
+    {
+        QTest::mouseClick(panel->btMenu, Qt::LeftButton);
+        qvtest::settle();
+        auto *menu = qobject_cast<TMenuForm *>(StartupWidget(QStringLiteral("MenuFrm")));
+        ASSERT_TRUE(menu && menu->isVisible());
+        QTest::keyClick(menu->Memo, Qt::Key_Home);
+        const auto readLines = [&](const std::string &state) {
+            QRect vp;
+            const QImage img = qvtest::shownPixels(menu->Memo->viewport(), &vp);
+            for (QTextBlock b = menu->Memo->document()->begin(); b.isValid(); b = b.next()) {
+                QTextCursor c(b);
+                const QRect start = menu->Memo->cursorRect(c);
+                c.movePosition(QTextCursor::EndOfBlock);
+                const QRect line(start.left() + 1, start.top(), menu->Memo->cursorRect(c).left() - start.left() - 1,
+                                 start.height());
+                const bool highlighted = b.blockNumber() == menu->Selected;
+                if (!highlighted && !state.empty())
+                    continue;
+                note(std::string(style) + "/menu line '" + b.text().trimmed().toStdString() + "'" +
+                         (highlighted ? " highlighted" : "") + state,
+                     readInk(img, line.translated(vp.topLeft())), kTextContrast);
+            }
+        };
+        readLines("");
+        save(menu, style, QStringLiteral("Menu"));
+        // Another window active: the highlight stays, in the style's colours.
+        Viewer->activateWindow();
+        QApplication::setActiveWindow(Viewer);
+        qvtest::settle();
+        ASSERT_TRUE(menu->isVisible());
+        readLines(", window not active");
+        QTest::keyClick(menu->Memo, Qt::Key_Escape);
+        qvtest::settle();
+    }
+
+    void readToolTip(const char *style)
+    {
+        QToolTip::showText(Viewer->mapToGlobal(QPoint(100, 100)), QStringLiteral("A hint to read"), Viewer);
+        qvtest::settle();
+        QWidget *tip = nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->inherits("QTipLabel") && w->isVisible())
+                tip = w;
+        ASSERT_TRUE(tip);
+        const QImage img = tip->grab().toImage();
+        note(std::string(style) + "/tool tip", readInk(img, img.rect().adjusted(3, 3, -3, -3)), kTextContrast);
+        QToolTip::hideText();
+        qvtest::settle();
+    }
+
+    std::vector<Reading> read;
+};
+
+TEST_F(StyleContrastTest, EveryWindowsTextsBoxesAndFieldsRead)
+{
+    startProgram();
+    qvtest::TempDir root;
+    ASSERT_TRUE(QDir(root.path()).mkpath(QStringLiteral("Hymns/Audio")));
+    DirectoryPicker->rootSource = [path = root.path()] { return QStringList{QStringLiteral("Fixture|") + path}; };
+    for (const char *style : kStyles) {
+        chooseStyle(style);
+        for (const char *stage :
+             {"Viewer", "SimpleSearch", "AdvancedSearch", "ByReference", "ScriptPlay", "DisplayMemo", "Download",
+              "Customization", "DirectoryPicker", "InspectFile", "VideoDL", "CodecDownload"}) {
+            QWidget *w = StartupWidget(QString::fromLatin1(stage));
+            ASSERT_TRUE(w) << stage;
+            if (w != Viewer)
+                w->move(Viewer->frameGeometry().right() + 20, 0); // clear of the main window, for the mouse
+            w->show();
+            qvtest::settle();
+            readWindow(w, std::string(style) + "/" + stage);
+            save(w, style, QString::fromLatin1(stage));
+            if (w != Viewer)
+                w->hide();
+        }
+        readPickerList(style);
+    }
+    expectReadable();
+}
+
+TEST_F(StyleContrastTest, GlyphsLinksMenuAndTipsRead)
+{
+    startProgram();
+    auto creation = std::make_shared<IniString>(QStringLiteral("Show"));
+    QPointer<TabItem> first;
+    TAppPanel *tab = Viewer->NewPanel(creation, QStringLiteral("Reading"), QStringLiteral("Reading"), ptRichView, first,
+                                      nullptr, true);
+    ASSERT_TRUE(tab);
+    RichDocument doc;
+    doc.addText(QStringLiteral("Read "), 0, 0);
+    doc.addText(QStringLiteral("the linked page"), 8); // "Jump"
+    doc.addText(QStringLiteral(" and "), 0);
+    doc.addText(QStringLiteral("a found word"), 9); // "NormalHL"
+    doc.addText(QStringLiteral(" and "), 0);
+    doc.addText(QStringLiteral("a found link"), 17); // "JumpHL"
+    doc.addText(QStringLiteral(" here."), 0);
+    doc.setItemTag(1, QStringLiteral("https://example.test/a"));
+    doc.setItemTag(5, QStringLiteral("https://example.test/b"));
+    tab->GetRichView()->setRichDocument(doc);
+    qvtest::settle();
+    for (const char *style : kStyles) {
+        chooseStyle(style);
+        Viewer->activateWindow();
+        QApplication::setActiveWindow(Viewer);
+        qvtest::settle();
+        readGlyphs(style, tab);
+        readReading(style, tab->GetRichView());
+        readMenu(style, tab);
+        readToolTip(style);
+    }
+    expectReadable();
+}
+
+} // namespace
