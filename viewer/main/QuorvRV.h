@@ -21,6 +21,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <typeinfo>
 
 class QAction;
 class QPlainTextEdit;
@@ -148,8 +149,20 @@ public:
     template <class Peer>
     Peer *peer() const
     {
-        return std::get<Peer *>(peers_);
+        Peer *found = std::get<Peer *>(peers_);
+#ifndef QT_NO_DEBUG
+        if (!found && peersRequired_ && RequiredPeer<Peer>)
+            qFatal("The main window has no %s attached", typeid(Peer).name());
+#endif
+        return found;
     }
+    // The program has attached every peer it makes with the main window: a
+    // required one missing from now on (until the window goes) is a wiring
+    // fault, which stops a debug build. Windows built without this (tests)
+    // run without the peers they leave out.
+    void RequirePeers();
+    // The required peers nobody attached (type names).
+    QStringList MissingPeers() const;
 
     // ---- start-up and shut-down ----
     // The book files named on the command line (loaded by the initial load).
@@ -356,6 +369,7 @@ private:
     QList<Book *> books_;
     ViewerStyles styles_;
     ViewerPeerSet peers_{};
+    bool peersRequired_ = false;
 };
 
 // The main window instance.

@@ -39,6 +39,8 @@
 #include <cmath>
 #include <iterator>
 #include <memory>
+#include <tuple>
+#include <type_traits>
 #include <utility>
 
 namespace qv {
@@ -68,6 +70,7 @@ TViewer::TViewer(QWidget *parent) : TBase(parent)
 
 TViewer::~TViewer()
 {
+    peersRequired_ = false; // the duties detach themselves as they go
     if (shutdown_.ClosingTabs)
         shutdown_.ClosingTabs->shutdown();
     qDeleteAll(books_);
@@ -540,6 +543,35 @@ void TViewer::InitialLoadCallback(Book *book, const std::shared_ptr<QPointer<Tab
     TabControlLeftResize();
     if (book)
         loading_.loadbooks.removeAll(book);
+}
+
+void TViewer::RequirePeers()
+{
+    peersRequired_ = true;
+    const QStringList missing = MissingPeers();
+    if (missing.isEmpty())
+        return;
+#ifndef QT_NO_DEBUG
+    qFatal("The main window has no %s attached", qPrintable(missing.join(QStringLiteral(", "))));
+#else
+    qWarning("The main window has no %s attached", qPrintable(missing.join(QStringLiteral(", "))));
+#endif
+}
+
+QStringList TViewer::MissingPeers() const
+{
+    QStringList missing;
+    std::apply(
+        [&missing](auto *...attached) {
+            auto note = [&missing](auto *one) {
+                using Peer = std::remove_pointer_t<decltype(one)>;
+                if (RequiredPeer<Peer> && !one)
+                    missing << QString::fromLatin1(typeid(Peer).name());
+            };
+            (note(attached), ...);
+        },
+        peers_);
+    return missing;
 }
 
 void TViewer::ShowLoading(Book *book, const QString &text, bool paintNow)
