@@ -280,7 +280,7 @@ void KeptTabs::keptBookLoaded(Book *book, const QString &file, QPointer<TabItem>
         }
         return;
     }
-    // Failed before its panel existed: the reserved tab is empty; drop it.
+    // No panel could be made to show the failure: the reserved tab is empty; drop it.
     if (reserved && !qobject_cast<TAppPanel *>(reserved->tagObject())) {
         if (v->HelpTab() == reserved)
             v->SetHelpTab(nullptr);
