@@ -207,6 +207,108 @@ protected:
     ScopedFakeServices fakes;
 };
 
+// Keep the KJV contents tab, quit, start again with the books on the command
+// line (what scripts/run.sh does): each book opens once, in one tab, and the
+// KJV tab stands for its kept entry, whichever load ends first. Opening the
+// book again on purpose from the Open tab still gives it another tab.
+TEST_F(StartupBooksTest, AKeptBookOpensOnceWhicheverLoadEndsFirst)
+{
+    const QString kjv = QStringLiteral("KJV.quorvel"), web = QStringLiteral("WEB.quorvel");
+    struct Case {
+        const char *name;
+        QStringList kept;        // kept in this order (a book twice: opened and kept twice)
+        QStringList commandLine; // file names in the home folder
+        QString held, until;     // held's loads wait until until's book has opened
+        QStringList tabs;        // the contents tabs after the start
+        QStringList entriesLeft; // the kept books still stored, by key order
+    };
+    const Case cases[] = {
+        {"command line KJV and WEB, KJV ends last", {kjv}, {kjv, web}, kjv, web, {"KJV", "WEB"}, {kjv}},
+        {"command line KJV and WEB, KJV ends first", {kjv}, {kjv, web}, web, kjv, {"KJV", "WEB"}, {kjv}},
+        {"the kept WEB ends after the command line's KJV", {kjv, web}, {kjv}, web, kjv, {"WEB", "KJV"}, {kjv, web}},
+        {"the command line's KJV ends after the kept WEB", {kjv, web}, {kjv}, kjv, web, {"WEB", "KJV"}, {kjv, web}},
+        {"KJV kept twice, no command line", {kjv, kjv}, {}, QString(), QString(), {"KJV"}, {kjv}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        gate = std::make_shared<LoadGate>();
+        held.clear();
+        writeBook(kjv, bibleSource(QStringLiteral("King James"), QStringLiteral("KJV")));
+        writeBook(web, bibleSource(QStringLiteral("World English"), QStringLiteral("WEB")));
+
+        // The first run: each kept book opened from the list and kept with its keep button.
+        start();
+        UserIni->EraseSection(QStringLiteral("OpenPanels")); // what the case before kept
+        UserIni->UpdateFile();
+        ASSERT_TRUE(qvtest::waitFor(startDone, 30000));
+        for (const QString &f : c.kept) {
+            const qsizetype before = openBookFiles().count(f);
+            openFromTheList(f);
+            ASSERT_TRUE(qvtest::waitFor([&] { return openBookFiles().count(f) == before + 1 && startDone(); }));
+            TAppPanel *p = panelOf(qobject_cast<TabItem *>(Viewer->Books().last()->HostTab));
+            ASSERT_TRUE(p);
+            QTest::mouseClick(p->btKeep, Qt::LeftButton);
+            ASSERT_TRUE(p->KeepPressed);
+        }
+        const QMap<QString, QString> stored = keptBooks();
+        ASSERT_EQ(stored.size(), c.kept.size());
+        quit();
+
+        // The second run.
+        QStringList commandLine;
+        for (const QString &f : c.commandLine)
+            commandLine << path(f);
+        held = c.held;
+        start(commandLine);
+        bool released = c.held.isEmpty();
+        ASSERT_TRUE(qvtest::waitFor(
+            [&] {
+                if (!released && isOpen(c.until)) {
+                    gate->release();
+                    released = true;
+                }
+                return released && startDone();
+            },
+            30000));
+        qvtest::settle();
+        // The held book did wait for the other one.
+        EXPECT_EQ(gate->reached.load(), !c.held.isEmpty());
+
+        QStringList books = c.tabs;
+        for (QString &b : books)
+            b += QStringLiteral(".quorvel");
+        books << HelpBookName;
+        books.sort();
+        EXPECT_EQ(openBookFiles(), books);
+        EXPECT_EQ(tabTexts(), withHelp(c.tabs));
+
+        // Every contents tab is kept, under one of the stored keys, the first
+        // one for its book; a second entry of the same book is gone.
+        QStringList left;
+        const QMap<QString, QString> after = keptBooks();
+        for (const QString &file : after)
+            left << BookFileName(file);
+        EXPECT_EQ(left, c.entriesLeft);
+        for (TabItem *ti : contentsTabs()) {
+            TAppPanel *p = panelOf(ti);
+            if (!c.kept.contains(BookFileName(p->Filename)))
+                continue; // the help book
+            EXPECT_TRUE(p->KeepPressed) << ti->text().toStdString();
+            EXPECT_EQ(p->btKeepGlyph->imageIndex(), TData::KeepYes) << ti->text().toStdString();
+            EXPECT_TRUE(after.contains(p->KeepID)) << ti->text().toStdString();
+            EXPECT_EQ(BookFileName(after.value(p->KeepID)), BookFileName(p->Filename));
+            EXPECT_EQ(p->KeepID, stored.key(after.value(p->KeepID))); // its first key
+        }
+
+        // Opening KJV again on purpose gives it another tab.
+        const qsizetype kjvTabs = tabTexts().count(QStringLiteral("KJV"));
+        openFromTheList(kjv);
+        EXPECT_TRUE(qvtest::waitFor([&] { return openBookFiles().count(kjv) == kjvTabs + 1; }));
+        EXPECT_EQ(tabTexts().count(QStringLiteral("KJV")), kjvTabs + 1);
+        quit();
+    }
+}
+
 // A book on the command line that cannot be opened (missing, a folder, a
 // pipe) shows its file and the reason in a tab named after it, as a book
 // that fails later shows its error in its panel; the start goes on.

@@ -489,4 +489,3 @@ TEST(SearchReport, HeadingTexts)
     EXPECT_EQ(ReportBookName(QStringLiteral("/data/Other/WEB.quorvel"), QStringLiteral("/home/h")),
               QStringLiteral(", Other\\WEB"));
 }
-

@@ -150,10 +150,8 @@ public:
     Peer *peer() const
     {
         Peer *found = std::get<Peer *>(peers_);
-#ifndef QT_NO_DEBUG
-        if (!found && peersRequired_ && RequiredPeer<Peer>)
-            qFatal("The main window has no %s attached", typeid(Peer).name());
-#endif
+        if (!found && RequiredPeer<Peer>)
+            missingPeer(typeid(Peer).name());
         return found;
     }
     // The program has attached every peer it makes with the main window: a
@@ -167,6 +165,7 @@ public:
     // ---- start-up and shut-down ----
     // The book files named on the command line (loaded by the initial load).
     void SetCommandLine(const QStringList &files) { startup_.CommandLine = files; }
+    const QStringList &CommandLine() const { return startup_.CommandLine; }
     // The settings have been applied: the timer's second tick from now runs the initial load.
     void SetInitialLoadCfg() { startup_.initialloadcfg = true; }
     void FormCreate() override;
@@ -249,6 +248,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // A required peer was looked up and is missing: once the program requires
+    // its peers, a debug build stops here.
+    void missingPeer(const char *name) const;
     // Shows a window made beside the main window (nothing when none is attached).
     void showWindow(ProgramWindows::Window window);
     void buildControls();

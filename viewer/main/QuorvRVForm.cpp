@@ -525,6 +525,8 @@ void TViewer::InitialLoadCallback(Book *book, const std::shared_ptr<QPointer<Tab
             books_.append(book);
         if (host && firstTab && firstTab->data() == host && host->tabControl())
             host->tabControl()->setCurrentItem(host);
+        if (KeptTabsDuty *kept = peer<KeptTabsDuty>())
+            kept->bookOpened(book);
         if (HelpDuty *help = peer<HelpDuty>(); isHelp && help)
             help->showHelp(host);
     } else {
@@ -555,6 +557,16 @@ void TViewer::RequirePeers()
     qFatal("The main window has no %s attached", qPrintable(missing.join(QStringLiteral(", "))));
 #else
     qWarning("The main window has no %s attached", qPrintable(missing.join(QStringLiteral(", "))));
+#endif
+}
+
+void TViewer::missingPeer(const char *name) const
+{
+#ifndef QT_NO_DEBUG
+    if (peersRequired_)
+        qFatal("The main window has no %s attached", name);
+#else
+    Q_UNUSED(name);
 #endif
 }
 

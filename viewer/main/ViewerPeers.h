@@ -77,6 +77,9 @@ class KeptTabsDuty
 public:
     virtual ~KeptTabsDuty() = default;
     virtual void keepClick(TAppPanel *panel) = 0;
+    // A book's load has succeeded (its tab may stand for a kept entry that
+    // was not re-opened because another load of this start opened the book).
+    virtual void bookOpened(Book *book) = 0;
 };
 
 // Menus: a panel's menu button.
@@ -179,10 +182,9 @@ public:
 };
 
 // The main window holds one of each (null until attached).
-using ViewerPeerSet =
-    std::tuple<SettingsWindow *, HelpDuty *, BookOpeningDuty *, KeptTabsDuty *, PanelMenuDuty *, MediaPlayDuty *,
-               PlayTimeScanDuty *, DirectoryPickerWindow *, SearchWindows *, StyledWindows *, UpdateStatusDuty *,
-               VideoDownloadWindow *, ProgramWindows *>;
+using ViewerPeerSet = std::tuple<SettingsWindow *, HelpDuty *, BookOpeningDuty *, KeptTabsDuty *, PanelMenuDuty *,
+                                 MediaPlayDuty *, PlayTimeScanDuty *, DirectoryPickerWindow *, SearchWindows *,
+                                 StyledWindows *, UpdateStatusDuty *, VideoDownloadWindow *, ProgramWindows *>;
 
 // The peers the program attaches as it makes the main window: once the
 // program says its main window is wired (TViewer::RequirePeers), a missing

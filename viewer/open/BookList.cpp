@@ -49,8 +49,9 @@ QList<BookFileEntry> GatherBookFiles(const QString &programPath, const QString &
 
 QList<BookFileEntry> MergeBookFiles(QList<BookFileEntry> e)
 {
-    std::stable_sort(e.begin(), e.end(),
-                     [](const BookFileEntry &a, const BookFileEntry &b) { return BookFileListedBefore(a.path, b.path); });
+    std::stable_sort(e.begin(), e.end(), [](const BookFileEntry &a, const BookFileEntry &b) {
+        return BookFileListedBefore(a.path, b.path);
+    });
     // Walking down, a program-folder copy gives way to its neighbour, and any
     // copy gives way to an additional folder's; otherwise the first stays.
     for (qsizetype i = e.size() - 1; i >= 1; --i) {
