@@ -153,6 +153,7 @@ void wireViewer(TViewer *v)
     };
     new StatusCheck(v);
     new ReadingWarmUp(v); // the first chapter opens warm
+    v->RequirePeers();
 }
 
 QObject *makeCustomization()

@@ -5,6 +5,7 @@
 #include "book/file/BookRecords.h"
 #include "book/hymn/HymnData.h"
 #include "book/search/BookNames.h"
+#include "foundation/BookFileOrder.h"
 #include "platform/core/Threads.h"
 
 #include <QDateTime>
@@ -169,6 +170,7 @@ private:
         pr.shortName = abbrev;
         pr.firstTab = r_.firstTab;
         pr.useTab = r_.useTab;
+        panelTried_ = true;
         sync([&] {
             panel_ = r_.host->newPanel(book, pr);
             if (!panel_)
@@ -252,6 +254,11 @@ private:
         // signalled, so the two never both queue it.
         try {
             sync([&] {
+                // A failure before the panel step gets a panel of its own now,
+                // so it shows the same way as a later one: the user sees which
+                // file failed and why, at start-up as on the Open tab.
+                if (failed && !panel_ && !panelTried_)
+                    swallow([&] { panel_ = r_.host->newPanel(book, earlyPanel()); });
                 if (panel_ && failed)
                     swallow([&] { panel_->showError(outcome.text); });
                 if (panel_)
@@ -265,7 +272,7 @@ private:
                     return;
                 }
                 if (failed && !panel_) {
-                    // The log must say which book failed, whatever the message.
+                    // Shown nowhere: the log must say which book failed, whatever the message.
                     QString logged = outcome.text;
                     if (!path_.isEmpty() && !logged.contains(path_))
                         logged += QLatin1String("\r\nBook file: ") + path_;
@@ -279,10 +286,28 @@ private:
         }
     }
 
+    // The panel of a load that failed before its panel step: named after the
+    // file, since the book's own name was never read.
+    BookPanelRequest earlyPanel() const
+    {
+        BookPanelRequest pr;
+        pr.resolvedFile = path_.isEmpty() ? r_.fileName : path_;
+        pr.fileName = r_.fileName;
+        pr.keepId = r_.keepId;
+        QString name = BookFileName(r_.fileName);
+        if (name.endsWith(QLatin1String(".quorvel"), Qt::CaseInsensitive))
+            name.chop(8);
+        pr.name = pr.shortName = name;
+        pr.firstTab = r_.firstTab;
+        pr.useTab = r_.useTab;
+        return pr;
+    }
+
     Book *book_;
     BookLoadRequest r_;
     QString state_;
     std::shared_ptr<BookLoadPanel> panel_;
+    bool panelTried_ = false; // the panel step ran (a null panel has been reported)
     int checkpoints_ = 0;
     QString path_; // the book file, once known
 };

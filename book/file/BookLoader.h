@@ -79,12 +79,14 @@ class BookLoadHost
 public:
     virtual ~BookLoadHost() = default;
     // Makes the book's contents panel in the left tab control and hooks the
-    // book to it (HostTab, TreeView). Null when no panel could be made.
+    // book to it (HostTab, TreeView). Null when no panel could be made. A
+    // load that fails before its panel step asks for one at its end, named
+    // after the file, to show its error in.
     virtual std::shared_ptr<BookLoadPanel> newPanel(Book &book, const BookPanelRequest &request) = 0;
     // Lays out the left tab control after the Retrieve button is added.
     virtual void tabControlLeftResize() {}
     virtual void processMessages() {}
-    // A failure before the panel existed: nothing shows it, so it is logged.
+    // A failure no panel shows (none could be made for it): it is logged.
     virtual void logLoadFailure(const Book &book, const QString &text) = 0;
 };
 

@@ -1,25 +1,6 @@
 #include "search/books/BookChoice.h"
 
-#include <QFileInfo>
-
-#include <algorithm>
-
 namespace qv {
-
-QList<int> BookListOrder(const QStringList &paths)
-{
-    QList<int> order;
-    for (int i = 0; i < paths.size(); ++i)
-        order << i;
-    QStringList names;
-    for (const QString &p : paths)
-        names << QFileInfo(p).fileName();
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-        const int c = names[a].compare(names[b], Qt::CaseInsensitive);
-        return c != 0 ? c < 0 : paths[a].compare(paths[b], Qt::CaseInsensitive) < 0;
-    });
-    return order;
-}
 
 void OfferBookList(QList<BookEntry> &entries, const QList<OfferedBook> &open, bool checkNew)
 {

@@ -32,10 +32,6 @@ void OfferBookList(QList<BookEntry> &entries, const QList<OfferedBook> &open, bo
 // Checks the named entries, inserting missing names at their sorted place.
 void SetBookNames(QList<BookEntry> &entries, const QStringList &names);
 
-// The order of the Open tab's book list for books at these paths: by file
-// name, then path, case-insensitively; indexes into paths.
-QList<int> BookListOrder(const QStringList &paths);
-
 // The texts of the checked entries, in list order (only enabled ones when asked).
 QStringList CheckedBooks(const QList<BookEntry> &entries, bool enabledOnly);
 // Some entry is checked and enabled.

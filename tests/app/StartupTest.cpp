@@ -37,6 +37,7 @@
 #include <QTimer>
 
 #include <stdexcept>
+#include <typeinfo>
 
 using namespace qv;
 
@@ -114,6 +115,12 @@ TEST_F(StartupTest, AllWindowsInOrderWithTheirClassesAndNames)
     EXPECT_EQ(Viewer->peer<SettingsWindow>()->modeList(), AvailableStyleNames());
     EXPECT_NE(Viewer->peer<BookOpeningDuty>(), nullptr);
     EXPECT_NE(Viewer->peer<HelpDuty>(), nullptr);
+    // Every peer the program requires is attached; one taken away is named.
+    EXPECT_EQ(Viewer->MissingPeers(), QStringList());
+    KeptTabsDuty *kept = Viewer->peer<KeptTabsDuty>();
+    Viewer->attach<KeptTabsDuty>(nullptr);
+    EXPECT_EQ(Viewer->MissingPeers(), QStringList{QString::fromLatin1(typeid(KeptTabsDuty).name())});
+    Viewer->attach<KeptTabsDuty>(kept);
 }
 
 TEST_F(StartupTest, FailureAfterTheMainWindowIsLoggedOnceAndStopsTheRest)
@@ -132,6 +139,10 @@ TEST_F(StartupTest, FailureAfterTheMainWindowIsLoggedOnceAndStopsTheRest)
     for (QObject *later : {static_cast<QObject *>(ScriptPlay), static_cast<QObject *>(DisplayMemo),
                            static_cast<QObject *>(Customization), static_cast<QObject *>(CodecDownload)})
         EXPECT_EQ(later, nullptr);
+    // The directory picker's stage never ran: the main window goes on without
+    // it, and still has every peer it requires.
+    EXPECT_EQ(Viewer->peer<DirectoryPickerWindow>(), nullptr);
+    EXPECT_EQ(Viewer->MissingPeers(), QStringList());
     const QString log = logText();
     EXPECT_EQ(log.count(QStringLiteral("Fatal error while creating")), 1);
     const QRegularExpression entry(QStringLiteral(

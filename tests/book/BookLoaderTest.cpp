@@ -101,12 +101,15 @@ public:
     {
         rec_->steps << QStringLiteral("panel");
         rec_->request = request;
+        if (noPanel)
+            return nullptr;
         panel = std::make_shared<FakeLoadPanel>(rec_, closeAt_);
         return panel;
     }
     void logLoadFailure(const Book &, const QString &text) override { rec_->logged << text; }
 
     std::shared_ptr<FakeLoadPanel> panel;
+    bool noPanel = false; // the window cannot make one
 
 private:
     Recorder *rec_;
@@ -218,18 +221,50 @@ TEST_F(BookLoaderTest, RelativeFileNameIsResolvedForTheBookButPassedAsGivenToThe
     EXPECT_EQ(rec.request.resolvedFile, path);
 }
 
-TEST_F(BookLoaderTest, MissingFileReportsOnceWithoutAPanelAndIsLogged)
+// A failure before the panel step still shows: in a panel made at the end,
+// named after the file; only when no panel can be made is it logged instead.
+TEST_F(BookLoaderTest, MissingFileShowsInAPanelNamedAfterTheFileOrIsLogged)
 {
-    const QString path = dir.file("Absent.quorvel");
-    FakeLoadHost host(&rec);
-    load(path, host);
-    EXPECT_EQ(rec.steps, QStringList({"callback"}));
-    EXPECT_FALSE(book->LoadResult);
-    EXPECT_EQ(book->LoadDone.available(), 1);
+    const QString path = dir.file("Absent Book.quorvel");
     const QString text = QStringLiteral("While performing \"Reading input file\" an error occurred:\r\nFile ") + path +
                          QStringLiteral(" not accessed.");
-    EXPECT_EQ(rec.outcome.text, text);
-    EXPECT_EQ(rec.logged, QStringList({text}));
+    for (const bool panelMade : {true, false}) {
+        SCOPED_TRACE(panelMade ? "panel made" : "no panel");
+        rec = Recorder();
+        FakeLoadHost host(&rec);
+        host.noPanel = !panelMade;
+        BookLoadRequest req;
+        req.keepId = QStringLiteral("4");
+        load(path, host, req);
+        EXPECT_FALSE(book->LoadResult);
+        EXPECT_EQ(book->LoadDone.available(), 1);
+        EXPECT_EQ(rec.callbacks, 1);
+        EXPECT_EQ(rec.outcome.text, text);
+        EXPECT_EQ(rec.request.name, QStringLiteral("Absent Book"));
+        EXPECT_EQ(rec.request.shortName, QStringLiteral("Absent Book"));
+        EXPECT_EQ(rec.request.resolvedFile, path);
+        EXPECT_EQ(rec.request.keepId, QStringLiteral("4"));
+        if (panelMade) {
+            EXPECT_EQ(rec.steps, QStringList({"panel", "error", "callback"}));
+            EXPECT_EQ(rec.errorText, text);
+            EXPECT_TRUE(rec.logged.isEmpty());
+        } else {
+            EXPECT_EQ(rec.steps, QStringList({"panel", "callback"}));
+            EXPECT_EQ(rec.logged, QStringList({text}));
+        }
+    }
+
+    // Logged, the failure names its book file even where its message does not.
+    rec = Recorder();
+    BookRawOptions raw;
+    raw.corruptCompressedAt = 2;
+    const QString corrupt = writeBook(qvtest::compileSource(QLatin1String(kSource)), raw);
+    FakeLoadHost host(&rec);
+    host.noPanel = true;
+    load(corrupt, host);
+    ASSERT_EQ(rec.logged.size(), 1);
+    EXPECT_TRUE(rec.logged.first().startsWith(QLatin1String("While performing \"Decompressing input file\"")));
+    EXPECT_TRUE(rec.logged.first().endsWith(QStringLiteral("\r\nBook file: ") + corrupt));
 }
 
 // Each bent book fails with the same message as the plain pipeline; failures
@@ -309,10 +344,11 @@ TEST_F(BookLoaderTest, MalformedBooksEndWithTheirMessage)
             EXPECT_TRUE(rec.logged.isEmpty());
             EXPECT_EQ(rec.steps.mid(rec.steps.size() - 3), QStringList({"error", "hide-progress", "callback"}));
         } else {
-            EXPECT_EQ(rec.steps, QStringList({"callback"}));
-            // The log names the book file even where the message does not.
-            const QString logged = text.contains(path) ? text : text + QStringLiteral("\r\nBook file: ") + path;
-            EXPECT_EQ(rec.logged, QStringList({logged}));
+            // Failed before the panel step: a panel named after the file shows it.
+            EXPECT_EQ(rec.steps, QStringList({"panel", "error", "callback"}));
+            EXPECT_EQ(rec.errorText, text);
+            EXPECT_EQ(rec.request.name, QLatin1String(c.name));
+            EXPECT_TRUE(rec.logged.isEmpty());
         }
     }
 }

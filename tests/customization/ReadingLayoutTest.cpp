@@ -50,8 +50,10 @@ TEST(ReadingLayout, BothBiblesOpenAndTheReadingSideKeepsItsRoom)
     OpenTab *open = OpenTab::of(v);
     ASSERT_TRUE(open);
     open->UpdateBooks();
+    // The two Bibles (the test folders' stand-in help book is no book).
     for (QCheckBox *cb : open->bookBoxes())
-        cb->setChecked(true);
+        cb->setChecked(cb->property("TagString").toString().contains(QLatin1String("Bible.quorvel")) ||
+                       cb->property("TagString").toString().contains(QLatin1String("Version.quorvel")));
     v->btOpen()->click();
     const QDeadlineTimer guard(120000);
     while ((v->Books().size() < 2 || ViewerTestAccess::loading(*v).OpeningBooks > 0) && !guard.hasExpired())

@@ -489,24 +489,3 @@ TEST(SearchReport, HeadingTexts)
     EXPECT_EQ(ReportBookName(QStringLiteral("/data/Other/WEB.quorvel"), QStringLiteral("/home/h")),
               QStringLiteral(", Other\\WEB"));
 }
-
-TEST(BookChoice, TheBookListsOrder)
-{
-    const struct {
-        const char *name;
-        QStringList paths;
-        QList<int> order;
-    } cases[] = {
-        {"by file name, whatever the load order",
-         {QStringLiteral("/h/World English Bible.quorvel"), QStringLiteral("/h/King James Version.quorvel")},
-         {1, 0}},
-        {"letter case does not count",
-         {QStringLiteral("/h/beta.quorvel"), QStringLiteral("/h/Alpha.quorvel"), QStringLiteral("/h/ALPHA2.quorvel")},
-         {1, 2, 0}},
-        {"the file name before the folder", {QStringLiteral("/z/a.quorvel"), QStringLiteral("/a/b.quorvel")}, {0, 1}},
-        {"the same name: by path", {QStringLiteral("/z/a.quorvel"), QStringLiteral("/a/A.quorvel")}, {1, 0}},
-        {"none", {}, {}},
-    };
-    for (const auto &c : cases)
-        EXPECT_EQ(BookListOrder(c.paths), c.order) << c.name;
-}

@@ -147,6 +147,41 @@ TEST(KeptTabRules, OnlyFilesDirectlyInTheFolderCount)
         EXPECT_EQ(IsInsideFolder(c.file, saved), c.inside) << c.file.toStdString();
 }
 
+// The check that keeps a start from opening one book twice.
+TEST(KeptTabRules, SameBookFileSeesThroughTheWaysOfNamingIt)
+{
+    qvtest::TempDir tmp;
+    const QString book = tmp.path() + QStringLiteral("/books/KJV.quorvel");
+    const QString other = tmp.path() + QStringLiteral("/books/WEB.quorvel");
+    ASSERT_TRUE(QDir().mkpath(tmp.path() + QStringLiteral("/books/inner")));
+    ASSERT_TRUE(qvtest::writeFile(book, "k"));
+    ASSERT_TRUE(qvtest::writeFile(other, "w"));
+    ASSERT_TRUE(QFile::link(book, tmp.path() + QStringLiteral("/link.quorvel")));
+    const QString old = QDir::currentPath();
+    QDir::setCurrent(tmp.path());
+    const auto back = qScopeGuard([&old] { QDir::setCurrent(old); });
+    const struct {
+        const char *name;
+        QString a, b;
+        bool same;
+    } cases[] = {
+        {"the same text", book, book, true},
+        {"relative to the current folder", QStringLiteral("books/KJV.quorvel"), book, true},
+        {"through ..", tmp.path() + QStringLiteral("/books/inner/../KJV.quorvel"), book, true},
+        {"through a link", tmp.path() + QStringLiteral("/link.quorvel"), book, true},
+        {"another book", other, book, false},
+        {"a missing file named another way", QStringLiteral("books/Gone.quorvel"),
+         tmp.path() + QStringLiteral("/books/Gone.quorvel"), false},
+        {"a missing file named the same way", QStringLiteral("/x/Gone.quorvel"), QStringLiteral("/x/Gone.quorvel"),
+         true},
+        {"nothing", QString(), QString(), false},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(SameBookFile(c.a, c.b), c.same) << c.name;
+        EXPECT_EQ(SameBookFile(c.b, c.a), c.same) << c.name;
+    }
+}
+
 class KeptTabsTest : public ::testing::Test
 {
 protected:

@@ -23,6 +23,7 @@
 #include <QCheckBox>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -213,6 +214,34 @@ TEST_F(OpenTabTest, FailedBookKeepsItsErrorAndIsNotListedAsOpen)
                   path + QStringLiteral("--Tiers invalid"));
 }
 
+// A listed book gone from its folder by the time it is opened: its own tab,
+// named after the file, says which file and why, as a damaged book's does.
+TEST_F(OpenTabTest, ABookGoneBeforeItOpensSaysSoInItsOwnTab)
+{
+    const QString path =
+        writeBook(QStringLiteral("Gone Book.quorvel"), qvtest::compileSource(bookSource("Gone Book", "GB")));
+    startup().initcalled = true;
+    open->UpdateBooks();
+    QCheckBox *cb = box(QStringLiteral("GB-Gone Book"));
+    ASSERT_TRUE(cb);
+    ASSERT_TRUE(QFile::remove(path));
+    const int tabs = viewer->TabControlLeft()->count();
+    QTest::mouseDClick(cb, Qt::LeftButton, {}, QPoint(6, cb->height() / 2));
+    TAppPanel *p = nullptr;
+    waitFor([&] {
+        if (viewer->TabControlLeft()->count() == tabs + 1)
+            p = qobject_cast<TAppPanel *>(viewer->TabControlLeft()->item(tabs)->tagObject());
+        return p && p->findChild<QPlainTextEdit *>() && !p->bk;
+    });
+    ASSERT_TRUE(p);
+    EXPECT_EQ(viewer->TabControlLeft()->item(tabs)->text(), QStringLiteral("Gone Book"));
+    EXPECT_EQ(viewer->TabControlLeft()->currentItem(), viewer->TabControlLeft()->item(tabs));
+    EXPECT_EQ(p->findChild<QPlainTextEdit *>()->toPlainText(),
+              QStringLiteral("While performing \"Reading input file\" an error occurred:\nFile ") + path +
+                  QStringLiteral(" not accessed."));
+    EXPECT_TRUE(viewer->Books().isEmpty());
+}
+
 TEST_F(OpenTabTest, CommandLineBooksLoadAtStartUp)
 {
     const QString path =
@@ -381,6 +410,62 @@ TEST_F(OpenTabTest, ContentsTabsTakeTheOrderTheBooksWereAskedForWhateverComesFir
     EXPECT_TRUE(first->data() == books.first()->HostTab);
     EXPECT_TRUE(tc->currentItem() == books.first()->HostTab);
     panels.clear();
+    qvtest::dropViewer(viewer);
+    qDeleteAll(books);
+}
+
+// Making a panel lets pending events run, so another load's panel can be
+// made inside it, before the outer one is hooked to its book; a failed load's
+// panel lets go of its book. The tabs still take the order asked for, and
+// the open's first book's tab is in front.
+TEST_F(OpenTabTest, ContentsTabsKeepTheOrderWhenOnePanelIsMadeInsideAnother)
+{
+    auto first = std::make_shared<QPointer<TabItem>>();
+    QList<Book *> books;
+    QList<std::shared_ptr<BookLoadPanel>> made;
+    const char *names[] = {"One", "Two", "Three"};
+    for (int n = 1; n <= 3; ++n) {
+        books << new Book(n);
+        books.last()->id = u'_' + QString::number(n) + u'_';
+    }
+    auto request = [&](int n) {
+        BookPanelRequest r;
+        r.name = r.shortName = QLatin1String(names[n - 1]);
+        r.resolvedFile = r.fileName = QStringLiteral("/books/") + r.name + QStringLiteral(".quorvel");
+        r.firstTab = first;
+        return r;
+    };
+    auto make = [&](int n) {
+        made << LoadHostOf(*viewer).newPanel(*books.at(n - 1), request(n));
+        return made.last() != nullptr;
+    };
+    // Three fails and lets go of its book; then Two's panel is made, and One's
+    // while Two's is still being made.
+    ASSERT_TRUE(make(3));
+    auto *three = qobject_cast<TAppPanel *>(qobject_cast<TabItem *>(books.at(2)->HostTab)->tagObject());
+    ASSERT_TRUE(three);
+    three->bk = nullptr;
+    bool nested = false;
+    panels().newPanelStageHook = [&](int stage) {
+        if (stage == 20 && !nested) {
+            nested = true;
+            make(1);
+        }
+    };
+    ASSERT_TRUE(make(2));
+    panels().newPanelStageHook = nullptr;
+    ASSERT_TRUE(nested);
+    ASSERT_EQ(made.size(), 3);
+
+    QStringList order;
+    TabControl *tc = viewer->TabControlLeft();
+    for (int i = 0; i < tc->count(); ++i)
+        if (qobject_cast<TAppPanel *>(tc->item(i)->tagObject()))
+            order << tc->item(i)->text();
+    EXPECT_EQ(order, (QStringList{QStringLiteral("One"), QStringLiteral("Two"), QStringLiteral("Three")}));
+    EXPECT_TRUE(first->data() == books.first()->HostTab);
+    EXPECT_TRUE(tc->currentItem() == books.first()->HostTab);
+    made.clear();
     qvtest::dropViewer(viewer);
     qDeleteAll(books);
 }

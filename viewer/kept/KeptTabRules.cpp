@@ -65,4 +65,14 @@ bool IsInsideFolder(const QString &file, const QString &folder)
     return !dir.isEmpty() && parent == dir && QFileInfo(file).fileName() != QLatin1String("..");
 }
 
+bool SameBookFile(const QString &a, const QString &b)
+{
+    if (a.isEmpty() || b.isEmpty())
+        return false;
+    if (a == b)
+        return true;
+    const QString ca = QFileInfo(a).canonicalFilePath();
+    return !ca.isEmpty() && ca == QFileInfo(b).canonicalFilePath();
+}
+
 } // namespace qv

@@ -36,4 +36,8 @@ QString SavedTabStamp(const QDateTime &when);
 // where the file system ignores it); a release deletes nothing else.
 bool IsInsideFolder(const QString &file, const QString &folder);
 
+// True when the two paths name one book file: the same text, or the same
+// existing file once relative paths, "..", and links are resolved.
+bool SameBookFile(const QString &a, const QString &b);
+
 } // namespace qv

@@ -227,7 +227,25 @@ void KeptTabs::reopenBooks(const QStringList &lines, const std::shared_ptr<QPoin
 {
     TViewer *v = viewer();
     OpenTab *open = OpenTab::of(v);
-    QStringList missing;
+    QStringList missing, duplicates;
+    // Each book opens once at a start, whichever of its loads ends first: the
+    // files this step opens, and those the command line opens after it.
+    QStringList opening;
+    auto handled = [this, &opening](const QString &path) {
+        for (const QString &f : std::as_const(opening))
+            if (SameBookFile(f, path))
+                return true;
+        for (const WaitingEntry &w : std::as_const(waiting_))
+            if (SameBookFile(w.file, path))
+                return true;
+        return false;
+    };
+    auto namedOnCommandLine = [v](const QString &path) {
+        for (const QString &param : v->CommandLine())
+            if (SameBookFile(param, path))
+                return true;
+        return false;
+    };
     for (const auto &[key, value] : KeptEntries(lines, true)) {
         const std::unique_ptr<IniString> record = IniString::FromString(value);
         if (!record || record->value.isEmpty())
@@ -244,6 +262,18 @@ void KeptTabs::reopenBooks(const QStringList &lines, const std::shared_ptr<QPoin
                 missing << key;
             continue;
         }
+        const QString path = resolved.first();
+        if (handled(path)) {
+            // A second entry for the same book: it would only bring the book
+            // back after the user released its tab.
+            duplicates << key;
+            continue;
+        }
+        if (namedOnCommandLine(path)) {
+            waiting_.append({path, key});
+            continue;
+        }
+        opening << path;
         const int id = v->NextBookId();
         auto *book = new Book(id);
         v->ShowLoading(book, QStringLiteral("Loading Saved Books & Tabs"), false);
@@ -259,7 +289,25 @@ void KeptTabs::reopenBooks(const QStringList &lines, const std::shared_ptr<QPoin
                                 self->keptBookLoaded(b, path, reserved, firstTab);
                         });
     }
-    dropEntries(missing);
+    dropEntries(missing + duplicates);
+}
+
+void KeptTabs::bookOpened(Book *book)
+{
+    if (!book || waiting_.isEmpty())
+        return;
+    for (qsizetype i = 0; i < waiting_.size(); ++i) {
+        if (!SameBookFile(waiting_.at(i).file, book->SourceFile))
+            continue;
+        auto *host = qobject_cast<TabItem *>(book->HostTab);
+        auto *p = host ? qobject_cast<TAppPanel *>(host->tagObject()) : nullptr;
+        if (!p || !p->KeepID.isEmpty())
+            return;
+        p->KeepID = waiting_.takeAt(i).key;
+        p->KeepPressed = true;
+        showKept(p);
+        return;
+    }
 }
 
 void KeptTabs::keptBookLoaded(Book *book, const QString &file, QPointer<TabItem> reserved,
@@ -280,7 +328,7 @@ void KeptTabs::keptBookLoaded(Book *book, const QString &file, QPointer<TabItem>
         }
         return;
     }
-    // Failed before its panel existed: the reserved tab is empty; drop it.
+    // No panel could be made to show the failure: the reserved tab is empty; drop it.
     if (reserved && !qobject_cast<TAppPanel *>(reserved->tagObject())) {
         if (v->HelpTab() == reserved)
             v->SetHelpTab(nullptr);

@@ -41,6 +41,7 @@ public:
 
 private:
     void keepClick(TAppPanel *panel) override { KeepClick(panel); }
+    void bookOpened(Book *book) override;
     void keep(TAppPanel *p);
     void release(TAppPanel *p);
     void reopenBooks(const QStringList &lines, const std::shared_ptr<QPointer<TabItem>> &firstTab);
@@ -51,6 +52,13 @@ private:
     static void showKept(TAppPanel *p);
 
     bool init_ = false;
+    // Kept books the command line opens at this start: the entry goes to the
+    // tab of that load once it has opened the book.
+    struct WaitingEntry {
+        QString file;
+        QString key;
+    };
+    QList<WaitingEntry> waiting_;
 };
 
 } // namespace qv

@@ -21,6 +21,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <typeinfo>
 
 class QAction;
 class QPlainTextEdit;
@@ -148,12 +149,23 @@ public:
     template <class Peer>
     Peer *peer() const
     {
-        return std::get<Peer *>(peers_);
+        Peer *found = std::get<Peer *>(peers_);
+        if (!found && RequiredPeer<Peer>)
+            missingPeer(typeid(Peer).name());
+        return found;
     }
+    // The program has attached every peer it makes with the main window: a
+    // required one missing from now on (until the window goes) is a wiring
+    // fault, which stops a debug build. Windows built without this (tests)
+    // run without the peers they leave out.
+    void RequirePeers();
+    // The required peers nobody attached (type names).
+    QStringList MissingPeers() const;
 
     // ---- start-up and shut-down ----
     // The book files named on the command line (loaded by the initial load).
     void SetCommandLine(const QStringList &files) { startup_.CommandLine = files; }
+    const QStringList &CommandLine() const { return startup_.CommandLine; }
     // The settings have been applied: the timer's second tick from now runs the initial load.
     void SetInitialLoadCfg() { startup_.initialloadcfg = true; }
     void FormCreate() override;
@@ -236,6 +248,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // A required peer was looked up and is missing: once the program requires
+    // its peers, a debug build stops here.
+    void missingPeer(const char *name) const;
     // Shows a window made beside the main window (nothing when none is attached).
     void showWindow(ProgramWindows::Window window);
     void buildControls();
@@ -356,6 +371,7 @@ private:
     QList<Book *> books_;
     ViewerStyles styles_;
     ViewerPeerSet peers_{};
+    bool peersRequired_ = false;
 };
 
 // The main window instance.

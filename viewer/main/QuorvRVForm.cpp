@@ -39,6 +39,8 @@
 #include <cmath>
 #include <iterator>
 #include <memory>
+#include <tuple>
+#include <type_traits>
 #include <utility>
 
 namespace qv {
@@ -68,6 +70,7 @@ TViewer::TViewer(QWidget *parent) : TBase(parent)
 
 TViewer::~TViewer()
 {
+    peersRequired_ = false; // the duties detach themselves as they go
     if (shutdown_.ClosingTabs)
         shutdown_.ClosingTabs->shutdown();
     qDeleteAll(books_);
@@ -523,6 +526,8 @@ void TViewer::InitialLoadCallback(Book *book, const std::shared_ptr<QPointer<Tab
             books_.append(book);
         if (host && firstTab && firstTab->data() == host && host->tabControl())
             host->tabControl()->setCurrentItem(host);
+        if (KeptTabsDuty *kept = peer<KeptTabsDuty>())
+            kept->bookOpened(book);
         if (HelpDuty *help = peer<HelpDuty>(); isHelp && help)
             help->showHelp(host);
     } else {
@@ -541,6 +546,45 @@ void TViewer::InitialLoadCallback(Book *book, const std::shared_ptr<QPointer<Tab
     TabControlLeftResize();
     if (book)
         loading_.loadbooks.removeAll(book);
+}
+
+void TViewer::RequirePeers()
+{
+    peersRequired_ = true;
+    const QStringList missing = MissingPeers();
+    if (missing.isEmpty())
+        return;
+#ifndef QT_NO_DEBUG
+    qFatal("The main window has no %s attached", qPrintable(missing.join(QStringLiteral(", "))));
+#else
+    qWarning("The main window has no %s attached", qPrintable(missing.join(QStringLiteral(", "))));
+#endif
+}
+
+void TViewer::missingPeer(const char *name) const
+{
+#ifndef QT_NO_DEBUG
+    if (peersRequired_)
+        qFatal("The main window has no %s attached", name);
+#else
+    Q_UNUSED(name);
+#endif
+}
+
+QStringList TViewer::MissingPeers() const
+{
+    QStringList missing;
+    std::apply(
+        [&missing](auto *...attached) {
+            auto note = [&missing](auto *one) {
+                using Peer = std::remove_pointer_t<decltype(one)>;
+                if (RequiredPeer<Peer> && !one)
+                    missing << QString::fromLatin1(typeid(Peer).name());
+            };
+            (note(attached), ...);
+        },
+        peers_);
+    return missing;
 }
 
 void TViewer::ShowLoading(Book *book, const QString &text, bool paintNow)

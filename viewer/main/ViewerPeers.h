@@ -3,7 +3,8 @@
 // interface per window or duty. Its implementer attaches itself
 // (`viewer->attach<HelpDuty>(this)`); app/ProgramStages.cpp attaches the
 // windows built above the viewer. The main window skips an interface nobody
-// attached (a duty not built yet, or a test that leaves it out).
+// attached (a duty not built yet, or a test that leaves it out); in the
+// program, a required one missing stops a debug build at once.
 #include <QList>
 #include <QPointer>
 #include <QStringList>
@@ -14,7 +15,6 @@
 
 class QLineEdit;
 class QWidget;
-class QTreeWidgetItem;
 
 namespace qv {
 
@@ -77,6 +77,9 @@ class KeptTabsDuty
 public:
     virtual ~KeptTabsDuty() = default;
     virtual void keepClick(TAppPanel *panel) = 0;
+    // A book's load has succeeded (its tab may stand for a kept entry that
+    // was not re-opened because another load of this start opened the book).
+    virtual void bookOpened(Book *book) = 0;
 };
 
 // Menus: a panel's menu button.
@@ -155,14 +158,6 @@ public:
     virtual QList<RichView *> styledViews() const = 0;
 };
 
-// Contents trees: the levels made when an item is expanded.
-class ContentsTreeDuty
-{
-public:
-    virtual ~ContentsTreeDuty() = default;
-    virtual void treeItemExpanding(QTreeWidgetItem *item) = 0;
-};
-
 // The background status check and its update tab.
 class UpdateStatusDuty
 {
@@ -187,9 +182,20 @@ public:
 };
 
 // The main window holds one of each (null until attached).
-using ViewerPeerSet =
-    std::tuple<SettingsWindow *, HelpDuty *, BookOpeningDuty *, KeptTabsDuty *, PanelMenuDuty *, MediaPlayDuty *,
-               PlayTimeScanDuty *, DirectoryPickerWindow *, SearchWindows *, StyledWindows *, ContentsTreeDuty *,
-               UpdateStatusDuty *, VideoDownloadWindow *, ProgramWindows *>;
+using ViewerPeerSet = std::tuple<SettingsWindow *, HelpDuty *, BookOpeningDuty *, KeptTabsDuty *, PanelMenuDuty *,
+                                 MediaPlayDuty *, PlayTimeScanDuty *, DirectoryPickerWindow *, SearchWindows *,
+                                 StyledWindows *, UpdateStatusDuty *, VideoDownloadWindow *, ProgramWindows *>;
+
+// The peers the program attaches as it makes the main window: once the
+// program says its main window is wired (TViewer::RequirePeers), a missing
+// one is a wiring fault. The others may be missing in the program too: the
+// directory picker comes with a later start-up stage, which may fail, and
+// other windows' views follow the styles only once one asks to.
+template <class Peer>
+inline constexpr bool RequiredPeer = true;
+template <>
+inline constexpr bool RequiredPeer<DirectoryPickerWindow> = false;
+template <>
+inline constexpr bool RequiredPeer<StyledWindows> = false;
 
 } // namespace qv

@@ -1,5 +1,6 @@
 #include "viewer/open/BookList.h"
 
+#include "foundation/BookFileOrder.h"
 #include "foundation/QXIO.h"
 
 #include <QDir>
@@ -17,12 +18,6 @@ double avoid12(double v)
     return (v >= 11.99 && v <= 12.01) ? 11.98 : v;
 }
 
-QString fileNameOf(const QString &path)
-{
-    const qsizetype slash = std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\'));
-    return path.mid(slash + 1);
-}
-
 } // namespace
 
 QList<BookFileEntry> GatherBookFiles(const QString &programPath, const QString &homePath,
@@ -37,7 +32,7 @@ QList<BookFileEntry> GatherBookFiles(const QString &programPath, const QString &
             return; // an unreadable folder adds nothing
         }
         for (const QString &f : files)
-            out.append(BookFileEntry{fileNameOf(f), f, place});
+            out.append(BookFileEntry{BookFileName(f), f, place});
     };
     if (programPath != homePath)
         add(programPath, BookPlace::ProgramFolder);
@@ -55,10 +50,7 @@ QList<BookFileEntry> GatherBookFiles(const QString &programPath, const QString &
 QList<BookFileEntry> MergeBookFiles(QList<BookFileEntry> e)
 {
     std::stable_sort(e.begin(), e.end(), [](const BookFileEntry &a, const BookFileEntry &b) {
-        const int c = a.fileName.compare(b.fileName, Qt::CaseInsensitive);
-        if (c != 0)
-            return c < 0;
-        return a.path.compare(b.path, Qt::CaseInsensitive) < 0;
+        return BookFileListedBefore(a.path, b.path);
     });
     // Walking down, a program-folder copy gives way to its neighbour, and any
     // copy gives way to an additional folder's; otherwise the first stays.
@@ -143,9 +135,9 @@ BookBoxMetrics BookBoxSizes(double s, bool enlargeLinks)
 
 bool BookIsOpen(const QString &bookPath, const QStringList &openPanelFiles)
 {
-    const QString name = fileNameOf(bookPath);
+    const QString name = BookFileName(bookPath);
     for (const QString &f : openPanelFiles) {
-        if (fileNameOf(f).compare(name, Qt::CaseInsensitive) == 0)
+        if (BookFileName(f).compare(name, Qt::CaseInsensitive) == 0)
             return true;
     }
     return false;

@@ -22,6 +22,8 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
+#include <algorithm>
+
 namespace qv {
 
 namespace {
@@ -38,25 +40,56 @@ int loadNumber(const Book *book)
     return id.size() > 2 ? QStringView(id).mid(1, id.size() - 2).toInt() : 0;
 }
 
-// Loads make their tabs in whatever order they get there: a new contents tab
-// goes before the contents tabs of books asked for after its own, and the
-// first tab of an open is that of its first book.
-void placeInOpeningOrder(TabItem *ti, const Book &book, QPointer<TabItem> &firstti)
+// What a contents panel made by a load keeps of it: the load's number, and
+// the open it belongs to (the first-tab variable its books share). Kept on
+// the panel, since a failed load's panel no longer refers to its book.
+constexpr const char *kLoadNumber = "qvLoadNumber";
+constexpr const char *kOpenedBy = "qvOpenedBy";
+
+int loadNumberOf(const TabItem *ti)
+{
+    const auto *p = ti ? qobject_cast<const TAppPanel *>(ti->tagObject()) : nullptr;
+    return p && p->PanelKind == ptTreeView ? p->property(kLoadNumber).toInt() : 0;
+}
+
+// Loads make their tabs in whatever order they get there, and while one
+// panel is made (NewPanel lets pending events run) others are made too: the
+// contents tabs of loads keep the places they hold but stand in the order
+// their books were asked for, and the first tab of an open is that of its
+// first book.
+void placeInOpeningOrder(TabItem *ti, QPointer<TabItem> &firstti, quintptr openedBy)
 {
     TabControl *tc = ti ? ti->tabControl() : nullptr;
-    const int mine = loadNumber(&book);
-    if (!tc || mine <= 0)
+    if (!tc || loadNumberOf(ti) <= 0)
         return;
-    auto laterBook = [mine](const TabItem *other) {
-        auto *p = other ? qobject_cast<TAppPanel *>(other->tagObject()) : nullptr;
-        return p && p->PanelKind == ptTreeView && loadNumber(p->bk) > mine;
-    };
-    if (firstti != ti && laterBook(firstti))
-        firstti = ti;
-    for (int i = 0; i < tc->indexOf(ti); ++i) {
-        if (laterBook(tc->item(i))) {
-            tc->insertItem(i, tc->takeItem(tc->indexOf(ti)));
-            break;
+    QList<int> places;
+    QList<TabItem *> tabs;
+    for (int i = 0; i < tc->count(); ++i) {
+        if (loadNumberOf(tc->item(i)) > 0) {
+            places << i;
+            tabs << tc->item(i);
+        }
+    }
+    QList<TabItem *> sorted = tabs;
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const TabItem *a, const TabItem *b) { return loadNumberOf(a) < loadNumberOf(b); });
+    if (sorted != tabs) {
+        QPointer<TabItem> current = tc->currentItem();
+        for (TabItem *t : std::as_const(tabs))
+            tc->takeItem(tc->indexOf(t));
+        for (int k = 0; k < places.size(); ++k)
+            tc->insertItem(places[k], sorted[k]);
+        if (current)
+            tc->setCurrentItem(current);
+    }
+    // The open's first book, unless the open began with a tab of another kind.
+    if (openedBy && (!firstti || loadNumberOf(firstti) > 0)) {
+        for (TabItem *t : std::as_const(sorted)) {
+            const auto *p = qobject_cast<const TAppPanel *>(t->tagObject());
+            if (p->property(kOpenedBy).value<quintptr>() == openedBy) {
+                firstti = t;
+                break;
+            }
         }
     }
     // The open's first tab stays the active one, whichever load gets here last.
@@ -138,8 +171,10 @@ std::shared_ptr<BookLoadPanel> ViewerLoadHost::newPanel(Book &book, const BookPa
     book.HostTab = tabOf(p);
     book.TreeView = tv;
     p->bk = &book;
+    p->setProperty(kLoadNumber, loadNumber(&book));
+    p->setProperty(kOpenedBy, QVariant::fromValue(quintptr(req.firstTab.get())));
     if (!req.useTab)
-        placeInOpeningOrder(tabOf(p), book, firstti);
+        placeInOpeningOrder(tabOf(p), firstti, quintptr(req.firstTab.get()));
     p->Filename = req.fileName;
     p->KeepID = req.keepId;
     if (tv) {

@@ -442,10 +442,6 @@ TAppPanel *TViewer::NewPanel(std::shared_ptr<IniString> creation, const QString 
                 (Configuration && Configuration->EnlargeLinks ? fontsize(1.81) : fontsize(1.45)) * 1.06;
             tv->setStyleSheet(QStringLiteral("QTreeView::item { height: %1px; }").arg(int(std::lround(itemH))));
             tv->installEventFilter(this);
-            connect(tv, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem *item) {
-                if (ContentsTreeDuty *contents = peer<ContentsTreeDuty>())
-                    contents->treeItemExpanding(item);
-            });
             setAnchors(tv, kAnchorAll);
             tv->show();
             break;
