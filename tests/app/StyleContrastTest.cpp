@@ -35,6 +35,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -188,7 +189,14 @@ protected:
     // unchecked and checked, and a checked one's mark against the box.
     void readBoxes(QWidget *w, const std::string &where)
     {
-        for (QAbstractButton *b : w->findChildren<QAbstractButton *>()) {
+        // Pumping events below lets the program go on: a load that ends rebuilds
+        // the Open tab's book list, deleting boxes the list still holds.
+        QList<QPointer<QAbstractButton>> buttons;
+        for (QAbstractButton *b : w->findChildren<QAbstractButton *>())
+            buttons.append(b);
+        for (const QPointer<QAbstractButton> &b : buttons) {
+            if (!b)
+                continue;
             const bool radio = qobject_cast<QRadioButton *>(b);
             if (!showsWhole(b, w) || !b->isCheckable() || (!radio && !qobject_cast<QCheckBox *>(b)))
                 continue;
@@ -199,11 +207,13 @@ protected:
                                      radio ? QStyle::SE_RadioButtonIndicator : QStyle::SE_CheckBoxIndicator, &o, b));
             const std::string name = where + "/" + b->objectName().toStdString() + " '" + b->text().toStdString() + "'";
             const bool was = b->isChecked();
-            const QSignalBlocker quiet(b);
+            b->blockSignals(true);
             for (bool hovered : {false, true}) {
                 if (hovered) {
                     QTest::mouseMove(b, b->rect().center());
-                    ASSERT_TRUE(qvtest::pumpUntil([b] { return b->underMouse(); }, 3000)) << name;
+                    ASSERT_TRUE(qvtest::pumpUntil([&b] { return !b || b->underMouse(); }, 3000)) << name;
+                    if (!b)
+                        break;
                 }
                 for (bool checked : {false, true}) {
                     b->setChecked(checked);
@@ -216,7 +226,10 @@ protected:
                         note(name + " mark" + state, readInk(img, box.adjusted(3, 3, -3, -3)), kGlyphContrast);
                 }
             }
-            b->setChecked(was);
+            if (b) {
+                b->setChecked(was);
+                b->blockSignals(false);
+            }
         }
     }
 
