@@ -382,26 +382,27 @@ TEST_F(CloseStopsJobsTest, ThePlayTimeScanEndsAtTheClose)
     }
 }
 
-// The directory picker's search through a large tree.
+// The directory picker's search from the machine's root folder, as the
+// picker offers it.
 TEST_F(CloseStopsJobsTest, ThePickersSearchEndsAtTheClose)
 {
-    qvtest::TempDir tree;
-    for (int i = 0; i < 80; ++i)
-        for (int j = 0; j < 80; ++j)
-            ASSERT_TRUE(QDir().mkpath(tree.path() + QStringLiteral("/d%1/e%2/f/g").arg(i).arg(j)));
     start();
-    DirectoryPicker->rootSource = [&] { return QStringList{QStringLiteral("Tree|") + tree.path()}; };
     showCustomization();
     QTest::mouseClick(Customization->btAudio, Qt::LeftButton);
     ASSERT_TRUE(DirectoryPicker->isVisible());
-    QListWidgetItem *item = DirectoryPicker->lbRoots->item(0);
-    const QRect r = DirectoryPicker->lbRoots->visualItemRect(item);
+    QListWidgetItem *root = nullptr;
+    for (int i = 0; i < DirectoryPicker->lbRoots->count(); ++i)
+        if (DirectoryPicker->lbRoots->item(i)->data(Qt::UserRole).toString() == QLatin1String("/"))
+            root = DirectoryPicker->lbRoots->item(i);
+    ASSERT_TRUE(root) << "the picker offers no root folder";
+    DirectoryPicker->lbRoots->scrollToItem(root);
+    const QRect r = DirectoryPicker->lbRoots->visualItemRect(root);
     QTest::mouseClick(DirectoryPicker->lbRoots->viewport(), Qt::LeftButton, {},
                       QPoint(r.left() + r.height() / 2, r.center().y()));
-    ASSERT_EQ(item->checkState(), Qt::Checked);
+    ASSERT_EQ(root->checkState(), Qt::Checked);
     bool stillRunning = false;
     const qint64 ms = closeWhileRunning([] { QTest::mouseClick(DirectoryPicker->btSearch, Qt::LeftButton); },
-                                        [] { return DirectoryPicker->searchRunning(); }, &stillRunning, 100);
+                                        [] { return DirectoryPicker->searchRunning(); }, &stillRunning);
     EXPECT_TRUE(stillRunning);
     EXPECT_GE(ms, 0);
     EXPECT_LT(ms, kCloseLimitMs);
