@@ -297,9 +297,9 @@ TEST_F(CloseStopsJobsTest, AReferenceRetrievalEndsAtTheClose)
     QTest::keyClick(ByReference->Memo1, Qt::Key_V, Qt::ControlModifier);
     ASSERT_TRUE(ByReference->btRetrieve->isEnabled());
     bool stillRunning = false;
-    const qint64 ms = closeWhileRunning([] { QTest::mouseClick(ByReference->btRetrieve, Qt::LeftButton); },
-                                        [] { return ByReference && ByReference->btCancel->isVisible(); },
-                                        &stillRunning);
+    const qint64 ms =
+        closeWhileRunning([] { QTest::mouseClick(ByReference->btRetrieve, Qt::LeftButton); },
+                          [] { return ByReference && ByReference->btCancel->isVisible(); }, &stillRunning);
     EXPECT_TRUE(stillRunning);
     EXPECT_GE(ms, 0);
     EXPECT_LT(ms, kCloseLimitMs);
@@ -431,8 +431,8 @@ TEST_F(CloseStopsJobsTest, TheInspectorsJobEndsAtTheClose)
     ASSERT_TRUE(choose(w->cbFileList, QStringLiteral("huge.quorvel")));
     click(w->cbUnzip);
     bool stillRunning = false;
-    const qint64 ms = closeWhileRunning([w] { click(w->rbBin16); }, [w] { return w->fmtthrd->running(); },
-                                        &stillRunning, 300);
+    const qint64 ms =
+        closeWhileRunning([w] { click(w->rbBin16); }, [w] { return w->fmtthrd->running(); }, &stillRunning, 300);
     EXPECT_TRUE(stillRunning);
     EXPECT_GE(ms, 0);
     EXPECT_LT(ms, kCloseLimitMs);
