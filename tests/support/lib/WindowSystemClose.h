@@ -11,8 +11,7 @@
 class QWindowSystemInterface
 {
 public:
-    struct AsynchronousDelivery {
-    };
+    struct AsynchronousDelivery {};
     template <typename Delivery>
     static bool handleCloseEvent(QWindow *window);
 };
