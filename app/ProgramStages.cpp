@@ -10,6 +10,8 @@
 #include "customization/tools/inspect/InspectFile.h"
 #include "foundation/ui/DisplayMemoForm.h"
 #include "foundation/ui/ImageUnit.h"
+#include "platform/core/ExceptionBoundary.h"
+#include "platform/core/Threads.h"
 #include "search/AdvSearchForm.h"
 #include "search/ByReferenceForm.h"
 #include "search/SimpleSearchForm.h"
@@ -270,6 +272,18 @@ int RunProgramLoop(const QStringList &commandLine)
         return 1;
     QApplication::setQuitOnLastWindowClosed(true);
     return QApplication::exec();
+}
+
+bool EndProgram(int waitMs)
+{
+    // The application object says so as its loop ends; said here too, so
+    // nothing started by a window being deleted waits for the main thread.
+    setQuitting(true);
+    setExceptionHandler(nullptr);
+    DestroyProgramWindows();
+    // Loads and jobs cut short by quitting end at their next main-thread
+    // call; they must be gone before the application object is.
+    return waitForWorkers(waitMs);
 }
 
 } // namespace qv

@@ -27,4 +27,10 @@ void DestroyProgramWindows();
 // is: nothing could ever end it.
 int RunProgramLoop(const QStringList &commandLine);
 
+// The program's end after its loop: the jobs still running are told the
+// program quits, the windows go (the main window last), and the workers
+// still ending are waited for, at most waitMs. False when one was still
+// running then.
+bool EndProgram(int waitMs = 10000);
+
 } // namespace qv

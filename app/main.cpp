@@ -1,8 +1,6 @@
 // The program's entry point: the application object behind the exception
 // boundary, the start-up stages, the event loop, and the end.
 #include "app/ProgramStages.h"
-#include "platform/core/ExceptionBoundary.h"
-#include "platform/core/Threads.h"
 #include "platform/media/MediaBackend.h"
 #include "platform/ui/Application.h"
 #include "viewer/main/QuorvRV.h"
@@ -35,10 +33,6 @@ int main(int argc, char **argv)
         });
         rc = qv::RunStartup(stages, [&app] { return qv::RunProgramLoop(app.arguments().mid(1)); });
     }
-    qv::setExceptionHandler(nullptr);
-    qv::DestroyProgramWindows();
-    // Loads cut short by quitting end at their next main-thread call; they
-    // must be gone before the application object is.
-    qv::waitForWorkers(10000);
+    qv::EndProgram();
     return rc;
 }

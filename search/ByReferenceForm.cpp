@@ -369,8 +369,9 @@ void TByReference::btFetchClick()
     const QString url = lectionary::RequestUrl(LectionaryService());
     if (!url.isEmpty()) {
         WebOptions options = WebProfiles::lectionary(lectionary::TimeoutMs);
-        // Closing this window or the main window (which hides it) stops the call.
-        options.progress = [this](qint64, qint64) { return !cancel_.load(); };
+        // Closing this window or the main window (which hides it) stops the
+        // call, whether the server sends bytes or none.
+        options.stop = [this] { return cancel_.load(); };
         WebClient client(options);
         ok = client.postForm(url, lectionary::RequestFields(sunday), answer);
     }

@@ -94,6 +94,7 @@ Fetched fetchBook(const QString &url, const QString &target, const QString &show
     WebOptions o = WebProfiles::download();
     o.maxBytes = listed; // a larger answer is no book of this list
     o.progress = progress;
+    o.stop = [cancel] { return cancel->load(); }; // a server that sends nothing
     WebClient client(o);
     const bool got = client.getToDevice(url, part);
     if (*cancel) {

@@ -46,7 +46,9 @@ public:
     Measure measure;
     // The pause after a failed file (ms).
     int errorPauseMs = 5000;
-    int shutDownWaitMs = 3000;
+    // A scan that heeds its cancel ends within a file's check; longer than
+    // this it is held by the system, and the close does not wait for it.
+    int shutDownWaitMs = 500;
 
 Q_SIGNALS:
     // The label text: "Scanning directories", the progress, an error.

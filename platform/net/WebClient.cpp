@@ -2,6 +2,8 @@
 
 #include "platform/core/Threads.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QEventLoop>
 #include <QIODevice>
 #include <QNetworkAccessManager>
@@ -10,6 +12,8 @@
 #include <QStringDecoder>
 #include <QTimer>
 #include <QUrl>
+
+#include <memory>
 
 namespace qv {
 
@@ -54,6 +58,62 @@ char foldByte(unsigned char b)
         return 'u';
     return ' ';
 }
+
+// While a call waits on the main thread: the user's input is dropped (a
+// click must not start a second thing on top of the first), but a window's
+// close goes through. A loop that only held back user input would hold the
+// window system's close too, until the server let the call go.
+class InputHold : public QObject
+{
+public:
+    InputHold() { QCoreApplication::instance()->installEventFilter(this); }
+    ~InputHold() override
+    {
+        if (QCoreApplication *app = QCoreApplication::instance())
+            app->removeEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override { return isUserInput(event->type()); }
+
+private:
+    static bool isUserInput(QEvent::Type type)
+    {
+        switch (type) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::NonClientAreaMouseButtonPress:
+        case QEvent::NonClientAreaMouseButtonRelease:
+        case QEvent::NonClientAreaMouseButtonDblClick:
+        case QEvent::NonClientAreaMouseMove:
+        case QEvent::Wheel:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
+        case QEvent::InputMethod:
+        case QEvent::ContextMenu:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::TouchCancel:
+        case QEvent::TabletPress:
+        case QEvent::TabletMove:
+        case QEvent::TabletRelease:
+        case QEvent::NativeGesture:
+        case QEvent::Gesture:
+        case QEvent::GestureOverride:
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::Drop:
+            return true;
+        default:
+            return false;
+        }
+    }
+};
 
 QByteArray formEncode(const QString &s)
 {
@@ -239,7 +299,7 @@ bool WebClient::run(const QString &address, const QByteArray *postBody, QByteArr
     });
     QObject::connect(&totalTimer, &QTimer::timeout, &loop, [&] { fail(QStringLiteral("Timed out")); });
     QObject::connect(&quitPoll, &QTimer::timeout, &loop, [&] {
-        if (isQuitting())
+        if (isQuitting() || (opts_.stop && opts_.stop()))
             fail(QStringLiteral("Cancelled"));
     });
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
@@ -249,8 +309,15 @@ bool WebClient::run(const QString &address, const QByteArray *postBody, QByteArr
         totalTimer.start(opts_.totalTimeoutMs);
     quitPoll.start(kQuitPollMs);
 
+    if (!reply->isFinished()) {
+        std::unique_ptr<InputHold> hold;
+        if (isMainThread())
+            hold = std::make_unique<InputHold>();
+        loop.exec();
+    }
+    // The program quitting ends every local loop of the main thread at once.
     if (!reply->isFinished())
-        loop.exec(isMainThread() ? QEventLoop::ExcludeUserInputEvents : QEventLoop::AllEvents);
+        fail(QStringLiteral("Cancelled"));
     connectTimer.stop();
     responseTimer.stop();
     totalTimer.stop();

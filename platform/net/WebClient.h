@@ -2,9 +2,11 @@
 // Blocking HTTP(S) requests for the program's web operations. Each call uses
 // objects of its own, so calls from several threads do not meet. On the main
 // thread the wait runs a local event loop that paints and serves timers and
-// sockets but lets no user input in; on a worker it simply waits. Once the
-// program is quitting, every call still running fails within a tenth of a
-// second ("Cancelled"), so shut-down never waits for a slow server.
+// sockets, drops the user's clicks and keys, and lets a window's close
+// through, so closing the program ends the wait; on a worker it simply
+// waits. Once the program is quitting, or its caller's stop says so, every
+// call still running fails within a tenth of a second ("Cancelled"), so
+// shut-down never waits for a slow server.
 
 #include <QByteArray>
 #include <QList>
@@ -28,6 +30,10 @@ struct WebOptions {
     // Called on the calling thread as the body arrives (total: -1 when
     // unknown); returning false stops the request, which then fails.
     std::function<bool(qint64 received, qint64 total)> progress;
+    // Asked on the calling thread every tenth of a second while the call
+    // runs, whether or not bytes come; true stops the request, which then
+    // fails ("Cancelled").
+    std::function<bool()> stop;
 };
 
 class WebClient

@@ -76,7 +76,7 @@ void ReferenceRetrieval::hold(TAppPanel *p)
 
 bool ReferenceRetrieval::stopped() const
 {
-    return (cancel_ && cancel_->load()) || (combined_ && combined_->Closing);
+    return (cancel_ && cancel_->load()) || (combined_ && combined_->Closing) || port_.closing();
 }
 
 QList<TAppPanel *> ReferenceRetrieval::tabs() const
@@ -142,6 +142,11 @@ bool ReferenceRetrieval::Run(const QStringList &values)
             ProcMsgs(); // the window's Cancel, closing tabs and painting get their turn
             sincePump_.start();
         }
+    }
+    if (port_.closing()) {
+        // The program ends: nothing more is laid out for it.
+        holds_.clear();
+        return !lastResult_.isNull();
     }
     if (combined_ && !combined_->Closing && cancel_ && cancel_->load())
         combined_->GetRichView()->richDocument().addText(QStringLiteral("Cancelled"), 10, 1);

@@ -2,9 +2,13 @@
 #include "platform/core/Threads.h"
 
 #include "tests/support/lib/HttpTestServer.h"
+#include "tests/support/lib/WindowSystemClose.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QTimer>
 #include <QUrlQuery>
 
@@ -236,6 +240,52 @@ TEST_F(WebClientTest, BlockingCallOnMainThreadKeepsServingTimers)
     ASSERT_TRUE(c.getText(server.url("/wait"), text));
     EXPECT_EQ(text, QStringLiteral("done"));
     EXPECT_TRUE(timerRan); // the window stays alive while the call waits
+}
+
+// A call waiting on the main thread for a server that sends nothing: the
+// user's keys typed meanwhile are dropped, the window system's close of a
+// window is delivered at once, and the caller's stop, which the close sets,
+// ends the call.
+TEST_F(WebClientTest, AWaitOnTheMainThreadLetsACloseInAndKeepsInputOut)
+{
+    server.addStalled("/stall", QByteArray(4000, 's'));
+    QWidget window;
+    auto *edit = new QLineEdit(&window);
+    window.show();
+    QApplication::processEvents();
+    QElapsedTimer sinceClose;
+    bool closedDuringCall = false;
+    const auto type = [edit](const QString &text) {
+        for (const QChar ch : text) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_A + (ch.unicode() - 'a'), Qt::NoModifier, QString(ch));
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_A + (ch.unicode() - 'a'), Qt::NoModifier, QString(ch));
+            QApplication::sendEvent(edit, &press);
+            QApplication::sendEvent(edit, &release);
+        }
+    };
+    QTimer::singleShot(300, [&] {
+        type(QStringLiteral("typed"));
+        sinceClose.start();
+        qvtest::closeAsWindowSystem(&window);
+    });
+    WebOptions o;
+    o.transferTimeoutMs = o.totalTimeoutMs = 8000; // far past the second a close may take
+    o.stop = [&] {
+        closedDuringCall = closedDuringCall || !window.isVisible();
+        return closedDuringCall;
+    };
+    WebClient c(o);
+    QByteArray bytes;
+    EXPECT_FALSE(c.getBytes(server.url("/stall"), bytes));
+    ASSERT_TRUE(sinceClose.isValid());
+    EXPECT_LT(sinceClose.elapsed(), 1000);
+    EXPECT_TRUE(closedDuringCall);
+    EXPECT_EQ(c.lastError(), QStringLiteral("Cancelled"));
+    EXPECT_EQ(edit->text(), QString()) << "a key reached the window during the call";
+    // Afterwards input goes where it did before.
+    window.show();
+    type(QStringLiteral("after"));
+    EXPECT_EQ(edit->text(), QStringLiteral("after"));
 }
 
 TEST_F(WebClientTest, HostileAnswersAreCutOffEarly)

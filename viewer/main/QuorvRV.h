@@ -88,6 +88,8 @@ public:
     const ViewerStyles &Styles() const { return styles_; }
     // The queue that takes closed tabs apart.
     TabClosingQueue *ClosingTabs() const { return shutdown_.ClosingTabs; }
+    // The close has begun (the shut-down's flag).
+    bool Closing() const { return shutdown_.ViewerClosing; }
     // The start-up step after the first paint has run (the book list waits for it).
     bool initcalled() const { return startup_.initcalled; }
 

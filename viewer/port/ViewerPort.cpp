@@ -21,6 +21,11 @@ bool ViewerPort::exists() const
     return viewer_ != nullptr;
 }
 
+bool ViewerPort::closing() const
+{
+    return viewer_ && viewer_->Closing();
+}
+
 QList<Book *> ViewerPort::openBooks() const
 {
     return viewer_ ? viewer_->Books() : QList<Book *>();

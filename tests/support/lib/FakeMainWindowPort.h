@@ -30,8 +30,10 @@ public:
     int followed = 0;
     QList<qv::RichView *> styledViews; // followStyles' views, in order
     bool searchAdvanced = false;
+    bool mainClosing = false;
 
     bool exists() const override { return true; }
+    bool closing() const override { return mainClosing; }
     QList<qv::Book *> openBooks() const override { return books; }
     qv::TAppPanel *newPanel(std::shared_ptr<qv::IniString>, const QString &, const QString &, qv::PanelType) override
     {
