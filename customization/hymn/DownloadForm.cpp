@@ -13,20 +13,26 @@
 #include "viewer/updates/StatusCheck.h"
 
 #include <QCheckBox>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QFont>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QScrollArea>
-#include <QTemporaryFile>
+#include <QTimer>
 #include <QVBoxLayout>
 
+#include <cerrno>
 #include <cmath>
-#include <filesystem>
 #include <new>
-#include <system_error>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace qv {
 
@@ -69,6 +75,99 @@ struct Fetched {
     QString error;
 };
 
+// The temporary file a book is streamed into, beside the book. Made as any
+// new file of the user is (0666 less the umask), never shared with another
+// process (O_EXCL); removed unless kept. Each write goes to the disk whole or
+// fails with the system's reason (a full disk), never half done in silence.
+class PartFile : public QIODevice
+{
+public:
+    explicit PartFile(const QString &folder)
+    {
+        const QByteArray dir = QFile::encodeName(folder);
+        for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
+            QByteArray name = ".quorvel-download-";
+            for (int i = 0; i < 6; ++i)
+                name += kNameLetters[QRandomGenerator::global()->bounded(int(sizeof kNameLetters) - 1)];
+            path_ = dir + '/' + name;
+            fd_ = ::open(path_.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd_ < 0 && errno != EEXIST)
+                break;
+        }
+        if (fd_ < 0)
+            reason_ = qt_error_string(errno);
+        else
+            QIODevice::open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    }
+    ~PartFile() override
+    {
+        QIODevice::close();
+        if (fd_ >= 0)
+            ::close(fd_);
+        if (fd_ >= 0 && !kept_)
+            ::unlink(path_.constData());
+    }
+    bool made() const { return fd_ >= 0; }
+    QString path() const { return QFile::decodeName(path_); }
+    // Why the file could not be made or written; empty while all went well.
+    QString reason() const { return reason_; }
+    qint64 written() const { return written_; }
+    bool isSequential() const override { return true; }
+
+    // The first bytes as written.
+    QByteArray head(int n) const
+    {
+        QByteArray b(n, '\0');
+        const ssize_t got = ::pread(fd_, b.data(), size_t(n), 0);
+        b.resize(got > 0 ? int(got) : 0);
+        return b;
+    }
+    // On the disk before it replaces anything: a disk that fills only now says so here.
+    bool sync()
+    {
+        if (::fsync(fd_) == 0)
+            return true;
+        reason_ = qt_error_string(errno);
+        return false;
+    }
+    bool setMode(mode_t mode)
+    {
+        if (::fchmod(fd_, mode) == 0)
+            return true;
+        reason_ = qt_error_string(errno);
+        return false;
+    }
+    void keep() { kept_ = true; }
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *data, qint64 size) override
+    {
+        qint64 done = 0;
+        while (done < size) {
+            const ssize_t n = ::write(fd_, data + done, size_t(size - done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                reason_ = n < 0 ? qt_error_string(errno) : QStringLiteral("nothing could be written");
+                setErrorString(reason_);
+                return -1;
+            }
+            done += n;
+        }
+        written_ += done;
+        return done;
+    }
+
+private:
+    static constexpr char kNameLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    QByteArray path_;
+    int fd_ = -1;
+    bool kept_ = false;
+    qint64 written_ = 0;
+    QString reason_;
+};
+
 // On the worker: the answer into a temporary file beside target, checked,
 // then renamed over target. Any failure leaves target as it was.
 Fetched fetchBook(const QString &url, const QString &target, const QString &shownName, qint64 listed, qint64 cap,
@@ -86,9 +185,15 @@ Fetched fetchBook(const QString &url, const QString &target, const QString &show
                       .arg(cap / (1024 * 1024));
         return r;
     }
-    QTemporaryFile part(QFileInfo(target).absolutePath() + QStringLiteral("/.quorvel-download-XXXXXX"));
-    if (!part.open()) {
-        r.error = QStringLiteral("Cannot write ") + target + QStringLiteral(": ") + part.errorString();
+    const QString folder = QFileInfo(target).absolutePath();
+    // Names the book, its folder and the system's reason.
+    const auto cannotWrite = [&](const QString &reason) {
+        return QStringLiteral("Cannot write ") + shownName + QStringLiteral(" into ") + folder + QStringLiteral(": ") +
+               reason;
+    };
+    PartFile part(folder);
+    if (!part.made()) {
+        r.error = cannotWrite(part.reason());
         return r;
     }
     WebOptions o = WebProfiles::download();
@@ -101,24 +206,26 @@ Fetched fetchBook(const QString &url, const QString &target, const QString &show
         r.error = QStringLiteral("Cancelled");
         return r;
     }
+    if (!part.reason().isEmpty()) {
+        r.error = cannotWrite(part.reason());
+        return r;
+    }
     if (!got) {
         r.error = client.lastError() == QLatin1String("Answer too large")
                       ? QStringLiteral("the answer is larger than the listed size")
                       : client.lastError();
         return r;
     }
-    if (!part.flush() || part.size() != listed) {
+    if (part.written() != listed || !bookupdates::ZlibHeader(part.head(2))) {
         r.error = QStringLiteral("the answer is not the listed book");
         return r;
     }
-    part.seek(0);
-    if (!bookupdates::ZlibHeader(part.read(2))) {
-        r.error = QStringLiteral("the answer is not the listed book");
+    if (!part.sync()) {
+        r.error = cannotWrite(part.reason());
         return r;
     }
-    part.close();
     QString why;
-    if (!opensAsBook(part.fileName(), shownName, &why)) {
+    if (!opensAsBook(part.path(), shownName, &why)) {
         r.error = QStringLiteral("the answer is not a readable book (") + why + QLatin1Char(')');
         return r;
     }
@@ -126,16 +233,19 @@ Fetched fetchBook(const QString &url, const QString &target, const QString &show
         r.error = QStringLiteral("Cancelled");
         return r;
     }
-    // One rename replaces the old book: readers see the old file or the new one.
-    std::error_code ec;
-    std::filesystem::rename(std::filesystem::path(part.fileName().toStdU16String()),
-                            std::filesystem::path(target.toStdU16String()), ec);
-    if (ec) {
-        r.error =
-            QStringLiteral("Cannot write ") + target + QStringLiteral(": ") + QString::fromStdString(ec.message());
+    // A replaced book keeps its mode; a new one has the mode it was made with.
+    struct stat old {};
+    if (::stat(QFile::encodeName(target).constData(), &old) == 0 && S_ISREG(old.st_mode) &&
+        !part.setMode(old.st_mode & 0777)) {
+        r.error = cannotWrite(part.reason());
         return r;
     }
-    part.setAutoRemove(false);
+    // One rename replaces the old book: readers see the old file or the new one.
+    if (::rename(QFile::encodeName(part.path()).constData(), QFile::encodeName(target).constData()) != 0) {
+        r.error = cannotWrite(qt_error_string(errno));
+        return r;
+    }
+    part.keep();
     r.written = true;
     return r;
 }
@@ -174,6 +284,11 @@ TDownload::TDownload(QWidget *parent) : TBase(parent)
     buttons->addWidget(btDownload);
     buttons->addWidget(btCancel);
     root->addLayout(buttons);
+
+    fillTimer_ = new QTimer(this);
+    fillTimer_->setSingleShot(true);
+    fillTimer_->setInterval(0);
+    connect(fillTimer_, &QTimer::timeout, this, [this] { fillSlice(); });
 
     connect(btDownload, &QPushButton::clicked, this, [this] { btDownloadClick(); });
     connect(btCancel, &QPushButton::clicked, this, [this] { btCancelClick(); });
@@ -221,8 +336,38 @@ QString TDownload::offeredName(QCheckBox *box)
     return box ? box->property(kOfferedNameProperty).toString() : QString();
 }
 
+QList<TDownload::OfferEntry> TDownload::PrepareOffers(const QList<bookupdates::BookOffer> &books,
+                                                      const QList<QPair<QString, QString>> &descriptions,
+                                                      const std::function<bool()> &stop)
+{
+    QList<OfferEntry> out;
+    out.reserve(books.size());
+    for (const bookupdates::BookOffer &b : books) {
+        if (stop && stop())
+            break;
+        OfferEntry e;
+        e.offer = b;
+        e.name = b.localName;
+        e.name.chop(int(qstrlen(bookupdates::kBookExtension)));
+        const QString warning = bookupdates::NameWarning(e.name);
+        e.caption = warning.isEmpty() ? e.name : e.name + QStringLiteral("  [") + warning + QLatin1Char(']');
+        // Server text: shown as plain text, never as markup.
+        QString hint = BookHint(b.serverName, descriptions);
+        if (!warning.isEmpty())
+            hint = QStringLiteral("This name ") + warning + QStringLiteral(": it may imitate another book's name.") +
+                   (hint.isEmpty() ? QString() : QStringLiteral("\n") + hint);
+        e.hint = hint.isEmpty() ? QString() : PlainToolTip(hint);
+        out << e;
+    }
+    return out;
+}
+
 void TDownload::ClearOffers()
 {
+    fillTimer_->stop();
+    fill_.clear();
+    fillNext_ = 0;
+    fillPage_ = nullptr;
     if (offerBoxes().isEmpty())
         return;
     // A fresh list: the old one goes with all its boxes at once, where
@@ -233,9 +378,34 @@ void TDownload::ClearOffers()
     VertScrollBox1->setWidget(OfferList);
 }
 
-void TDownload::Offer(const QList<bookupdates::BookOffer> &books, const QList<QPair<QString, QString>> &descriptions)
+void TDownload::ListingStarted()
 {
     ClearOffers();
+    listing_ = true;
+    btDownload->setEnabled(false);
+    lbStatus->setText(QStringLiteral("Retrieving file list"));
+    lbStatus->show();
+}
+
+void TDownload::ListingEnded(const QString &status)
+{
+    ClearOffers();
+    lbStatus->setText(status);
+    endListing();
+}
+
+void TDownload::endListing()
+{
+    listing_ = false;
+    btDownload->setEnabled(!running_);
+    Q_EMIT listingEnded();
+}
+
+void TDownload::Offer(const QList<OfferEntry> &entries)
+{
+    ClearOffers();
+    listing_ = true;
+    btDownload->setEnabled(false);
     const double size = Configuration ? Configuration->Font.size : 12.0;
     const bool enlarge = Configuration && Configuration->EnlargeLinks;
     const bookupdates::OfferBoxMetrics m = bookupdates::OfferBoxSizes(size, enlarge);
@@ -244,52 +414,70 @@ void TDownload::Offer(const QList<bookupdates::BookOffer> &books, const QList<QP
         font.setFamily(Configuration->Font.family);
     font.setPointSizeF(m.fontSize);
     OfferList->setFont(font); // the boxes take it from the list
-    const int width = std::max(40, VertScrollBox1->viewport()->width() - 8);
-    const int height = int(std::ceil(m.height));
-    int y = 2;
-    int index = 0;
-    // The boxes go in pages of a few dozen: painting a box looks at each of
-    // its siblings, so one parent for thousands of boxes paints in quadratic time.
-    QWidget *page = nullptr;
-    int pageTop = 0;
-    const bool shown = OfferList->isVisible();
-    OfferList->hide();
-    for (const bookupdates::BookOffer &b : books) {
-        if (index % kBoxesPerPage == 0) {
-            if (page)
-                page->resize(width + 8, y - pageTop);
-            page = new QWidget(OfferList);
-            page->setObjectName(kPageName);
-            pageTop = y;
-            page->move(0, pageTop);
-            page->show();
+    fillWidth_ = std::max(40, VertScrollBox1->viewport()->width() - 8);
+    fillHeight_ = int(std::ceil(m.height));
+    fillY_ = 2;
+    fill_ = entries;
+    lbStatus->setText(QStringLiteral("Listing the books: 0 of %1").arg(fill_.size()));
+    // The first boxes come in a turn of their own, apart from the caller's work.
+    fillTimer_->start();
+}
+
+void TDownload::closeFillPage()
+{
+    if (!fillPage_)
+        return;
+    fillPage_->resize(fillWidth_ + 8, fillY_ - fillPageTop_);
+    fillPage_->show();
+    OfferList->setMinimumHeight(fillY_);
+    fillPage_ = nullptr;
+}
+
+void TDownload::fillSlice()
+{
+    // About a frame's time per turn of the event loop: paints and clicks
+    // come in between.
+    constexpr qint64 kSliceMs = 20;
+    QElapsedTimer slice;
+    slice.start();
+    while (fillNext_ < fill_.size()) {
+        // The boxes go in pages of a few dozen: painting a box looks at each
+        // of its siblings, so one parent for thousands of boxes paints in
+        // quadratic time. A page shows once it is full.
+        if (fillNext_ % kBoxesPerPage == 0) {
+            closeFillPage();
+            fillPage_ = new QWidget(OfferList);
+            fillPage_->setObjectName(kPageName);
+            fillPage_->hide();
+            fillPageTop_ = fillY_;
+            fillPage_->move(0, fillPageTop_);
         }
-        QString name = b.localName;
-        name.chop(int(qstrlen(bookupdates::kBookExtension)));
-        // A name that may imitate another book's says so on its box.
-        const QString warning = bookupdates::NameWarning(name);
-        const QString caption = warning.isEmpty() ? name : name + QStringLiteral("  [") + warning + QLatin1Char(']');
-        auto *cb = new QCheckBox(caption, page);
-        cb->setObjectName(QStringLiteral("Offer_%1").arg(index++));
-        cb->setProperty(kServerNameProperty, b.serverName);
-        cb->setProperty(kLocalNameProperty, b.localName);
-        cb->setProperty(kOfferedNameProperty, name);
-        cb->setProperty(kSizeProperty, b.size);
-        // Server text: shown as plain text, never as markup.
-        QString hint = BookHint(b.serverName, descriptions);
-        if (!warning.isEmpty())
-            hint = QStringLiteral("This name ") + warning + QStringLiteral(": it may imitate another book's name.") +
-                   (hint.isEmpty() ? QString() : QStringLiteral("\n") + hint);
-        cb->setToolTip(hint.isEmpty() ? QString() : PlainToolTip(hint));
-        cb->setGeometry(4, y - pageTop, width, height);
+        const OfferEntry &e = fill_.at(fillNext_);
+        auto *cb = new QCheckBox(e.caption, fillPage_);
+        cb->setObjectName(QStringLiteral("Offer_%1").arg(fillNext_));
+        cb->setProperty(kServerNameProperty, e.offer.serverName);
+        cb->setProperty(kLocalNameProperty, e.offer.localName);
+        cb->setProperty(kOfferedNameProperty, e.name);
+        cb->setProperty(kSizeProperty, e.offer.size);
+        cb->setToolTip(e.hint);
+        cb->setGeometry(4, fillY_ - fillPageTop_, fillWidth_, fillHeight_);
         cb->show();
-        y += height + 2;
+        fillY_ += fillHeight_ + 2;
+        ++fillNext_;
+        if (slice.elapsed() >= kSliceMs)
+            break;
     }
-    if (page)
-        page->resize(width + 8, y - pageTop);
-    OfferList->setMinimumHeight(y);
-    if (shown)
-        OfferList->show();
+    if (fillNext_ < fill_.size()) {
+        lbStatus->setText(QStringLiteral("Listing the books: %1 of %2").arg(fillNext_).arg(fill_.size()));
+        fillTimer_->start();
+        return;
+    }
+    closeFillPage();
+    OfferList->setMinimumHeight(fillY_);
+    fill_.clear();
+    fillNext_ = 0;
+    lbStatus->clear();
+    endListing();
 }
 
 void TDownload::setBold(QCheckBox *box, bool bold)
@@ -322,7 +510,7 @@ void TDownload::showOutcome(QCheckBox *box, const QString &word, const QString &
 
 void TDownload::btDownloadClick()
 {
-    if (running_)
+    if (running_ || listing_)
         return;
     queue_.clear();
     for (QCheckBox *cb : offerBoxes()) {
@@ -463,7 +651,7 @@ void TDownload::finish()
     const bool cancelled = cancel_ && *cancel_;
     running_ = false;
     queue_.clear();
-    btDownload->setEnabled(true);
+    btDownload->setEnabled(!listing_);
     if (booksWritten)
         booksWritten();
     if (!cancelled && failures_.isEmpty()) {

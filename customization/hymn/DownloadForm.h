@@ -21,6 +21,7 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 class QScrollArea;
+class QTimer;
 
 namespace qv {
 
@@ -33,11 +34,32 @@ public:
     explicit TDownload(QWidget *parent = nullptr);
     ~TDownload() override;
 
-    // Removes every offered book.
+    // One offered book's box as worked out before any widget is made, on
+    // any thread: a name that may imitate another (NameWarning) says so in
+    // its caption and hint; the hint is rich text, empty when there is none.
+    struct OfferEntry {
+        bookupdates::BookOffer offer;
+        QString name; // the local name without the extension
+        QString caption;
+        QString hint;
+    };
+    // stop, when given, is asked between books: true ends the work early.
+    static QList<OfferEntry> PrepareOffers(const QList<bookupdates::BookOffer> &books,
+                                           const QList<QPair<QString, QString>> &descriptions,
+                                           const std::function<bool()> &stop = {});
+
+    // Removes every offered book (and stops a listing that is still filling).
     void ClearOffers();
-    // One check box per book, from the top, hints from the descriptions. A
-    // name that may imitate another (NameWarning) says so on its box.
-    void Offer(const QList<bookupdates::BookOffer> &books, const QList<QPair<QString, QString>> &descriptions);
+    // A new list is being fetched: the old offers go, the status says so.
+    void ListingStarted();
+    // The listing ends with nothing offered; the status says why.
+    void ListingEnded(const QString &status);
+    // One check box per book, from the top. The boxes are made a slice of
+    // time at a time, so the window answers while thousands are listed;
+    // listingEnded() follows the last one.
+    void Offer(const QList<OfferEntry> &entries);
+    // From ListingStarted until the last box is made (or ListingEnded).
+    bool isListing() const { return listing_; }
     QList<QCheckBox *> offerBoxes() const;
     // The download bar of a book's box (made on first use, hidden).
     static QProgressBar *barOf(QCheckBox *box);
@@ -70,6 +92,8 @@ public:
 Q_SIGNALS:
     // The downloads have ended (done, failed or cancelled).
     void downloadsEnded();
+    // The offer list is complete (or the listing ended without offers).
+    void listingEnded();
 
 private:
     struct Job {
@@ -81,6 +105,9 @@ private:
     void fetched(const Job job, bool written, const QString &path, const QString &error);
     void progressed(qint64 received);
     void finish();
+    void fillSlice();
+    void closeFillPage();
+    void endListing();
     void setBold(QCheckBox *box, bool bold);
     void showOutcome(QCheckBox *box, const QString &word, const QString &reason);
 
@@ -91,6 +118,17 @@ private:
     int jobs_ = 0;
     int written_ = 0;
     QStringList failures_;
+
+    // The listing being filled: what is left to make and where it goes.
+    bool listing_ = false;
+    QList<OfferEntry> fill_;
+    qsizetype fillNext_ = 0;
+    QWidget *fillPage_ = nullptr;
+    int fillPageTop_ = 0;
+    int fillY_ = 2;
+    int fillWidth_ = 0;
+    int fillHeight_ = 0;
+    QTimer *fillTimer_ = nullptr;
 };
 
 extern TDownload *Download;

@@ -51,12 +51,14 @@ void SortScanFiles(QStringList &names)
     sortByNumber(names, [](const QString &p) { return FileNumber(QFileInfo(p).fileName()); });
 }
 
-int ScanSeconds(qint64 durationMs)
+qint64 ScanSeconds(qint64 durationMs)
 {
-    return int((qMax<qint64>(0, durationMs) + 999) / 1000);
+    if (durationMs <= 0)
+        return 0;
+    return durationMs / 1000 + (durationMs % 1000 != 0 ? 1 : 0);
 }
 
-bool ScanKeeps(int seconds)
+bool ScanKeeps(qint64 seconds)
 {
     return seconds >= 2 && seconds <= 899;
 }

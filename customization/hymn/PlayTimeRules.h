@@ -24,9 +24,10 @@ QList<ScanFolders> ScanLines(const QStringList &linkKindLines);
 // by name; then the others by name (letter case aside).
 void SortScanFiles(QStringList &names);
 // Seconds recorded for a measured duration: a started second counts whole.
-int ScanSeconds(qint64 durationMs);
+// In 64 bits: a file may claim any length, and only a kept one is narrowed.
+qint64 ScanSeconds(qint64 durationMs);
 // Durations outside 2 to 899 s are not recorded (measured again next time).
-bool ScanKeeps(int seconds);
+bool ScanKeeps(qint64 seconds);
 // The percentage shown: current of total, 100 once total is reached or when
 // nothing was counted.
 int ScanPercent(int current, int total);

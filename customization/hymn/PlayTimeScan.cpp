@@ -133,11 +133,11 @@ void PlayTimeScan::run(const QStringList &lines, const QString &playListPath)
                         playtimes::ScanLabel(playtimes::ScanPercent(current, total), line.kind, folderNumber, name);
                     try {
                         say(label);
-                        const int secs = playtimes::ScanSeconds(measure(path, cancelled));
+                        const qint64 secs = playtimes::ScanSeconds(measure(path, cancelled));
                         if (cancelled())
                             return;
                         if (playtimes::ScanKeeps(secs))
-                            table.recordPlayed(playListPath, hymn::PlayEntry{name, fi.size(), secs});
+                            table.recordPlayed(playListPath, hymn::PlayEntry{name, fi.size(), qint32(secs)});
                     } catch (const Aborted &) {
                         throw;
                     } catch (const std::exception &e) {

@@ -11,6 +11,7 @@
 #include "foundation/ProgramFolders.h"
 #include "foundation/QXINIFiles.h"
 #include "foundation/QXIO.h"
+#include "platform/core/Threads.h"
 #include "platform/net/WebClient.h"
 #include "platform/net/WebProfiles.h"
 #include "platform/ui/InputGuards.h"
@@ -25,9 +26,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QPointer>
 #include <QSaveFile>
 
 #include <exception>
+#include <memory>
 
 namespace qv {
 
@@ -137,66 +140,85 @@ void TCustomization::btAvailableClick()
     if (!Download)
         return;
     TDownload *d = Download;
-    if (d->isDownloading()) {
+    if (d->isDownloading() || d->isListing()) {
         d->show();
         d->raise();
         return;
     }
-    d->ClearOffers();
-    d->lbStatus->setText(QStringLiteral("Retrieving file list"));
-    d->lbStatus->show();
+    d->ListingStarted();
     d->booksWritten = [this] {
         if (port_)
             port_->updateBooks();
     };
     d->show();
     d->raise();
-    repaintLabels();
 
     if (const QString problem = UpdateServerProblem(); !problem.isEmpty()) {
-        d->lbStatus->setText(problem);
+        d->ListingEnded(problem);
         return;
     }
-    QString list;
-    QString error;
+    // The list is fetched, read and compared with the books present on a
+    // worker; the window takes the record and the boxes on the main thread.
+    struct Listing {
+        bool fetched = false;
+        QString error;
+        QString books; // the list as the status record keeps it
+        QList<QPair<QString, QString>> descriptions;
+        QList<TDownload::OfferEntry> offers;
+    };
     const QString url = UpdateServerBase() + QStringLiteral("books/available");
-    if (!fetchListText(url, list, &error)) {
-        // Not "Nothing to download": the list was not read, and the record keeps what it knew.
-        d->lbStatus->setText(QStringLiteral("Could not retrieve the file list: ") + error + QStringLiteral("\n(") +
-                             url + QLatin1Char(')'));
-        return;
-    }
-
-    if (Configuration && Configuration->LastUpdtCk) {
-        IniString &rec = *Configuration->LastUpdtCk;
-        const QString books = updates::StoredBookList(list);
-        rec.attr.insert(QStringLiteral("books"), books);
-        const QString statusKey = QStringLiteral("Status");
-        if (rec.attr.contains(statusKey))
-            rec.attr.insert(statusKey,
-                            updates::RemoveNotice(rec.attr.value(statusKey), QString::fromLatin1(updates::kNewBooks)));
-        rec.attr.insert(QStringLiteral("newbooks"), QStringLiteral("current"));
-        try {
-            storeStatusRecord();
-        } catch (const std::exception &e) {
-            reportFailure(QString::fromUtf8(e.what()), {});
-        }
-        BookDesc = options::BookDescriptions(books);
-        if (port_) {
-            port_->updateBooks();
-            port_->updateTab();
-        }
-    }
-
+    const bool record = Configuration && Configuration->LastUpdtCk;
     const QString extra = Configuration ? Configuration->AddtlPaths : edAddtlPaths->text();
-    const QList<bookupdates::BookOffer> offers = bookupdates::BooksToOffer(
-        bookupdates::BookListOffers(list), bookupdates::BookFolders(HomePath, extra, ProgramPath), existingFileSize);
-    if (offers.isEmpty()) {
-        d->lbStatus->setText(QStringLiteral("Nothing to download"));
-        return;
-    }
-    d->Offer(offers, BookDesc);
-    d->lbStatus->clear();
+    const QStringList folders = bookupdates::BookFolders(HomePath, extra, ProgramPath);
+    const QList<QPair<QString, QString>> known = BookDesc;
+    const QPointer<TCustomization> self(this);
+    const QPointer<TDownload> window(d);
+    startWorker([self, window, url, record, folders, known] {
+        auto l = std::make_shared<Listing>();
+        QString list;
+        l->fetched = fetchListText(url, list, &l->error);
+        if (l->fetched) {
+            l->books = updates::StoredBookList(list);
+            // The hints come from the list just read when the record takes it.
+            l->descriptions = record ? options::BookDescriptions(l->books) : known;
+            l->offers = TDownload::PrepareOffers(
+                bookupdates::BooksToOffer(bookupdates::BookListOffers(list), folders, existingFileSize),
+                l->descriptions, [] { return isQuitting(); });
+        }
+        queueOnMainThread([self, window, url, l] {
+            if (!window)
+                return;
+            if (!l->fetched) {
+                // Not "Nothing to download": the list was not read, and the record keeps what it knew.
+                window->ListingEnded(QStringLiteral("Could not retrieve the file list: ") + l->error +
+                                     QStringLiteral("\n(") + url + QLatin1Char(')'));
+                return;
+            }
+            if (self && Configuration && Configuration->LastUpdtCk) {
+                IniString &rec = *Configuration->LastUpdtCk;
+                rec.attr.insert(QStringLiteral("books"), l->books);
+                const QString statusKey = QStringLiteral("Status");
+                if (rec.attr.contains(statusKey))
+                    rec.attr.insert(statusKey, updates::RemoveNotice(rec.attr.value(statusKey),
+                                                                     QString::fromLatin1(updates::kNewBooks)));
+                rec.attr.insert(QStringLiteral("newbooks"), QStringLiteral("current"));
+                try {
+                    self->storeStatusRecord();
+                } catch (const std::exception &e) {
+                    self->reportFailure(QString::fromUtf8(e.what()), {});
+                }
+                self->BookDesc = options::BookDescriptions(l->books);
+                if (self->port_) {
+                    self->port_->updateBooks();
+                    self->port_->updateTab();
+                }
+            }
+            if (l->offers.isEmpty())
+                window->ListingEnded(QStringLiteral("Nothing to download"));
+            else
+                window->Offer(l->offers);
+        });
+    });
 }
 
 void TCustomization::edPathLookupEnter(QObject *sender, QLineEdit *edit)

@@ -334,6 +334,11 @@ void TVideoDL::btCreateClick()
         showFailure(QStringLiteral("the same group name more than once: ") + dups.join(QStringLiteral(", ")));
         return;
     }
+    // Before anything is stored: a control character would reach the settings file too.
+    if (const QString problem = video::FieldProblem(in); !problem.isEmpty()) {
+        showFailure(problem);
+        return;
+    }
 
     video::VideoOptions o = options();
     for (const video::Group &g : in.groups)

@@ -23,6 +23,17 @@ std::optional<int> readInt(const QString &text)
     return v;
 }
 
+// A character no script line may carry, quoted or not: bash refuses a file
+// with a NUL, a line break ends the command, and cmd reads ^Z as the file's
+// end. A tab is written as it stands only where allowTab says so.
+bool holdsControl(const QString &text, bool allowTab = false)
+{
+    return std::any_of(text.begin(), text.end(), [allowTab](QChar c) {
+        const char16_t u = c.unicode();
+        return (u < 0x20 && !(allowTab && u == u'\t')) || u == 0x7f;
+    });
+}
+
 QString squeezeBlanks(QString s)
 {
     s.replace(QLatin1String("  "), kBlank);
@@ -416,6 +427,8 @@ std::unique_ptr<IniString> StoreOptions(const VideoOptions &o)
 
 std::optional<QString> QuoteArg(const QString &text, ScriptKind kind)
 {
+    if (holdsControl(text, true))
+        return std::nullopt;
     bool ok = false;
     const QString w = IO::Wrap(text, kind == ScriptKind::Batch ? IO::Batch : IO::Shell, &ok);
     if (!ok)
@@ -511,6 +524,13 @@ std::optional<QString> CommandPrefix(const ScriptSettings &s, QString *why)
             *why = text;
         return std::nullopt;
     };
+    if (holdsControl(s.program))
+        return fail(QStringLiteral("the YT-DLP path holds a control character"));
+    // A tab parts the parameters as a blank does.
+    if (holdsControl(s.params, true))
+        return fail(QStringLiteral("the YT-DLP parameters hold a control character"));
+    if (holdsControl(s.ejs))
+        return fail(QStringLiteral("the Javascript runtime holds a control character"));
     const auto program = commandWord(s.program.isEmpty() ? QStringLiteral("yt-dlp") : s.program, s.kind);
     if (!program)
         return fail(QStringLiteral("the YT-DLP path cannot be written safely"));
@@ -609,10 +629,26 @@ QByteArray ScriptBytes(ScriptKind kind, const QStringList &lines)
     return text.toUtf8();
 }
 
+QString FieldProblem(const RunInput &in)
+{
+    QString why;
+    if (!CommandPrefix(in.script, &why))
+        return why;
+    if (holdsControl(in.parent))
+        return QStringLiteral("the Video Parent folder holds a control character");
+    if (holdsControl(in.foreign))
+        return QStringLiteral("the other system's parent folder holds a control character");
+    for (const Group &g : in.groups)
+        if (holdsControl(g.dir))
+            return QStringLiteral("the folder of group %1 holds a control character").arg(g.name);
+    return QString();
+}
+
 RunResult BuildScripts(const RunInput &in)
 {
     RunResult res;
-    if (!CommandPrefix(in.script, &res.refused))
+    res.refused = FieldProblem(in);
+    if (!res.refused.isEmpty())
         return res;
     const ScriptKind kind = in.script.kind;
     const QString sep = kind == ScriptKind::Batch ? QStringLiteral("\\") : QStringLiteral("/");

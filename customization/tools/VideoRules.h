@@ -151,6 +151,9 @@ struct RunResult {
     QString refused;         // why no script was written at all (the command cannot be written safely)
     Predef remembered;       // group folders and abbreviations to remember
 };
+// Why a field that goes into the scripts cannot be written into them (a
+// quote not closed, a control character), naming the field; empty when all can.
+QString FieldProblem(const RunInput &in);
 RunResult BuildScripts(const RunInput &in);
 
 // Names of groups that occur more than once, ignoring case.

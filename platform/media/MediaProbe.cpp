@@ -78,6 +78,10 @@ QString avText(int rc)
     return QString::fromUtf8(text);
 }
 
+// The demuxers of the media kinds the scan measures and of the audio kinds
+// such files often really are; each reads its one file only.
+const char *const kMediaDemuxers = "mp3,wav,w64,mov,matroska,avi,aac,flac,ogg,asf,mpeg,mpegts";
+
 int interrupted(void *opaque)
 {
     const auto *cancelled = static_cast<const std::function<bool()> *>(opaque);
@@ -106,14 +110,17 @@ MediaProbe probeMediaFile(const QString &path, const std::function<bool()> &canc
     }
     ctx->interrupt_callback.callback = interrupted;
     ctx->interrupt_callback.opaque = const_cast<std::function<bool()> *>(&cancelled);
-    // Only a local file: no protocol named inside the file is followed.
+    // Only this local file: no protocol named inside it is followed, and no
+    // demuxer that reads a list of other files or addresses (a playlist or
+    // a concat list saved under a media name) is used.
     AVDictionary *open = nullptr;
     av.dictSet(&open, "protocol_whitelist", "file", 0);
+    av.dictSet(&open, "format_whitelist", kMediaDemuxers, 0);
     const QByteArray name = QStringLiteral("file:").append(path).toUtf8();
     int rc = av.openInput(&ctx, name.constData(), nullptr, &open);
     av.dictFree(&open);
     if (rc < 0) { // ctx is freed by then
-        result.error = avText(rc);
+        result.error = rc == AVERROR(EINVAL) ? QStringLiteral("not an audio or video file") : avText(rc);
         return result;
     }
     const std::unique_ptr<AVFormatContext *, void (*)(AVFormatContext **)> close(&ctx, av.closeInput);
@@ -130,9 +137,10 @@ MediaProbe probeMediaFile(const QString &path, const std::function<bool()> &canc
         }
         return ms;
     };
-    if (const qint64 ms = ctx->nb_streams > 0 ? headerMs() : 0; ms > 0) {
-        ctx->duration = ms * (AV_TIME_BASE / 1000);
-    } else {
+    // Kept in ms as read: a file may claim any length, and no product of it
+    // must leave 64 bits.
+    qint64 ms = ctx->nb_streams > 0 ? headerMs() : 0;
+    if (ms <= 0) {
         std::vector<AVDictionary *> perStream(ctx->nb_streams, nullptr);
         for (AVDictionary *&d : perStream)
             av.dictSet(&d, "threads", "1", 0);
@@ -143,6 +151,8 @@ MediaProbe probeMediaFile(const QString &path, const std::function<bool()> &canc
             result.error = avText(rc);
             return result;
         }
+        if (ctx->duration != AV_NOPTS_VALUE && ctx->duration > 0)
+            ms = ctx->duration / (AV_TIME_BASE / 1000);
     }
     bool playable = false;
     for (unsigned i = 0; i < ctx->nb_streams; ++i) {
@@ -151,10 +161,10 @@ MediaProbe probeMediaFile(const QString &path, const std::function<bool()> &canc
     }
     if (!playable)
         result.error = QStringLiteral("no audio or video in the file");
-    else if (ctx->duration == AV_NOPTS_VALUE || ctx->duration <= 0)
+    else if (ms <= 0)
         result.error = QStringLiteral("no play time in the file");
     else
-        result.ms = ctx->duration / (AV_TIME_BASE / 1000);
+        result.ms = ms;
     return result;
 }
 

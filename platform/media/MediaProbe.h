@@ -14,7 +14,10 @@ struct MediaProbe {
     QString error; // why it could not be read; empty on success
 };
 
-// Only regular files are opened (a FIFO or a device never blocks it).
+// Only regular files are opened (a FIFO or a device never blocks it), and
+// only as plain media containers: a playlist or concat list under a media
+// name is refused, so no other file or address is ever opened. ms is the
+// length the file states, whatever it is (a scan checks its range).
 // cancelled, when given, is polled while the file is read and ends it early.
 MediaProbe probeMediaFile(const QString &path, const std::function<bool()> &cancelled = {});
 

@@ -14,12 +14,20 @@
 #include "tests/support/lib/TempDir.h"
 #include "tests/viewer/ViewerFixture.h"
 #include "viewer/main/ViewerPeers.h"
+#include "viewer/open/BookList.h"
 #include "viewer/updates/StatusCheck.h"
 #include "viewer/updates/UpdateRules.h"
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <iostream>
+#include <optional>
 #include <random>
+
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -27,6 +35,8 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QSignalSpy>
+#include <QTimer>
+#include <QUrl>
 
 using namespace qv;
 using namespace qv::bookupdates;
@@ -95,7 +105,18 @@ protected:
                 return cb;
         return nullptr;
     }
-    void clickAvailable() { Program::click(program.custom->btAvailable); }
+    // Clicks "Available Files" and waits until the offer list is complete.
+    void clickAvailable()
+    {
+        Program::click(program.custom->btAvailable);
+        ASSERT_TRUE(qvtest::waitFor([] { return !Download->isListing(); }));
+    }
+    // The download temporaries left in a folder (hidden files).
+    static QStringList leftTemporaries(const QString &folder)
+    {
+        return QDir(folder).entryList({QStringLiteral(".quorvel-download-*")},
+                                      QDir::Files | QDir::Hidden | QDir::System);
+    }
     // Ticks the boxes and clicks Download; waits until the downloads end.
     bool download(const QStringList &texts)
     {
@@ -429,8 +450,8 @@ TEST_F(BookUpdatesTest, DownloadWritesOnlyWholeBooksAndTheNewBookOpens)
     EXPECT_FALSE(QFile::exists(homeFile(QStringLiteral("Page.quorvel"))));
     EXPECT_FALSE(QFile::exists(homeFile(QStringLiteral("Gone.quorvel"))));
     EXPECT_TRUE(Download->lbStatus->text().contains(QStringLiteral("failed")));
-    EXPECT_TRUE(Download->isVisible());                                               // a failure stays in sight
-    EXPECT_TRUE(QDir(HomePath).entryList({QStringLiteral("*.quorvel.*")}).isEmpty()); // no temporary left
+    EXPECT_TRUE(Download->isVisible()); // a failure stays in sight
+    EXPECT_EQ(leftTemporaries(HomePath), QStringList());
 
     // The new book is on the Open tab and opens from it.
     OpenTab *open = OpenTab::of(program.viewer);
@@ -444,6 +465,196 @@ TEST_F(BookUpdatesTest, DownloadWritesOnlyWholeBooksAndTheNewBookOpens)
     Program::click(program.viewer->btOpen());
     ASSERT_TRUE(qvtest::waitFor([&] { return program.viewer->Books().size() == 1; }));
     EXPECT_TRUE(program.viewer->Books().first()->LoadResult);
+}
+
+// A complete, readable book is still not the listed one when its size
+// differs: it would stand in for the listed book and be offered again at
+// every "Available Files". With or without a stated length, it is refused.
+TEST_F(BookUpdatesTest, AReadableBookOfAnotherSizeThanListedReplacesNothing)
+{
+    const QByteArray old = WriteBookBytes(qvtest::compileSource(bookSource("Old Book", "OB")));
+    const QByteArray other = WriteBookBytes(qvtest::compileSource(bookSource("Other Book", "OT")));
+    ASSERT_FALSE(other.isEmpty());
+    const QByteArray listed = QByteArray::number(other.size() + 10); // room for the whole answer
+    qvtest::writeFile(homeFile(QStringLiteral("Sized.quorvel")), old);
+    IO::InitMaps();
+    server.addFixture("/books/available", listed + " Sized.quorvel\n" + listed + " Unsized.quorvel\n");
+    server.addFixture("/books/Sized.quorvel", other, 200, "application/octet-stream");
+    server.addUnsized("/books/Unsized.quorvel", other);
+    clickAvailable();
+    ASSERT_EQ(offered(), (QStringList{"Sized", "Unsized"}));
+    ASSERT_TRUE(download({"Sized", "Unsized"}));
+
+    EXPECT_EQ(qvtest::readFile(homeFile(QStringLiteral("Sized.quorvel"))), old);
+    EXPECT_FALSE(QFile::exists(homeFile(QStringLiteral("Unsized.quorvel"))));
+    for (const char *name : {"Sized", "Unsized"}) {
+        QLabel *outcome = Download->outcomeOf(offer(QString::fromLatin1(name)));
+        ASSERT_TRUE(outcome) << name;
+        EXPECT_EQ(outcome->text(), QStringLiteral("failed")) << name;
+        EXPECT_EQ(outcome->toolTip(), PlainToolTip(QStringLiteral("Download of %1 failed: the answer is not the "
+                                                                  "listed book")
+                                                       .arg(QLatin1String(name))))
+            << name;
+    }
+    EXPECT_EQ(leftTemporaries(HomePath), QStringList());
+    clickAvailable();
+    EXPECT_EQ(offered(), (QStringList{"Sized", "Unsized"}));
+}
+
+// A new book gets the mode any new file of the user gets (0666 less the
+// umask); a replaced one keeps the mode of the file it replaces.
+TEST_F(BookUpdatesTest, DownloadedBooksTakeTheUsersModeOrTheReplacedBooks)
+{
+    const QByteArray book = WriteBookBytes(qvtest::compileSource(bookSource("Fresh Book", "FB")));
+    const QByteArray size = QByteArray::number(book.size());
+    const mode_t before = ::umask(022);
+    struct Restore {
+        mode_t mask;
+        ~Restore() { ::umask(mask); }
+    } restore{before};
+    const struct {
+        mode_t umask;
+        const char *name;
+        int oldMode; // -1: no book of that name yet
+        mode_t mode;
+    } cases[] = {
+        {022, "New A", -1, 0644},    {027, "New B", -1, 0640},     {002, "New C", -1, 0664},
+        {022, "Shared", 0664, 0664}, {022, "Private", 0600, 0600}, {077, "Readable", 0644, 0644},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString local = QString::fromLatin1(c.name) + QStringLiteral(".quorvel");
+        const QByteArray path = "/books/" + QUrl::toPercentEncoding(local);
+        server.addFixture("/books/available", size + ' ' + local.toUtf8() + '\n');
+        server.addFixture(path, book, 200, "application/octet-stream");
+        if (c.oldMode >= 0) {
+            ASSERT_TRUE(qvtest::writeFile(homeFile(local), "an older book"));
+            ASSERT_EQ(::chmod(QFile::encodeName(homeFile(local)).constData(), mode_t(c.oldMode)), 0);
+        }
+        IO::InitMaps();
+        ::umask(c.umask);
+        clickAvailable();
+        ASSERT_TRUE(download({QString::fromLatin1(c.name)}));
+        ::umask(022);
+        ASSERT_EQ(qvtest::readFile(homeFile(local)), book);
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(homeFile(local)).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.mode) << std::oct << (st.st_mode & 07777);
+    }
+}
+
+namespace {
+
+// A book of some 200 KB that deflate cannot make much smaller: a disk that
+// is full, or a file size limit, stops it part of the way.
+QByteArray bigBook()
+{
+    QString source = QStringLiteral("@name Big Book\n@abbrev BB\n= Old | abbr=O\n== Gen | abbr=Gen\n");
+    quint32 seed = 4242;
+    for (int verse = 1; verse <= 3000; ++verse) {
+        source += QStringLiteral("[%1]").arg(verse);
+        for (int word = 0; word < 12; ++word) {
+            source += QLatin1Char(' ');
+            for (int letter = 0; letter < 6; ++letter)
+                source += QLatin1Char(char('a' + (seed = seed * 1103515245u + 12345u) % 26));
+        }
+        source += QLatin1Char('\n');
+    }
+    return WriteBookBytes(qvtest::compileSource(source));
+}
+
+// A folder on a file system of its own of 64 KiB: a full disk (needs the
+// right to mount; empty path without it).
+class TinyDisk
+{
+public:
+    TinyDisk()
+    {
+        const QString at = dir_.file(QStringLiteral("disk"));
+        if (QDir().mkpath(at) &&
+            ::mount("tmpfs", QFile::encodeName(at).constData(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k") == 0)
+            path_ = at;
+    }
+    ~TinyDisk()
+    {
+        if (!path_.isEmpty())
+            ::umount2(QFile::encodeName(path_).constData(), MNT_DETACH);
+    }
+    QString path() const { return path_; }
+
+private:
+    qvtest::TempDir dir_;
+    QString path_;
+};
+
+// The largest file this process may write, for as long as it lives; writes
+// past it fail with "File too large" (the signal ignored).
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &old_);
+        oldSignal_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit r = old_;
+        r.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &r);
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, oldSignal_);
+    }
+
+private:
+    rlimit old_{};
+    void (*oldSignal_)(int) = nullptr;
+};
+
+} // namespace
+
+// A write that fails part of the way names the book, the folder and the
+// system's reason, leaves the old book and no temporary.
+TEST_F(BookUpdatesTest, AFailedWriteSaysWhichBookAndWhy)
+{
+    const QByteArray book = bigBook();
+    ASSERT_GT(book.size(), 150 * 1024);
+    const QByteArray old = WriteBookBytes(qvtest::compileSource(bookSource("Old Book", "OB")));
+    server.addFixture("/books/available", QByteArray::number(book.size()) + " Big.quorvel\n");
+    server.addFixture("/books/Big.quorvel", book, 200, "application/octet-stream");
+
+    TinyDisk disk;
+    const struct {
+        const char *what;
+        QString folder;
+        const char *reason;
+    } cases[] = {{"full disk", disk.path(), "No space left on device"},
+                 {"file size limit", HomePath, "File too large"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.folder.isEmpty()) {
+            std::cout << c.what << ": left out, no right to mount a small disk here\n";
+            continue;
+        }
+        const QString target = QDir(c.folder).filePath(QStringLiteral("Big.quorvel"));
+        ASSERT_TRUE(qvtest::writeFile(target, old));
+        Download->HomeFolder = c.folder;
+        IO::InitMaps();
+        clickAvailable();
+        ASSERT_EQ(offered(), QStringList{"Big"});
+        {
+            std::optional<FileSizeLimit> limit;
+            if (c.folder == HomePath)
+                limit.emplace(32 * 1024);
+            ASSERT_TRUE(download({"Big"}));
+        }
+        const QString status = Download->lbStatus->text();
+        EXPECT_EQ(status.toStdString(), QStringLiteral("Cannot write Big.quorvel into %1: %2")
+                                            .arg(QFileInfo(c.folder).canonicalFilePath(), QLatin1String(c.reason))
+                                            .toStdString());
+        EXPECT_EQ(qvtest::readFile(target), old);
+        EXPECT_EQ(leftTemporaries(c.folder), QStringList());
+    }
 }
 
 TEST_F(BookUpdatesTest, CancelStopsADownloadAndKeepsTheWindowResponsive)
@@ -464,6 +675,7 @@ TEST_F(BookUpdatesTest, CancelStopsADownloadAndKeepsTheWindowResponsive)
     Program::click(Download->btCancel);
     ASSERT_TRUE(qvtest::waitFor([&] { return !ended.isEmpty(); }, 10000));
     EXPECT_FALSE(QFile::exists(homeFile(QStringLiteral("Slow.quorvel"))));
+    EXPECT_EQ(leftTemporaries(HomePath), QStringList());
     EXPECT_EQ(Download->lbStatus->text(), QStringLiteral("Download cancelled"));
     EXPECT_TRUE(Download->isVisible());
     Program::click(Download->btCancel);
@@ -601,9 +813,7 @@ TEST_F(BookUpdatesTest, AnAnswerThatIsNoBookNeverReplacesTheOldOne)
     EXPECT_TRUE(status.endsWith(QStringLiteral("1 of 4 books written"))) << status.toStdString();
     EXPECT_FALSE(status.contains(QStringLiteral("Writing")));
     EXPECT_FALSE(status.contains(QStringLiteral(".quorvel-download"))); // no temporary name shown
-    const QStringList left = QDir(HomePath).entryList(QDir::Files | QDir::Hidden);
-    for (const QString &f : left)
-        EXPECT_FALSE(f.startsWith(QStringLiteral(".quorvel-download"))) << f.toStdString();
+    EXPECT_EQ(leftTemporaries(HomePath), QStringList());
 }
 
 TEST_F(BookUpdatesTest, DownloadsAreCappedWhateverSizeTheListGives)
@@ -704,27 +914,58 @@ TEST_F(BookUpdatesTest, StatusShowsEachOutcomeAndKeepsTheWindowWidth)
     EXPECT_EQ(Download->width(), width);
 }
 
-TEST_F(BookUpdatesTest, TwentyThousandOffersAreListedQuickly)
+// Twenty thousand offers from the server are listed while the window keeps
+// answering: a timer on the main thread never waits long for its turn, from
+// the click until the last box is there, and clicks reach the window meanwhile.
+TEST_F(BookUpdatesTest, TwentyThousandOffersAreListedWithoutHoldingTheWindow)
 {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    const int count = 4000; // each widget costs many times more; the bound still catches a square
+    const int count = 4000; // each widget costs many times more; the slices stay short all the same
 #else
     const int count = 20000;
 #endif
     QByteArray list;
     for (int i = 0; i < count; ++i)
         list += "100 Book " + QByteArray::number(100000 + i) + ".quorvel\n";
+    for (int i = 0; i < count; i += 7) // descriptions too: each box looks for its own
+        list += "Book " + QByteArray::number(100000 + i) + ":The book numbered " + QByteArray::number(i) + "\n";
     server.addFixture("/books/available", list);
-    QElapsedTimer clock;
-    clock.start();
-    clickAvailable();
-    QApplication::processEvents(); // the first paint of the list
-    const qint64 ms = clock.elapsed();
-    EXPECT_EQ(Download->offerBoxes().size(), count);
-    EXPECT_EQ(Download->offerBoxes().last()->text(), QStringLiteral("Book %1").arg(100000 + count - 1));
-    // Far above what a linear listing takes even under sanitizers; a listing
-    // that looks at every box for each new one took about half a minute.
-    EXPECT_LT(ms, 15000);
+
+    // Twice: the second listing also takes the first one's boxes away.
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        // The longest wait of a 10 ms timer for its turn on the main thread.
+        QElapsedTimer sinceTick;
+        QElapsedTimer clock;
+        clock.start();
+        qint64 longest = 0;
+        QTimer tick;
+        tick.setInterval(10);
+        QObject::connect(&tick, &QTimer::timeout, [&] { longest = std::max(longest, sinceTick.restart()); });
+        sinceTick.start();
+        tick.start();
+        Program::click(program.custom->btAvailable);
+        // A click while the list fills: Cancel hides the window, as it does when idle.
+        ASSERT_TRUE(qvtest::waitFor([] { return Download->offerBoxes().size() > 64; }));
+        EXPECT_TRUE(Download->isListing());
+        Program::click(Download->btCancel);
+        EXPECT_FALSE(Download->isVisible());
+        ASSERT_TRUE(qvtest::waitFor([] { return !Download->isListing(); }));
+        QApplication::processEvents(); // the first paint of the list
+        tick.stop();
+        const qint64 ms = clock.elapsed();
+        std::cout << "listing " << count << " offers (round " << round << "): " << ms
+                  << " ms, longest main-thread wait " << longest << " ms\n";
+
+        EXPECT_EQ(Download->offerBoxes().size(), count);
+        EXPECT_EQ(Download->offerBoxes().last()->text(), QStringLiteral("Book %1").arg(100000 + count - 1));
+        EXPECT_TRUE(Download->offerBoxes().at(7)->toolTip().contains(QStringLiteral("The book numbered 7")));
+        EXPECT_EQ(Download->lbStatus->text(), QString());
+        // Slices of about 20 ms; the bound leaves room for a loaded machine.
+        EXPECT_LT(longest, 250);
+        // A listing that looks at every box for each new one took about half a minute.
+        EXPECT_LT(ms, 30000);
+    }
 }
 
 namespace {

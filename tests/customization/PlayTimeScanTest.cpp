@@ -23,6 +23,7 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <limits>
 #include <stdexcept>
 #include <thread>
 
@@ -213,6 +214,9 @@ TEST(PlayTimeScanReal, MeasuresAudioAndVideoAndNamesWhatItCouldNotRead)
     ASSERT_EQ(::mkfifo(QFile::encodeName(a + QStringLiteral("/015 Pipe.wav")).constData(), 0600), 0);
     const QString error = qvtest::writeVideoMp4(v + QStringLiteral("/016 Video.mp4"), 2500);
     ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    // Lengths past 32 bits (sparse files): read, and never kept as a short play time.
+    ASSERT_TRUE(qvtest::writeSparseWav(a + QStringLiteral("/017 Long.wav"), (1ULL << 32) + 100, true));
+    ASSERT_TRUE(qvtest::writeSparseWav(a + QStringLiteral("/018 Plain.wav"), 0xFFFFFF00ULL, false));
     const QString playList = root.file(QLatin1String(hymn::kPlayListFile));
 
     PlayTimeScan scan;
@@ -255,12 +259,24 @@ TEST(PlayTimeRules, UnreadText)
 
 TEST(PlayTimeRules, ScanRules)
 {
+    // Lengths a file may claim past 32 bits are refused, never narrowed into
+    // the kept range (2^32 + 100 s would read as 100 s) or below zero.
     const struct {
         qint64 ms;
-        int secs;
+        qint64 secs;
         bool kept;
-    } cases[] = {{0, 0, false},       {1000, 1, false},     {1001, 2, true},          {125400, 126, true},
-                 {899000, 899, true}, {899001, 900, false}, {20 * 60000, 1200, false}};
+    } cases[] = {{0, 0, false},
+                 {-5000, 0, false},
+                 {1000, 1, false},
+                 {1001, 2, true},
+                 {125400, 126, true},
+                 {899000, 899, true},
+                 {899001, 900, false},
+                 {20 * 60000, 1200, false},
+                 {((1LL << 32) + 100) * 1000, (1LL << 32) + 100, false},
+                 {0xFFFFFF00LL * 1000, 0xFFFFFF00LL, false},
+                 {10000000000000LL * 1000, 10000000000000LL, false},
+                 {std::numeric_limits<qint64>::max(), std::numeric_limits<qint64>::max() / 1000 + 1, false}};
     for (const auto &c : cases) {
         EXPECT_EQ(playtimes::ScanSeconds(c.ms), c.secs) << c.ms;
         EXPECT_EQ(playtimes::ScanKeeps(c.secs), c.kept) << c.ms;

@@ -219,6 +219,14 @@ TEST(VideoOptionsRecord, StoresAndReadsBack)
     EXPECT_TRUE(r.incGrp);
     EXPECT_EQ(r.groups, o.groups);
     EXPECT_EQ(r.remRepl, o.remRepl);
+    // A record that chose no script kind keeps this platform's shell scripts.
+    const auto noMode = IniString::FromString(QStringLiteral("VideoDownload=") + node->StoredValue());
+    ASSERT_TRUE(noMode);
+    noMode->attr.remove(QStringLiteral("Mode"));
+    VideoOptions unset;
+    ReadOptions(*noMode, unset);
+    EXPECT_FALSE(unset.bat);
+    EXPECT_EQ(ScriptSettings().kind, ScriptKind::Shell);
     const Predef p = ParsePredef({QStringLiteral("Easter:easter: EA"), QStringLiteral("easter :x:y"),
                                   QStringLiteral("VideoPath:C:\\x"), QStringLiteral("Lent:lent")});
     EXPECT_EQ(p.value(QStringLiteral("EASTER")), qMakePair(QStringLiteral("easter"), QStringLiteral(" EA")));
@@ -490,6 +498,69 @@ TEST(VideoScripts, UnusableCommandWritesNoScriptAndSaysWhy)
     const RunResult r = BuildScripts(in);
     EXPECT_TRUE(r.files.isEmpty());
     EXPECT_TRUE(r.refused.contains(QStringLiteral("quote"))) << r.refused.toStdString();
+}
+
+// A control character in any field that reaches a script is refused with the
+// field's name: bash will not run a script holding a NUL, a line break ends
+// the command early, and cmd takes ^Z for the end of the file. A tab in the
+// parameters parts two words, as a blank does.
+TEST(VideoScripts, ControlCharactersInFieldsAreRefusedByName)
+{
+    struct Case {
+        const char *field;
+        QString text;
+        const char *why; // nullptr: written
+    };
+    const QString nul = QString(QChar(0));
+    const Case cases[] = {
+        {"params", QStringLiteral("-f bv+ba") + nul, "the YT-DLP parameters hold a control character"},
+        {"params", QStringLiteral("-f\x01bv"), "the YT-DLP parameters hold a control character"},
+        {"params", QStringLiteral("-f bv\x1a"), "the YT-DLP parameters hold a control character"},
+        {"params", QStringLiteral("-f bv\x7f"), "the YT-DLP parameters hold a control character"},
+        {"params", QStringLiteral("-f\tbv+ba"), nullptr},
+        {"ejs", QStringLiteral("deno") + nul, "the Javascript runtime holds a control character"},
+        {"ejs", QStringLiteral("deno:/a\tb"), "the Javascript runtime holds a control character"},
+        {"program", QStringLiteral("yt-dlp\x1b"), "the YT-DLP path holds a control character"},
+        {"parent", QStringLiteral("/home/me/V") + nul, "the Video Parent folder holds a control character"},
+        {"foreign", QStringLiteral("D:\\V\x08"), "the other system's parent folder holds a control character"},
+        {"dir", QStringLiteral("easter\x07"), "the folder of group Easter holds a control character"},
+    };
+    for (ScriptKind kind : {ScriptKind::Shell, ScriptKind::Batch}) {
+        for (const Case &c : cases) {
+            RunInput in = normalRun(kind);
+            const QString field = QLatin1String(c.field);
+            if (field == QLatin1String("params"))
+                in.script.params = c.text;
+            else if (field == QLatin1String("ejs"))
+                in.script.ejs = c.text;
+            else if (field == QLatin1String("program"))
+                in.script.program = c.text;
+            else if (field == QLatin1String("parent"))
+                in.parent = c.text;
+            else if (field == QLatin1String("foreign"))
+                in.foreign = c.text;
+            else
+                in.groups[0] = Group::Create(QStringLiteral("Easter (2) : ") + c.text + QStringLiteral(" : EA"));
+            SCOPED_TRACE(std::string(c.field) + " " + c.text.toUtf8().toHex().toStdString());
+            const RunResult r = BuildScripts(in);
+            EXPECT_EQ(FieldProblem(in), QString::fromLatin1(c.why));
+            EXPECT_EQ(r.refused, QString::fromLatin1(c.why));
+            if (c.why) {
+                EXPECT_TRUE(r.files.isEmpty());
+            }
+            for (const ScriptFile &f : r.files) {
+                for (char b : f.bytes) {
+                    EXPECT_TRUE(uchar(b) >= 0x20 || b == '\n' || b == '\r' || b == '\t') << f.name.toStdString();
+                }
+            }
+        }
+    }
+    // Quoting refuses them too, whoever asks.
+    for (ScriptKind kind : {ScriptKind::Shell, ScriptKind::Batch}) {
+        EXPECT_FALSE(QuoteArg(QStringLiteral("a") + nul + QStringLiteral("b"), kind));
+        EXPECT_FALSE(QuoteArg(QStringLiteral("a\x1a"), kind));
+        EXPECT_TRUE(QuoteArg(QStringLiteral("a\tb"), kind));
+    }
 }
 
 // A group's script never takes the master's name or another group's, on a file

@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QClipboard>
 #include <QDirIterator>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -201,6 +203,86 @@ TEST_F(VideoWindowTest, StartsWithThisPlatformsScriptsAndHint)
     Program::click(w.btCreate);
     EXPECT_TRUE(qvtest::readFile(out.file(QStringLiteral("GetEaster"))).startsWith("#!/bin/bash\n"));
     EXPECT_FALSE(QFile::exists(out.file(QStringLiteral("GetEaster.bat"))));
+}
+
+// With no script kind stored (no record yet, or a record that names none)
+// the window starts on this platform's shell scripts and writes them.
+TEST_F(VideoWindowTest, ShellScriptsWhenNoKindIsStored)
+{
+    video::VideoOptions o;
+    o.videoPath = out.path();
+    o.mp4 = true;
+    o.bat = true; // stored as "Mode", then taken out
+    auto record = video::StoreOptions(o);
+    record->attr.remove(QStringLiteral("Mode"));
+    const QString stored[] = {QString(), record->StoredValue()};
+    for (const QString &value : stored) {
+        SCOPED_TRACE(value.toStdString());
+        GetHomePath();
+        HomeIni->WriteString(QStringLiteral("Options"), QStringLiteral("VideoDownload"), value);
+        std::unique_ptr<TVideoDL> w(TBase::Make<TVideoDL>(port));
+        EXPECT_TRUE(w->rbBASH->isChecked());
+        EXPECT_FALSE(w->rbBAT->isChecked());
+        w->show();
+        w->edParent->setText(out.path());
+        if (!w->cbMP4->isChecked())
+            Program::clickCheck(w->cbMP4);
+        Program::click(w->btCreate);
+        ASSERT_TRUE(w->lbSuccess->isVisibleTo(w.get())) << w->lbFailed->text().toStdString();
+        EXPECT_EQ(w->lbSuccess->text(),
+                  QStringLiteral("Scripts written -- run ") + out.path() + QStringLiteral("/GetVideos"));
+        EXPECT_TRUE(qvtest::readFile(out.file(QStringLiteral("GetEaster"))).startsWith("#!/bin/bash\n"));
+        EXPECT_FALSE(QFile::exists(out.file(QStringLiteral("GetVideos.bat"))));
+        EXPECT_TRUE(HomeIni->ReadString(QStringLiteral("Options"), QStringLiteral("VideoDownload"), QString())
+                        .contains(QStringLiteral("Mode=BASH")));
+        QFile::remove(out.file(QStringLiteral("GetEaster")));
+        QFile::remove(out.file(QStringLiteral("GetVideos")));
+    }
+}
+
+// A control character pasted into a field that goes into the scripts is
+// refused with the field's name, as an unclosed quote is: no script is
+// written and nothing is stored.
+TEST_F(VideoWindowTest, AControlCharacterInAFieldIsRefusedByName)
+{
+    open();
+    TVideoDL &w = *VideoDL;
+    w.edParent->setText(out.path());
+    Program::clickCheck(w.cbMP4);
+    const QString nul = QString(QChar(0));
+    const struct {
+        QLineEdit *edit;
+        QString pasted;
+        const char *why;
+    } cases[] = {
+        {w.edParams, QStringLiteral(" --x") + nul + QStringLiteral("y"),
+         "the YT-DLP parameters hold a control character"},
+        {w.edParams, QStringLiteral(" 'a"), "the YT-DLP parameters have a quote that is not closed"},
+        {w.edEJS, QStringLiteral("deno\x1a"), "the Javascript runtime holds a control character"},
+        {w.edPath, QStringLiteral("yt\x01dlp"), "the YT-DLP path holds a control character"},
+        {w.edParent, QStringLiteral("/x\x1b"), "the Video Parent folder holds a control character"},
+        {w.edForeign, QStringLiteral("D:\\v\x7f"), "the other system's parent folder holds a control character"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.why);
+        const QString before = c.edit->text();
+        QGuiApplication::clipboard()->setText(c.pasted);
+        c.edit->setFocus();
+        c.edit->end(false);
+        QTest::keyClick(c.edit, Qt::Key_V, Qt::ControlModifier);
+        ASSERT_EQ(c.edit->text(), before + c.pasted);
+        Program::click(w.btCreate);
+        EXPECT_TRUE(w.lbFailed->isVisibleTo(&w));
+        EXPECT_EQ(w.lbFailed->text(), QStringLiteral("Error writing scripts--") + QLatin1String(c.why));
+        EXPECT_FALSE(w.lbSuccess->isVisibleTo(&w));
+        EXPECT_FALSE(QFile::exists(out.file(QStringLiteral("GetVideos"))));
+        EXPECT_TRUE(
+            HomeIni->ReadString(QStringLiteral("Options"), QStringLiteral("VideoDownload"), QString()).isEmpty());
+        c.edit->setText(before);
+    }
+    // With the fields as they were, the scripts are written.
+    Program::click(w.btCreate);
+    EXPECT_TRUE(w.lbSuccess->isVisibleTo(&w)) << w.lbFailed->text().toStdString();
 }
 
 // What the user types as the runtime and the parameters reaches the downloader

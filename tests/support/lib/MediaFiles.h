@@ -2,6 +2,7 @@
 // Media files the tests write (silent PCM WAV, an H.264 + AAC MP4), and the
 // sound output the tests on the real media back end play into.
 #include <QByteArray>
+#include <QFile>
 #include <QString>
 #include <QtEndian>
 
@@ -61,6 +62,56 @@ inline QByteArray silentWav(int ms)
     u32(dataSize);
     out.append(QByteArray(int(dataSize), '\0'));
     return out;
+}
+
+// Writes the header of an 8-bit mono PCM WAV at 1 sample a second whose
+// data claim dataBytes (so as many seconds), and makes the file as long as
+// the header says without writing the data: a sparse file, cheap at any
+// length the file system allows. rf64: the 64-bit form with a "ds64" chunk,
+// else a plain RIFF one (dataBytes below 2^32). False when the file cannot
+// be made that long.
+inline bool writeSparseWav(const QString &path, quint64 dataBytes, bool rf64)
+{
+    QByteArray h;
+    auto u16 = [&h](quint16 v) {
+        char b[2];
+        qToLittleEndian(v, b);
+        h.append(b, 2);
+    };
+    auto u32 = [&h](quint32 v) {
+        char b[4];
+        qToLittleEndian(v, b);
+        h.append(b, 4);
+    };
+    auto u64 = [&h](quint64 v) {
+        char b[8];
+        qToLittleEndian(v, b);
+        h.append(b, 8);
+    };
+    const quint64 headerBytes = rf64 ? 80 : 44;
+    h.append(rf64 ? "RF64" : "RIFF");
+    u32(rf64 ? 0xFFFFFFFFu : quint32(headerBytes - 8 + dataBytes));
+    h.append("WAVE");
+    if (rf64) {
+        h.append("ds64");
+        u32(28);
+        u64(headerBytes - 8 + dataBytes); // the RIFF size
+        u64(dataBytes);
+        u64(0); // samples: worked out from the data
+        u32(0); // no table
+    }
+    h.append("fmt ");
+    u32(16);
+    u16(1); // PCM
+    u16(1); // channels
+    u32(1); // samples a second
+    u32(1); // bytes a second
+    u16(1); // bytes a sample
+    u16(8); // bits a sample
+    h.append("data");
+    u32(rf64 ? 0xFFFFFFFFu : quint32(dataBytes));
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(h) == h.size() && f.resize(qint64(headerBytes + dataBytes));
 }
 
 } // namespace qvtest
