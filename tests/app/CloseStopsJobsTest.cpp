@@ -238,12 +238,6 @@ TEST_F(CloseStopsJobsTest, AWebRequestOnTheMainThreadEndsAtTheClose)
              QTest::mouseClick(Viewer->btByRef(), Qt::LeftButton);
              QTest::mouseClick(ByReference->btFetch, Qt::LeftButton);
          }},
-        {"the book list from a trickling server",
-         [&](qvtest::HttpTestServer &server) { server.addTrickle("/books/available", page, 100); },
-         [] {
-             showCustomization();
-             QTest::mouseClick(Customization->btAvailable, Qt::LeftButton);
-         }},
         {"the hymn lists from a trickling server",
          [&](qvtest::HttpTestServer &server) { server.addTrickle("/HYX_License.csv", page, 100); },
          [] {
@@ -272,6 +266,25 @@ TEST_F(CloseStopsJobsTest, AWebRequestOnTheMainThreadEndsAtTheClose)
         EXPECT_LT(ms, kCloseLimitMs);
         reset();
     }
+}
+
+// "Available Files" reads the book list on a worker while the download
+// window waits for it: the close ends the worker's wait on the server too.
+TEST_F(CloseStopsJobsTest, TheBookListFromATricklingServerEndsAtTheClose)
+{
+    qvtest::HttpTestServer own;
+    own.addTrickle("/books/available", QByteArray(20000, 'x'), 100);
+    start([&] { setOption(QStringLiteral("UpdateServer"), own.url(QStringLiteral("/"))); });
+    bool stillRunning = false;
+    const qint64 ms = closeWhileRunning(
+        [] {
+            showCustomization();
+            QTest::mouseClick(Customization->btAvailable, Qt::LeftButton);
+        },
+        [&] { return Download && Download->isListing() && own.bytesStreamed() > 0; }, &stillRunning);
+    EXPECT_TRUE(stillRunning);
+    EXPECT_GE(ms, 0);
+    EXPECT_LT(ms, kCloseLimitMs);
 }
 
 // Many references retrieved into one tab: the close stops the retrieval
