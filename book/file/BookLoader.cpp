@@ -252,8 +252,10 @@ private:
         // it signals LoadDone, then queues the closed tab or calls back, and
         // the tab close command queues the tab itself only once LoadDone is
         // signalled, so the two never both queue it.
+        bool ended = false; // the main thread took the last step
         try {
             sync([&] {
+                ended = true;
                 // A failure before the panel step gets a panel of its own now,
                 // so it shows the same way as a later one: the user sees which
                 // file failed and why, at start-up as on the Open tab.
@@ -282,7 +284,11 @@ private:
                     r_.fini(book_, outcome);
             });
         } catch (...) {
-            // Quitting: nothing is waiting for this load any more.
+            // Quitting: nothing is waiting for this load any more. A book that
+            // never reached a panel has no tab to free it, and the event loop
+            // that could still look at it has ended.
+            if (!ended && !panel_)
+                delete book_;
         }
     }
 

@@ -121,6 +121,8 @@ QString LoadErrorText(const QString &state, const QString *message);
 // Starts the load of book on a worker thread and returns at once. The
 // request's host must be set. The book must stay alive until the callback
 // runs or, when its panel was closed, until the tab-closing steps free it.
+// A load the quitting program refuses its last step frees a book that has no
+// panel.
 void StartBookLoad(Book *book, BookLoadRequest request);
 
 } // namespace qv
