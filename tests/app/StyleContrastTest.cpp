@@ -21,7 +21,9 @@
 #include "tests/viewer/ViewerFixture.h"
 #include "viewer/main/OpenCommand.h"
 #include "viewer/main/QuorvRV.h"
+#include "viewer/main/ViewerTestAccess.h"
 #include "viewer/menus/MenuForm.h"
+#include "viewer/open/HelpBook.h"
 #include "viewer/panels/FixedTabBar.h"
 #include "viewer/styles/ViewerStyles.h"
 
@@ -35,8 +37,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPointer>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -90,6 +92,14 @@ protected:
                 Customization->cbMode->addItem(name);
         Viewer->move(0, 0);
         Viewer->show();
+        // The start's own loads (the help book among them) bring their tabs
+        // forward when they end: let them end before anything is read.
+        ASSERT_TRUE(qvtest::waitFor([] {
+            const auto *help = dynamic_cast<HelpBook *>(Viewer->peer<HelpDuty>());
+            return ViewerTestAccess::startup(*Viewer).initialloaddone && (!help || !help->loading());
+        }));
+        qvtest::settle();
+        Viewer->TabControlLeft()->setCurrentItem(Viewer->UtilityTab());
         qvtest::settle();
     }
     void TearDown() override
