@@ -89,6 +89,8 @@ public:
     TabClosingQueue *ClosingTabs() const { return shutdown_.ClosingTabs; }
     // The start-up step after the first paint has run (the book list waits for it).
     bool initcalled() const { return startup_.initcalled; }
+    // The window's close has begun: what still runs stops.
+    bool IsClosing() const { return shutdown_.ViewerClosing; }
 
     // What the customization window's layout steps arrange: the frame's
     // splitters and panels, the fixed tabs' bars and the volume bar.

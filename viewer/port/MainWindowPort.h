@@ -36,6 +36,9 @@ public:
 
     // False before the main window is made and after it has gone.
     virtual bool exists() const = 0;
+    // True once the main window has begun to close (and after it has gone):
+    // a run that pumps messages stops at its next checkpoint.
+    virtual bool closing() const = 0;
 
     // Books and tabs.
     // The open books, in the main window's order.

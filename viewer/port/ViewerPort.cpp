@@ -20,6 +20,11 @@ bool ViewerPort::exists() const
     return viewer_ != nullptr;
 }
 
+bool ViewerPort::closing() const
+{
+    return !viewer_ || viewer_->IsClosing();
+}
+
 QList<Book *> ViewerPort::openBooks() const
 {
     return viewer_ ? viewer_->Books() : QList<Book *>();

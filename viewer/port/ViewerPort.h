@@ -15,6 +15,7 @@ public:
     explicit ViewerPort(TViewer *viewer);
 
     bool exists() const override;
+    bool closing() const override;
     QList<Book *> openBooks() const override;
     TAppPanel *newPanel(std::shared_ptr<IniString> creation, const QString &name, const QString &shortName,
                         PanelType kind) override;

@@ -30,7 +30,9 @@ public:
     QList<qv::RichView *> styledViews; // followStyles' views, in order
     bool searchAdvanced = false;
 
+    bool closingNow = false;
     bool exists() const override { return true; }
+    bool closing() const override { return closingNow; }
     QList<qv::Book *> openBooks() const override { return books; }
     qv::TAppPanel *newPanel(std::shared_ptr<qv::IniString>, const QString &, const QString &, qv::PanelType) override
     {
