@@ -105,8 +105,14 @@ int main(int argc, char **argv)
     // The kept tab: its document in "SavedTabs" and its entry.
     QDir().mkpath(KeptTabs::SavedTabsPath());
     const QString file = KeptTabs::SavedTabsPath() + QStringLiteral("/20260101120000000.rvf");
-    if (!saveRichDocumentFile(file, keptDocument(items, shape)))
-        return 1;
+    int paragraphs = 0;
+    {
+        const RichDocument doc = keptDocument(items, shape);
+        for (const RichItem &it : doc.items())
+            paragraphs += it.startsParagraph() ? 1 : 0;
+        if (!saveRichDocumentFile(file, doc))
+            return 1;
+    }
     IniString record(QStringLiteral("ini"));
     record.attr.insert(QStringLiteral("Name"), QStringLiteral("Kept"));
     record.attr.insert(QStringLiteral("ShortName"), QStringLiteral("Kept"));
@@ -124,8 +130,9 @@ int main(int argc, char **argv)
         if (closedAt < 0)
             longest = std::max(longest, now - last);
         last = now;
+        // Shown when the view's document holds every paragraph.
         RichView *view = keptView();
-        if (shownAt < 0 && view && !view->piecesPending() && view->richDocument().count() == items)
+        if (shownAt < 0 && view && view->document()->blockCount() == paragraphs)
             shownAt = now;
         const bool closeNow = closeAfter >= 0 ? now >= closeAfter : shownAt >= 0 && now >= shownAt + 500;
         if (closedAt < 0 && closeNow && Viewer) {
