@@ -1,7 +1,7 @@
 // quorvel-bench-kept [ITEMS] [runs|paragraphs|empty] [CLOSE_AFTER_MS]
 // Keeps a document of ITEMS short tagged text items (default 405000, about
 // 32 MB: runs of 40 items a paragraph; paragraphs: one item each; empty:
-// items without text), starts the program's stages in a throw-away home so
+// empty paragraphs, the costliest item there is), starts the program's stages in a throw-away home so
 // that it re-opens the tab, and prints one figure per line:
 //   file_size 32000 KiB       the kept document
 //   shown 9000 ms             from the start until the tab is laid out to its end
@@ -55,7 +55,7 @@ RichDocument keptDocument(int items, const QByteArray &shape)
 {
     RichDocument doc;
     for (int i = 0; i < items; ++i) {
-        const bool paragraph = shape == "paragraphs" || i % 40 == 0;
+        const bool paragraph = shape != "runs" || i % 40 == 0;
         if (shape == "empty") {
             doc.addText(QString(), 0, paragraph ? 0 : -1);
             continue;

@@ -608,7 +608,7 @@ protected:
 
 TEST_F(KeptLargeTabTest, OpensInPiecesAndKeepsOneLaidOutCopy)
 {
-    const long before = residentKiB();
+    [[maybe_unused]] const long before = residentKiB(); // unread under the sanitizers
     TurnWatch watch([this] { return keptDocument(); });
     QElapsedTimer clock;
     clock.start();
