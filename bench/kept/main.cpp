@@ -7,8 +7,8 @@
 //   shown 9000 ms             from the start until the tab is laid out to its end
 //   longest_pause 90 ms       longest time without handling events meanwhile
 //   peak_resident 450 MiB     the process's peak resident memory
-//   close 150 ms              from the main window's close (CLOSE_AFTER_MS after
-//                             the start; else once shown) until the event loop ends
+//   close 150 ms              from the main window's close asked (CLOSE_AFTER_MS
+//                             after the start; else once shown) until the event loop ends
 //   teardown 80 ms            deleting the windows after it
 #include "app/ProgramStages.h"
 #include "bench/OffscreenDefault.h"
@@ -155,7 +155,9 @@ int main(int argc, char **argv)
     std::printf("shown %lld ms\n", static_cast<long long>(shownAt));
     std::printf("longest_pause %lld ms\n", static_cast<long long>(longest));
     std::printf("peak_resident %ld MiB\n", peakKiB() / 1024);
-    std::printf("close %lld ms\n", static_cast<long long>(loopEnd - closedAt));
+    // A close asked while the program is held takes effect only later.
+    const qint64 asked = closeAfter >= 0 ? closeAfter : closedAt;
+    std::printf("close %lld ms\n", static_cast<long long>(loopEnd - asked));
     std::printf("teardown %lld ms\n", static_cast<long long>(end - loopEnd));
     return 0;
 }
