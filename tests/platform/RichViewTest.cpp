@@ -14,8 +14,8 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QToolTip>
-#include <gtest/gtest.h>
 #include <functional>
+#include <gtest/gtest.h>
 #include <sstream>
 
 using namespace qv;

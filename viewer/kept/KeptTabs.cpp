@@ -316,7 +316,7 @@ struct KeptTabs::Reopening {
 struct KeptTabs::ReadDocument {
     size_t entry = 0;
     bool missing = false;
-    QString error;                    // the document could not be read
+    QString error;                     // the document could not be read
     std::shared_ptr<RichDocument> doc; // read when the entry has a document
 };
 
