@@ -7,6 +7,8 @@
 //   longest_pause_love 20 ms     longest time without handling events, from
 //   longest_pause_the 45 ms      the command until a second after the run
 //   cancel_the 12 ms             from a cancel half a second into "the" until the run has ended
+//   close_the 150 ms             from the main window's close a second into "the" written
+//                                20,000 times until the run has ended (the last figure)
 #include "bench/OffscreenDefault.h"
 #include "bench/ThrowAwayInstall.h"
 #include "book/file/Book.h"
@@ -96,7 +98,7 @@ struct Run {
 };
 
 // One search from the window's command; cancelAfterMs >= 0 cancels the run then.
-Run search(TViewer &v, const QString &words, qint64 cancelAfterMs)
+Run search(TViewer &v, const QString &words, qint64 cancelAfterMs, bool closeWindow = false)
 {
     v.btSearchClick(); // offers the books and shows the window
     QApplication::processEvents();
@@ -108,7 +110,10 @@ Run search(TViewer &v, const QString &words, qint64 cancelAfterMs)
     meter.onTick = [&](qint64 now) {
         if (cancelAfterMs >= 0 && cancelledAt < 0 && now >= cancelAfterMs) {
             cancelledAt = now;
-            SimpleSearch->btCancelClick(SimpleSearch->btCancel); // what Escape does
+            if (closeWindow)
+                v.close();
+            else
+                SimpleSearch->btCancelClick(SimpleSearch->btCancel); // what Escape does
         }
     };
     QElapsedTimer clock;
@@ -177,6 +182,12 @@ int main(int argc, char **argv)
             std::printf("longest_pause_the %lld ms\n",
                         static_cast<long long>(*std::max_element(thePause.begin(), thePause.end())));
             std::printf("cancel_the %lld ms\n", static_cast<long long>(cancelled.cancel));
+            std::fflush(stdout);
+            QStringList many;
+            for (int i = 0; i < 20000; ++i)
+                many << QStringLiteral("the");
+            const Run closed = search(v, many.join(QLatin1Char(' ')), 1000, true);
+            std::printf("close_the %lld ms\n", static_cast<long long>(closed.cancel));
         }
         delete SimpleSearch;
         SimpleSearch = nullptr;

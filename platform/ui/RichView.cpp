@@ -6,6 +6,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QFontMetricsF>
 #include <QHelpEvent>
 #include <QImageReader>
@@ -16,6 +17,7 @@
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QTextTable>
+#include <QTimer>
 #include <QToolTip>
 #include <QUrl>
 #include <cmath>
@@ -242,6 +244,9 @@ void RichView::syncFromView()
 {
     if (!viewEdited_)
         return;
+    finishPieces(); // an edit is read back against the whole document
+    if (!viewEdited_)
+        return;
     RichDocument back = readBack(index().root, 0, -1);
     back.extraStyles() = model_.extraStyles();
     for (const QString &c : model_.pendingCheckpoints())
@@ -275,6 +280,8 @@ void RichView::setRichDocument(RichDocument doc)
 {
     model_ = std::move(doc);
     viewEdited_ = false;
+    inPieces_ = false;
+    piecesPending_ = false;
     format();
 }
 
@@ -288,16 +295,29 @@ void RichView::setRichStyles(const RichStyleSheet &sheet)
     syncFromView();
     sheet_ = sheet;
     formatCache_.clear();
-    if (model_.count())
-        format();
-    else
+    blockFormatCache_.clear();
+    // Laid out again on the next turn of the event loop, unless the caller
+    // formats first (as it does when it changes the document as well).
+    if (model_.count()) {
+        if (!stylesPending_) {
+            stylesPending_ = true;
+            QTimer::singleShot(0, this, [this] {
+                if (stylesPending_)
+                    format();
+            });
+        }
+    } else {
         document()->setDefaultFont(fontOfStyle(styleOf(0)));
+    }
 }
 
 // ---- rendering
 
 QTextBlockFormat RichView::blockFormatFor(int para) const
 {
+    const auto cached = blockFormatCache_.constFind(para);
+    if (cached != blockFormatCache_.cend())
+        return cached.value();
     const RichParaStyle &p = sheet_.paraStyle(para);
     const double k = logicalDpiY() / 72.0;
     QTextBlockFormat b;
@@ -308,6 +328,7 @@ QTextBlockFormat RichView::blockFormatFor(int para) const
     b.setAlignment(aligns[int(p.align) & 3] | Qt::AlignAbsolute);
     b.setLayoutDirection(rtl_ ? Qt::RightToLeft : Qt::LeftToRight);
     b.setProperty(PPara, para);
+    blockFormatCache_.insert(para, b);
     return b;
 }
 
@@ -332,7 +353,10 @@ QTextCharFormat RichView::charFormatFor(const RichItem &it)
     if (cached == formatCache_.cend()) {
         const RichTextStyle &s = styleOf(it.style);
         QTextCharFormat f;
-        f.setFont(fontOfStyle(s));
+        // Only what the style sets: every item's format is kept on its own
+        // (it carries the item's serial), and the font's other properties,
+        // the same in every style, come from the document's default font.
+        f.setFont(fontOfStyle(s), QTextCharFormat::FontPropertiesSpecifiedOnly);
         if (s.script == RichScript::Super)
             f.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
         else if (s.script == RichScript::Sub)
@@ -361,11 +385,17 @@ QTextCharFormat RichView::charFormatFor(const RichItem &it)
     return f;
 }
 
-void RichView::render(QTextCursor &cur, const RichDocument &doc, int from, bool started, bool paste)
+int RichView::render(QTextCursor &cur, const RichDocument &doc, int from, bool started, bool paste, int to,
+                     const QDeadlineTimer *deadline)
 {
     bool needBlock = started;
     bool afterTable = from > 0 && doc.item(from - 1).kind == RichItemKind::Table;
-    for (int i = from; i < doc.count(); ++i) {
+    const int end = to < 0 ? doc.count() : qMin(to, doc.count());
+    int i = from;
+    for (; i < end; ++i) {
+        // The clock is read now and then; a piece always makes some progress.
+        if (deadline && i > from && (i - from) % 16 == 0 && deadline->hasExpired())
+            break;
         const RichItem &it = doc.item(i);
         const bool hasCells = it.table && it.table->rows() > 0 && it.table->columns() > 0;
         if (it.kind == RichItemKind::Table && hasCells) {
@@ -482,10 +512,41 @@ void RichView::render(QTextCursor &cur, const RichDocument &doc, int from, bool 
         }
         cur.insertText(shown, f);
     }
+    return i;
 }
 
 void RichView::format()
 {
+    stylesPending_ = false;
+    if (inPieces_) {
+        startPieces();
+        return;
+    }
+    build(nullptr);
+}
+
+void RichView::releaseDocument()
+{
+    // The view keeps no document it made once another is shown: the old one
+    // goes before the new one is built, so a large document is never held
+    // twice. (QTextEdit deletes only the documents its own control made.)
+    QTextDocument *old = QTextEdit::document();
+    if (old && old->parent() == this) {
+        index_.reset();
+        hover_ = RichPos();
+        setExtraSelections({});
+        const Qt::TextInteractionFlags flags = textInteractionFlags();
+        rendering_ = true;
+        setDocument(nullptr); // an empty stand-in of the control's own
+        delete old;
+        rendering_ = false;
+        setTextInteractionFlags(flags);
+    }
+}
+
+void RichView::build(const QDeadlineTimer *deadline)
+{
+    releaseDocument();
     // The document is built apart from the widget and then swapped in: the
     // widget's caret does not ride along with the insertions, so nothing
     // has to be laid out until it is shown (and then only what is seen).
@@ -498,6 +559,7 @@ void RichView::format()
     emptyTables_.clear();
     extras_.clear();
     formatCache_.clear(); // extra styles may differ from the last document's
+    blockFormatCache_.clear();
     hover_ = RichPos();
     setExtraSelections({});
     extras_.reserve(size_t(model_.count()) + 1);
@@ -515,7 +577,7 @@ void RichView::format()
     rendering_ = true;
     QTextCursor cur(d);
     cur.beginEditBlock();
-    render(cur, model_, 0, false);
+    const int rendered = render(cur, model_, 0, false, false, -1, deadline);
     cur.endEditBlock();
     d->setUndoRedoEnabled(true);
     connect(d, &QTextDocument::contentsChange, this, [this] { onContentsChange(); });
@@ -529,14 +591,97 @@ void RichView::format()
                           guessHeight(model_, viewport()->width()) > viewport()->height();
     if (barFirst)
         setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    setDocument(d); // deletes the previous document, a child of this view
+    setDocument(d); // the control's empty stand-in goes
     if (barFirst)
         setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setTextInteractionFlags(flags);
     rendering_ = false;
-    renderedCount_ = model_.count();
+    renderedCount_ = rendered;
     viewEdited_ = false;
     index_.reset();
+}
+
+void RichView::setRichDocumentInPieces(RichDocument doc)
+{
+    model_ = std::move(doc);
+    viewEdited_ = false;
+    inPieces_ = true;
+    format();
+}
+
+void RichView::startPieces()
+{
+    piecesPending_ = true;
+    pieceItems_ = 0;
+    QElapsedTimer took;
+    took.start();
+    const QDeadlineTimer deadline(pieceMs);
+    build(&deadline);
+    nextPieceSize(renderedCount_, took.elapsed());
+    schedulePiece();
+}
+
+void RichView::nextPieceSize(int items, qint64 ms)
+{
+    // The next piece takes about pieceMs: the items rendered in the time the
+    // last one took, its laying out included, grown at most twofold.
+    const qint64 fit = items * qint64(pieceMs) / qMax<qint64>(1, ms);
+    pieceItems_ = int(qBound<qint64>(16, fit, qMax(16, items) * qint64(2)));
+}
+
+void RichView::schedulePiece()
+{
+    if (renderedCount_ >= model_.count()) {
+        piecesPending_ = false;
+        return;
+    }
+    // A timer, not a posted call: what the program has waiting (input,
+    // painting, other timers) gets its turn before the next piece.
+    if (!pieceTimer_) {
+        pieceTimer_ = new QTimer(this);
+        pieceTimer_->setSingleShot(true);
+        pieceTimer_->setInterval(0);
+        connect(pieceTimer_, &QTimer::timeout, this, [this] { nextPiece(); });
+    }
+    pieceTimer_->start();
+}
+
+void RichView::nextPiece()
+{
+    if (!piecesPending_)
+        return;
+    if (renderedCount_ > model_.count()) {
+        format(); // the model lost items that are shown
+        return;
+    }
+    // An edit meanwhile stays: the pieces go on after it, at the end.
+    QElapsedTimer took;
+    took.start();
+    const QDeadlineTimer deadline(pieceMs);
+    const int from = renderedCount_;
+    editInPlace([&](QTextCursor &cur) {
+        cur.movePosition(QTextCursor::End);
+        renderedCount_ = render(cur, model_, from, from > 0, false, from + pieceItems_, &deadline);
+    });
+    nextPieceSize(renderedCount_ - from, took.elapsed());
+    schedulePiece();
+}
+
+void RichView::finishPieces()
+{
+    if (!piecesPending_)
+        return;
+    piecesPending_ = false;
+    if (renderedCount_ > model_.count()) {
+        build(nullptr);
+        return;
+    }
+    const int from = renderedCount_;
+    editInPlace([&](QTextCursor &cur) {
+        cur.movePosition(QTextCursor::End);
+        render(cur, model_, from, from > 0);
+    });
+    renderedCount_ = model_.count();
 }
 
 namespace {
@@ -678,6 +823,8 @@ qreal RichView::guessHeight(const RichDocument &doc, qreal width) const
 
 void RichView::formatTail()
 {
+    if (piecesPending_)
+        return; // the pieces get to the new items too
     if (renderedCount_ == 0 || renderedCount_ > model_.count()) {
         format();
         return;

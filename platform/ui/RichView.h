@@ -14,8 +14,11 @@
 #include "platform/ui/RichViewClipboard.h"
 #include "platform/ui/RichViewHtmlImport.h"
 
+#include <QDeadlineTimer>
 #include <QTextEdit>
 #include <functional>
+
+class QTimer;
 
 namespace qv {
 
@@ -63,6 +66,14 @@ public:
     // Lays out the whole document again / only the root items added since.
     void format();
     void formatTail();
+    // Shows doc as setRichDocument does, laid out in pieces: the first now,
+    // the others one per turn of the event loop, each about pieceMs long, so
+    // that a large document never holds up the program. Such a view formats
+    // in pieces from then on; formatTail() waits for the pieces, and reading
+    // back an edit lays out the rest at once.
+    void setRichDocumentInPieces(RichDocument doc);
+    bool piecesPending() const { return piecesPending_; }
+    static inline int pieceMs = 30;
     // Room for a document of n items, made before a long run of additions
     // and tail formats (so none of them waits for its lists to grow).
     void reserveItems(int n);
@@ -156,7 +167,17 @@ private:
     bool visit(const Visitor &f) const;
     bool isJumpItem(const Item &x) const;
     const Container *containerOf(const QList<RichCellRef> &cells) const;
-    void render(QTextCursor &cur, const RichDocument &doc, int from, bool started, bool paste = false);
+    // Renders doc's items [from, to) (to < 0: all) and returns the index
+    // after the last one rendered: earlier when the deadline passes.
+    int render(QTextCursor &cur, const RichDocument &doc, int from, bool started, bool paste = false, int to = -1,
+               const QDeadlineTimer *deadline = nullptr);
+    void build(const QDeadlineTimer *deadline);
+    void releaseDocument();
+    void startPieces();
+    void nextPiece();
+    void nextPieceSize(int items, qint64 ms);
+    void schedulePiece();
+    void finishPieces();
     // Item fields that stay out of the text formats (kept per serial).
     struct Extra {
         QString tag;
@@ -179,6 +200,11 @@ private:
     RichDocument model_;
     RichStyleSheet sheet_;
     int renderedCount_ = 0;
+    bool inPieces_ = false;      // formats in pieces
+    bool piecesPending_ = false; // items past renderedCount_ wait for a piece
+    int pieceItems_ = 0;         // items in the next piece
+    QTimer *pieceTimer_ = nullptr;
+    bool stylesPending_ = false; // new styles wait for a format
     bool rendering_ = false;
     bool viewEdited_ = false;
     bool showHidden_ = true;
@@ -192,6 +218,7 @@ private:
     std::vector<std::shared_ptr<RichTable>> emptyTables_; // tables without cells, by id
     mutable std::unique_ptr<Index> index_;
     mutable QHash<int, QTextCharFormat> formatCache_;
+    mutable QHash<int, QTextBlockFormat> blockFormatCache_; // by paragraph number
 };
 
 // Text for a tooltip that shows s literally: never interpreted as markup.

@@ -64,7 +64,7 @@ bool SearchRun::stillOpen(const Book *bk) const
 
 bool SearchRun::stopped() const
 {
-    return cancel_.load() || (report_ && report_->Closing);
+    return cancel_.load() || port_.closing() || (report_ && report_->Closing);
 }
 
 bool SearchRun::pumpDue() const
@@ -109,20 +109,26 @@ void SearchRun::Run(const QString &request)
             auto req = TSearchFormInfo::CreateFromXML(request, bk, infos);
             req->Resources = {SearchResource{bk->SourceFile, bk}};
             booksText += WithDirectionsClosed(ReportBookName(bk->SourceFile, HomePath));
-            // A long search gives the program its turns too.
-            QList<SearchHit> hits = PerformSearch(*bk, *req, &cancel_, [this] {
+            // A long search gives the program its turns too, and stops on what
+            // they bring: a cancel, or the main window's close.
+            std::atomic<bool> stop{stopped()};
+            QList<SearchHit> hits = PerformSearch(*bk, *req, &stop, [this, &stop] {
                 if (pumpDue())
                     pump();
+                if (stopped())
+                    stop = true;
             });
             if (!hits.isEmpty())
                 results.push_back({bk, std::move(req), std::move(hits)});
-            if (cancel_.load())
+            if (stopped())
                 break;
             progress_(int((k + 1) * 30 / n));
             pump();
         }
         progress_(30);
         pump();
+        if (port_.closing())
+            return; // no one would see a report
 
         // The report tab.
         const QString title = ReportTitle(*all);

@@ -1,8 +1,9 @@
 #pragma once
 // One search run: searches every book the request names, on the main thread,
 // and writes the report into a new tab of the main window, pumping messages
-// often enough that the program stays responsive. The window's cancel flag
-// and the report tab's closing stop it at the next checkpoint.
+// often enough that the program stays responsive. The window's cancel flag,
+// the report tab's closing and the main window's close stop it at the next
+// checkpoint.
 #include "viewer/panels/AppPanel.h"
 
 #include <QPointer>

@@ -92,6 +92,9 @@ protected:
         if (duringLoads)
             duringLoads();
         qvtest::settle();
+        // The kept documents come on a worker, their tabs once each is read.
+        KeptTabs *kept = KeptTabs::of(Viewer);
+        ASSERT_TRUE(qvtest::waitFor([kept] { return !kept || !kept->reopening(); }));
     }
     static bool loadsDone() { return ViewerTestAccess::loading(*Viewer).OpeningBooks == 0; }
     static void writeBook(const QString &fileName, const QString &source)

@@ -14,6 +14,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QToolTip>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sstream>
 
@@ -270,6 +271,92 @@ TEST_F(ViewFixture, FormatTailAppendsOnlyNewItems)
     view.formatTail();
     EXPECT_EQ(view.document()->blockCount(), blocks + 1);
     EXPECT_EQ(shown(), view.richDocument());
+}
+
+// A view keeps one laid-out document however often it formats: each format
+// used to leave the one before behind (a tab restyled at start-up held five).
+TEST_F(ViewFixture, FormattingAgainLeavesNoEarlierDocumentBehind)
+{
+    auto documents = [this] { return view.findChildren<QTextDocument *>().size(); };
+    view.setRichDocument(verses());
+    ASSERT_EQ(documents(), 1);
+    const QFont before = view.document()->begin().next().charFormat().font();
+    for (int round = 0; round < 3; ++round) {
+        RichStyleSheet sheet = RichStyleSheet::standard(round % 2 == 0);
+        sheet.text[0].size = 20 + round;
+        view.setRichStyles(sheet); // laid out again on the next turn
+        view.format();             // or at once, when the caller formats itself
+        QApplication::processEvents();
+        EXPECT_EQ(documents(), 1) << round;
+    }
+    // New styles alone reach the laid-out text too, on the next turn.
+    RichStyleSheet sheet = view.richStyles();
+    sheet.text[0].size = 30;
+    view.setRichStyles(sheet);
+    QApplication::processEvents();
+    EXPECT_EQ(documents(), 1);
+    QTextCursor c(view.document());
+    c.setPosition(view.cursorOfPos({{}, 1, 2}));
+    EXPECT_EQ(c.charFormat().font().pointSizeF(), 30);
+    EXPECT_NE(c.charFormat().font(), before);
+    EXPECT_EQ(shown(), verses());
+}
+
+// A document shown in pieces is shown as in one go: items, breaks, tables,
+// pictures and tags alike, also when it is formatted again or edited before
+// the last piece.
+TEST_F(ViewFixture, ADocumentShownInPiecesEndsAsShownInOneGo)
+{
+    const int pieceMs = RichView::pieceMs;
+    RichView::pieceMs = 0; // every piece as small as it gets
+    RichDocument d;
+    for (int round = 0; round < 6; ++round) {
+        for (int i = 0; i < verses().count(); ++i)
+            d.addItem(verses().item(i));
+        RichTable &t = *d.table(d.addTable(2, 2, 0));
+        t.cell(0, 1).addText(QStringLiteral("cell %1").arg(round), 0, 0);
+        if (round % 2)
+            d.addPicture(pngBytes(8, 8), 0, 0, -1);
+        d.addText(QStringLiteral("after table %1").arg(round), 0, -1); // continues the paragraph after a table
+    }
+    struct Case {
+        const char *name;
+        std::function<void()> meanwhile; // run after the first piece
+    } cases[] = {
+        {"left alone", [] {}},
+        {"formatted again", [this] { view.format(); }},
+        {"restyled", [this] { view.setRichStyles(RichStyleSheet::standard(true)); }},
+        {"hidden text hidden", [this] { view.setShowHidden(false); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        view.setShowHidden(true);
+        view.setRichDocumentInPieces(d);
+        EXPECT_TRUE(view.piecesPending());
+        EXPECT_EQ(view.richDocument(), d); // the model is whole from the start
+        c.meanwhile();
+        int turns = 0;
+        while (view.piecesPending() && turns++ < 10000)
+            QApplication::processEvents();
+        EXPECT_GT(turns, 2);
+        ASSERT_FALSE(view.piecesPending());
+        EXPECT_EQ(shown(), d);
+        EXPECT_EQ(view.findCheckpoint(QStringLiteral("T32")), (RichPos{{}, 7, 0}));
+    }
+
+    // An edit before the last piece reads back against the whole document.
+    view.setShowHidden(true);
+    view.setRichDocumentInPieces(d);
+    ASSERT_TRUE(view.piecesPending());
+    QTextCursor c(view.document());
+    c.setPosition(view.cursorOfPos({{}, 1, 0}));
+    c.insertText(QStringLiteral("Then "));
+    RichDocument edited = d;
+    edited.item(1).text.prepend(QStringLiteral("Then "));
+    EXPECT_EQ(view.richDocument(), edited);
+    EXPECT_FALSE(view.piecesPending());
+    EXPECT_EQ(shown(), edited);
+    RichView::pieceMs = pieceMs;
 }
 
 TEST_F(ViewFixture, PicturesRenderAndRoundTrip)

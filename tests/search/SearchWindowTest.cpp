@@ -14,6 +14,7 @@
 #include "viewer/reading/ViewerBookHost.h"
 
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -268,6 +269,63 @@ TEST_F(SearchWindowTest, ClosingTheReportDuringRenderingStopsTheRunAndFreesTheTa
     // The run hands the tab over; it is destroyed shortly after.
     EXPECT_TRUE(waitFor([&] { return report.isNull(); }, 10000));
     EXPECT_TRUE(panels(ptSearch).isEmpty());
+}
+
+// The main window closed during a search (the close button, as a user does):
+// the run ends within a second, not when the whole report is written.
+TEST_F(SearchWindowTest, ClosingTheMainWindowWhileTheReportIsWrittenEndsTheRun)
+{
+    if (!addSample(QStringLiteral("King James Version")))
+        GTEST_SKIP() << "sample Bibles not made";
+    openBooks({QStringLiteral("King James Version")});
+    showAndType(QStringLiteral("the"));
+
+    QElapsedTimer sinceClose;
+    QPointer<RichView> view;
+    DuringRendering closeWindow(
+        this, [this] { return panels(ptSearch); }, 400,
+        [&](TAppPanel *p) {
+            view = p->GetRichView();
+            sinceClose.start();
+            viewer->close();
+        });
+    QTest::keyClick(SimpleSearch->edWords, Qt::Key_Return); // returns when the run has ended
+    const qint64 ms = sinceClose.isValid() ? sinceClose.elapsed() : -1;
+    ASSERT_TRUE(closeWindow.fired);
+    EXPECT_TRUE(viewer->Closing());
+    EXPECT_LT(ms, 1000);
+    ASSERT_TRUE(view);
+    const RichDocument &doc = view->richDocument();
+    EXPECT_EQ(doc.itemText(doc.count() - 1), QStringLiteral("Cancelled"));
+    EXPECT_LT(renderedVerses(doc), 20000); // "the" stands in some 24000 verses
+    EXPECT_FALSE(SimpleSearch->insearch);
+}
+
+// Closed before the report tab is made: no report comes, the run just ends.
+TEST_F(SearchWindowTest, ClosingTheMainWindowWhileSearchingMakesNoReport)
+{
+    if (!addSample(QStringLiteral("King James Version")))
+        GTEST_SKIP() << "sample Bibles not made";
+    openBooks({QStringLiteral("King James Version")});
+    SearchRun::pumpIntervalMs = 0;
+    showAndType(QStringLiteral("the"));
+
+    // At the run's first message pump: the search of the book is under way.
+    QElapsedTimer sinceClose;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (!SimpleSearch->insearch || sinceClose.isValid())
+            return;
+        sinceClose.start();
+        viewer->close();
+    });
+    closer.start(0);
+    QTest::keyClick(SimpleSearch->edWords, Qt::Key_Return);
+    const qint64 ms = sinceClose.isValid() ? sinceClose.elapsed() : -1;
+    ASSERT_GE(ms, 0);
+    EXPECT_LT(ms, 1000);
+    EXPECT_TRUE(panels(ptSearch).isEmpty());
+    EXPECT_FALSE(SimpleSearch->insearch);
 }
 
 TEST_F(SearchWindowTest, ABookClosedDuringARunIsNotUsedAfterItIsFreed)

@@ -33,11 +33,16 @@
 #include <QScopeGuard>
 #include <QSplitter>
 #include <QTest>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
 #include <fcntl.h>
@@ -125,6 +130,31 @@ TEST(KeptTabRules, StoredRecordReopensAsItsPanelKind)
         const IniString *child = c.stored->children.size() == 1 ? c.stored->children.front().get() : nullptr;
         EXPECT_EQ(KeptPanelKind(*c.stored, child), c.kind) << c.stored->ToString().toStdString();
     }
+}
+
+TEST(KeptTabRules, ADocumentCostsItsItemsAndTableCellsAtEveryDepth)
+{
+    RichDocument flat;
+    flat.addText(QStringLiteral("a"), 0, 0);
+    flat.addText(QString(), 0, -1);
+    RichDocument withTable = flat;
+    RichTable &t = *withTable.table(withTable.addTable(2, 3, 0)); // 6 cells, one of them with 2 items
+    t.cell(1, 2).addText(QStringLiteral("x"), 0, 0);
+    t.cell(1, 2).addText(QStringLiteral("y"), 0, -1);
+    RichDocument nested = withTable;
+    nested.table(2)->cell(0, 0).addTable(1, 2, 0); // a table in a cell: 1 item and 2 cells more
+    const struct {
+        const char *name;
+        const RichDocument &doc;
+        qint64 parts;
+    } cases[] = {
+        {"empty", RichDocument(), 0},
+        {"two items", flat, 2},
+        {"a table", withTable, 2 + 1 + 6 + 2},
+        {"a table in a cell", nested, 2 + 1 + 6 + 2 + 1 + 2},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(KeptDocumentParts(c.doc), c.parts) << c.name;
 }
 
 TEST(KeptTabRules, OnlyFilesDirectlyInTheFolderCount)
@@ -379,6 +409,7 @@ TEST_F(KeptTabsTest, CustomizeReopensKeptTabsSkipsDamagedOnesAndPrunesMissingOne
 
     kept->Customize();
     kept->Customize(); // only the first call acts
+    ASSERT_TRUE(qvtest::waitFor([&] { return !kept->reopening(); }));
 
     const QList<TAppPanel *> readings = panels(ptRichView);
     const QList<TAppPanel *> reports = panels(ptSearch);
@@ -435,9 +466,19 @@ TEST_F(KeptTabsTest, DocumentsThatAreNotRegularFilesOrTooLargeAreDroppedOnce)
     }
     const QString folder = IO::Combine(saved, QStringLiteral("20260101120000005.rvf"));
     ASSERT_TRUE(QDir().mkpath(folder));
+    // Small on disk, but more items than a tab may show (a low cap stands for the real one).
+    KeptTabs::MaxDocumentParts = 20;
+    const auto restore = qScopeGuard([] { KeptTabs::MaxDocumentParts = KeptTabs::DefaultMaxDocumentParts; });
+    const QString many = IO::Combine(saved, QStringLiteral("20260101120000007.rvf"));
+    {
+        RichDocument doc;
+        for (int i = 0; i < 21; ++i)
+            doc.addText(QString(), 0, -1);
+        ASSERT_TRUE(saveRichDocumentFile(many, doc));
+    }
     const QString good = writeDocument(QStringLiteral("20260101120000006.rvf"), QStringLiteral("Still here"));
 
-    const QString files[] = {zero, fifo, linkToFifo, huge, folder, good};
+    const QString files[] = {zero, fifo, linkToFifo, huge, folder, many, good};
     int key = 1;
     for (const QString &file : files) {
         const QMap<QString, QString> attrs{{"Name", "T"}, {"ShortName", "T"}, {"File", file}};
@@ -460,6 +501,7 @@ TEST_F(KeptTabsTest, DocumentsThatAreNotRegularFilesOrTooLargeAreDroppedOnce)
     QElapsedTimer clock;
     clock.start();
     kept->Customize();
+    EXPECT_TRUE(qvtest::waitFor([&] { return !kept->reopening(); }, 10000));
     const qint64 ms = clock.elapsed();
     done = true;
     unblock.join();
@@ -468,29 +510,194 @@ TEST_F(KeptTabsTest, DocumentsThatAreNotRegularFilesOrTooLargeAreDroppedOnce)
     const QList<TAppPanel *> readings = panels(ptRichView);
     ASSERT_EQ(readings.size(), 1);
     EXPECT_TRUE(textOf(readings.first()).contains(QLatin1String("Still here")));
-    EXPECT_EQ(storedKeys(), (QStringList{"6"}));
+    EXPECT_EQ(storedKeys(), (QStringList{"7"}));
     ASSERT_TRUE(DisplayMemo);
     const QString memo = DisplayMemo->Memo1->toPlainText();
-    for (const QString &file : {zero, fifo, linkToFifo, huge, folder})
+    for (const QString &file : {zero, fifo, linkToFifo, huge, folder, many})
         EXPECT_EQ(memo.count(QFileInfo(file).fileName()), 1) << file.toStdString() << "\n" << memo.toStdString();
-    for (const QString &file : {zero, fifo, huge})
+    for (const QString &file : {zero, fifo, huge, many})
         EXPECT_TRUE(QFileInfo(file).isSymLink() || QFileInfo::exists(file)); // nothing deleted
 }
 
 // Keeping a tab whose document would be refused at the next start is refused now.
 TEST_F(KeptTabsTest, ATabTooLargeToReopenIsNotKept)
 {
-    // A small cap stands for the real one: laying out 32 MB would only be slow.
-    KeptTabs::MaxDocumentSize = 4096;
-    const auto restore = qScopeGuard([] { KeptTabs::MaxDocumentSize = KeptTabs::DefaultMaxDocumentSize; });
-    TAppPanel *p = readingTab(QString(4096, QLatin1Char('a')));
-    ASSERT_TRUE(p);
-    click(p);
-    EXPECT_FALSE(p->KeepPressed);
-    EXPECT_TRUE(storedKeys().isEmpty());
-    EXPECT_TRUE(QDir(KeptTabs::SavedTabsPath()).entryList(QDir::Files).isEmpty());
-    ASSERT_TRUE(DisplayMemo);
-    EXPECT_TRUE(DisplayMemo->Memo1->toPlainText().contains(QLatin1String("too large")));
+    // Small caps stand for the real ones: laying out 32 MB would only be slow.
+    const auto restore = qScopeGuard([] {
+        KeptTabs::MaxDocumentSize = KeptTabs::DefaultMaxDocumentSize;
+        KeptTabs::MaxDocumentParts = KeptTabs::DefaultMaxDocumentParts;
+    });
+    const struct {
+        const char *name;
+        qint64 maxSize, maxParts;
+    } cases[] = {
+        {"too many bytes", 4096, KeptTabs::DefaultMaxDocumentParts},
+        {"too many items", KeptTabs::DefaultMaxDocumentSize, 1}, // the tab's text and its note
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        KeptTabs::MaxDocumentSize = c.maxSize;
+        KeptTabs::MaxDocumentParts = c.maxParts;
+        DisplayMemo->Memo1->clear();
+        TAppPanel *p = readingTab(QString(4096, QLatin1Char('a')));
+        ASSERT_TRUE(p);
+        click(p);
+        EXPECT_FALSE(p->KeepPressed);
+        EXPECT_TRUE(storedKeys().isEmpty());
+        EXPECT_TRUE(QDir(KeptTabs::SavedTabsPath()).entryList(QDir::Files).isEmpty());
+        EXPECT_TRUE(DisplayMemo->Memo1->toPlainText().contains(QLatin1String("too large")));
+    }
+}
+
+namespace {
+
+// A kept report of n short items with verse marks, forty to a paragraph: the
+// shape of a large search report, whose every item costs its own share.
+RichDocument manyShortItems(int n)
+{
+    RichDocument doc;
+    for (int i = 0; i < n; ++i) {
+        const int item = doc.addText(QStringLiteral("w%1 ").arg(i), i % 3, i % 40 == 0 ? 0 : -1);
+        doc.setItemTag(item, QString(QChar(4)) + QStringLiteral("V%1").arg(i));
+    }
+    return doc;
+}
+
+// Watches the event loop while a kept tab opens: the longest it went without
+// a turn, and the most paragraphs a view received between two turns.
+class TurnWatch
+{
+public:
+    explicit TurnWatch(std::function<QTextDocument *()> document) : document_(std::move(document))
+    {
+        tick_.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&tick_, &QTimer::timeout, [this] {
+            longest_ = std::max(longest_, gap_.restart());
+            const QTextDocument *d = document_();
+            const int blocks = d ? d->blockCount() : 0;
+            mostBlocks_ = std::max(mostBlocks_, blocks - lastBlocks_);
+            lastBlocks_ = blocks;
+        });
+        gap_.start();
+        tick_.start(2);
+        QApplication::processEvents(); // a turn just before what is watched
+    }
+    qint64 longest() { return std::max(longest_, gap_.elapsed()); }
+    int mostBlocksInATurn() const { return mostBlocks_; }
+
+private:
+    std::function<QTextDocument *()> document_;
+    QTimer tick_;
+    QElapsedTimer gap_;
+    qint64 longest_ = 0;
+    int lastBlocks_ = 0;
+    int mostBlocks_ = 0;
+};
+
+long residentKiB()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
+} // namespace
+
+// Many short items make a kept report that is small on disk but costly to
+// show. The start re-opened such a tab in one go, holding the program for as
+// long, and every restyle at start-up left another laid-out copy behind.
+class KeptLargeTabTest : public KeptTabsTest
+{
+protected:
+    static constexpr int kItems = 40000;
+    static constexpr int kParagraphs = kItems / 40;
+
+    void SetUp() override
+    {
+        KeptTabsTest::SetUp();
+        doc = manyShortItems(kItems);
+        QDir().mkpath(KeptTabs::SavedTabsPath());
+        file = IO::Combine(KeptTabs::SavedTabsPath(), QStringLiteral("20260101120000001.rvf"));
+        ASSERT_TRUE(saveRichDocumentFile(file, doc));
+        const QMap<QString, QString> attrs{{"Name", "Search 1: w"}, {"ShortName", "Search 1"}, {"File", file}};
+        store(QStringLiteral("1"), record(QStringLiteral("ini"), attrs, QStringLiteral("Simple"))->ToString());
+    }
+    RichView *keptView() const
+    {
+        const QList<TAppPanel *> reports = panels(ptSearch);
+        return reports.size() == 1 ? reports.first()->GetRichView() : nullptr;
+    }
+    QTextDocument *keptDocument() const
+    {
+        RichView *view = keptView();
+        return view ? view->document() : nullptr;
+    }
+
+    RichDocument doc;
+    QString file;
+};
+
+TEST_F(KeptLargeTabTest, OpensInPiecesAndKeepsOneLaidOutCopy)
+{
+    [[maybe_unused]] const long before = residentKiB(); // unread under the sanitizers
+    TurnWatch watch([this] { return keptDocument(); });
+    QElapsedTimer clock;
+    clock.start();
+    kept->Customize();
+    ASSERT_TRUE(qvtest::waitFor([&] { return !kept->reopening() && keptView() && !keptView()->piecesPending(); }));
+    std::printf("[ opened   ] %d items in %lld ms, longest pause %lld ms, at most %d of %d paragraphs a turn\n", kItems,
+                static_cast<long long>(clock.elapsed()), static_cast<long long>(watch.longest()),
+                watch.mostBlocksInATurn(), kParagraphs);
+    // The program had its turns all along: no one of them laid out much.
+    EXPECT_LT(watch.mostBlocksInATurn(), kParagraphs / 4);
+
+    // The start restyles every tab, as the settings round does twice.
+    RichView *view = keptView();
+    viewer->RVStyleClone(view);
+    viewer->RVStyleClone(view);
+    ASSERT_TRUE(qvtest::waitFor([&] { return !view->piecesPending(); }));
+    EXPECT_EQ(view->findChildren<QTextDocument *>().size(), 1);
+    const RichDocument &shown = view->richDocument();
+    ASSERT_EQ(shown.count(), kItems);
+    EXPECT_EQ(shown.itemText(kItems - 1), doc.itemText(kItems - 1));
+    EXPECT_EQ(shown.itemTag(kItems - 1), doc.itemTag(kItems - 1));
+    QTextCursor end(view->document());
+    end.movePosition(QTextCursor::End);
+    EXPECT_EQ(view->posOfCursor(end.position()).item, kItems - 1); // laid out to its end
+    EXPECT_EQ(view->document()->blockCount(), kParagraphs);
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    // Memory per item, the model included (a sanitizer keeps freed blocks).
+    const long perItem = (residentKiB() - before) * 1024 / kItems;
+    std::printf("[ memory   ] %ld bytes an item\n", perItem);
+    EXPECT_LT(perItem, 3000);
+#endif
+}
+
+TEST_F(KeptLargeTabTest, ACloseTakesEffectWhileItOpens)
+{
+    ViewerTestAccess::shutdown(*viewer).shutdownPumpMs = 0;
+    ViewerTestAccess::shutdown(*viewer).shutdownSleepMs = 0;
+    // The user closes the window right after the start; the close takes effect
+    // when the program next gets its turn, long before the tab is all shown.
+    constexpr qint64 askedAt = 20;
+    QElapsedTimer clock;
+    qint64 closedAt = -1;
+    bool stillOpening = false;
+    QTimer::singleShot(int(askedAt), viewer.get(), [&] {
+        stillOpening = !keptView() || keptView()->piecesPending();
+        viewer->close();
+        closedAt = clock.elapsed();
+    });
+    clock.start();
+    kept->Customize();
+    ASSERT_TRUE(qvtest::waitFor([&] { return closedAt >= 0; }));
+    std::printf("[ closed   ] %lld ms after it was asked\n", static_cast<long long>(closedAt - askedAt));
+    EXPECT_TRUE(stillOpening);
+    EXPECT_EQ(storedKeys(), QStringList{QStringLiteral("1")}); // kept for the next start
 }
 
 TEST_F(KeptTabsTest, KeptBooksReopenKeptAndABrokenOneLeavesNoEmptyTab)

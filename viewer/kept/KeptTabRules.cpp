@@ -1,6 +1,7 @@
 #include "viewer/kept/KeptTabRules.h"
 
 #include "foundation/IniStrings.h"
+#include "platform/core/RichDocument.h"
 
 #include <QFileInfo>
 
@@ -18,6 +19,20 @@ QList<KeptEntry> KeptEntries(const QStringList &lines, bool books)
             out.append(e);
     }
     return out;
+}
+
+qint64 KeptDocumentParts(const RichDocument &doc)
+{
+    qint64 n = doc.count();
+    for (const RichItem &it : doc.items()) {
+        if (!it.table)
+            continue;
+        const RichTable &t = *it.table;
+        for (int r = 0; r < t.rows(); ++r)
+            for (int c = 0; c < t.columns(); ++c)
+                n += 1 + KeptDocumentParts(t.cell(r, c));
+    }
+    return n;
 }
 
 QString NextKeptKey(const QStringList &keys)

@@ -12,6 +12,7 @@
 namespace qv {
 
 class IniString;
+class RichDocument;
 
 // One [OpenPanels] line: its key and the stored record's text.
 struct KeptEntry {
@@ -31,6 +32,10 @@ PanelType KeptPanelKind(const IniString &record, const IniString *child);
 
 // The saved document's base name: the time as "yyyymmddhhnnsszzz".
 QString SavedTabStamp(const QDateTime &when);
+
+// What a kept document costs to show: its items and table cells, those of
+// the cells' documents included.
+qint64 KeptDocumentParts(const RichDocument &doc);
 
 // True when file lies directly inside folder (after resolving "..", links and case
 // where the file system ignores it); a release deletes nothing else.

@@ -11,6 +11,7 @@
 #include "foundation/ui/ImageUnit.h"
 #include "platform/core/RichDocument.h"
 #include "platform/core/RichDocumentFile.h"
+#include "platform/core/Threads.h"
 #include "platform/ui/RichView.h"
 #include "platform/ui/TabControl.h"
 #include "viewer/kept/KeptTabRules.h"
@@ -133,6 +134,9 @@ void KeptTabs::keep(TAppPanel *p)
             when = when.addMSecs(1);
             path = IO::Combine(folder, SavedTabStamp(when) + QStringLiteral(".rvf"));
         }
+        // Kept only if it can be re-opened: the next start shows no larger document.
+        if (KeptDocumentParts(rv->richDocument()) > MaxDocumentParts)
+            throw std::runtime_error("The tab is too large to keep");
         QString error;
         if (!saveRichDocumentFile(path, rv->richDocument(), &error))
             throw std::runtime_error(error.toStdString());
@@ -211,7 +215,7 @@ void KeptTabs::Customize()
         reopenBooks(lines, firstTab);
 
         stage = QStringLiteral("Re-open resources");
-        reopenResources(lines, *firstTab);
+        reopenResources(lines, firstTab);
 
         stage = QStringLiteral("Updated documents");
         if (UpdateStatusDuty *status = v->peer<UpdateStatusDuty>())
@@ -340,72 +344,158 @@ void KeptTabs::keptBookLoaded(Book *book, const QString &file, QPointer<TabItem>
     }
 }
 
-void KeptTabs::reopenResources(const QStringList &lines, QPointer<TabItem> &firstTab)
-{
-    TViewer *v = viewer();
+// The kept documents are read on a worker, one after the other in the
+// lines' order, and handed back one by one: the start goes on meanwhile, and
+// each document becomes its tab on the main thread, laid out in pieces.
+struct KeptTabs::Reopening {
+    struct Entry {
+        QString key;
+        std::shared_ptr<IniString> record;
+        QString file;
+        bool hasFile = false;
+    };
+    std::vector<Entry> entries;
+    std::shared_ptr<QPointer<TabItem>> firstTab;
     QStringList missing;
     QStringList damaged;
+};
+
+// What the worker hands back for one entry.
+struct KeptTabs::ReadDocument {
+    size_t entry = 0;
+    bool missing = false;
+    QString error;                     // the document could not be read
+    std::shared_ptr<RichDocument> doc; // read when the entry has a document
+};
+
+void KeptTabs::reopenResources(const QStringList &lines, const std::shared_ptr<QPointer<TabItem>> &firstTab)
+{
+    auto job = std::make_shared<Reopening>();
+    job->firstTab = firstTab;
     for (const auto &[key, value] : KeptEntries(lines, false)) {
         std::shared_ptr<IniString> record(IniString::FromString(value).release());
         if (!record)
             continue;
-        const QString file = record->attr.value(QStringLiteral("File"));
-        if (record->attr.contains(QStringLiteral("File")) && !QFileInfo::exists(file)) {
-            missing << key;
-            continue;
-        }
-        // One damaged document must not keep the others from opening.
-        RichDocument doc;
-        QString error;
-        // Its entry goes, so the message comes once and not at every start;
-        // the document itself is left for the user.
-        if (!file.isEmpty() && !loadRichDocumentFile(file, doc, &error, MaxDocumentSize)) {
-            damaged << QStringLiteral("A kept tab could not be read and is no longer kept: ") +
-                           QDir::toNativeSeparators(file)
-                    << QStringLiteral("Error: ") + error;
-            missing << key;
-            continue;
-        }
+        const bool hasFile = record->attr.contains(QStringLiteral("File"));
+        job->entries.push_back({key, record, record->attr.value(QStringLiteral("File")), hasFile});
+    }
+    if (job->entries.empty())
+        return;
+    reopening_ = job;
 
-        const QString name = record->attr.value(QStringLiteral("Name"));
-        const QString shortName = record->attr.value(QStringLiteral("ShortName"));
-        std::shared_ptr<IniString> child;
-        if (record->children.size() == 1) {
-            // The panel owns its creation record: a detached copy of the child.
-            child.reset(IniString::FromString(record->children.front()->ToString()).release());
+    struct Wanted {
+        QString file;
+        bool hasFile;
+    };
+    std::vector<Wanted> wanted;
+    for (const Reopening::Entry &e : job->entries)
+        wanted.push_back({e.file, e.hasFile});
+    QPointer<KeptTabs> self = this;
+    const qint64 maxSize = MaxDocumentSize, maxParts = MaxDocumentParts;
+    startWorker([self, job, wanted = std::move(wanted), maxSize, maxParts] {
+        // Only the file names and limits are read here; job stays the main thread's.
+        for (size_t i = 0; i < wanted.size() && !isQuitting(); ++i) {
+            auto read = std::make_shared<ReadDocument>();
+            read->entry = i;
+            const Wanted &w = wanted[i];
+            if (w.hasFile && !QFileInfo::exists(w.file)) {
+                read->missing = true;
+            } else if (!w.file.isEmpty()) {
+                try {
+                    read->doc = std::make_shared<RichDocument>();
+                    QString error;
+                    if (!loadRichDocumentFile(w.file, *read->doc, &error, maxSize))
+                        read->error = error;
+                    else if (KeptDocumentParts(*read->doc) > maxParts)
+                        read->error = QStringLiteral("Rich document too large");
+                } catch (const std::exception &e) {
+                    read->error = QString::fromLocal8Bit(e.what()); // out of memory, say
+                }
+                if (!read->error.isEmpty())
+                    read->doc.reset();
+            }
+            queueOnMainThread([self, job, read] {
+                if (self && self->reopening_ == job)
+                    self->resourceRead(*read);
+            });
         }
-        const PanelType kind = KeptPanelKind(*record, child.get());
+        queueOnMainThread([self, job] {
+            if (self && self->reopening_ == job)
+                self->resourcesDone();
+        });
+    });
+}
+
+void KeptTabs::resourceRead(ReadDocument &read)
+{
+    Reopening &job = *reopening_;
+    const Reopening::Entry &e = job.entries.at(read.entry);
+    if (read.missing) {
+        job.missing << e.key;
+        return;
+    }
+    // One damaged document must not keep the others from opening. Its entry
+    // goes, so the message comes once and not at every start; the document
+    // itself is left for the user.
+    if (!read.error.isEmpty()) {
+        job.damaged << QStringLiteral("A kept tab could not be read and is no longer kept: ") +
+                           QDir::toNativeSeparators(e.file)
+                    << QStringLiteral("Error: ") + read.error;
+        job.missing << e.key;
+        return;
+    }
+    TViewer *v = viewer();
+    try {
+        const IniString &record = *e.record;
+        const QString name = record.attr.value(QStringLiteral("Name"));
+        const QString shortName = record.attr.value(QStringLiteral("ShortName"));
+        std::shared_ptr<IniString> child;
+        if (record.children.size() == 1) {
+            // The panel owns its creation record: a detached copy of the child.
+            child.reset(IniString::FromString(record.children.front()->ToString()).release());
+        }
+        const PanelType kind = KeptPanelKind(record, child.get());
         const bool web =
-            record->attr.contains(QStringLiteral("url")) || (child && child->attr.contains(QStringLiteral("url")));
-        TAppPanel *p = v->NewPanel(child, name, shortName, kind, firstTab, nullptr, true);
+            record.attr.contains(QStringLiteral("url")) || (child && child->attr.contains(QStringLiteral("url")));
+        TAppPanel *p = v->NewPanel(child, name, shortName, kind, *job.firstTab, nullptr, true);
         if (!p)
-            continue; // NewPanel has reported it
+            return; // NewPanel has reported it
         p->KeepPressed = true;
-        p->KeepID = key;
-        if (!file.isEmpty()) {
-            p->Filename = file;
+        p->KeepID = e.key;
+        if (read.doc) {
+            p->Filename = e.file;
             if (RichView *rv = p->GetRichView()) {
+                RichDocument &doc = *read.doc;
                 v->Styles().FixTextStyles(doc);
                 bool footnotes = false;
                 for (int i = 0; i < doc.count() && !footnotes; ++i)
                     footnotes = doc.itemStyle(i) == 36 || doc.itemStyle(i) == 37;
                 p->FnFlag = footnotes;
-                rv->setRichDocument(std::move(doc));
+                rv->setRichDocumentInPieces(std::move(doc));
             }
         } else if (web) {
-            p->Creation = record;
+            p->Creation = e.record;
             if (WebBrowserHost *browser = p->GetBrowser()) {
-                const QString url = record->attr.contains(QStringLiteral("url"))
-                                        ? record->attr.value(QStringLiteral("url"))
+                const QString url = record.attr.contains(QStringLiteral("url"))
+                                        ? record.attr.value(QStringLiteral("url"))
                                         : child->attr.value(QStringLiteral("url"));
                 browser->setAddress(url);
             }
         }
         showKept(p);
+    } catch (const std::exception &ex) {
+        reportKept(QStringLiteral("Viewer.Customization"),
+                   QStringList{QStringLiteral("Viewer.Customization Last location: Re-open resources")} +
+                       exceptionLines(ex));
     }
-    dropEntries(missing);
-    if (!damaged.isEmpty())
-        reportKept(QStringLiteral("Viewer.Customization"), damaged);
+}
+
+void KeptTabs::resourcesDone()
+{
+    const std::shared_ptr<Reopening> job = std::move(reopening_);
+    dropEntries(job->missing);
+    if (!job->damaged.isEmpty())
+        reportKept(QStringLiteral("Viewer.Customization"), job->damaged);
 }
 
 } // namespace qv

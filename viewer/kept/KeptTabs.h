@@ -38,6 +38,15 @@ public:
     // well below what re-opening can lay out in reasonable memory.
     static constexpr qint64 DefaultMaxDocumentSize = qint64(32) << 20;
     static inline qint64 MaxDocumentSize = DefaultMaxDocumentSize; // tests lower it
+    // And at most this many items and table cells (KeptDocumentParts): a
+    // shown item costs about a kilobyte however short it is, so a file of
+    // short items within the size above would take gigabytes to show. Twice
+    // the search report of "the" over a whole Bible fits.
+    static constexpr qint64 DefaultMaxDocumentParts = 450000;
+    static inline qint64 MaxDocumentParts = DefaultMaxDocumentParts; // tests lower it
+
+    // The kept documents are still being read (re-opened tabs still coming).
+    bool reopening() const { return reopening_ != nullptr; }
 
 private:
     void keepClick(TAppPanel *panel) override { KeepClick(panel); }
@@ -45,7 +54,11 @@ private:
     void keep(TAppPanel *p);
     void release(TAppPanel *p);
     void reopenBooks(const QStringList &lines, const std::shared_ptr<QPointer<TabItem>> &firstTab);
-    void reopenResources(const QStringList &lines, QPointer<TabItem> &firstTab);
+    struct Reopening;
+    struct ReadDocument;
+    void reopenResources(const QStringList &lines, const std::shared_ptr<QPointer<TabItem>> &firstTab);
+    void resourceRead(ReadDocument &read);
+    void resourcesDone();
     void keptBookLoaded(Book *book, const QString &file, QPointer<TabItem> reserved,
                         const std::shared_ptr<QPointer<TabItem>> &firstTab);
     void dropEntries(const QStringList &keys);
@@ -59,6 +72,7 @@ private:
         QString key;
     };
     QList<WaitingEntry> waiting_;
+    std::shared_ptr<Reopening> reopening_;
 };
 
 } // namespace qv

@@ -36,8 +36,8 @@ public:
 
     // False before the main window is made and after it has gone.
     virtual bool exists() const = 0;
-    // True once the main window's close has begun: the program ends, and
-    // work done for it stops.
+    // True once the main window has begun to close (and after it has gone):
+    // a run that pumps messages stops at its next checkpoint.
     virtual bool closing() const = 0;
 
     // Books and tabs.

@@ -23,7 +23,7 @@ bool ViewerPort::exists() const
 
 bool ViewerPort::closing() const
 {
-    return viewer_ && viewer_->Closing();
+    return !viewer_ || viewer_->Closing();
 }
 
 QList<Book *> ViewerPort::openBooks() const

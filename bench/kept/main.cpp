@@ -1,0 +1,163 @@
+// quorvel-bench-kept [ITEMS] [runs|paragraphs|empty] [CLOSE_AFTER_MS]
+// Keeps a document of ITEMS short tagged text items (default 405000, about
+// 32 MB: runs of 40 items a paragraph; paragraphs: one item each; empty:
+// empty paragraphs, the costliest item there is), starts the program's stages in a throw-away home so
+// that it re-opens the tab, and prints one figure per line:
+//   file_size 32000 KiB       the kept document
+//   shown 9000 ms             from the start until the tab is laid out to its end
+//   longest_pause 90 ms       longest time without handling events meanwhile
+//   peak_resident 450 MiB     the process's peak resident memory
+//   close 150 ms              from the main window's close asked (CLOSE_AFTER_MS
+//                             after the start; else once shown) until the event loop ends
+//   teardown 80 ms            deleting the windows after it
+#include "app/ProgramStages.h"
+#include "bench/OffscreenDefault.h"
+#include "foundation/Environment.h"
+#include "foundation/IniStrings.h"
+#include "foundation/ProgramFolders.h"
+#include "foundation/QXINIFiles.h"
+#include "platform/core/RichDocument.h"
+#include "platform/core/RichDocumentFile.h"
+#include "platform/core/Threads.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/RichView.h"
+#include "platform/ui/TabControl.h"
+#include "viewer/kept/KeptTabs.h"
+#include "viewer/main/QuorvRV.h"
+#include "viewer/main/Startup.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+
+using namespace qv;
+
+namespace {
+
+long peakKiB()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
+RichDocument keptDocument(int items, const QByteArray &shape)
+{
+    RichDocument doc;
+    for (int i = 0; i < items; ++i) {
+        const bool paragraph = shape != "runs" || i % 40 == 0;
+        if (shape == "empty") {
+            doc.addText(QString(), 0, paragraph ? 0 : -1);
+            continue;
+        }
+        // About 80 bytes in the file: a short word and a verse mark.
+        const int n = doc.addText(QStringLiteral("w%1 ").arg(i, 6, 10, QLatin1Char('0')), i % 3, paragraph ? 0 : -1);
+        doc.setItemTag(n, QString(QChar(4)) + QStringLiteral("V%1").arg(i, 20, 10, QLatin1Char('0')));
+    }
+    return doc;
+}
+
+// The kept tab's view once the start has made it.
+RichView *keptView()
+{
+    if (!Viewer)
+        return nullptr;
+    for (TabControl *tc : {Viewer->TabControlLeft(), Viewer->TabControlRight(), Viewer->TabControlBottom()})
+        for (int i = 0; i < tc->count(); ++i)
+            if (auto *p = qobject_cast<TAppPanel *>(tc->item(i)->tagObject()))
+                if (p->KeepPressed && p->GetRichView())
+                    return p->GetRichView();
+    return nullptr;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    useOffscreenWithoutDisplay();
+    Application app(argc, argv);
+    app.setQuitOnLastWindowClosed(false);
+    const int items = argc > 1 ? std::atoi(argv[1]) : 405000;
+    const QByteArray shape = argc > 2 ? QByteArray(argv[2]) : QByteArray("runs");
+    const qint64 closeAfter = argc > 3 ? std::atoll(argv[3]) : -1;
+
+    QTemporaryDir tmp;
+    FixedEnvironment env;
+    env.program = tmp.filePath(QStringLiteral("opt/quorvellanthine"));
+    env.userRoot = tmp.filePath(QStringLiteral("config"));
+    env.sharedRoot = tmp.filePath(QStringLiteral("share"));
+    env.current = tmp.path();
+    env.clock = QDateTime::currentDateTime();
+    const ScopedEnvironment guard(&env);
+    QDir().mkpath(tmp.filePath(QStringLiteral("opt")));
+    GetHomePath();
+
+    // The kept tab: its document in "SavedTabs" and its entry.
+    QDir().mkpath(KeptTabs::SavedTabsPath());
+    const QString file = KeptTabs::SavedTabsPath() + QStringLiteral("/20260101120000000.rvf");
+    int paragraphs = 0;
+    {
+        const RichDocument doc = keptDocument(items, shape);
+        for (const RichItem &it : doc.items())
+            paragraphs += it.startsParagraph() ? 1 : 0;
+        if (!saveRichDocumentFile(file, doc))
+            return 1;
+    }
+    IniString record(QStringLiteral("ini"));
+    record.attr.insert(QStringLiteral("Name"), QStringLiteral("Kept"));
+    record.attr.insert(QStringLiteral("ShortName"), QStringLiteral("Kept"));
+    record.attr.insert(QStringLiteral("File"), file);
+    UserIni->WriteString(QStringLiteral("OpenPanels"), QStringLiteral("1"), record.ToString());
+    UserIni->UpdateFile();
+    ResetProgramFoldersForTests(); // read afresh, as at a real start
+
+    QElapsedTimer clock;
+    qint64 last = 0, longest = 0, shownAt = -1, closedAt = -1, loopEnd = -1;
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        const qint64 now = clock.elapsed();
+        if (closedAt < 0)
+            longest = std::max(longest, now - last);
+        last = now;
+        // Shown when the view's document holds every paragraph.
+        RichView *view = keptView();
+        if (shownAt < 0 && view && view->document()->blockCount() == paragraphs)
+            shownAt = now;
+        const bool closeNow = closeAfter >= 0 ? now >= closeAfter : shownAt >= 0 && now >= shownAt + 500;
+        if (closedAt < 0 && closeNow && Viewer) {
+            closedAt = now;
+            Viewer->close();
+        }
+    });
+    clock.start();
+    tick.start(2);
+    RunStartup(ProgramStages({}, {}), [&] {
+        const int rc = QApplication::exec();
+        loopEnd = clock.elapsed();
+        return rc;
+    });
+    DestroyProgramWindows();
+    waitForWorkers(10000);
+    const qint64 end = clock.elapsed();
+
+    std::printf("file_size %lld KiB\n", static_cast<long long>(QFile(file).size() / 1024));
+    std::printf("shown %lld ms\n", static_cast<long long>(shownAt));
+    std::printf("longest_pause %lld ms\n", static_cast<long long>(longest));
+    std::printf("peak_resident %ld MiB\n", peakKiB() / 1024);
+    // A close asked while the program is held takes effect only later.
+    const qint64 asked = closeAfter >= 0 ? closeAfter : closedAt;
+    std::printf("close %lld ms\n", static_cast<long long>(loopEnd - asked));
+    std::printf("teardown %lld ms\n", static_cast<long long>(end - loopEnd));
+    return 0;
+}
