@@ -3,6 +3,7 @@
 // with a light-made table included, and the light bands (the "have video
 // links" box, the picker's search banner, the codec choices) stay readable.
 // With QV_SHOTS_DIR set, each window is saved as h5-dark-<stage>.png.
+#include "tests/app/StartedProgram.h"
 #include "tests/app/StartupFixture.h"
 
 #include "customization/settings/CustomizationForm.h"
@@ -31,13 +32,6 @@ namespace {
 class DarkStyleScreenshotTest : public qvtest::StartupFixture
 {};
 
-QByteArray shippedStyle(const char *file)
-{
-    QFile f(QStringLiteral(QV_SOURCE_DIR "/data/styles/") + QString::fromLatin1(file));
-    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << file;
-    return f.readAll();
-}
-
 TEST_F(DarkStyleScreenshotTest, EveryWindowFollowsTheDarkStyle)
 {
     RunStartup(ProgramStages({}, {}), [] { return 0; });
@@ -47,17 +41,7 @@ TEST_F(DarkStyleScreenshotTest, EveryWindowFollowsTheDarkStyle)
     qvtest::settle();
     ASSERT_TRUE(Configuration);
     const auto restore = qScopeGuard([] { ApplyDefaultPresentationStyle(); });
-    ContainerWriter styles;
-    styles.add(QStringLiteral(" DEFAULT"), shippedStyle("default.qss"));
-    styles.add(QStringLiteral("Quorvel Light"), shippedStyle("light.qss"));
-    styles.add(QStringLiteral("Quorvel Dark"), shippedStyle("dark.qss"));
-    QDir().mkpath(HomePath);
-    ASSERT_TRUE(styles.write(IO::Combine(HomePath, kStylesContainer)));
-    IO::InitMaps();
-    // The styles were listed at start-up, before this container was there.
-    for (const QString &name : AvailableStyleNames())
-        if (Customization->cbMode->findText(name) < 0)
-            Customization->cbMode->addItem(name);
+    qvtest::installShippedStyles();
     Viewer->resize(1200, 800);
     Viewer->show();
 

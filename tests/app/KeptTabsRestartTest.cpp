@@ -15,6 +15,7 @@
 #include "search/BaseSearchForm.h"
 #include "search/ByReferenceForm.h"
 #include "search/SimpleSearchForm.h"
+#include "tests/app/StartedProgram.h"
 #include "tests/book/BookTestUtil.h"
 #include "tests/support/lib/ScopedFolders.h"
 #include "tests/viewer/ViewerFixture.h"
@@ -97,11 +98,7 @@ protected:
         ASSERT_TRUE(qvtest::waitFor([kept] { return !kept || !kept->reopening(); }));
     }
     static bool loadsDone() { return ViewerTestAccess::loading(*Viewer).OpeningBooks == 0; }
-    static void writeBook(const QString &fileName, const QString &source)
-    {
-        ASSERT_TRUE(qvtest::writeFile(HomePath + u'/' + fileName, WriteBookBytes(qvtest::compileSource(source))));
-        IO::InitMaps();
-    }
+    static void writeBook(const QString &fileName, const QString &source) { qvtest::writeHomeBook(fileName, source); }
     static QCheckBox *bookBox(const QString &name)
     {
         OpenTab *open = OpenTab::of(Viewer);
@@ -118,13 +115,7 @@ protected:
     }
     void quit()
     {
-        if (!Viewer)
-            return;
-        Viewer->close();
-        QApplication::processEvents();
-        DestroyProgramWindows();
-        ResetConfigurationForTests();
-        TBase::SetMainWindow(nullptr);
+        qvtest::quitStartedProgram();
         SearchTabCounter = 1;
     }
 

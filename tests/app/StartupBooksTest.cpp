@@ -15,6 +15,7 @@
 #include "foundation/ui/ImageUnit.h"
 #include "platform/ui/FakeServices.h"
 #include "platform/ui/TabControl.h"
+#include "tests/app/StartedProgram.h"
 #include "tests/book/BookTestUtil.h"
 #include "tests/support/lib/ScopedFolders.h"
 #include "tests/viewer/ViewerFixture.h"
@@ -114,21 +115,8 @@ protected:
         return s.initialloaddone && s.initialLoadsPending == 0 &&
                ViewerTestAccess::loading(*Viewer).loadbooks.isEmpty() && helpBack;
     }
-    void quit()
-    {
-        if (!Viewer)
-            return;
-        Viewer->close();
-        QApplication::processEvents();
-        DestroyProgramWindows();
-        ResetConfigurationForTests();
-        TBase::SetMainWindow(nullptr);
-    }
-    static void writeBook(const QString &fileName, const QString &source)
-    {
-        ASSERT_TRUE(qvtest::writeFile(HomePath + u'/' + fileName, WriteBookBytes(qvtest::compileSource(source))));
-        IO::InitMaps();
-    }
+    void quit() { qvtest::quitStartedProgram(); }
+    static void writeBook(const QString &fileName, const QString &source) { qvtest::writeHomeBook(fileName, source); }
     static QString path(const QString &fileName) { return HomePath + u'/' + fileName; }
     static QCheckBox *bookBox(const QString &fileName)
     {

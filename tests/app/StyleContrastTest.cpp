@@ -4,6 +4,7 @@
 // 4.5:1, glyphs and box outlines 3:1), hovered and not, checked and not.
 // QV_SHOTS_DIR set: the windows are saved as <style>-<window>.png;
 // QV_SURVEY set: every reading is printed.
+#include "tests/app/StartedProgram.h"
 #include "tests/app/StartupFixture.h"
 
 #include "customization/settings/CustomizationForm.h"
@@ -76,20 +77,7 @@ protected:
         Viewer->FormPaint(); // the first paint's start-up fills the settings model
         qvtest::settle();
         ASSERT_TRUE(Configuration);
-        ContainerWriter styles;
-        for (const auto &[name, file] : {std::pair{" DEFAULT", "default.qss"}, std::pair{"Quorvel Light", "light.qss"},
-                                         std::pair{"Quorvel Dark", "dark.qss"}}) {
-            QFile f(QStringLiteral(QV_SOURCE_DIR "/data/styles/") + QLatin1String(file));
-            ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << file;
-            styles.add(QString::fromLatin1(name), f.readAll());
-        }
-        QDir().mkpath(HomePath);
-        ASSERT_TRUE(styles.write(IO::Combine(HomePath, kStylesContainer)));
-        IO::InitMaps();
-        // The styles were listed at start-up, before this container was there.
-        for (const QString &name : AvailableStyleNames())
-            if (Customization->cbMode->findText(name) < 0)
-                Customization->cbMode->addItem(name);
+        qvtest::installShippedStyles();
         Viewer->move(0, 0);
         Viewer->show();
         // The start's own loads (the help book among them) bring their tabs

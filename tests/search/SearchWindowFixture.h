@@ -66,8 +66,8 @@ inline QString smallBibleSource(const QString &name, const QString &abbrev)
         .arg(name, abbrev);
 }
 
-// Clicks a history bar's left or right arrow.
-inline void clickArrow(QScrollBar *bar, bool left)
+// Where a history bar's part lies, as its style draws it.
+inline QRect historyBarPart(QScrollBar *bar, QStyle::SubControl part)
 {
     QStyleOptionSlider opt;
     opt.initFrom(bar);
@@ -78,8 +78,13 @@ inline void clickArrow(QScrollBar *bar, bool left)
     opt.sliderValue = bar->value();
     opt.singleStep = bar->singleStep();
     opt.pageStep = bar->pageStep();
-    const QRect r = bar->style()->subControlRect(QStyle::CC_ScrollBar, &opt,
-                                                 left ? QStyle::SC_ScrollBarSubLine : QStyle::SC_ScrollBarAddLine, bar);
+    return bar->style()->subControlRect(QStyle::CC_ScrollBar, &opt, part, bar);
+}
+
+// Clicks a history bar's left or right arrow.
+inline void clickArrow(QScrollBar *bar, bool left)
+{
+    const QRect r = historyBarPart(bar, left ? QStyle::SC_ScrollBarSubLine : QStyle::SC_ScrollBarAddLine);
     QTest::mouseClick(bar, Qt::LeftButton, {}, r.center());
 }
 
@@ -90,18 +95,7 @@ inline void clickArrow(QScrollBar *bar, bool left)
 inline QList<int> dragHistoryBar(QScrollBar *bar, QLabel *label, int dx, int steps,
                                  const std::function<void(int entry)> &seen)
 {
-    const auto handle = [bar] {
-        QStyleOptionSlider opt;
-        opt.initFrom(bar);
-        opt.orientation = Qt::Horizontal;
-        opt.minimum = bar->minimum();
-        opt.maximum = bar->maximum();
-        opt.sliderPosition = bar->sliderPosition();
-        opt.sliderValue = bar->value();
-        opt.singleStep = bar->singleStep();
-        opt.pageStep = bar->pageStep();
-        return bar->style()->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarSlider, bar);
-    };
+    const auto handle = [bar] { return historyBarPart(bar, QStyle::SC_ScrollBarSlider); };
     const QPoint grip = handle().center();
     QTest::mousePress(bar, Qt::LeftButton, {}, grip);
     EXPECT_TRUE(bar->isSliderDown());
@@ -124,17 +118,8 @@ inline QList<int> dragHistoryBar(QScrollBar *bar, QLabel *label, int dx, int ste
 // How far a history bar's handle can travel from where it stands to the right end.
 inline int historyBarRoomRight(QScrollBar *bar)
 {
-    QStyleOptionSlider opt;
-    opt.initFrom(bar);
-    opt.orientation = Qt::Horizontal;
-    opt.minimum = bar->minimum();
-    opt.maximum = bar->maximum();
-    opt.sliderPosition = bar->sliderPosition();
-    opt.sliderValue = bar->value();
-    opt.pageStep = bar->pageStep();
-    const QStyle *st = bar->style();
-    return st->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarGroove, bar).right() -
-           st->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarSlider, bar).right();
+    return historyBarPart(bar, QStyle::SC_ScrollBarGroove).right() -
+           historyBarPart(bar, QStyle::SC_ScrollBarSlider).right();
 }
 
 inline std::string joinedEntries(const QList<int> &entries)

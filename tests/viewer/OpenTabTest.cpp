@@ -43,6 +43,16 @@ QString bookSource(const char *name, const char *abbrev)
         .arg(QLatin1String(name), QLatin1String(abbrev));
 }
 
+// The names on a tab control's panel tabs, in order (fixed tabs left out).
+QStringList panelTabNames(TabControl *tc)
+{
+    QStringList names;
+    for (int i = 0; i < tc->count(); ++i)
+        if (qobject_cast<TAppPanel *>(tc->item(i)->tagObject()))
+            names << tc->item(i)->text();
+    return names;
+}
+
 class OpenTabTest : public ::testing::Test
 {
 protected:
@@ -401,12 +411,8 @@ TEST_F(OpenTabTest, ContentsTabsTakeTheOrderTheBooksWereAskedForWhateverComesFir
         panels << LoadHostOf(*viewer).newPanel(*books.at(n - 1), r);
         ASSERT_TRUE(panels.last());
     }
-    QStringList order;
     TabControl *tc = viewer->TabControlLeft();
-    for (int i = 0; i < tc->count(); ++i)
-        if (qobject_cast<TAppPanel *>(tc->item(i)->tagObject()))
-            order << tc->item(i)->text();
-    EXPECT_EQ(order, (QStringList{QStringLiteral("One"), QStringLiteral("Two"), QStringLiteral("Three")}));
+    EXPECT_EQ(panelTabNames(tc), (QStringList{QStringLiteral("One"), QStringLiteral("Two"), QStringLiteral("Three")}));
     EXPECT_TRUE(first->data() == books.first()->HostTab);
     EXPECT_TRUE(tc->currentItem() == books.first()->HostTab);
     panels.clear();
@@ -457,12 +463,8 @@ TEST_F(OpenTabTest, ContentsTabsKeepTheOrderWhenOnePanelIsMadeInsideAnother)
     ASSERT_TRUE(nested);
     ASSERT_EQ(made.size(), 3);
 
-    QStringList order;
     TabControl *tc = viewer->TabControlLeft();
-    for (int i = 0; i < tc->count(); ++i)
-        if (qobject_cast<TAppPanel *>(tc->item(i)->tagObject()))
-            order << tc->item(i)->text();
-    EXPECT_EQ(order, (QStringList{QStringLiteral("One"), QStringLiteral("Two"), QStringLiteral("Three")}));
+    EXPECT_EQ(panelTabNames(tc), (QStringList{QStringLiteral("One"), QStringLiteral("Two"), QStringLiteral("Three")}));
     EXPECT_TRUE(first->data() == books.first()->HostTab);
     EXPECT_TRUE(tc->currentItem() == books.first()->HostTab);
     made.clear();
