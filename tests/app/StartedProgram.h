@@ -9,6 +9,7 @@
 #include "foundation/ProgramFolders.h"
 #include "foundation/QXIO.h"
 #include "foundation/ui/TBaseForm.h"
+#include "platform/core/Threads.h"
 #include "tests/book/BookTestUtil.h"
 #include "tests/support/lib/TempDir.h"
 #include "viewer/main/QuorvRV.h"
@@ -30,14 +31,17 @@ inline void writeHomeBook(const QString &fileName, const QString &source)
     qv::IO::InitMaps();
 }
 
-// Closes the main window as the user would, then takes down what the stages made.
+// Closes the main window as the user would, then ends the program as main
+// does: loads still running stop at their next main-thread call instead of
+// reaching the next start's windows. Ready for another start afterwards.
 inline void quitStartedProgram()
 {
     if (!qv::Viewer)
         return;
     qv::Viewer->close();
     QApplication::processEvents();
-    qv::DestroyProgramWindows();
+    EXPECT_TRUE(qv::EndProgram()) << "a job outlived the program";
+    qv::setQuitting(false);
     qv::ResetConfigurationForTests();
     qv::TBase::SetMainWindow(nullptr);
 }
