@@ -60,6 +60,11 @@ bool PlayTimeScan::start(const QStringList &linkKindLines, const QString &playLi
             // the program is quitting
         }
         running_ = false;
+        // An ended thread is joined, whether or not another scan ever starts.
+        queueOnMainThread([this] {
+            if (!running_.load() && thread_.joinable())
+                thread_.join();
+        });
     });
     return true;
 }
@@ -84,6 +89,8 @@ void PlayTimeScan::stopPlaytimeScan()
     }
     if (!running_.load())
         thread_.join();
+    else
+        thread_.detach(); // held by the system: it ends with the process
 }
 
 void PlayTimeScan::say(const QString &text)
