@@ -7,6 +7,7 @@
 #include "platform/ui/RichView.h"
 #include "search/ByReferenceForm.h"
 #include "search/SimpleSearchForm.h"
+#include "tests/app/StartedProgram.h"
 #include "tests/support/lib/ScopedFolders.h"
 #include "viewer/main/QuorvRV.h"
 #include "viewer/main/ViewerPeers.h"
@@ -46,9 +47,7 @@ TEST(ProgramMenus, OpenTabMenuGlyphShowsTheMenuAndALetterRunsItsCommand)
         EXPECT_TRUE(SimpleSearch->isVisible());
         return 0;
     });
-    DestroyProgramWindows();
-    ResetConfigurationForTests();
-    TBase::SetMainWindow(nullptr);
+    qvtest::endStartedProgram();
 }
 
 // The reference window as the program makes it: a right click on its
@@ -79,7 +78,5 @@ TEST(ProgramMenus, RightClickInTheReferenceWindowOpensTheMenu)
         MenuForm->hide();
         return 0;
     });
-    DestroyProgramWindows();
-    ResetConfigurationForTests();
-    TBase::SetMainWindow(nullptr);
+    qvtest::endStartedProgram();
 }

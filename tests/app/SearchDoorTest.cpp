@@ -1,5 +1,6 @@
 // The search and reference windows as start-up makes them: each run's
 // windows reach that run's main window through the port app/ hands them.
+#include "tests/app/StartedProgram.h"
 #include "tests/app/StartupFixture.h"
 
 #include "platform/ui/RichView.h"
@@ -42,9 +43,7 @@ TEST_F(SearchDoorTest, EachStartUpsWindowsReachItsOwnMainWindow)
         qvtest::settle();
         EXPECT_FALSE(Viewer->SearchAdvanced());
 
-        DestroyProgramWindows();
-        ResetConfigurationForTests();
-        TBase::SetMainWindow(nullptr);
+        qvtest::endStartedProgram();
     }
 }
 

@@ -31,19 +31,25 @@ inline void writeHomeBook(const QString &fileName, const QString &source)
     qv::IO::InitMaps();
 }
 
-// Closes the main window as the user would, then ends the program as main
-// does: loads still running stop at their next main-thread call instead of
-// reaching the next start's windows. Ready for another start afterwards.
+// Ends the program as main does, its windows deleted: loads still running stop
+// at their next main-thread call instead of reaching the next start's windows.
+// Ready for another start afterwards.
+inline void endStartedProgram()
+{
+    EXPECT_TRUE(qv::EndProgram()) << "a job outlived the program";
+    qv::setQuitting(false);
+    qv::ResetConfigurationForTests();
+    qv::TBase::SetMainWindow(nullptr);
+}
+
+// Closes the main window as the user would, then ends the program.
 inline void quitStartedProgram()
 {
     if (!qv::Viewer)
         return;
     qv::Viewer->close();
     QApplication::processEvents();
-    EXPECT_TRUE(qv::EndProgram()) << "a job outlived the program";
-    qv::setQuitting(false);
-    qv::ResetConfigurationForTests();
-    qv::TBase::SetMainWindow(nullptr);
+    endStartedProgram();
 }
 
 // Puts the shipped presentation styles into the home folder and lists them in

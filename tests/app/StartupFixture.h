@@ -5,6 +5,7 @@
 #include "foundation/Configuration.h"
 #include "foundation/ui/TBaseForm.h"
 #include "platform/core/ExceptionBoundary.h"
+#include "platform/core/Threads.h"
 #include "platform/ui/FakeServices.h"
 #include "tests/support/lib/ScopedFolders.h"
 
@@ -23,7 +24,9 @@ protected:
     }
     void TearDown() override
     {
-        qv::DestroyProgramWindows();
+        // Ended as main ends it, so that no job outlives the windows it serves.
+        qv::EndProgram(2000);
+        qv::setQuitting(false);
         qv::ResetConfigurationForTests();
         qv::TBase::SetMainWindow(nullptr);
         qv::setExceptionHandler(nullptr);
