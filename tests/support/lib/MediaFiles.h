@@ -32,22 +32,23 @@ QString realMediaUnavailable();
 // silent AAC audio. The error, or empty.
 QString writeVideoMp4(const QString &path, int ms, int width = 160, int height = 120);
 
+// Appends v to out in little-endian byte order (the WAV header's numbers).
+template <class T>
+inline void appendLE(QByteArray &out, T v)
+{
+    char b[sizeof(T)];
+    qToLittleEndian(v, b);
+    out.append(b, sizeof(T));
+}
+
 // A mono 16-bit PCM WAV file of ms milliseconds of silence at 8 kHz.
 inline QByteArray silentWav(int ms)
 {
     const quint32 rate = 8000, bytesPerSample = 2;
     const quint32 dataSize = rate * bytesPerSample * quint32(ms) / 1000;
     QByteArray out;
-    auto u32 = [&out](quint32 v) {
-        char b[4];
-        qToLittleEndian(v, b);
-        out.append(b, 4);
-    };
-    auto u16 = [&out](quint16 v) {
-        char b[2];
-        qToLittleEndian(v, b);
-        out.append(b, 2);
-    };
+    auto u32 = [&out](quint32 v) { appendLE(out, v); };
+    auto u16 = [&out](quint16 v) { appendLE(out, v); };
     out.append("RIFF");
     u32(36 + dataSize);
     out.append("WAVEfmt ");
@@ -73,21 +74,9 @@ inline QByteArray silentWav(int ms)
 inline bool writeSparseWav(const QString &path, quint64 dataBytes, bool rf64)
 {
     QByteArray h;
-    auto u16 = [&h](quint16 v) {
-        char b[2];
-        qToLittleEndian(v, b);
-        h.append(b, 2);
-    };
-    auto u32 = [&h](quint32 v) {
-        char b[4];
-        qToLittleEndian(v, b);
-        h.append(b, 4);
-    };
-    auto u64 = [&h](quint64 v) {
-        char b[8];
-        qToLittleEndian(v, b);
-        h.append(b, 8);
-    };
+    auto u16 = [&h](quint16 v) { appendLE(h, v); };
+    auto u32 = [&h](quint32 v) { appendLE(h, v); };
+    auto u64 = [&h](quint64 v) { appendLE(h, v); };
     const quint64 headerBytes = rf64 ? 80 : 44;
     h.append(rf64 ? "RF64" : "RIFF");
     u32(rf64 ? 0xFFFFFFFFu : quint32(headerBytes - 8 + dataBytes));
