@@ -13,6 +13,7 @@
 #include "customization/tools/inspect/InspectThread.h"
 #include "foundation/ProgramFolders.h"
 #include "foundation/QXIO.h"
+#include "tests/support/lib/ProcessMemory.h"
 #include "viewer/port/ViewerPort.h"
 
 #include <QApplication>
@@ -31,17 +32,6 @@ namespace {
 double megabytesPerSecond(qint64 bytes, qint64 nsecs)
 {
     return double(bytes) / (1024.0 * 1024.0) / (double(nsecs) / 1e9);
-}
-
-long peakResidentKb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    return -1;
 }
 
 // Chooses the view and waits until it is complete; returns the time taken.
@@ -125,7 +115,7 @@ int main(int argc, char **argv)
     std::printf("binary_view_32 %.2f MB/s\n", megabytesPerSecond(kFileBytes, ns32));
     std::printf("main_thread_longest_stall %lld ms\n", static_cast<long long>(stall));
     std::printf("switch_view %lld ms\n", static_cast<long long>(click));
-    std::printf("peak_memory %.0f MB\n", double(peakResidentKb()) / 1024.0);
+    std::printf("peak_memory %.0f MB\n", double(qvtest::processStatusKiB("VmHWM")) / 1024.0);
     // The view must hold every line, after the four header lines.
     return lines16 == 4 + (kFileBytes + 15) / 16 ? 0 : 2;
 }

@@ -22,6 +22,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/RichView.h"
 #include "platform/ui/TabControl.h"
+#include "tests/support/lib/ProcessMemory.h"
 #include "viewer/kept/KeptTabs.h"
 #include "viewer/main/QuorvRV.h"
 #include "viewer/main/Startup.h"
@@ -39,17 +40,6 @@
 using namespace qv;
 
 namespace {
-
-long peakKiB()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    return -1;
-}
 
 RichDocument keptDocument(int items, const QByteArray &shape)
 {
@@ -154,7 +144,7 @@ int main(int argc, char **argv)
     std::printf("file_size %lld KiB\n", static_cast<long long>(QFile(file).size() / 1024));
     std::printf("shown %lld ms\n", static_cast<long long>(shownAt));
     std::printf("longest_pause %lld ms\n", static_cast<long long>(longest));
-    std::printf("peak_resident %ld MiB\n", peakKiB() / 1024);
+    std::printf("peak_resident %ld MiB\n", qvtest::processStatusKiB("VmHWM") / 1024);
     // A close asked while the program is held takes effect only later.
     const qint64 asked = closeAfter >= 0 ? closeAfter : closedAt;
     std::printf("close %lld ms\n", static_cast<long long>(loopEnd - asked));

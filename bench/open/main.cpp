@@ -12,6 +12,7 @@
 #include "foundation/ProgramFolders.h"
 #include "foundation/ui/DisplayMemoForm.h"
 #include "platform/ui/TabControl.h"
+#include "tests/support/lib/ProcessMemory.h"
 #include "viewer/main/QuorvRV.h"
 #include "viewer/main/ViewerTestAccess.h"
 #include "viewer/open/OpenTab.h"
@@ -32,18 +33,6 @@
 using namespace qv;
 
 namespace {
-
-long rssMB()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : f.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong() / 1024;
-    }
-    return -1;
-}
 
 // Closes every book tab (the books go with them) and waits until they are gone.
 void closeAll(TViewer &v)
@@ -114,7 +103,7 @@ int main(int argc, char **argv)
             const qint64 ms = open(v, *tab, files, nullptr);
             if (files.size() > 1)
                 std::printf("open all %lld ms\n", static_cast<long long>(ms));
-            std::printf("rss %ld MB\n", rssMB());
+            std::printf("rss %ld MB\n", qvtest::processStatusKiB("VmRSS") / 1024);
         }
     }
     return rc;

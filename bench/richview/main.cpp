@@ -4,6 +4,7 @@
 #include "platform/core/RichDocument.h"
 #include "platform/core/RichDocumentFile.h"
 #include "platform/ui/RichView.h"
+#include "tests/support/lib/ProcessMemory.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -12,17 +13,6 @@
 #include <QTextDocument>
 #include <cstdio>
 
-static long residentKiB()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    return -1;
-}
-
 int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -30,7 +20,7 @@ int main(int argc, char **argv)
     useOffscreenWithoutDisplay();
     QApplication app(argc, argv);
     constexpr int kItems = 30000;
-    const long before = residentKiB();
+    const long before = qvtest::processStatusKiB("VmRSS");
 
     QElapsedTimer t;
     t.start();
@@ -57,7 +47,7 @@ int main(int argc, char **argv)
     view.show();
     QApplication::processEvents();
     const qint64 showMs = t.restart();
-    const long shown = residentKiB();
+    const long shown = qvtest::processStatusKiB("VmRSS");
     t.restart();
     view.scrollToCheckpoint(QStringLiteral("T%1").arg((kItems / 2 / 2) * 16 + 2));
     QApplication::processEvents();
@@ -66,7 +56,7 @@ int main(int argc, char **argv)
     qv::RichDocument back;
     qv::loadRichDocument(saved, back);
     const qint64 saveLoadMs = t.restart();
-    const long after = residentKiB();
+    const long after = qvtest::processStatusKiB("VmRSS");
     t.restart();
     view.format();
     QApplication::processEvents();

@@ -16,6 +16,7 @@
 #include "platform/ui/RichView.h"
 #include "platform/ui/TabControl.h"
 #include "tests/book/BookTestUtil.h"
+#include "tests/support/lib/ProcessMemory.h"
 #include "tests/support/lib/ScopedFolders.h"
 #include "tests/support/lib/TempDir.h"
 #include "tests/viewer/ViewerFixture.h"
@@ -594,17 +595,6 @@ private:
     int mostBlocks_ = 0;
 };
 
-long residentKiB()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    return -1;
-}
-
 } // namespace
 
 // Many short items make a kept report that is small on disk but costly to
@@ -643,7 +633,7 @@ protected:
 
 TEST_F(KeptLargeTabTest, OpensInPiecesAndKeepsOneLaidOutCopy)
 {
-    [[maybe_unused]] const long before = residentKiB(); // unread under the sanitizers
+    [[maybe_unused]] const long before = qvtest::processStatusKiB("VmRSS"); // unread under the sanitizers
     TurnWatch watch([this] { return keptDocument(); });
     QElapsedTimer clock;
     clock.start();
@@ -671,7 +661,7 @@ TEST_F(KeptLargeTabTest, OpensInPiecesAndKeepsOneLaidOutCopy)
     EXPECT_EQ(view->document()->blockCount(), kParagraphs);
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
     // Memory per item, the model included (a sanitizer keeps freed blocks).
-    const long perItem = (residentKiB() - before) * 1024 / kItems;
+    const long perItem = (qvtest::processStatusKiB("VmRSS") - before) * 1024 / kItems;
     std::printf("[ memory   ] %ld bytes an item\n", perItem);
     EXPECT_LT(perItem, 3000);
 #endif
