@@ -350,7 +350,10 @@ int BookRenderer::concordance(const RVTarget &rv, bool &cancel, qint32 w, const 
     if (w < 0 || size_t(w) >= bk_.Words.size())
         return remembered;
     const QString word = bk_.GetStr(bk_.Words[size_t(w)].word);
-    RVSetVerseTag(doc, doc.addText(WithBreakOpportunities(WithDirectionsClosed(bk_.name())), 10, -1),
+    // After other tags of the same list the book's name starts a line of its
+    // own rather than running on from the last verse or heading.
+    const int namePara = lastShown(doc).isNull() ? -1 : 1;
+    RVSetVerseTag(doc, doc.addText(WithBreakOpportunities(WithDirectionsClosed(bk_.name())), 10, namePara),
                   QStringLiteral("B"));
     RVSetVerseTag(doc, doc.addText(WithBreakOpportunities(QStringLiteral("    ") + WithDirectionsClosed(word)), 12, 8),
                   QStringLiteral("W"));

@@ -1,7 +1,7 @@
 // A block's heading as rendered: its title link, the links to its neighbours
 // and its note. Whatever follows a title on the heading's line stands apart
 // from it, as in a hymnal whose heading ends in the hymn's marks and whose
-// note names the tune.
+// note names the tune; verses and a concordance listing start lines of their own.
 #include "BookTestUtil.h"
 #include "RenderFakes.h"
 #include "book/render/BookRender.h"
@@ -81,4 +81,28 @@ TEST(HeadingNote, WhatFollowsATitleOnItsLineStandsApart)
         r.RVize(RVTarget{&panel.doc, &panel}, cancel, tags, 1, &noShow, -1, nullptr, false, true, false);
         EXPECT_EQ(shownLines(panel.doc), c.report);
     }
+}
+
+// A contents selection of a hymn and a concordance word renders both into one
+// tab: the word's listing starts with the book's name on a line of its own.
+TEST(HeadingNote, AConcordanceAfterAHymnStartsOnItsOwnLine)
+{
+    const char *source = "@name Hymns\n@abbrev HY\n@flags hymnal\n@tiers Hymns\n@concordance on\n"
+                         "= 5 Alpha | abbr=5\n@note Tune: ONE\n| <p>Alpha sings\n"
+                         "= 6 Beta | abbr=6\n| <p>Beta sings\n";
+    Book book;
+    ASSERT_EQ(qvtest::loadImage(book, qvtest::compileSource(QString::fromUtf8(source))), QString());
+    FakeHost host;
+    BookRenderer r(book, &host);
+    const qint32 w = book.wordidx.value(QStringLiteral("sings"), -1);
+    ASSERT_GE(w, 0);
+    QList<qint32> tags;
+    WalkTreeTag(book, MakeTag(0, ttBook), tags);
+    tags.append(MakeTag(w, ttRef));
+    bool cancel = false;
+    ASSERT_NE(r.RVize({}, cancel, tags, 1, nullptr, -1, nullptr, true, true, true), nullptr);
+    const QStringList lines = shownLines(host.panels.back()->doc);
+    ASSERT_GE(lines.size(), 5);
+    EXPECT_EQ(lines.mid(0, 5), (QStringList{"5 Alpha", "↘6 Beta Tune: ONE", "Alpha sings", "Hymns",
+                                            "    sings -- 2 References available"}));
 }
