@@ -67,6 +67,37 @@ QString keepListingTags(const QString &s)
     return out.trimmed();
 }
 
+// The last character the current paragraph shows (direction marks and
+// zero-width spaces show nothing); null when it shows none.
+QChar lastShown(const RichDocument &doc)
+{
+    for (int i = doc.count() - 1; i >= 0; --i) {
+        const RichItem &item = doc.item(i);
+        if (item.kind != RichItemKind::Text)
+            return QChar();
+        for (qsizetype k = item.text.size(); k > 0; --k)
+            if (item.text[k - 1].category() != QChar::Other_Format)
+                return item.text[k - 1];
+        if (item.startsLine())
+            break;
+    }
+    return QChar();
+}
+
+// Text going on after the last item gets a blank first where both would
+// otherwise touch: a title's marks ("... Shore v") and a note's "Tune: ..."
+// would read as one word.
+void keepApart(RichDocument &doc, const QString &next)
+{
+    const auto shown =
+        std::find_if(next.begin(), next.end(), [](QChar c) { return c.category() != QChar::Other_Format; });
+    if (shown == next.end() || shown->isSpace())
+        return;
+    const QChar last = lastShown(doc);
+    if (!last.isNull() && !last.isSpace())
+        doc.addText(QStringLiteral(" "), 0, -1);
+}
+
 } // namespace
 
 bool ShowRecordsMatch(const IniString &a, const IniString &b)
@@ -319,7 +350,10 @@ int BookRenderer::concordance(const RVTarget &rv, bool &cancel, qint32 w, const 
     if (w < 0 || size_t(w) >= bk_.Words.size())
         return remembered;
     const QString word = bk_.GetStr(bk_.Words[size_t(w)].word);
-    RVSetVerseTag(doc, doc.addText(WithBreakOpportunities(WithDirectionsClosed(bk_.name())), 10, -1),
+    // After other tags of the same list the book's name starts a line of its
+    // own rather than running on from the last verse or heading.
+    const int namePara = lastShown(doc).isNull() ? -1 : 1;
+    RVSetVerseTag(doc, doc.addText(WithBreakOpportunities(WithDirectionsClosed(bk_.name())), 10, namePara),
                   QStringLiteral("B"));
     RVSetVerseTag(doc, doc.addText(WithBreakOpportunities(QStringLiteral("    ") + WithDirectionsClosed(word)), 12, 8),
                   QStringLiteral("W"));
@@ -443,6 +477,7 @@ BookPanel *BookRenderer::RVize(const RVTarget &target, bool &cancel, const QList
     int E = minpara;
     qint32 lastVerse = -1, prevIdx = -1;
     bool media = false;
+    bool headingLine = false; // the last line shown is a heading's
     QStringList notes;
     const TextAttr plain = TextAttr::Create(0);
     for (qint32 tag : tags) {
@@ -455,6 +490,7 @@ BookPanel *BookRenderer::RVize(const RVTarget &target, bool &cancel, const QList
             E = minHead;
             lastVerse = -1;
             media = false;
+            headingLine = false;
             if (!validBlock(idx))
                 break;
             const Block &b = bk_.Blocks[size_t(idx)];
@@ -491,11 +527,13 @@ BookPanel *BookRenderer::RVize(const RVTarget &target, bool &cancel, const QList
                 const bool directions = HasDirectionControls(note);
                 const int noteFirst = doc.count();
                 int Q = 8;
+                bool started = false; // what the note shows first goes on the heading's line
                 const QString open = QStringLiteral("<a=\"");
                 for (qsizetype at; !cancel && (at = note.indexOf(open)) >= 0;) {
                     if (at > 0) {
                         doc.addText(WithBreakOpportunities(note.left(at)), 0, Q);
                         Q = -1;
+                        started = true;
                     }
                     const qsizetype gt = note.indexOf(u'>', at);
                     if (gt < 0) {
@@ -510,15 +548,23 @@ BookPanel *BookRenderer::RVize(const RVTarget &target, bool &cancel, const QList
                     const QString value = tagText.mid(q1 + 1, q2 < 0 ? -1 : q2 - q1 - 1).trimmed();
                     const qsizetype close = note.indexOf(QLatin1String("</a>"), gt + 1);
                     const QString hot = note.mid(gt + 1, close < 0 ? -1 : close - gt - 1);
-                    if (ok)
+                    if (ok) {
+                        if (!started)
+                            keepApart(doc, hot);
                         fmt_.RVLink(rv, plain, -1, fmt_.BookLink(value), false, hot);
+                        started = started || !hot.isEmpty();
+                    }
                     note = close < 0 ? QString() : note.mid(close + 4);
                 }
-                if (!note.isEmpty())
+                if (!note.isEmpty()) {
+                    if (!started)
+                        keepApart(doc, note);
                     doc.addText(WithBreakOpportunities(note), 0, -1);
+                }
                 if (directions)
                     BookFormatter::CloseDirections(doc, noteFirst);
             }
+            headingLine = doc.count() > remembered;
             break;
         }
         case ttVerse: {
@@ -530,8 +576,12 @@ BookPanel *BookRenderer::RVize(const RVTarget &target, bool &cancel, const QList
             eVerse ev = fmt_.GetEVerse(bk_.Verses[size_t(idx)]);
             const QString text = fmt_.RVMarkup(ev, tag, prevIdx == idx, rv);
             QStringList hl = hilight ? *hilight : QStringList();
-            const QString rest = fmt_.RVFormatVerse(rv, text, &notes, tag, show, from, E < 0 ? -1 : E, &hl, false);
+            // A verse whose markup opens no paragraph would go on along its
+            // heading's line, straight after a title or the note.
+            const int para = E >= 0 ? E : (headingLine ? 0 : -1);
+            const QString rest = fmt_.RVFormatVerse(rv, text, &notes, tag, show, from, para, &hl, false);
             E = -1;
+            headingLine = false;
             const bool mediaLink = rest.contains(QLatin1String("FromJS(")) &&
                                    std::any_of(mediaMarks().begin(), mediaMarks().end(),
                                                [&](const QString &m) { return rest.contains(m); });
@@ -545,6 +595,7 @@ BookPanel *BookRenderer::RVize(const RVTarget &target, bool &cancel, const QList
         }
         case ttRef:
             remembered = concordance(rv, cancel, idx, hilight, notes);
+            headingLine = false;
             break;
         default:
             break; // other kinds (link entries outside the shortcut) render nothing

@@ -319,7 +319,8 @@ void TVideoDL::btCreateClick()
     in.names.remove = memoLines(mRemove);
     in.skipIfHave = cbSkipIfHave->isChecked();
     const bool scan = in.foreign.isEmpty() && IO::DirExists(parent);
-    for (const QString &line : memoLines(mGroups)) {
+    in.groupLines = memoLines(mGroups);
+    for (const QString &line : in.groupLines) {
         video::Group g = video::Group::Create(line);
         if (g.name.isEmpty())
             continue;

@@ -641,6 +641,16 @@ QString FieldProblem(const RunInput &in)
     for (const Group &g : in.groups)
         if (holdsControl(g.dir))
             return QStringLiteral("the folder of group %1 holds a control character").arg(g.name);
+    // The memos are stored as typed: a tab is text there, other control
+    // characters would reach the settings file and the file names.
+    const struct {
+        const QStringList &lines;
+        const char *field;
+    } memos[] = {{in.groupLines, "the groups"}, {in.names.remove, "the strings to remove or replace"}};
+    for (const auto &m : memos)
+        for (qsizetype i = 0; i < m.lines.size(); ++i)
+            if (holdsControl(m.lines[i], true))
+                return QStringLiteral("line %1 of %2 holds a control character").arg(i + 1).arg(QLatin1String(m.field));
     return QString();
 }
 

@@ -132,10 +132,11 @@ QByteArray ScriptBytes(ScriptKind kind, const QStringList &lines);
 
 // One "&Create Scripts" run over parsed groups and the links file's lines.
 struct RunInput {
-    QList<Group> groups; // parsed groups with names, in memo order
-    QStringList links;   // the links file's lines
-    QString parent;      // edParent
-    QString foreign;     // edForeign
+    QList<Group> groups;    // parsed groups with names, in memo order
+    QStringList groupLines; // the group memo's lines as typed, those that do not parse too
+    QStringList links;      // the links file's lines
+    QString parent;         // edParent
+    QString foreign;        // edForeign
     ScriptSettings script;
     NameOptions names;
     bool skipIfHave = true;
@@ -151,8 +152,9 @@ struct RunResult {
     QString refused;         // why no script was written at all (the command cannot be written safely)
     Predef remembered;       // group folders and abbreviations to remember
 };
-// Why a field that goes into the scripts cannot be written into them (a
-// quote not closed, a control character), naming the field; empty when all can.
+// Why a field of the window cannot go into the scripts or the stored options
+// (a quote not closed, a control character), naming the field and, in a memo,
+// the line; empty when all can.
 QString FieldProblem(const RunInput &in);
 RunResult BuildScripts(const RunInput &in);
 

@@ -503,7 +503,8 @@ TEST(VideoScripts, UnusableCommandWritesNoScriptAndSaysWhy)
 // A control character in any field that reaches a script is refused with the
 // field's name: bash will not run a script holding a NUL, a line break ends
 // the command early, and cmd takes ^Z for the end of the file. A tab in the
-// parameters parts two words, as a blank does.
+// parameters parts two words, as a blank does. The memos' lines are stored as
+// typed, so they refuse one too; a tab is text there.
 TEST(VideoScripts, ControlCharactersInFieldsAreRefusedByName)
 {
     struct Case {
@@ -524,6 +525,17 @@ TEST(VideoScripts, ControlCharactersInFieldsAreRefusedByName)
         {"parent", QStringLiteral("/home/me/V") + nul, "the Video Parent folder holds a control character"},
         {"foreign", QStringLiteral("D:\\V\x08"), "the other system's parent folder holds a control character"},
         {"dir", QStringLiteral("easter\x07"), "the folder of group Easter holds a control character"},
+        // The memos' lines as typed: the group memo's second line (one that
+        // parses, one that does not) and the first remove rule.
+        {"groupLine",
+         QStringLiteral("G1 (1) : sub : AB\x1b"
+                        "C"),
+         "line 2 of the groups holds a control character"},
+        {"groupLine", QStringLiteral("G1 (1\x7f) : sub"), "line 2 of the groups holds a control character"},
+        {"groupLine", QStringLiteral("G1 (1) :\tsub"), nullptr},
+        {"remove", QStringLiteral("title|x") + nul + QStringLiteral("y"),
+         "line 1 of the strings to remove or replace holds a control character"},
+        {"remove", QStringLiteral("a\tb|c"), nullptr},
     };
     for (ScriptKind kind : {ScriptKind::Shell, ScriptKind::Batch}) {
         for (const Case &c : cases) {
@@ -539,6 +551,10 @@ TEST(VideoScripts, ControlCharactersInFieldsAreRefusedByName)
                 in.parent = c.text;
             else if (field == QLatin1String("foreign"))
                 in.foreign = c.text;
+            else if (field == QLatin1String("groupLine"))
+                in.groupLines = {QStringLiteral("Easter (2) : easter : EA"), c.text};
+            else if (field == QLatin1String("remove"))
+                in.names.remove = {c.text};
             else
                 in.groups[0] = Group::Create(QStringLiteral("Easter (2) : ") + c.text + QStringLiteral(" : EA"));
             SCOPED_TRACE(std::string(c.field) + " " + c.text.toUtf8().toHex().toStdString());

@@ -285,6 +285,79 @@ TEST_F(VideoWindowTest, AControlCharacterInAFieldIsRefusedByName)
     EXPECT_TRUE(w.lbSuccess->isVisibleTo(&w)) << w.lbFailed->text().toStdString();
 }
 
+// Every text field of the window, the memos' lines included, refuses a NUL,
+// an ESC or a DEL pasted into it: the refusal names the field, no script is
+// written and the settings file keeps what the last good run stored.
+TEST_F(VideoWindowTest, EveryFieldRefusesAControlCharacterByName)
+{
+    open();
+    TVideoDL &w = *VideoDL;
+    retype(w.edParent, out.path());
+    Program::clickCheck(w.cbMP4);
+    Program::click(w.btCreate);
+    ASSERT_TRUE(w.lbSuccess->isVisibleTo(&w)) << w.lbFailed->text().toStdString();
+    const QStringList scripts{QStringLiteral("GetEaster"), QStringLiteral("GetVideos")};
+    for (const QString &name : scripts)
+        ASSERT_TRUE(QFile::remove(out.file(name)));
+    const QString settingsFile = HomeIni->FileName();
+    const QByteArray stored = qvtest::readFile(settingsFile);
+    ASSERT_TRUE(stored.contains("VideoDownload")) << stored.constData();
+
+    // Pastes at the end of the field, as Ctrl+V does.
+    const auto paste = [](QWidget *field, const QString &text) {
+        QGuiApplication::clipboard()->setText(text);
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+    };
+    const auto textOf = [](QWidget *field) {
+        if (auto *ed = qobject_cast<QLineEdit *>(field))
+            return ed->text();
+        return qobject_cast<QPlainTextEdit *>(field)->toPlainText();
+    };
+    const struct {
+        QWidget *field;
+        const char *before, *after; // the pasted text: before + the character + after
+        const char *why;
+    } fields[] = {
+        {w.edParent, "/x", "", "the Video Parent folder holds a control character"},
+        {w.edPath, "yt", "dlp", "the YT-DLP path holds a control character"},
+        {w.edForeign, "D:\\v", "", "the other system's parent folder holds a control character"},
+        {w.edParams, " --x", "y", "the YT-DLP parameters hold a control character"},
+        {w.edEJS, "deno", "", "the Javascript runtime holds a control character"},
+        {w.mGroups, "\nG1 (1) : sub : AB", "C", "line 2 of the groups holds a control character"},
+        {w.mRemove, "title|x", "y", "line 1 of the strings to remove or replace holds a control character"},
+    };
+    for (const char16_t control : {u'\0', u'\x1b', u'\x7f'}) {
+        for (const auto &f : fields) {
+            SCOPED_TRACE(std::string(f.why) + " " + std::to_string(int(control)));
+            const QString was = textOf(f.field);
+            const QString pasted = QLatin1String(f.before) + QChar(control) + QLatin1String(f.after);
+            paste(f.field, pasted);
+            ASSERT_EQ(textOf(f.field), was + pasted);
+            QTest::mouseClick(w.btCreate, Qt::LeftButton);
+            EXPECT_TRUE(w.lbFailed->isVisibleTo(&w));
+            EXPECT_EQ(w.lbFailed->text().toStdString(), std::string("Error writing scripts--") + f.why);
+            EXPECT_FALSE(w.lbSuccess->isVisibleTo(&w));
+            for (const QString &name : scripts)
+                EXPECT_FALSE(QFile::exists(out.file(name))) << name.toStdString();
+            const QByteArray now = qvtest::readFile(settingsFile);
+            EXPECT_EQ(now, stored);
+            EXPECT_FALSE(now.contains(char(control)));
+            // Undone as a user would: the field's text selected and typed again.
+            f.field->setFocus();
+            QTest::keyClick(f.field, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(f.field, Qt::Key_Delete);
+            QTest::keyClicks(f.field, was);
+            ASSERT_EQ(textOf(f.field), was);
+        }
+    }
+    // With every field as it was, the scripts are written again.
+    QTest::mouseClick(w.btCreate, Qt::LeftButton);
+    EXPECT_TRUE(w.lbSuccess->isVisibleTo(&w)) << w.lbFailed->text().toStdString();
+    EXPECT_TRUE(QFile::exists(out.file(QStringLiteral("GetVideos"))));
+}
+
 // What the user types as the runtime and the parameters reaches the downloader
 // as data: bash runs no part of it.
 TEST_F(VideoWindowTest, TypedRuntimeAndParametersRunNothingInTheShellScript)

@@ -715,3 +715,58 @@ TEST_F(SearchWindowTest, AHymnsMarkStandsApartFromTheWordAfterItInTheReport)
             ++marked;
     EXPECT_EQ(marked, 1) << text.toStdString();
 }
+
+// A hymnal's heading is the hymn's number and title with its mark tag, and the
+// heading's note names the tune. In the report the marks, the title and the
+// note's link each stand apart from the tune after them; the verses keep
+// their own lines.
+TEST_F(SearchWindowTest, AHymnsHeadingKeepsItsMarkApartFromTheTuneInTheReport)
+{
+    BookImage image;
+    QString error;
+    ASSERT_TRUE(
+        CompileBookSourceFile(QStringLiteral(QV_SOURCE_DIR "/tests/search/books/Harbour Hymns.qvs"), &image, &error))
+        << error.toStdString();
+    ASSERT_TRUE(writeFile(HomePath + QStringLiteral("/Harbour Hymns.quorvel"), WriteBookBytes(image)));
+    // Hymns 17 and 231 have videos; 12 and 17 are public domain, so with the
+    // licence marks on 230 and 231 are marked "L" and 12 has no mark at all.
+    ASSERT_TRUE(writeFile(HomePath + QStringLiteral("/HYX_Links.txt"),
+                          "17;Lanterns Along the Shore;abc;200;2023-01-01 10:00;Choir\n"
+                          "231;The Tide Comes In;def;180;2023-01-02 10:00;Choir\n"));
+    ASSERT_TRUE(writeFile(HomePath + QStringLiteral("/HYX_License.csv"), "12,PD:Y\n17,PD:Y\n"));
+    IO::InitMaps();
+    Configuration->HYXHymnVideo = true;
+    Configuration->HYXHlLicense = QStringLiteral("CCLI");
+    openBooks({QStringLiteral("Harbour Hymns")});
+
+    const struct {
+        const char *words;
+        const char *report;
+    } cases[] = {
+        {"harbour", "Simple Search Request: [within Verse]\nharbour\nwithin Harbour Hymns\n3 match ranges found\n\n"
+                    "Harbour Hymns\n"
+                    "12 Harbour Light Tune: ST. BRENDAN (C.M.)\n"
+                    "A light upon the harbour shows\n"
+                    "17 Lanterns Along the Shore v Tune: KELDERWICK (8.6.8.6 with refrain)\n"
+                    "Lanterns burn along the harbour wall\n"
+                    "231 The Tide Comes In vL Tune: KELDERWICK, as hymn 17\n"
+                    "and every wave upon the harbour falls."},
+        {"shepherd", "Simple Search Request: [within Verse]\nshepherd\nwithin Harbour Hymns\n2 match ranges found\n\n"
+                     "Harbour Hymns\n"
+                     "230 Night Watch L Tune: GREYWATER (L.M.)\n"
+                     "The shepherd keeps his watch by night\n"
+                     "231 The Tide Comes In vL Tune: KELDERWICK, as hymn 17\n"
+                     "The tide comes in, the shepherd calls,"},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.words);
+        QTest::mouseClick(qv::ViewerTestAccess::utility(*viewer).btSearch, Qt::LeftButton);
+        settle();
+        ASSERT_TRUE(SimpleSearch->isVisible());
+        QTest::mouseClick(SimpleSearch->btClear, Qt::LeftButton);
+        typeAndSearch(QLatin1String(c.words));
+        ASSERT_EQ(panels(ptSearch).size(), ++n);
+        EXPECT_EQ(reportText(panels(ptSearch).last()).trimmed(), QString::fromUtf8(c.report));
+    }
+}
