@@ -363,7 +363,7 @@ TEST_F(StartupBooksTest, ABookThatCannotBeOpenedSaysWhyInItsOwnTab)
                 continue;
             QPointer<TabItem> gone = ti;
             QTest::mouseClick(panelOf(ti)->btClose, Qt::LeftButton);
-            EXPECT_TRUE(qvtest::waitFor([&] { return gone.isNull(); }, 10000));
+            EXPECT_TRUE(qvtest::waitFor([&] { return gone.isNull(); }));
             break;
         }
         EXPECT_EQ(tabTexts().size(), withHelp(c.tabs).size() - 1);

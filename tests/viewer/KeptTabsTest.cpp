@@ -19,6 +19,7 @@
 #include "tests/support/lib/ProcessMemory.h"
 #include "tests/support/lib/ScopedFolders.h"
 #include "tests/support/lib/TempDir.h"
+#include "tests/viewer/KeptReadGate.h"
 #include "tests/viewer/ViewerFixture.h"
 #include "viewer/kept/KeptTabRules.h"
 #include "viewer/main/QuorvRV.h"
@@ -33,7 +34,6 @@
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QScopeGuard>
-#include <QSemaphore>
 #include <QSplitter>
 #include <QTest>
 #include <QTextCursor>
@@ -524,33 +524,6 @@ TEST_F(KeptTabsTest, RefusedDocumentsStayKeptAndOnlyAGoneOneIsDropped)
         EXPECT_TRUE(QFileInfo(file).isSymLink() || QFileInfo::exists(file)) << file.toStdString(); // nothing deleted
 }
 
-// Holds the kept documents' read the first time it asks whether to stop
-// having read at least so many bytes and items, until the test lets it go;
-// notes where that was and counts the times it asks after.
-struct ReadGate {
-    explicit ReadGate(RichDocumentProgress from) : holdFrom(from) {}
-    void poll(const RichDocumentProgress &at)
-    {
-        if (released)
-            ++askedAfter;
-        else if (!reached && at.bytes >= holdFrom.bytes && at.items >= holdFrom.items) {
-            heldAt = at;
-            reached = true;
-            go.tryAcquire(1, 60000); // a guard against a hang only
-        }
-    }
-    void release()
-    {
-        released = true;
-        go.release();
-    }
-    const RichDocumentProgress holdFrom;
-    RichDocumentProgress heldAt; // written before reached is set
-    std::atomic<int> askedAfter{0};
-    std::atomic<bool> reached{false}, released{false};
-    QSemaphore go;
-};
-
 // Where the read is held when the main window closes, and so where it must
 // stand then (bytes, items).
 struct HeldRead {
@@ -588,12 +561,8 @@ TEST_P(KeptReadStopTest, TheWindowsCloseStopsTheRead)
         store(i.key(), i.value());
     ViewerTestAccess::shutdown(*viewer).shutdownPumpMs = 0;
     ViewerTestAccess::shutdown(*viewer).shutdownSleepMs = 0;
-    auto gate = std::make_shared<ReadGate>(GetParam().from);
-    KeptTabs::readPoll = [gate](const RichDocumentProgress &at) { gate->poll(at); };
-    const auto unhook = qScopeGuard([gate] {
-        KeptTabs::readPoll = nullptr;
-        gate->release(); // never left held
-    });
+    auto gate = std::make_shared<qvtest::KeptReadGate>(GetParam().from);
+    const auto unhook = qvtest::holdKeptRead(gate);
 
     kept->Customize();
     ASSERT_TRUE(qvtest::waitFor([&] { return gate->reached.load(); }));
