@@ -741,21 +741,28 @@ TEST_F(KeptLargeTabTest, ACloseTakesEffectWhileItOpens)
 {
     ViewerTestAccess::shutdown(*viewer).shutdownPumpMs = 0;
     ViewerTestAccess::shutdown(*viewer).shutdownSleepMs = 0;
-    // The user closes the window right after the start; the close takes effect
-    // when the program next gets its turn, long before the tab is all shown.
-    constexpr qint64 askedAt = 20;
-    QElapsedTimer clock;
-    qint64 closedAt = -1;
-    bool stillOpening = false;
-    QTimer::singleShot(int(askedAt), viewer.get(), [&] {
-        stillOpening = !keptView() || keptView()->piecesPending();
-        viewer->close();
-        closedAt = clock.elapsed();
+    // The user closes the window once the tab has begun to show; the close
+    // takes effect when the program next gets its turn, long before the tab
+    // is all shown. (How soon, in time, is the benchmark's "close" figure.)
+    bool stillOpening = false, closed = false;
+    QTimer turn; // runs at every turn of the event loop
+    QObject::connect(&turn, &QTimer::timeout, [&] {
+        RichView *view = keptView();
+        if (!view || !view->piecesPending())
+            return;
+        turn.stop();
+        QMetaObject::invokeMethod(
+            viewer.get(),
+            [&] {
+                stillOpening = keptView() && keptView()->piecesPending();
+                viewer->close();
+                closed = true;
+            },
+            Qt::QueuedConnection);
     });
-    clock.start();
+    turn.start(0);
     kept->Customize();
-    ASSERT_TRUE(qvtest::waitFor([&] { return closedAt >= 0; }));
-    std::printf("[ closed   ] %lld ms after it was asked\n", static_cast<long long>(closedAt - askedAt));
+    ASSERT_TRUE(qvtest::waitFor([&] { return closed; }));
     EXPECT_TRUE(stillOpening);
     EXPECT_EQ(storedKeys(), QStringList{QStringLiteral("1")}); // kept for the next start
 }
