@@ -2,6 +2,8 @@
 // report and a reference tab kept through their buttons come back after the program
 // quits and starts again in the same folders, as the same kinds, in order,
 // with the same text.
+// A program that ends while it still reads a kept document ends at once,
+// and the tab comes back at the next start.
 #include "app/ProgramStages.h"
 
 #include "book/file/BookLoader.h"
