@@ -63,8 +63,21 @@ public:
 class Reader
 {
 public:
-    Reader(const QByteArray &b) : p_(reinterpret_cast<const uchar *>(b.constData())), left_(quint64(b.size())) {}
+    Reader(const QByteArray &b, const RichDocumentStop &stop)
+        : p_(reinterpret_cast<const uchar *>(b.constData())), left_(quint64(b.size())), stop_(stop), at_{b.size(), 0}
+    {}
     bool ok = true;
+    bool stopped = false;
+    // Asked before each item: a stop ends the read as a failure.
+    bool goOn()
+    {
+        if (ok && stop_ && stop_(at_)) {
+            stopped = true;
+            ok = false;
+        }
+        ++at_.items;
+        return ok;
+    }
     quint64 left() const { return left_; }
 
     bool need(quint64 n)
@@ -149,6 +162,8 @@ public:
 private:
     const uchar *p_;
     quint64 left_;
+    const RichDocumentStop &stop_;
+    RichDocumentProgress at_;
 };
 
 void writeStyle(Writer &w, const RichTextStyle &s)
@@ -239,7 +254,7 @@ bool readDoc(Reader &r, RichDocument &doc, int depth)
         return false;
     }
     const quint32 n = r.count(kMinItemBytes);
-    for (quint32 i = 0; i < n && r.ok; ++i) {
+    for (quint32 i = 0; i < n && r.goOn(); ++i) {
         RichItem it;
         it.kind = RichItemKind(r.small(2));
         it.style = r.i32();
@@ -314,14 +329,14 @@ QByteArray saveRichDocument(const RichDocument &doc)
     return w.out;
 }
 
-bool loadRichDocument(const QByteArray &bytes, RichDocument &out, QString *error)
+bool loadRichDocument(const QByteArray &bytes, RichDocument &out, QString *error, const RichDocumentStop &stop)
 {
     out.clear();
     if (bytes.size() < qsizetype(sizeof kMagic) + 4 || memcmp(bytes.constData(), kMagic, sizeof kMagic) != 0) {
         setError(error, QStringLiteral("Not a rich document"));
         return false;
     }
-    Reader r(bytes);
+    Reader r(bytes, stop);
     for (size_t i = 0; i < sizeof kMagic; ++i)
         r.u8();
     const quint32 version = r.u32();
@@ -331,7 +346,7 @@ bool loadRichDocument(const QByteArray &bytes, RichDocument &out, QString *error
     }
     RichDocument doc;
     if (!readDoc(r, doc, 0) || r.left() != 0) {
-        setError(error, QStringLiteral("Damaged rich document"));
+        setError(error, r.stopped ? QStringLiteral("Stopped") : QStringLiteral("Damaged rich document"));
         return false;
     }
     out = std::move(doc);
@@ -353,7 +368,8 @@ bool saveRichDocumentFile(const QString &path, const RichDocument &doc, QString 
     return true;
 }
 
-bool loadRichDocumentFile(const QString &path, RichDocument &out, QString *error, qint64 maxSize)
+bool loadRichDocumentFile(const QString &path, RichDocument &out, QString *error, qint64 maxSize,
+                          const RichDocumentStop &stop)
 {
     out.clear();
     // Opened without blocking and checked on the open descriptor: a FIFO, a
@@ -379,13 +395,30 @@ bool loadRichDocumentFile(const QString &path, RichDocument &out, QString *error
         setError(error, QStringLiteral("Rich document too large"));
         return false;
     }
-    // Read no more than was checked, even if the file grows meanwhile.
-    const QByteArray bytes = f.read(qint64(st.st_size) + 1);
-    if (bytes.size() > st.st_size) {
+    // In pieces, so that a stop is heard however slow the file is; no more
+    // than was checked, even if the file grows meanwhile.
+    QByteArray bytes(qsizetype(st.st_size), Qt::Uninitialized);
+    qint64 got = 0;
+    while (got < st.st_size) {
+        if (stop && stop(RichDocumentProgress{got, 0})) {
+            setError(error, QStringLiteral("Stopped"));
+            return false;
+        }
+        const qint64 n = f.read(bytes.data() + got, qMin(kRichDocumentReadPiece, qint64(st.st_size) - got));
+        if (n < 0) {
+            setError(error, f.errorString());
+            return false;
+        }
+        if (n == 0)
+            break;
+        got += n;
+    }
+    char more;
+    if (got < st.st_size || f.read(&more, 1) != 0) {
         setError(error, QStringLiteral("Rich document changed while it was read"));
         return false;
     }
-    return loadRichDocument(bytes, out, error);
+    return loadRichDocument(bytes, out, error, stop);
 }
 
 } // namespace qv

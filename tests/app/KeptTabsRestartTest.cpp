@@ -2,13 +2,18 @@
 // report and a reference tab kept through their buttons come back after the program
 // quits and starts again in the same folders, as the same kinds, in order,
 // with the same text.
+// A program that ends while it still reads a kept document ends at once,
+// and the tab comes back at the next start.
 #include "app/ProgramStages.h"
 
+#include "book/file/BookLoader.h"
 #include "book/writer/BookWriter.h"
 #include "foundation/Configuration.h"
 #include "foundation/ProgramFolders.h"
 #include "foundation/QXINIFiles.h"
 #include "foundation/QXIO.h"
+#include "platform/core/RichDocument.h"
+#include "platform/core/RichDocumentFile.h"
 #include "platform/ui/FakeServices.h"
 #include "platform/ui/RichView.h"
 #include "platform/ui/TabControl.h"
@@ -18,6 +23,7 @@
 #include "tests/app/StartedProgram.h"
 #include "tests/book/BookTestUtil.h"
 #include "tests/support/lib/ScopedFolders.h"
+#include "tests/viewer/KeptReadGate.h"
 #include "tests/viewer/ViewerFixture.h"
 #include "viewer/kept/KeptTabs.h"
 #include "viewer/main/QuorvRV.h"
@@ -28,11 +34,13 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QSemaphore>
 #include <QTest>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
@@ -79,8 +87,11 @@ protected:
     }
 
     // Starts the program's stages, then runs what the first paint starts;
-    // `duringLoads` runs right after it, while kept books still load.
-    void start(const QStringList &commandLine = {}, const std::function<void()> &duringLoads = nullptr)
+    // `duringLoads` runs right after it, while kept books still load. Each
+    // load of a file named in `held` waits (its tab made, the book not read
+    // in) until `holdUntil` says it may go on.
+    void start(const QStringList &commandLine = {}, const std::function<void()> &duringLoads = nullptr,
+               bool untilKeptShown = true)
     {
         ResetProgramFoldersForTests(); // the settings files are read afresh, as at a real start
         RunStartup(ProgramStages({}, {}), [] { return 0; });
@@ -88,11 +99,20 @@ protected:
         ViewerTestAccess::shutdown(*Viewer).shutdownPumpMs = 0;
         ViewerTestAccess::shutdown(*Viewer).shutdownSleepMs = 0;
         Viewer->SetCommandLine(commandLine);
+        OpenTab::of(Viewer)->adjustLoad = [this](BookLoadRequest &r) {
+            if (held.contains(QFileInfo(r.fileName).fileName()))
+                r.checkpointObserver = [gate = loadGate](int n) {
+                    if (n == 1)
+                        gate->tryAcquire(1, 60000); // a guard against a hang only
+                };
+        };
         Viewer->resize(1300, 820);
         Viewer->FormPaint();
         if (duringLoads)
             duringLoads();
         qvtest::settle();
+        if (!untilKeptShown)
+            return;
         // The kept documents come on a worker, their tabs once each is read.
         KeptTabs *kept = KeptTabs::of(Viewer);
         ASSERT_TRUE(qvtest::waitFor([kept] { return !kept || !kept->reopening(); }));
@@ -115,8 +135,11 @@ protected:
     }
     void quit()
     {
+        loadGate->release(1000); // a held load must not outlive the program
         qvtest::quitStartedProgram();
         SearchTabCounter = 1;
+        held.clear();
+        loadGate = std::make_shared<QSemaphore>();
     }
 
     static TAppPanel *panelOf(TabItem *ti) { return ti ? qobject_cast<TAppPanel *>(ti->tagObject()) : nullptr; }
@@ -176,6 +199,19 @@ protected:
         return reading->KeepPressed ? reading : nullptr;
     }
 
+    // The stored entries of [OpenPanels], key -> record, as the file holds them.
+    static QMap<QString, QString> storedEntries(const QString &iniFile)
+    {
+        QStringList lines;
+        TQXMemIniFile(iniFile).ReadSectionValues(QStringLiteral("OpenPanels"), lines);
+        QMap<QString, QString> out;
+        for (const QString &l : lines)
+            out.insert(l.section(u'=', 0, 0), l.section(u'=', 1));
+        return out;
+    }
+
+    QStringList held; // file names whose loads wait for loadGate
+    std::shared_ptr<QSemaphore> loadGate = std::make_shared<QSemaphore>();
     qvtest::ScopedFolders folders;
     ScopedFakeServices fakes;
 };
@@ -356,20 +392,14 @@ TEST_F(KeptTabsRestartTest, AKeptContentsTabComesBackLeftAndItsReadingTabRight)
 }
 
 // "Start on HELP tab" (on by default): a start with two books on the command
-// line ends with the help book's tab in front, whichever load ends last.
+// line ends with the help book's tab in front, also when those books' loads
+// end after the help book's.
 TEST_F(KeptTabsRestartTest, HelpComesForwardOverTheBooksOfTheCommandLine)
 {
-    // Bibles large enough to finish loading after the small help book.
-    QString bible = QStringLiteral("@name %1\n@abbrev %2\n@tiers Books; Chapters\n= Genesis | abbr=Gen\n");
-    for (int c = 1; c <= 150; ++c) {
-        bible += QStringLiteral("== Genesis %1 | abbr=%1\n").arg(c);
-        for (int v = 1; v <= 30; ++v)
-            bible += QStringLiteral("[%1] <p>And the earth brought forth grass and herb yielding seed %2.\n")
-                         .arg(v)
-                         .arg(c * 100 + v);
-    }
-    writeBook(QStringLiteral("KJV.quorvel"), bible.arg(QStringLiteral("King James"), QStringLiteral("KJV")));
-    writeBook(QStringLiteral("WEB.quorvel"), bible.arg(QStringLiteral("World English"), QStringLiteral("WEB")));
+    writeBook(QStringLiteral("KJV.quorvel"),
+              keptBibleSource().replace(QStringLiteral("Kept Bible"), QStringLiteral("King James")));
+    writeBook(QStringLiteral("WEB.quorvel"),
+              keptBibleSource().replace(QStringLiteral("Kept Bible"), QStringLiteral("World English")));
     writeBook(HelpBookName, QStringLiteral("@name Help (English)\n@abbrev HLP\n@tiers Parts; Topics\n"
                                            "= Searching | abbr=S\n== Simple Search | abbr=1\n"
                                            "[1] <p>Type the words you look for.\n"));
@@ -384,20 +414,103 @@ TEST_F(KeptTabsRestartTest, HelpComesForwardOverTheBooksOfTheCommandLine)
     ASSERT_TRUE(helpPanel->KeepPressed);
     quit();
 
+    // The command line's books wait until the help book is open, so they end last.
+    held = QStringList{QStringLiteral("KJV.quorvel"), QStringLiteral("WEB.quorvel")};
     start({HomePath + QStringLiteral("/KJV.quorvel"), HomePath + QStringLiteral("/WEB.quorvel")});
     ASSERT_TRUE(Configuration && Configuration->StartHelp);
-    ASSERT_TRUE(qvtest::waitFor([] { return Viewer->Books().size() == 3 && loadsDone(); }, 20000));
-    Book *help = nullptr;
-    for (Book *b : Viewer->Books())
-        if (b->SourceFile.endsWith(HelpBookName))
-            help = b;
-    ASSERT_TRUE(help);
-    auto *helpTab = qobject_cast<TabItem *>(help->HostTab);
+    auto helpBook = [] {
+        for (Book *b : Viewer->Books())
+            if (b->SourceFile.endsWith(HelpBookName))
+                return b;
+        return static_cast<Book *>(nullptr);
+    };
+    ASSERT_TRUE(qvtest::waitFor([&] { return helpBook() != nullptr; }));
+    EXPECT_EQ(Viewer->Books().size(), 1); // the others still held
+    loadGate->release(2);
+    ASSERT_TRUE(qvtest::waitFor([] { return Viewer->Books().size() == 3 && loadsDone(); }));
+    auto *helpTab = qobject_cast<TabItem *>(helpBook()->HostTab);
     ASSERT_TRUE(helpTab);
     // The timer's help step (every half second) runs once all loads are back.
-    EXPECT_TRUE(qvtest::waitFor([&] { return Viewer->TabControlLeft()->currentItem() == helpTab; }, 3000));
+    EXPECT_TRUE(qvtest::waitFor([&] { return Viewer->TabControlLeft()->currentItem() == helpTab; }));
     for (Book *b : Viewer->Books())
         EXPECT_EQ(qobject_cast<TabItem *>(b->HostTab)->tabControl(), Viewer->TabControlLeft());
 }
+
+// How the program ends while it still reads a kept document.
+struct EndingCase {
+    const char *name;
+    bool closeFirst; // the user closes the main window; else the program is told to quit
+};
+
+void PrintTo(const EndingCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class KeptReadEndTest : public KeptTabsRestartTest, public ::testing::WithParamInterface<EndingCase>
+{};
+
+// The program ends while it reads a large kept document: the read stops
+// where it stands (it asks nothing more), every worker has ended when the
+// program does, and both kept tabs come back at the next start.
+TEST_P(KeptReadEndTest, TheProgramEndsAtOnceAndTheTabsStayKept)
+{
+    start();
+    RichDocument large; // over three pieces of the file
+    for (int i = 0; i < 2000; ++i)
+        large.addText(QStringLiteral("%1 ").arg(i) + QString(1000, QLatin1Char('a' + i % 26)), 0, i % 10 == 0 ? 0 : -1);
+    QDir().mkpath(KeptTabs::SavedTabsPath());
+    const QString first = KeptTabs::SavedTabsPath() + QStringLiteral("/20260101120000001.rvf");
+    ASSERT_TRUE(saveRichDocumentFile(first, large));
+    ASSERT_GT(QFileInfo(first).size(), 3 * kRichDocumentReadPiece);
+    RichDocument small;
+    small.addText(QStringLiteral("A small kept tab"), 0, 0);
+    const QString second = KeptTabs::SavedTabsPath() + QStringLiteral("/20260101120000002.rvf");
+    ASSERT_TRUE(saveRichDocumentFile(second, small));
+    int key = 1;
+    for (const auto &[name, file] : {std::pair{"Large", first}, std::pair{"Small", second}}) {
+        IniString record(QStringLiteral("ini"));
+        record.attr.insert(QStringLiteral("Name"), QString::fromLatin1(name));
+        record.attr.insert(QStringLiteral("ShortName"), QString::fromLatin1(name));
+        record.attr.insert(QStringLiteral("File"), file);
+        UserIni->WriteString(QStringLiteral("OpenPanels"), QString::number(key++), record.ToString());
+    }
+    UserIni->UpdateFile();
+    const QString iniFile = UserIni->FileName();
+    const QMap<QString, QString> stored = storedEntries(iniFile);
+    quit();
+
+    // Held between two pieces of the large document's file.
+    auto gate = std::make_shared<qvtest::KeptReadGate>(qv::RichDocumentProgress{2 * kRichDocumentReadPiece, 0});
+    {
+        const auto unhook = qvtest::holdKeptRead(gate);
+        start({}, nullptr, false);
+        ASSERT_TRUE(qvtest::waitFor([&] { return gate->reached.load(); }));
+        if (GetParam().closeFirst) {
+            Viewer->close();
+            QApplication::processEvents();
+        }
+        // Ended as main ends it: the gate opens on the quit alone.
+        qvtest::endStartedProgram();
+        EXPECT_TRUE(gate->opened);
+        EXPECT_EQ(gate->askedAfter.load(), 0); // not one more piece or item
+    }
+    EXPECT_EQ(storedEntries(iniFile), stored);
+    EXPECT_TRUE(QFileInfo::exists(first));
+
+    start();
+    const QList<KeptView> back = views();
+    ASSERT_EQ(back.size(), 2);
+    EXPECT_EQ(back.at(0).tab, QStringLiteral("Large"));
+    EXPECT_TRUE(back.at(0).text.startsWith(QLatin1String("0 aaaa"))) << back.at(0).text.left(40).toStdString();
+    EXPECT_EQ(back.at(1).text, QStringLiteral("A small kept tab"));
+    for (TAppPanel *p : richPanels())
+        EXPECT_TRUE(p->KeepPressed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ending, KeptReadEndTest,
+                         ::testing::Values(EndingCase{"TheUserClosesTheWindow", true},
+                                           EndingCase{"TheProgramIsToldToQuit", false}),
+                         [](const ::testing::TestParamInfo<EndingCase> &c) { return std::string(c.param.name); });
 
 } // namespace

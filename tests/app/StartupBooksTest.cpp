@@ -1,6 +1,7 @@
 // The books a start opens, through the program's real start-up: a kept book
-// that the command line (or another kept entry) opens as well opens once,
-// whichever load ends first; a book that cannot be opened says so in a tab.
+// that the command line opens as well opens once, whichever load ends first,
+// and every kept entry comes back as a kept tab of its own; a book that
+// cannot be opened says so in a tab.
 #include "app/ProgramStages.h"
 
 #include "book/file/Book.h"
@@ -196,10 +197,12 @@ protected:
 };
 
 // Keep the KJV contents tab, quit, start again with the books on the command
-// line (what scripts/run.sh does): each book opens once, in one tab, and the
-// KJV tab stands for its kept entry, whichever load ends first. Opening the
-// book again on purpose from the Open tab still gives it another tab.
-TEST_F(StartupBooksTest, AKeptBookOpensOnceWhicheverLoadEndsFirst)
+// line (what scripts/run.sh does): a book the command line names opens once,
+// in one tab, and that tab stands for its kept entry, whichever load ends
+// first. Every other entry opens its book again: kept twice, a book comes
+// back twice. No entry leaves the file. Opening the book again on purpose
+// from the Open tab still gives it another tab.
+TEST_F(StartupBooksTest, EachKeptEntryComesBackOnceAndACommandLineBookOpensOnce)
 {
     const QString kjv = QStringLiteral("KJV.quorvel"), web = QStringLiteral("WEB.quorvel");
     struct Case {
@@ -208,14 +211,20 @@ TEST_F(StartupBooksTest, AKeptBookOpensOnceWhicheverLoadEndsFirst)
         QStringList commandLine; // file names in the home folder
         QString held, until;     // held's loads wait until until's book has opened
         QStringList tabs;        // the contents tabs after the start
-        QStringList entriesLeft; // the kept books still stored, by key order
     };
     const Case cases[] = {
-        {"command line KJV and WEB, KJV ends last", {kjv}, {kjv, web}, kjv, web, {"KJV", "WEB"}, {kjv}},
-        {"command line KJV and WEB, KJV ends first", {kjv}, {kjv, web}, web, kjv, {"KJV", "WEB"}, {kjv}},
-        {"the kept WEB ends after the command line's KJV", {kjv, web}, {kjv}, web, kjv, {"WEB", "KJV"}, {kjv, web}},
-        {"the command line's KJV ends after the kept WEB", {kjv, web}, {kjv}, kjv, web, {"WEB", "KJV"}, {kjv, web}},
-        {"KJV kept twice, no command line", {kjv, kjv}, {}, QString(), QString(), {"KJV"}, {kjv}},
+        {"command line KJV and WEB, KJV ends last", {kjv}, {kjv, web}, kjv, web, {"KJV", "WEB"}},
+        {"command line KJV and WEB, KJV ends first", {kjv}, {kjv, web}, web, kjv, {"KJV", "WEB"}},
+        {"the kept WEB ends after the command line's KJV", {kjv, web}, {kjv}, web, kjv, {"WEB", "KJV"}},
+        {"the command line's KJV ends after the kept WEB", {kjv, web}, {kjv}, kjv, web, {"WEB", "KJV"}},
+        {"KJV kept twice, no command line", {kjv, kjv}, {}, QString(), QString(), {"KJV", "KJV"}},
+        {"KJV kept twice and on the command line", {kjv, kjv}, {kjv}, QString(), QString(), {"KJV", "KJV"}},
+        {"KJV kept twice, the command line's KJV ends after WEB",
+         {kjv, web, kjv},
+         {kjv},
+         kjv,
+         web,
+         {"WEB", "KJV", "KJV"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -270,13 +279,11 @@ TEST_F(StartupBooksTest, AKeptBookOpensOnceWhicheverLoadEndsFirst)
         EXPECT_EQ(openBookFiles(), books);
         EXPECT_EQ(tabTexts(), withHelp(c.tabs));
 
-        // Every contents tab is kept, under one of the stored keys, the first
-        // one for its book; a second entry of the same book is gone.
-        QStringList left;
+        // Every entry is still stored, and every contents tab of a kept book
+        // is kept under an entry of its own for that book.
         const QMap<QString, QString> after = keptBooks();
-        for (const QString &file : after)
-            left << BookFileName(file);
-        EXPECT_EQ(left, c.entriesLeft);
+        EXPECT_EQ(after, stored);
+        QStringList keys;
         for (TabItem *ti : contentsTabs()) {
             TAppPanel *p = panelOf(ti);
             if (!c.kept.contains(BookFileName(p->Filename)))
@@ -285,8 +292,10 @@ TEST_F(StartupBooksTest, AKeptBookOpensOnceWhicheverLoadEndsFirst)
             EXPECT_EQ(p->btKeepGlyph->imageIndex(), TData::KeepYes) << ti->text().toStdString();
             EXPECT_TRUE(after.contains(p->KeepID)) << ti->text().toStdString();
             EXPECT_EQ(BookFileName(after.value(p->KeepID)), BookFileName(p->Filename));
-            EXPECT_EQ(p->KeepID, stored.key(after.value(p->KeepID))); // its first key
+            keys << p->KeepID;
         }
+        keys.sort();
+        EXPECT_EQ(keys, after.keys());
 
         // Opening KJV again on purpose gives it another tab.
         const qsizetype kjvTabs = tabTexts().count(QStringLiteral("KJV"));
@@ -354,7 +363,7 @@ TEST_F(StartupBooksTest, ABookThatCannotBeOpenedSaysWhyInItsOwnTab)
                 continue;
             QPointer<TabItem> gone = ti;
             QTest::mouseClick(panelOf(ti)->btClose, Qt::LeftButton);
-            EXPECT_TRUE(qvtest::waitFor([&] { return gone.isNull(); }, 10000));
+            EXPECT_TRUE(qvtest::waitFor([&] { return gone.isNull(); }));
             break;
         }
         EXPECT_EQ(tabTexts().size(), withHelp(c.tabs).size() - 1);

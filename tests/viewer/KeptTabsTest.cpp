@@ -19,12 +19,14 @@
 #include "tests/support/lib/ProcessMemory.h"
 #include "tests/support/lib/ScopedFolders.h"
 #include "tests/support/lib/TempDir.h"
+#include "tests/viewer/KeptReadGate.h"
 #include "tests/viewer/ViewerFixture.h"
 #include "viewer/kept/KeptTabRules.h"
 #include "viewer/main/QuorvRV.h"
 #include "viewer/main/ViewerTestAccess.h"
 #include "viewer/open/OpenTab.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -42,9 +44,7 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cstdio>
-#include <thread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -382,7 +382,7 @@ TEST_F(KeptTabsTest, ClosingAPanelThatHoldsAnEntryReleasesItWithoutStoringAnothe
     EXPECT_TRUE(storedKeys().isEmpty());
 }
 
-TEST_F(KeptTabsTest, CustomizeReopensKeptTabsSkipsDamagedOnesAndPrunesMissingOnes)
+TEST_F(KeptTabsTest, CustomizeReopensKeptTabsKeepsDamagedOnesAndPrunesMissingOnes)
 {
     const QString reading =
         writeDocument(QStringLiteral("20260101120000001.rvf"), QStringLiteral("Let there be light"));
@@ -431,9 +431,9 @@ TEST_F(KeptTabsTest, CustomizeReopensKeptTabsSkipsDamagedOnesAndPrunesMissingOne
     EXPECT_FALSE(readings.first()->FnFlag);
     EXPECT_TRUE(reports.first()->FnFlag); // a footnote style inside
 
-    // Missing documents and books leave the file, and so does a damaged document's entry
-    // (its message must not come back at every start); an unreadable record stays for the user.
-    EXPECT_EQ(storedKeys(), (QStringList{"1", "4", "6", "7"}));
+    // Missing documents and books leave the file; a damaged document's entry
+    // stays, as does an unreadable record, for the user.
+    EXPECT_EQ(storedKeys(), (QStringList{"1", "2", "4", "6", "7"}));
     EXPECT_TRUE(QFileInfo::exists(damaged)); // the document itself is left alone
     EXPECT_TRUE(viewer->LoadBooksFilled());
     ASSERT_TRUE(DisplayMemo);
@@ -442,22 +442,24 @@ TEST_F(KeptTabsTest, CustomizeReopensKeptTabsSkipsDamagedOnesAndPrunesMissingOne
     // A re-opened tab released deletes its document and entry.
     click(readings.first());
     EXPECT_FALSE(QFileInfo::exists(reading));
-    EXPECT_EQ(storedKeys(), (QStringList{"4", "6", "7"}));
+    EXPECT_EQ(storedKeys(), (QStringList{"2", "4", "6", "7"}));
 }
 
-// Kept-tab documents that are not regular files, or too large for a kept tab:
-// the start finishes at once, each entry goes with one message, nothing is read.
-TEST_F(KeptTabsTest, DocumentsThatAreNotRegularFilesOrTooLargeAreDroppedOnce)
+// Kept-tab documents the start refuses: not regular files, too large for a
+// kept tab, or not readable. Each is named once, none is read, and each entry
+// stays kept with its document; only the entry whose document is gone goes.
+TEST_F(KeptTabsTest, RefusedDocumentsStayKeptAndOnlyAGoneOneIsDropped)
 {
     const QString saved = KeptTabs::SavedTabsPath();
     QDir().mkpath(saved);
-    const QString zero = IO::Combine(saved, QStringLiteral("20260101120000001.rvf"));
+    auto in = [&saved](const char *name) { return IO::Combine(saved, QString::fromLatin1(name)); };
+    const QString zero = in("20260101120000001.rvf");
     ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), zero));
-    const QString fifo = IO::Combine(saved, QStringLiteral("20260101120000002.rvf"));
+    const QString fifo = in("20260101120000002.rvf");
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    const QString linkToFifo = IO::Combine(saved, QStringLiteral("20260101120000003.rvf"));
+    const QString linkToFifo = in("20260101120000003.rvf");
     ASSERT_TRUE(QFile::link(fifo, linkToFifo));
-    const QString huge = IO::Combine(saved, QStringLiteral("20260101120000004.rvf"));
+    const QString huge = in("20260101120000004.rvf");
     {
         // A valid start followed by a hole: large on disk in name only.
         QFile f(huge);
@@ -465,60 +467,128 @@ TEST_F(KeptTabsTest, DocumentsThatAreNotRegularFilesOrTooLargeAreDroppedOnce)
         f.write(saveRichDocument(RichDocument()));
         ASSERT_TRUE(f.resize(KeptTabs::MaxDocumentSize + 1));
     }
-    const QString folder = IO::Combine(saved, QStringLiteral("20260101120000005.rvf"));
+    const QString folder = in("20260101120000005.rvf");
     ASSERT_TRUE(QDir().mkpath(folder));
     // Small on disk, but more items than a tab may show (a low cap stands for the real one).
     KeptTabs::MaxDocumentParts = 20;
     const auto restore = qScopeGuard([] { KeptTabs::MaxDocumentParts = KeptTabs::DefaultMaxDocumentParts; });
-    const QString many = IO::Combine(saved, QStringLiteral("20260101120000007.rvf"));
+    const QString many = in("20260101120000007.rvf");
     {
         RichDocument doc;
         for (int i = 0; i < 21; ++i)
             doc.addText(QString(), 0, -1);
         ASSERT_TRUE(saveRichDocumentFile(many, doc));
     }
+    // Links that cannot be followed: there, but unreadable (root reads any file).
+    const QString loop = in("20260101120000008.rvf");
+    ASSERT_TRUE(QFile::link(loop, loop));
     const QString good = writeDocument(QStringLiteral("20260101120000006.rvf"), QStringLiteral("Still here"));
+    // Its document gone: a link left pointing at nothing.
+    const QString gone = in("20260101120000009.rvf");
+    ASSERT_TRUE(QFile::link(in("deleted.rvf"), gone));
 
-    const QString files[] = {zero, fifo, linkToFifo, huge, folder, many, good};
-    int key = 1;
-    for (const QString &file : files) {
+    const QString refused[] = {zero, fifo, linkToFifo, huge, folder, many, loop};
+    QStringList keys;
+    QMap<QString, QString> values;
+    for (const QString &file : {zero, fifo, linkToFifo, huge, folder, many, loop, good, gone}) {
         const QMap<QString, QString> attrs{{"Name", "T"}, {"ShortName", "T"}, {"File", file}};
-        store(QString::number(key++),
-              record(QStringLiteral("ini"), attrs, QStringLiteral("Show"), {{"Book", "_1_"}})->ToString());
+        const QString key = QString::number(keys.size() + 1);
+        keys << key;
+        values.insert(key, record(QStringLiteral("ini"), attrs, QStringLiteral("Show"), {{"Book", "_1_"}})->ToString());
+        store(key, values.value(key));
     }
 
-    // Before the fix the FIFO blocked the start in open(): a writer let go of it
-    // after a while, so the test fails on time instead of hanging.
-    std::atomic<bool> done{false};
-    std::thread unblock([&] {
-        for (int i = 0; i < 100 && !done; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        if (!done) {
-            const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
-            if (fd >= 0)
-                ::close(fd);
-        }
-    });
-    QElapsedTimer clock;
-    clock.start();
     kept->Customize();
-    EXPECT_TRUE(qvtest::waitFor([&] { return !kept->reopening(); }, 10000));
-    const qint64 ms = clock.elapsed();
-    done = true;
-    unblock.join();
-    EXPECT_LT(ms, 3000);
+    if (!qvtest::waitFor([&] { return !kept->reopening(); })) {
+        // A reader stuck in the FIFO's open: let it go so the failure is reported and the test ends.
+        const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0)
+            ::close(fd);
+        FAIL() << "the start waits on a kept document";
+    }
 
     const QList<TAppPanel *> readings = panels(ptRichView);
     ASSERT_EQ(readings.size(), 1);
     EXPECT_TRUE(textOf(readings.first()).contains(QLatin1String("Still here")));
-    EXPECT_EQ(storedKeys(), (QStringList{"7"}));
+    keys.removeLast(); // the gone one
+    EXPECT_EQ(storedKeys(), keys);
+    for (const QString &key : std::as_const(keys))
+        EXPECT_EQ(storedValue(key), values.value(key)) << key.toStdString(); // left as they were
     ASSERT_TRUE(DisplayMemo);
     const QString memo = DisplayMemo->Memo1->toPlainText();
-    for (const QString &file : {zero, fifo, linkToFifo, huge, folder, many})
+    for (const QString &file : refused)
         EXPECT_EQ(memo.count(QFileInfo(file).fileName()), 1) << file.toStdString() << "\n" << memo.toStdString();
-    for (const QString &file : {zero, fifo, huge, many})
-        EXPECT_TRUE(QFileInfo(file).isSymLink() || QFileInfo::exists(file)); // nothing deleted
+    EXPECT_FALSE(memo.contains(QFileInfo(good).fileName()));
+    EXPECT_FALSE(memo.contains(QFileInfo(gone).fileName()));
+    for (const QString &file : refused)
+        EXPECT_TRUE(QFileInfo(file).isSymLink() || QFileInfo::exists(file)) << file.toStdString(); // nothing deleted
 }
+
+// Where the read is held when the main window closes, and so where it must
+// stand then (bytes, items).
+struct HeldRead {
+    const char *name;
+    RichDocumentProgress from;
+    RichDocumentProgress at; // bytes < 0: the whole file
+};
+
+void PrintTo(const HeldRead &held, std::ostream *os)
+{
+    *os << held.name;
+}
+
+class KeptReadStopTest : public KeptTabsTest, public ::testing::WithParamInterface<HeldRead>
+{};
+
+// The main window closes while a kept document is being read: the read ends
+// where it stands, no tab is made after the close, and both entries stay
+// kept for the next start.
+TEST_P(KeptReadStopTest, TheWindowsCloseStopsTheRead)
+{
+    RichDocument large; // over three pieces of the file and 2000 items
+    for (int i = 0; i < 2000; ++i)
+        large.addText(QString(1000, QLatin1Char('a' + i % 26)), 0, i % 10 == 0 ? 0 : -1);
+    QDir().mkpath(KeptTabs::SavedTabsPath());
+    const QString first = IO::Combine(KeptTabs::SavedTabsPath(), QStringLiteral("20260101120000001.rvf"));
+    ASSERT_TRUE(saveRichDocumentFile(first, large));
+    ASSERT_GT(QFileInfo(first).size(), 3 * kRichDocumentReadPiece);
+    const QString second = writeDocument(QStringLiteral("20260101120000002.rvf"), QStringLiteral("Second"));
+    const QMap<QString, QString> values{
+        {"1", record(QStringLiteral("ini"), {{"Name", "First"}, {"ShortName", "First"}, {"File", first}})->ToString()},
+        {"2",
+         record(QStringLiteral("ini"), {{"Name", "Second"}, {"ShortName", "Second"}, {"File", second}})->ToString()}};
+    for (auto i = values.cbegin(); i != values.cend(); ++i)
+        store(i.key(), i.value());
+    ViewerTestAccess::shutdown(*viewer).shutdownPumpMs = 0;
+    ViewerTestAccess::shutdown(*viewer).shutdownSleepMs = 0;
+    auto gate = std::make_shared<qvtest::KeptReadGate>(GetParam().from);
+    const auto unhook = qvtest::holdKeptRead(gate);
+
+    kept->Customize();
+    ASSERT_TRUE(qvtest::waitFor([&] { return gate->reached.load(); }));
+    const qint64 wholeFile = QFileInfo(first).size();
+    EXPECT_EQ(gate->heldAt.bytes, GetParam().at.bytes < 0 ? wholeFile : GetParam().at.bytes);
+    EXPECT_EQ(gate->heldAt.items, GetParam().at.items);
+    viewer->close();
+    gate->release();
+    ASSERT_TRUE(qvtest::waitFor([&] { return !kept->reopening(); }));
+
+    EXPECT_EQ(gate->askedAfter.load(), 0); // not one more piece or item
+    EXPECT_TRUE(panels(ptRichView).isEmpty());
+    EXPECT_EQ(storedKeys(), (QStringList{"1", "2"}));
+    for (auto i = values.cbegin(); i != values.cend(); ++i)
+        EXPECT_EQ(storedValue(i.key()), i.value());
+    EXPECT_TRUE(QFileInfo::exists(first));
+    EXPECT_FALSE(DisplayMemo->Memo1->toPlainText().contains(QLatin1String(".rvf")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Held, KeptReadStopTest,
+                         ::testing::Values(HeldRead{"TheFileOpenBeforeItsFirstPiece", {0, 0}, {0, 0}},
+                                           HeldRead{"BetweenTwoPiecesOfTheFile",
+                                                    {2 * kRichDocumentReadPiece, 0},
+                                                    {2 * kRichDocumentReadPiece, 0}},
+                                           HeldRead{"AmongTheItems", {0, 1000}, {-1, 1000}}),
+                         [](const ::testing::TestParamInfo<HeldRead> &held) { return std::string(held.param.name); });
 
 // Keeping a tab whose document would be refused at the next start is refused now.
 TEST_F(KeptTabsTest, ATabTooLargeToReopenIsNotKept)
@@ -671,21 +741,28 @@ TEST_F(KeptLargeTabTest, ACloseTakesEffectWhileItOpens)
 {
     ViewerTestAccess::shutdown(*viewer).shutdownPumpMs = 0;
     ViewerTestAccess::shutdown(*viewer).shutdownSleepMs = 0;
-    // The user closes the window right after the start; the close takes effect
-    // when the program next gets its turn, long before the tab is all shown.
-    constexpr qint64 askedAt = 20;
-    QElapsedTimer clock;
-    qint64 closedAt = -1;
-    bool stillOpening = false;
-    QTimer::singleShot(int(askedAt), viewer.get(), [&] {
-        stillOpening = !keptView() || keptView()->piecesPending();
-        viewer->close();
-        closedAt = clock.elapsed();
+    // The user closes the window once the tab has begun to show; the close
+    // takes effect when the program next gets its turn, long before the tab
+    // is all shown. (How soon, in time, is the benchmark's "close" figure.)
+    bool stillOpening = false, closed = false;
+    QTimer turn; // runs at every turn of the event loop
+    QObject::connect(&turn, &QTimer::timeout, [&] {
+        RichView *view = keptView();
+        if (!view || !view->piecesPending())
+            return;
+        turn.stop();
+        QMetaObject::invokeMethod(
+            viewer.get(),
+            [&] {
+                stillOpening = keptView() && keptView()->piecesPending();
+                viewer->close();
+                closed = true;
+            },
+            Qt::QueuedConnection);
     });
-    clock.start();
+    turn.start(0);
     kept->Customize();
-    ASSERT_TRUE(qvtest::waitFor([&] { return closedAt >= 0; }));
-    std::printf("[ closed   ] %lld ms after it was asked\n", static_cast<long long>(closedAt - askedAt));
+    ASSERT_TRUE(qvtest::waitFor([&] { return closed; }));
     EXPECT_TRUE(stillOpening);
     EXPECT_EQ(storedKeys(), QStringList{QStringLiteral("1")}); // kept for the next start
 }
@@ -740,6 +817,51 @@ TEST_F(KeptTabsTest, KeptBooksReopenKeptAndABrokenOneLeavesNoEmptyTab)
     EXPECT_TRUE(QFileInfo::exists(good));
     EXPECT_EQ(storedKeys(), (QStringList{"1"}));
     EXPECT_EQ(p->Filename, good);
+}
+
+// A kept entry takes the tab of its book when the book is open already; a
+// second entry for that book opens it again, each tab standing for its own.
+TEST_F(KeptTabsTest, AnOpenBooksTabTakesOneEntryAndASecondEntryOpensItAgain)
+{
+    const QString bible = HomePath + QStringLiteral("/Kept Bible.quorvel");
+    ASSERT_TRUE(qvtest::writeFile(bible, WriteBookBytes(qvtest::compileSource(
+                                             QStringLiteral("@name Kept Bible\n@abbrev KB\n@tiers Books; Chapters\n"
+                                                            "= Genesis | abbr=Gen\n== Genesis 1 | abbr=1\n"
+                                                            "[1] <p>In the beginning.\n")))));
+    IO::InitMaps();
+    ViewerTestAccess::startup(*viewer).initcalled = true;
+    open->UpdateBooks();
+    QCheckBox *box = nullptr;
+    for (QCheckBox *cb : open->bookBoxes())
+        if (cb->property("TagString").toString().endsWith(QLatin1String("/Kept Bible.quorvel")))
+            box = cb;
+    ASSERT_TRUE(box);
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
+    QTest::mouseClick(viewer->btOpen(), Qt::LeftButton);
+    ASSERT_TRUE(qvtest::waitFor([&] { return viewer->Books().size() == 1; }));
+    auto panelOf = [](Book *b) {
+        auto *host = qobject_cast<TabItem *>(b->HostTab);
+        return host ? qobject_cast<TAppPanel *>(host->tagObject()) : nullptr;
+    };
+    TAppPanel *opened = panelOf(viewer->Books().first());
+    ASSERT_TRUE(opened);
+    ASSERT_TRUE(opened->KeepID.isEmpty());
+
+    store(QStringLiteral("1"), bookEntry(bible));
+    store(QStringLiteral("2"), bookEntry(bible));
+    kept->Customize();
+    ASSERT_TRUE(qvtest::waitFor(
+        [&] { return viewer->Books().size() == 2 && ViewerTestAccess::loading(*viewer).OpeningBooks == 0; }));
+
+    EXPECT_TRUE(opened->KeepPressed);
+    EXPECT_EQ(opened->KeepID, QStringLiteral("1"));
+    EXPECT_EQ(opened->btKeepGlyph->imageIndex(), TData::KeepYes);
+    TAppPanel *again = panelOf(viewer->Books().last());
+    ASSERT_TRUE(again);
+    EXPECT_NE(again, opened);
+    EXPECT_TRUE(again->KeepPressed);
+    EXPECT_EQ(again->KeepID, QStringLiteral("2"));
+    EXPECT_EQ(storedKeys(), (QStringList{"1", "2"}));
 }
 
 TEST_F(KeptTabsTest, SplitterPositionsAreRecordedAndApplied)

@@ -20,11 +20,16 @@
 #include "viewer/open/OpenTab.h"
 
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 
+#include <atomic>
+#include <cerrno>
 #include <exception>
 #include <stdexcept>
+
+#include <sys/stat.h>
 
 namespace qv {
 
@@ -65,6 +70,7 @@ KeptTabs::KeptTabs(TViewer *owner) : ViewerDuty(owner)
 {
     setObjectName(QStringLiteral("KeptTabs"));
     owner->attach<KeptTabsDuty>(this);
+    owner->installEventFilter(this);
 }
 
 QString KeptTabs::SavedTabsPath()
@@ -231,23 +237,19 @@ void KeptTabs::reopenBooks(const QStringList &lines, const std::shared_ptr<QPoin
 {
     TViewer *v = viewer();
     OpenTab *open = OpenTab::of(v);
-    QStringList missing, duplicates;
-    // Each book opens once at a start, whichever of its loads ends first: the
-    // files this step opens, and those the command line opens after it.
-    QStringList opening;
-    auto handled = [this, &opening](const QString &path) {
-        for (const QString &f : std::as_const(opening))
-            if (SameBookFile(f, path))
+    QStringList missing;
+    // A kept entry takes a tab this start opens anyway, one entry to a tab:
+    // an open book's tab that stands for no entry, or the tab of a book the
+    // command line opens. Every other entry re-opens its book, so two entries
+    // for one book bring it back twice.
+    QStringList commandLine = v->CommandLine();
+    auto takeCommandLineBook = [&commandLine](const QString &path) {
+        for (qsizetype i = 0; i < commandLine.size(); ++i) {
+            if (SameBookFile(commandLine.at(i), path)) {
+                commandLine.removeAt(i);
                 return true;
-        for (const WaitingEntry &w : std::as_const(waiting_))
-            if (SameBookFile(w.file, path))
-                return true;
-        return false;
-    };
-    auto namedOnCommandLine = [v](const QString &path) {
-        for (const QString &param : v->CommandLine())
-            if (SameBookFile(param, path))
-                return true;
+            }
+        }
         return false;
     };
     for (const auto &[key, value] : KeptEntries(lines, true)) {
@@ -255,10 +257,7 @@ void KeptTabs::reopenBooks(const QStringList &lines, const std::shared_ptr<QPoin
         if (!record || record->value.isEmpty())
             continue;
         const QString file = record->value.first();
-        bool alreadyOpen = false;
-        for (Book *b : v->Books())
-            alreadyOpen = alreadyOpen || b->SourceFile == file;
-        if (alreadyOpen)
+        if (takeOpenTab(file, key))
             continue;
         QStringList resolved;
         if (!IO::FileExists(file, &resolved) || resolved.isEmpty() || !open) {
@@ -267,17 +266,10 @@ void KeptTabs::reopenBooks(const QStringList &lines, const std::shared_ptr<QPoin
             continue;
         }
         const QString path = resolved.first();
-        if (handled(path)) {
-            // A second entry for the same book: it would only bring the book
-            // back after the user released its tab.
-            duplicates << key;
-            continue;
-        }
-        if (namedOnCommandLine(path)) {
+        if (takeCommandLineBook(path)) {
             waiting_.append({path, key});
             continue;
         }
-        opening << path;
         const int id = v->NextBookId();
         auto *book = new Book(id);
         v->ShowLoading(book, QStringLiteral("Loading Saved Books & Tabs"), false);
@@ -287,18 +279,35 @@ void KeptTabs::reopenBooks(const QStringList &lines, const std::shared_ptr<QPoin
             v->SetHelpTab(ti);
         QPointer<KeptTabs> self = this;
         QPointer<TabItem> reserved = ti;
-        open->StartLoad(book, resolved.first(), u'_' + QString::number(id) + u'_', key, firstTab, ti,
-                        [self, reserved, firstTab, path = resolved.first()](Book *b) {
+        open->StartLoad(book, path, u'_' + QString::number(id) + u'_', key, firstTab, ti,
+                        [self, reserved, firstTab, path](Book *b) {
                             if (self)
                                 self->keptBookLoaded(b, path, reserved, firstTab);
                         });
     }
-    dropEntries(missing + duplicates);
+    dropEntries(missing);
+}
+
+bool KeptTabs::takeOpenTab(const QString &file, const QString &key)
+{
+    for (Book *b : viewer()->Books()) {
+        if (!SameBookFile(b->SourceFile, file))
+            continue;
+        auto *host = qobject_cast<TabItem *>(b->HostTab);
+        auto *p = host ? qobject_cast<TAppPanel *>(host->tagObject()) : nullptr;
+        if (!p || !p->KeepID.isEmpty() || p->Closing)
+            continue;
+        p->KeepID = key;
+        p->KeepPressed = true;
+        showKept(p);
+        return true;
+    }
+    return false;
 }
 
 void KeptTabs::bookOpened(Book *book)
 {
-    if (!book || waiting_.isEmpty())
+    if (!book)
         return;
     for (qsizetype i = 0; i < waiting_.size(); ++i) {
         if (!SameBookFile(waiting_.at(i).file, book->SourceFile))
@@ -306,7 +315,7 @@ void KeptTabs::bookOpened(Book *book)
         auto *host = qobject_cast<TabItem *>(book->HostTab);
         auto *p = host ? qobject_cast<TAppPanel *>(host->tagObject()) : nullptr;
         if (!p || !p->KeepID.isEmpty())
-            return;
+            return; // a tab that stands for an entry already
         p->KeepID = waiting_.takeAt(i).key;
         p->KeepPressed = true;
         showKept(p);
@@ -346,7 +355,9 @@ void KeptTabs::keptBookLoaded(Book *book, const QString &file, QPointer<TabItem>
 
 // The kept documents are read on a worker, one after the other in the
 // lines' order, and handed back one by one: the start goes on meanwhile, and
-// each document becomes its tab on the main thread, laid out in pieces.
+// each document becomes its tab on the main thread, laid out in pieces. The
+// main window's close or the program's quit stops the read between two
+// pieces of a file or two items, so the end never waits on a whole document.
 struct KeptTabs::Reopening {
     struct Entry {
         QString key;
@@ -356,8 +367,9 @@ struct KeptTabs::Reopening {
     };
     std::vector<Entry> entries;
     std::shared_ptr<QPointer<TabItem>> firstTab;
+    std::shared_ptr<std::atomic_bool> stop = std::make_shared<std::atomic_bool>(false);
     QStringList missing;
-    QStringList damaged;
+    QStringList refused;
 };
 
 // What the worker hands back for one entry.
@@ -367,6 +379,22 @@ struct KeptTabs::ReadDocument {
     QString error;                     // the document could not be read
     std::shared_ptr<RichDocument> doc; // read when the entry has a document
 };
+
+namespace {
+
+// The document is no longer there (a read that fails for any other reason
+// leaves the entry kept).
+bool documentGone(const QString &file)
+{
+    if (file.isEmpty())
+        return true;
+    struct stat st;
+    if (::stat(QFile::encodeName(file).constData(), &st) == 0)
+        return false;
+    return errno == ENOENT || errno == ENOTDIR;
+}
+
+} // namespace
 
 void KeptTabs::reopenResources(const QStringList &lines, const std::shared_ptr<QPointer<TabItem>> &firstTab)
 {
@@ -392,19 +420,25 @@ void KeptTabs::reopenResources(const QStringList &lines, const std::shared_ptr<Q
         wanted.push_back({e.file, e.hasFile});
     QPointer<KeptTabs> self = this;
     const qint64 maxSize = MaxDocumentSize, maxParts = MaxDocumentParts;
-    startWorker([self, job, wanted = std::move(wanted), maxSize, maxParts] {
-        // Only the file names and limits are read here; job stays the main thread's.
-        for (size_t i = 0; i < wanted.size() && !isQuitting(); ++i) {
+    startWorker([self, job, wanted = std::move(wanted), maxSize, maxParts, stop = job->stop, poll = readPoll] {
+        // Only the file names, limits and the stop flag are read here; job stays the main thread's.
+        const auto stopNow = [&stop] { return stop->load() || isQuitting(); };
+        const RichDocumentStop stopped = [&stopNow, &poll](const RichDocumentProgress &at) {
+            if (poll)
+                poll(at);
+            return stopNow();
+        };
+        for (size_t i = 0; i < wanted.size() && !stopNow(); ++i) {
             auto read = std::make_shared<ReadDocument>();
             read->entry = i;
             const Wanted &w = wanted[i];
-            if (w.hasFile && !QFileInfo::exists(w.file)) {
+            if (w.hasFile && documentGone(w.file)) {
                 read->missing = true;
             } else if (!w.file.isEmpty()) {
                 try {
                     read->doc = std::make_shared<RichDocument>();
                     QString error;
-                    if (!loadRichDocumentFile(w.file, *read->doc, &error, maxSize))
+                    if (!loadRichDocumentFile(w.file, *read->doc, &error, maxSize, stopped))
                         read->error = error;
                     else if (KeptDocumentParts(*read->doc) > maxParts)
                         read->error = QStringLiteral("Rich document too large");
@@ -413,9 +447,11 @@ void KeptTabs::reopenResources(const QStringList &lines, const std::shared_ptr<Q
                 }
                 if (!read->error.isEmpty())
                     read->doc.reset();
+                if (stopNow())
+                    break; // cut short: nothing to say about this one
             }
             queueOnMainThread([self, job, read] {
-                if (self && self->reopening_ == job)
+                if (self && self->reopening_ == job && !job->stop->load())
                     self->resourceRead(*read);
             });
         }
@@ -426,6 +462,25 @@ void KeptTabs::reopenResources(const QStringList &lines, const std::shared_ptr<Q
     });
 }
 
+void KeptTabs::stopReopening()
+{
+    if (reopening_)
+        reopening_->stop->store(true);
+}
+
+bool KeptTabs::eventFilter(QObject *watched, QEvent *event)
+{
+    // The main window's close is never refused: what is still being read stays for the next start.
+    if (watched == viewer() && event->type() == QEvent::Close)
+        stopReopening();
+    return ViewerDuty::eventFilter(watched, event);
+}
+
+KeptTabs::~KeptTabs()
+{
+    stopReopening();
+}
+
 void KeptTabs::resourceRead(ReadDocument &read)
 {
     Reopening &job = *reopening_;
@@ -434,14 +489,13 @@ void KeptTabs::resourceRead(ReadDocument &read)
         job.missing << e.key;
         return;
     }
-    // One damaged document must not keep the others from opening. Its entry
-    // goes, so the message comes once and not at every start; the document
-    // itself is left for the user.
+    // A document that cannot be read must not keep the others from opening.
+    // Its entry and the document stay as they are: the user may mend or
+    // release them, and only a document that is gone drops its entry.
     if (!read.error.isEmpty()) {
-        job.damaged << QStringLiteral("A kept tab could not be read and is no longer kept: ") +
+        job.refused << QStringLiteral("A kept tab could not be opened and stays kept: ") +
                            QDir::toNativeSeparators(e.file)
                     << QStringLiteral("Error: ") + read.error;
-        job.missing << e.key;
         return;
     }
     TViewer *v = viewer();
@@ -493,9 +547,11 @@ void KeptTabs::resourceRead(ReadDocument &read)
 void KeptTabs::resourcesDone()
 {
     const std::shared_ptr<Reopening> job = std::move(reopening_);
+    if (job->stop->load())
+        return; // the close came first: the file stays as it was
     dropEntries(job->missing);
-    if (!job->damaged.isEmpty())
-        reportKept(QStringLiteral("Viewer.Customization"), job->damaged);
+    if (!job->refused.isEmpty())
+        reportKept(QStringLiteral("Viewer.Customization"), job->refused);
 }
 
 } // namespace qv

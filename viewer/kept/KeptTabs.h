@@ -2,6 +2,7 @@
 // Kept tabs: a panel's keep button (and Ctrl+K) stores the tab under
 // [OpenPanels] of the per-user settings, with its document in "SavedTabs";
 // the customize step, once per run, re-opens the kept books and tabs.
+#include "platform/core/RichDocumentFile.h"
 #include "viewer/main/ViewerDuty.h"
 #include "viewer/main/ViewerPeers.h"
 
@@ -25,6 +26,7 @@ class KeptTabs : public ViewerDuty<KeptTabs>, private KeptTabsDuty
 public:
     // Attaches itself as the main window's kept-tabs duty.
     explicit KeptTabs(TViewer *owner);
+    ~KeptTabs() override;
 
     // Keeps a tab that is not kept, releases one that is.
     void KeepClick(TAppPanel *panel);
@@ -48,6 +50,13 @@ public:
     // The kept documents are still being read (re-opened tabs still coming).
     bool reopening() const { return reopening_ != nullptr; }
 
+    // Tests: runs on the worker each time a kept document's read asks
+    // whether to stop (before each piece of the file and each item).
+    static inline std::function<void(const RichDocumentProgress &)> readPoll;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void keepClick(TAppPanel *panel) override { KeepClick(panel); }
     void bookOpened(Book *book) override;
@@ -59,6 +68,10 @@ private:
     void reopenResources(const QStringList &lines, const std::shared_ptr<QPointer<TabItem>> &firstTab);
     void resourceRead(ReadDocument &read);
     void resourcesDone();
+    // The read of the kept documents ends at its next piece; nothing more is shown.
+    void stopReopening();
+    // An open book's tab that stands for no entry takes key; false when none.
+    bool takeOpenTab(const QString &file, const QString &key);
     void keptBookLoaded(Book *book, const QString &file, QPointer<TabItem> reserved,
                         const std::shared_ptr<QPointer<TabItem>> &firstTab);
     void dropEntries(const QStringList &keys);
@@ -66,7 +79,7 @@ private:
 
     bool init_ = false;
     // Kept books the command line opens at this start: the entry goes to the
-    // tab of that load once it has opened the book.
+    // tab of that load once it has opened the book, one entry to a tab.
     struct WaitingEntry {
         QString file;
         QString key;
