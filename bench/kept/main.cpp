@@ -9,6 +9,7 @@
 // re-opens the tab, and prints one figure per line:
 //   file_size 32000 KiB       the kept document
 //   parts 405000              what it costs to show (KeptDocumentParts)
+//   largest_step 1            its costliest step the view lays out in one go (a table row)
 //   refused 0                 1 when the start refused the tab
 //   shown 9000 ms             from the start until the tab is laid out to its end (-1: never)
 //   longest_pause 90 ms       longest time without handling events meanwhile
@@ -155,12 +156,13 @@ int main(int argc, char **argv)
     // The kept tab: its document in "SavedTabs" and its entry.
     QDir().mkpath(KeptTabs::SavedTabsPath());
     const QString file = KeptTabs::SavedTabsPath() + QStringLiteral("/20260101120000000.rvf");
-    qint64 parts = 0;
+    qint64 parts = 0, largestStep = 0;
     {
         const RichDocument doc = keptDocument(items, shape);
         if (doc.isEmpty())
             return 2;
         parts = KeptDocumentParts(doc);
+        largestStep = richLayoutCost(doc).largestStep;
         if (!saveRichDocumentFile(file, doc))
             return 1;
     }
@@ -212,6 +214,7 @@ int main(int argc, char **argv)
 
     std::printf("file_size %lld KiB\n", static_cast<long long>(QFile(file).size() / 1024));
     std::printf("parts %lld\n", static_cast<long long>(parts));
+    std::printf("largest_step %lld\n", static_cast<long long>(largestStep));
     std::printf("refused %d\n", refusedAt >= 0 ? 1 : 0);
     std::printf("shown %lld ms\n", static_cast<long long>(shownAt));
     std::printf("longest_pause %lld ms\n", static_cast<long long>(longest));
