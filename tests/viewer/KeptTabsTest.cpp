@@ -849,9 +849,11 @@ TEST_F(KeptLargeTabTest, ATabOfNestedTablesOpensInPiecesAndACloseStopsIt)
     const PieceWatch watch(
         [held](const RichView &view, int steps) { return *held && (view.piecesLaidOut() >= 3 || steps >= 8); });
     kept->Customize();
-    ASSERT_TRUE(qvtest::waitFor([&] { return !kept->reopening() && keptView() && keptView()->piecesLaidOut() >= 3; }));
+    ASSERT_TRUE(qvtest::waitFor([&] {
+        return !kept->reopening() && keptView() && (keptView()->piecesLaidOut() >= 3 || !keptView()->piecesPending());
+    }));
     RichView *view = keptView();
-    ASSERT_TRUE(view->piecesPending());
+    ASSERT_TRUE(view->piecesPending()) << "shown in " << view->piecesLaidOut() << " pieces";
     EXPECT_EQ(watch.missed(), 0);
     EXPECT_EQ(watch.pairs(), 2);
     // Part of the table is shown: its first rows, not its last.
