@@ -10,6 +10,7 @@
 #include <QFontMetricsF>
 #include <QHelpEvent>
 #include <QImageReader>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QScrollBar>
@@ -40,6 +41,7 @@ enum Prop {
     PEmptyTable, // id of a table without cells
     PPara,       // paragraph number (block format)
     PBorderColor,
+    PGroupRow, // a table shown as several, one a group of its rows: the group's first row
 };
 
 constexpr QChar kCarrier(0x200B);
@@ -99,7 +101,11 @@ struct RichView::Item {
     int textStart = 0; // position of offset 0
     int length = 0;    // offsets the item has
     QTextFormat fmt;
-    QTextTable *table = nullptr;
+    QTextTable *table = nullptr; // a table item: the (first) table showing it
+    // A table shown as several: each table with the item's row it begins at.
+    std::vector<std::pair<QTextTable *, int>> groups;
+    int rows = 0;
+    int cols = 0;
     bool firstInBlock = false;
     int blockPara = 0;
 };
@@ -122,20 +128,32 @@ struct RichView::Index {
                     walk(f->begin(), f->end(), c);
                     continue;
                 }
-                Item x;
-                x.start = t->firstPosition() - 1;
+                // The next group of the table before: the same item.
+                const int groupRow = t->format().intProperty(PGroupRow);
+                const bool next = groupRow > 0 && !c.items.empty() && c.items.back().table &&
+                                  c.items.back().rows == groupRow &&
+                                  c.items.back().fmt.intProperty(PSerial) == t->format().intProperty(PSerial);
+                if (!next) {
+                    Item x;
+                    x.start = t->firstPosition() - 1;
+                    x.textStart = x.start;
+                    x.fmt = t->format();
+                    x.table = t;
+                    x.cols = t->columns();
+                    x.firstInBlock = true;
+                    x.blockPara = t->format().intProperty(PPara);
+                    c.items.push_back(x);
+                }
+                Item &x = c.items.back();
+                const int first = x.rows;
                 x.end = t->lastPosition() + 1;
-                x.textStart = x.start;
-                x.fmt = t->format();
-                x.table = t;
-                x.firstInBlock = true;
-                x.blockPara = t->format().intProperty(PPara);
-                c.items.push_back(x);
+                x.groups.emplace_back(t, first);
+                x.rows += t->rows();
                 for (int r = 0; r < t->rows(); ++r)
                     for (int col = 0; col < t->columns(); ++col) {
                         const QTextTableCell cell = t->cellAt(r, col);
                         if (cell.row() == r && cell.column() == col)
-                            walk(cell.begin(), cell.end(), cells[{t, r, col}]);
+                            walk(cell.begin(), cell.end(), cells[{x.table, first + r, col}]);
                     }
                 continue;
             }
@@ -192,7 +210,11 @@ RichView::RichView(QWidget *parent) : QTextEdit(parent), sheet_(RichStyleSheet::
     connect(QTextEdit::document(), &QTextDocument::contentsChange, this, [this] { onContentsChange(); });
 }
 
-RichView::~RichView() = default;
+RichView::~RichView()
+{
+    if (waitingFor_)
+        waitingFor_->removeEventFilter(this);
+}
 
 void RichView::onContentsChange()
 {
@@ -253,6 +275,8 @@ void RichView::syncFromView()
         back.addCheckpoint(c);
     model_ = std::move(back);
     renderedCount_ = model_.count();
+    rowsShown_ = 0;
+    groupsItem_ = -1;
     viewEdited_ = false;
 }
 
@@ -385,134 +409,268 @@ QTextCharFormat RichView::charFormatFor(const RichItem &it)
     return f;
 }
 
-int RichView::render(QTextCursor &cur, const RichDocument &doc, int from, bool started, bool paste, int to,
-                     const QDeadlineTimer *deadline)
+namespace {
+
+bool hasCells(const RichItem &it)
+{
+    return it.kind == RichItemKind::Table && it.table && it.table->rows() > 0 && it.table->columns() > 0;
+}
+
+// A group of a table's rows costs about this much at most (richLayoutCost):
+// a few milliseconds of laying out.
+constexpr qint64 kGroupParts = 500;
+
+// How soon a view whose pieces a test holds asks again.
+constexpr int kHeldMs = 5;
+
+// Costs stop growing here, however deep the tables go.
+constexpr qint64 kMostParts = qint64(1) << 60;
+
+qint64 addParts(qint64 a, qint64 b)
+{
+    return qMin(kMostParts, a + b);
+}
+
+qint64 partsOf(const RichDocument &doc, qint64 weight)
+{
+    const qint64 inCells = qMin(kMostParts, 3 * weight);
+    qint64 n = 0;
+    for (const RichItem &it : doc.items()) {
+        n = addParts(n, weight);
+        if (!it.table)
+            continue;
+        const RichTable &t = *it.table;
+        for (int r = 0; r < t.rows() && n < kMostParts; ++r)
+            for (int c = 0; c < t.columns(); ++c)
+                n = addParts(n, addParts(inCells, partsOf(t.cell(r, c), inCells)));
+    }
+    return n;
+}
+
+qint64 rowParts(const RichTable &t, int r)
+{
+    qint64 n = 0;
+    for (int c = 0; c < t.columns(); ++c)
+        n = addParts(n, addParts(3, partsOf(t.cell(r, c), 3)));
+    return n;
+}
+
+} // namespace
+
+RichLayoutCost richLayoutCost(const RichDocument &doc)
+{
+    RichLayoutCost cost;
+    cost.parts = partsOf(doc, 1);
+    for (const RichItem &it : doc.items()) {
+        cost.largestStep = qMax<qint64>(cost.largestStep, 1);
+        if (hasCells(it))
+            for (int r = 0; r < it.table->rows(); ++r)
+                cost.largestStep = qMax(cost.largestStep, rowParts(*it.table, r));
+    }
+    return cost;
+}
+
+void RichView::render(QTextCursor &cur, const RichDocument &doc, int from, bool started, bool paste)
 {
     bool needBlock = started;
-    bool afterTable = from > 0 && doc.item(from - 1).kind == RichItemKind::Table;
-    const int end = to < 0 ? doc.count() : qMin(to, doc.count());
-    int i = from;
-    for (; i < end; ++i) {
-        // The clock is read now and then; a piece always makes some progress.
-        if (deadline && i > from && (i - from) % 16 == 0 && deadline->hasExpired())
-            break;
-        const RichItem &it = doc.item(i);
-        const bool hasCells = it.table && it.table->rows() > 0 && it.table->columns() > 0;
-        if (it.kind == RichItemKind::Table && hasCells) {
-            const RichTable &t = *it.table;
-            QTextTableFormat tf;
-            tf.setBorder(t.style().borderWidth);
-            tf.setBorderStyle(t.style().borderWidth > 0 ? QTextFrameFormat::BorderStyle_Solid
-                                                        : QTextFrameFormat::BorderStyle_None);
-            tf.setCellPadding(t.style().cellPadding);
-            tf.setCellSpacing(t.style().cellSpacing);
-            if (t.style().color)
-                tf.setBackground(QColor::fromRgba(t.style().color));
-            if (t.style().borderColor) {
-                tf.setBorderBrush(QColor::fromRgba(t.style().borderColor));
-                tf.setProperty(PBorderColor, QVariant::fromValue(quint32(t.style().borderColor)));
-            }
-            tf.setProperty(PSerial, newSerial(it));
-            tf.setProperty(PStyle, it.style);
-            tf.setProperty(PPara, it.para);
-            tf.setProperty(PCarrier, t.style().cellBorderWidth); // kept for the read-back
-            if (t.style().cellBorderColor)
-                tf.setProperty(PCellBorderColor, QVariant::fromValue(quint32(t.style().cellBorderColor)));
-            QTextTable *table = cur.insertTable(t.rows(), t.columns(), tf);
-            for (int r = 0; r < t.rows(); ++r)
-                for (int c = 0; c < t.columns(); ++c) {
-                    QTextCursor cc = table->cellAt(r, c).firstCursorPosition();
-                    render(cc, t.cell(r, c), 0, false);
-                }
-            cur.setPosition(table->lastPosition() + 1);
-            needBlock = true;
-            afterTable = true;
-            continue;
-        }
-        const bool startsPara = it.brk == RichBreak::Paragraph && !(paste && i == from);
-        if (!needBlock || afterTable)
-            cur.setBlockFormat(blockFormatFor(it.para));
-        else if (startsPara)
-            cur.insertBlock(blockFormatFor(it.para), QTextCharFormat());
-        needBlock = true;
-        afterTable = false;
-        const bool newLine = it.brk == RichBreak::NewLine && !(paste && i == from);
+    bool afterTable = from > 0 && hasCells(doc.item(from - 1));
+    for (int i = from; i < doc.count(); ++i)
+        renderItem(cur, doc, i, needBlock, afterTable, paste && i == from);
+}
 
-        if (it.kind == RichItemKind::Picture) {
-            const int id = int(pictures_.size());
-            pictures_.push_back(*it.picture);
-            QTextImageFormat img;
-            const QTextCharFormat base = charFormatFor(it);
-            const auto props = base.properties();
-            for (auto p = props.cbegin(); p != props.cend(); ++p)
-                if (p.key() >= QTextFormat::UserProperty)
-                    img.setProperty(p.key(), p.value());
-            const QString name = QStringLiteral("qvpic:%1").arg(id);
-            img.setName(name);
-            img.setProperty(PPicture, id);
-            if (it.picture->width > 0)
-                img.setWidth(it.picture->width);
-            if (it.picture->height > 0)
-                img.setHeight(it.picture->height);
-            if (it.picture->width <= 0 && it.picture->height <= 0) {
-                // With both sizes given the layout needs no pixels: the
-                // picture is decoded when it is first painted.
-                const QSize natural = it.picture->naturalWidth > 0
-                                          ? QSize(it.picture->naturalWidth, it.picture->naturalHeight)
-                                          : headerSize(it.picture->bytes);
-                if (natural.isValid() && !natural.isEmpty()) {
-                    img.setWidth(natural.width());
-                    img.setHeight(natural.height());
-                } else {
-                    QImage image = decodeRichPicture(it.picture->bytes);
-                    cur.document()->addResource(QTextDocument::ImageResource, QUrl(name),
-                                                image.isNull() ? placeholderPicture() : image);
-                }
-            }
-            img.setVerticalAlignment(it.picture->align == RichVAlign::Middle ? QTextCharFormat::AlignMiddle
-                                     : it.picture->align == RichVAlign::Top  ? QTextCharFormat::AlignTop
-                                                                             : QTextCharFormat::AlignBaseline);
-            if (newLine) {
-                img.setProperty(PNewLine, true);
-                QTextCharFormat mark = img;
-                mark.setObjectType(0);
-                mark.setProperty(PNewLine, true);
-                cur.insertText(QString(kLineMark), mark);
-            }
-            cur.insertImage(img);
-            continue;
-        }
-
-        QTextCharFormat f = charFormatFor(it);
-        QString shown;
-        if (it.kind == RichItemKind::Table) { // a table without cells
-            f.setProperty(PEmptyTable, int(emptyTables_.size()));
-            f.setProperty(PPara, it.para);
-            emptyTables_.push_back(it.table ? it.table : std::make_shared<RichTable>(0, 0));
-            f.setProperty(PCarrier, true);
-            shown = QString(kCarrier);
-        } else if (it.text.isEmpty() || (!showHidden_ && styleOf(it.style).hidden)) {
-            f.setProperty(PCarrier, true);
-            if (!it.text.isEmpty()) {
-                f.setProperty(PHasRaw, true);
-                extras_.back().raw = it.text;
-            }
-            shown = QString(kCarrier);
-        } else {
-            bool changed = false;
-            shown = displayForm(it.text, &changed);
-            if (changed) {
-                f.setProperty(PHasRaw, true);
-                extras_.back().raw = it.text;
-            }
-        }
-        if (newLine) {
-            f.setProperty(PNewLine, true);
-            shown.prepend(kLineMark);
-        }
-        cur.insertText(shown, f);
+QTextTable *RichView::renderRows(QTextCursor &cur, const RichItem &it, int serial, int r0, int r1, bool grouped)
+{
+    const RichTable &t = *it.table;
+    QTextTableFormat tf;
+    tf.setBorder(t.style().borderWidth);
+    tf.setBorderStyle(t.style().borderWidth > 0 ? QTextFrameFormat::BorderStyle_Solid
+                                                : QTextFrameFormat::BorderStyle_None);
+    tf.setCellPadding(t.style().cellPadding);
+    tf.setCellSpacing(t.style().cellSpacing);
+    if (t.style().color)
+        tf.setBackground(QColor::fromRgba(t.style().color));
+    if (t.style().borderColor) {
+        tf.setBorderBrush(QColor::fromRgba(t.style().borderColor));
+        tf.setProperty(PBorderColor, QVariant::fromValue(quint32(t.style().borderColor)));
     }
-    return i;
+    tf.setProperty(PSerial, serial);
+    tf.setProperty(PStyle, it.style);
+    tf.setProperty(PPara, it.para);
+    tf.setProperty(PCarrier, t.style().cellBorderWidth); // kept for the read-back
+    if (t.style().cellBorderColor)
+        tf.setProperty(PCellBorderColor, QVariant::fromValue(quint32(t.style().cellBorderColor)));
+    if (grouped) {
+        // Groups line up only with the same columns: each as wide as the others.
+        tf.setProperty(PGroupRow, r0);
+        tf.setColumnWidthConstraints(
+            QList<QTextLength>(t.columns(), QTextLength(QTextLength::PercentageLength, 100.0 / t.columns())));
+    }
+    QTextTable *table = cur.insertTable(r1 - r0, t.columns(), tf);
+    for (int r = r0; r < r1; ++r)
+        for (int c = 0; c < t.columns(); ++c) {
+            QTextCursor cc = table->cellAt(r - r0, c).firstCursorPosition();
+            render(cc, t.cell(r, c), 0, false);
+        }
+    return table;
+}
+
+void RichView::renderItem(QTextCursor &cur, const RichDocument &doc, int i, bool &needBlock, bool &afterTable,
+                          bool pastedFirst)
+{
+    const RichItem &it = doc.item(i);
+    if (hasCells(it)) {
+        QTextTable *table = renderRows(cur, it, newSerial(it), 0, it.table->rows(), false);
+        cur.setPosition(table->lastPosition() + 1);
+        needBlock = true;
+        afterTable = true;
+        return;
+    }
+    const bool startsPara = it.brk == RichBreak::Paragraph && !pastedFirst;
+    if (!needBlock || afterTable)
+        cur.setBlockFormat(blockFormatFor(it.para));
+    else if (startsPara)
+        cur.insertBlock(blockFormatFor(it.para), QTextCharFormat());
+    needBlock = true;
+    afterTable = false;
+    const bool newLine = it.brk == RichBreak::NewLine && !pastedFirst;
+
+    if (it.kind == RichItemKind::Picture) {
+        const int id = int(pictures_.size());
+        pictures_.push_back(*it.picture);
+        QTextImageFormat img;
+        const QTextCharFormat base = charFormatFor(it);
+        const auto props = base.properties();
+        for (auto p = props.cbegin(); p != props.cend(); ++p)
+            if (p.key() >= QTextFormat::UserProperty)
+                img.setProperty(p.key(), p.value());
+        const QString name = QStringLiteral("qvpic:%1").arg(id);
+        img.setName(name);
+        img.setProperty(PPicture, id);
+        if (it.picture->width > 0)
+            img.setWidth(it.picture->width);
+        if (it.picture->height > 0)
+            img.setHeight(it.picture->height);
+        if (it.picture->width <= 0 && it.picture->height <= 0) {
+            // With both sizes given the layout needs no pixels: the
+            // picture is decoded when it is first painted.
+            const QSize natural = it.picture->naturalWidth > 0
+                                      ? QSize(it.picture->naturalWidth, it.picture->naturalHeight)
+                                      : headerSize(it.picture->bytes);
+            if (natural.isValid() && !natural.isEmpty()) {
+                img.setWidth(natural.width());
+                img.setHeight(natural.height());
+            } else {
+                QImage image = decodeRichPicture(it.picture->bytes);
+                cur.document()->addResource(QTextDocument::ImageResource, QUrl(name),
+                                            image.isNull() ? placeholderPicture() : image);
+            }
+        }
+        img.setVerticalAlignment(it.picture->align == RichVAlign::Middle ? QTextCharFormat::AlignMiddle
+                                 : it.picture->align == RichVAlign::Top  ? QTextCharFormat::AlignTop
+                                                                         : QTextCharFormat::AlignBaseline);
+        if (newLine) {
+            img.setProperty(PNewLine, true);
+            QTextCharFormat mark = img;
+            mark.setObjectType(0);
+            mark.setProperty(PNewLine, true);
+            cur.insertText(QString(kLineMark), mark);
+        }
+        cur.insertImage(img);
+        return;
+    }
+
+    QTextCharFormat f = charFormatFor(it);
+    QString shown;
+    if (it.kind == RichItemKind::Table) { // a table without cells
+        f.setProperty(PEmptyTable, int(emptyTables_.size()));
+        f.setProperty(PPara, it.para);
+        emptyTables_.push_back(it.table ? it.table : std::make_shared<RichTable>(0, 0));
+        f.setProperty(PCarrier, true);
+        shown = QString(kCarrier);
+    } else if (it.text.isEmpty() || (!showHidden_ && styleOf(it.style).hidden)) {
+        f.setProperty(PCarrier, true);
+        if (!it.text.isEmpty()) {
+            f.setProperty(PHasRaw, true);
+            extras_.back().raw = it.text;
+        }
+        shown = QString(kCarrier);
+    } else {
+        bool changed = false;
+        shown = displayForm(it.text, &changed);
+        if (changed) {
+            f.setProperty(PHasRaw, true);
+            extras_.back().raw = it.text;
+        }
+    }
+    if (newLine) {
+        f.setProperty(PNewLine, true);
+        shown.prepend(kLineMark);
+    }
+    cur.insertText(shown, f);
+}
+
+const std::vector<int> &RichView::groupsOf(int item)
+{
+    const RichTable &t = *model_.item(item).table;
+    if (groupsItem_ != item || groupsRows_ != t.rows()) {
+        // Rows join a group while it stays within its cost; a costlier row
+        // is a group of its own.
+        groupsItem_ = item;
+        groupsRows_ = t.rows();
+        groups_.clear();
+        qint64 parts = 0;
+        for (int r = 0; r < t.rows(); ++r) {
+            const qint64 row = rowParts(t, r);
+            if (r == 0 || parts + row > kGroupParts) {
+                groups_.push_back(r);
+                parts = 0;
+            }
+            parts += row;
+        }
+    }
+    return groups_;
+}
+
+int RichView::renderSteps(QTextCursor &cur, const QDeadlineTimer *deadline, int maxSteps)
+{
+    int steps = 0;
+    while (renderedCount_ < model_.count()) {
+        if (deadline && pieceGate && !pieceGate(*this, steps))
+            break;
+        // The clock ends a piece only after a step: a piece always makes progress.
+        if (deadline && steps > 0 && ((maxSteps > 0 && steps >= maxSteps) || deadline->hasExpired()))
+            break;
+        const RichItem &it = model_.item(renderedCount_);
+        const std::vector<int> *groups = hasCells(it) ? &groupsOf(renderedCount_) : nullptr;
+        if (groups && groups->size() > 1) {
+            // A large table: a group of its rows a step, each group a table
+            // of its own right below the one before, with nothing between.
+            const auto next = std::upper_bound(groups->begin(), groups->end(), rowsShown_);
+            const int r1 = next == groups->end() ? it.table->rows() : *next;
+            if (rowsShown_ == 0) {
+                groupSerial_ = newSerial(it);
+            } else {
+                QTextBlockFormat gap;
+                gap.setLineHeight(0, QTextBlockFormat::FixedHeight);
+                gap.setProperty(PGroupRow, rowsShown_);
+                cur.setBlockFormat(gap);
+            }
+            QTextTable *table = renderRows(cur, it, groupSerial_, rowsShown_, r1, true);
+            cur.setPosition(table->lastPosition() + 1);
+            rowsShown_ = r1;
+            if (rowsShown_ >= it.table->rows()) {
+                rowsShown_ = 0;
+                ++renderedCount_;
+            }
+        } else {
+            bool needBlock = renderedCount_ > 0;
+            bool afterTable = renderedCount_ > 0 && hasCells(model_.item(renderedCount_ - 1));
+            renderItem(cur, model_, renderedCount_, needBlock, afterTable, false);
+            ++renderedCount_;
+        }
+        ++steps;
+    }
+    return steps;
 }
 
 void RichView::format()
@@ -544,7 +702,7 @@ void RichView::releaseDocument()
     }
 }
 
-void RichView::build(const QDeadlineTimer *deadline)
+int RichView::build(const QDeadlineTimer *deadline)
 {
     releaseDocument();
     // The document is built apart from the widget and then swapped in: the
@@ -563,6 +721,10 @@ void RichView::build(const QDeadlineTimer *deadline)
     hover_ = RichPos();
     setExtraSelections({});
     extras_.reserve(size_t(model_.count()) + 1);
+    renderedCount_ = 0;
+    rowsShown_ = 0;
+    groupsItem_ = -1;
+    wholeSelection_ = false;
     QTextOption opt = d->defaultTextOption();
     opt.setTextDirection(rtl_ ? Qt::RightToLeft : Qt::LeftToRight);
     // The wrap mode and the width the view gives its document, set before
@@ -577,7 +739,7 @@ void RichView::build(const QDeadlineTimer *deadline)
     rendering_ = true;
     QTextCursor cur(d);
     cur.beginEditBlock();
-    const int rendered = render(cur, model_, 0, false, false, -1, deadline);
+    const int steps = renderSteps(cur, deadline);
     cur.endEditBlock();
     d->setUndoRedoEnabled(true);
     connect(d, &QTextDocument::contentsChange, this, [this] { onContentsChange(); });
@@ -596,9 +758,9 @@ void RichView::build(const QDeadlineTimer *deadline)
         setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setTextInteractionFlags(flags);
     rendering_ = false;
-    renderedCount_ = rendered;
     viewEdited_ = false;
     index_.reset();
+    return steps;
 }
 
 void RichView::setRichDocumentInPieces(RichDocument doc)
@@ -612,27 +774,43 @@ void RichView::setRichDocumentInPieces(RichDocument doc)
 void RichView::startPieces()
 {
     piecesPending_ = true;
-    pieceItems_ = 0;
+    pieceSteps_ = 0;
+    piecesLaidOut_ = 0;
     QElapsedTimer took;
     took.start();
     const QDeadlineTimer deadline(pieceMs);
-    build(&deadline);
-    nextPieceSize(renderedCount_, took.elapsed());
-    schedulePiece();
+    const int steps = build(&deadline);
+    if (steps > 0) {
+        ++piecesLaidOut_;
+        nextPieceSize(steps, took.elapsed());
+    }
+    schedulePiece(steps > 0 ? 0 : kHeldMs);
 }
 
-void RichView::nextPieceSize(int items, qint64 ms)
+void RichView::nextPieceSize(int steps, qint64 ms)
 {
-    // The next piece takes about pieceMs: the items rendered in the time the
-    // last one took, its laying out included, grown at most twofold.
-    const qint64 fit = items * qint64(pieceMs) / qMax<qint64>(1, ms);
-    pieceItems_ = int(qBound<qint64>(16, fit, qMax(16, items) * qint64(2)));
+    // The next piece takes about pieceMs: the steps taken in the time the
+    // last one took, its laying out included, grown at most twofold. (The
+    // clock, read at every step, sees the steps but not the laying out
+    // that follows them.)
+    const qint64 fit = steps * qint64(pieceMs) / qMax<qint64>(1, ms);
+    pieceSteps_ = int(qBound<qint64>(1, fit, qint64(steps) * 2));
 }
 
-void RichView::schedulePiece()
+bool RichView::modelLostShownItems() const
+{
+    if (renderedCount_ > model_.count())
+        return true;
+    if (rowsShown_ == 0)
+        return false;
+    return renderedCount_ >= model_.count() || !hasCells(model_.item(renderedCount_)) ||
+           rowsShown_ >= model_.item(renderedCount_).table->rows();
+}
+
+void RichView::schedulePiece(int delayMs)
 {
     if (renderedCount_ >= model_.count()) {
-        piecesPending_ = false;
+        piecesDone();
         return;
     }
     // A timer, not a posted call: what the program has waiting (input,
@@ -640,48 +818,74 @@ void RichView::schedulePiece()
     if (!pieceTimer_) {
         pieceTimer_ = new QTimer(this);
         pieceTimer_->setSingleShot(true);
-        pieceTimer_->setInterval(0);
         connect(pieceTimer_, &QTimer::timeout, this, [this] { nextPiece(); });
     }
-    pieceTimer_->start();
+    pieceTimer_->start(delayMs);
 }
 
 void RichView::nextPiece()
 {
     if (!piecesPending_)
         return;
-    if (renderedCount_ > model_.count()) {
+    if (modelLostShownItems()) {
         format(); // the model lost items that are shown
+        return;
+    }
+    // Nothing is laid out for a window that is not shown (one that closed):
+    // the pieces go on if it shows again.
+    QWidget *w = window();
+    if (!w->isVisible()) {
+        if (waitingFor_ != w) {
+            if (waitingFor_)
+                waitingFor_->removeEventFilter(this);
+            waitingFor_ = w;
+            w->installEventFilter(this);
+        }
         return;
     }
     // An edit meanwhile stays: the pieces go on after it, at the end.
     QElapsedTimer took;
     took.start();
     const QDeadlineTimer deadline(pieceMs);
-    const int from = renderedCount_;
+    int steps = 0;
     editInPlace([&](QTextCursor &cur) {
         cur.movePosition(QTextCursor::End);
-        renderedCount_ = render(cur, model_, from, from > 0, false, from + pieceItems_, &deadline);
+        steps = renderSteps(cur, &deadline, pieceSteps_);
     });
-    nextPieceSize(renderedCount_ - from, took.elapsed());
-    schedulePiece();
+    if (steps > 0) {
+        ++piecesLaidOut_;
+        nextPieceSize(steps, took.elapsed());
+    }
+    schedulePiece(steps > 0 ? 0 : kHeldMs);
+}
+
+void RichView::piecesDone()
+{
+    piecesPending_ = false;
+    if (pieceTimer_)
+        pieceTimer_->stop();
+    // A Select All that came meanwhile takes in the whole document now.
+    if (wholeSelection_ && wholeSelected()) {
+        wholeSelection_ = false;
+        QTextEdit::selectAll();
+    }
+    wholeSelection_ = false;
 }
 
 void RichView::finishPieces()
 {
     if (!piecesPending_)
         return;
-    piecesPending_ = false;
-    if (renderedCount_ > model_.count()) {
+    if (modelLostShownItems()) {
+        piecesPending_ = false;
         build(nullptr);
-        return;
+    } else {
+        editInPlace([&](QTextCursor &cur) {
+            cur.movePosition(QTextCursor::End);
+            renderSteps(cur, nullptr);
+        });
     }
-    const int from = renderedCount_;
-    editInPlace([&](QTextCursor &cur) {
-        cur.movePosition(QTextCursor::End);
-        render(cur, model_, from, from > 0);
-    });
-    renderedCount_ = model_.count();
+    piecesDone();
 }
 
 namespace {
@@ -831,9 +1035,8 @@ void RichView::formatTail()
     }
     editInPlace([this](QTextCursor &cur) {
         cur.movePosition(QTextCursor::End);
-        render(cur, model_, renderedCount_, true);
+        renderSteps(cur, nullptr);
     });
-    renderedCount_ = model_.count();
 }
 
 void RichView::reserveItems(int n)
@@ -900,7 +1103,7 @@ RichDocument RichView::readBack(const Container &c, int from, int to) const
             it.kind = RichItemKind::Table;
             it.brk = RichBreak::Paragraph;
             const QTextTableFormat tf = x.fmt.toTableFormat();
-            auto t = std::make_shared<RichTable>(x.table->rows(), x.table->columns());
+            auto t = std::make_shared<RichTable>(x.rows, x.cols);
             t->style().borderWidth = int(tf.border());
             t->style().cellPadding = int(tf.cellPadding());
             t->style().cellSpacing = int(tf.cellSpacing());
@@ -984,14 +1187,23 @@ RichPos RichView::posOfCursor(int p) const
             std::upper_bound(c->items.begin(), c->items.end(), p, [](int v, const Item &x) { return v < x.start; });
         const size_t n = it == c->items.begin() ? 0 : size_t(it - c->items.begin()) - 1;
         const Item &x = c->items[n];
+        const Container *inner = nullptr;
         if (x.table && p > x.start && p < x.end) {
-            const QTextTableCell cell = x.table->cellAt(p);
-            const auto found = ix.cells.find({x.table, cell.row(), cell.column()});
-            if (cell.isValid() && found != ix.cells.end() && !found->second.items.empty()) {
-                rp.cells.append({int(n), cell.row(), cell.column()});
-                c = &found->second;
-                continue;
+            for (const auto &[t, first] : x.groups) {
+                if (p < t->firstPosition() || p > t->lastPosition())
+                    continue;
+                const QTextTableCell cell = t->cellAt(p);
+                const auto found = ix.cells.find({x.table, first + cell.row(), cell.column()});
+                if (cell.isValid() && found != ix.cells.end() && !found->second.items.empty()) {
+                    rp.cells.append({int(n), first + cell.row(), cell.column()});
+                    inner = &found->second;
+                }
+                break;
             }
+        }
+        if (inner) {
+            c = inner;
+            continue;
         }
         rp.item = int(n);
         rp.offset = qBound(0, p - x.textStart, x.length);
@@ -1055,8 +1267,8 @@ bool RichView::visit(const Visitor &f) const
                 return true;
             if (!x.table)
                 continue;
-            for (int r = 0; r < x.table->rows(); ++r)
-                for (int col = 0; col < x.table->columns(); ++col) {
+            for (int r = 0; r < x.rows; ++r)
+                for (int col = 0; col < x.cols; ++col) {
                     const auto cell = ix.cells.find({x.table, r, col});
                     if (cell == ix.cells.end())
                         continue;
@@ -1149,19 +1361,57 @@ int RichView::jumpIndexOf(const RichPos &pos) const
 
 // ---- selection
 
+void RichView::selectAll()
+{
+    if (piecesPending_) {
+        // What is laid out is selected now, the rest as it comes; until then
+        // the selection stands for the whole document.
+        QTextEdit::selectAll();
+        wholeSelection_ = true;
+        wholeShown_ = textCursor().selectionEnd();
+        return;
+    }
+    QTextEdit::selectAll();
+}
+
+bool RichView::wholeSelected() const
+{
+    // Whole until the selection is made anew (it then begins elsewhere or
+    // ends before what was laid out at the Select All).
+    if (!wholeSelection_)
+        return false;
+    const QTextCursor c = textCursor();
+    return c.selectionStart() == 0 && c.selectionEnd() >= wholeShown_;
+}
+
 bool RichView::hasRichSelection() const
 {
-    return textCursor().hasSelection();
+    return textCursor().hasSelection() || wholeSelected();
 }
+
+namespace {
+RichSelection wholeDocument(const RichDocument &doc)
+{
+    RichSelection all;
+    all.start.item = 0;
+    all.end.item = qMax(0, doc.count() - 1);
+    all.end.offset = doc.count() > 0 ? int(doc.item(all.end.item).text.size()) : 0;
+    return all;
+}
+} // namespace
 
 RichSelection RichView::selectionRaw() const
 {
+    if (wholeSelected())
+        return wholeDocument(model_);
     const QTextCursor c = textCursor();
     return {posOfCursor(c.anchor()), posOfCursor(c.position())};
 }
 
 RichSelection RichView::selectionNormalized() const
 {
+    if (wholeSelected())
+        return wholeDocument(model_);
     const QTextCursor c = textCursor();
     return {posOfCursor(c.selectionStart()), posOfCursor(c.selectionEnd())};
 }
@@ -1200,6 +1450,8 @@ void RichView::selectLine(const QPoint &vp)
 
 RichDocument RichView::selectionDocument() const
 {
+    if (wholeSelected())
+        return model_;
     const QTextCursor c = textCursor();
     if (!c.hasSelection())
         return {};
@@ -1272,7 +1524,13 @@ bool RichView::searchText(const QString &text, bool forward, bool matchCase, boo
         flags |= QTextDocument::FindCaseSensitively;
     if (wholeWord)
         flags |= QTextDocument::FindWholeWords;
-    const QTextCursor found = QTextEdit::document()->find(text, textCursor(), flags);
+    QTextCursor found = QTextEdit::document()->find(text, textCursor(), flags);
+    if (found.isNull() && forward && piecesPending_) {
+        // Not in the part shown: maybe in the rest.
+        const QTextCursor from = textCursor();
+        finishPieces();
+        found = QTextEdit::document()->find(text, from, flags);
+    }
     if (found.isNull())
         return false;
     setTextCursor(found);
@@ -1383,6 +1641,28 @@ QVariant RichView::loadResource(int type, const QUrl &name)
         }
     }
     return QTextEdit::loadResource(type, name);
+}
+
+bool RichView::eventFilter(QObject *watched, QEvent *e)
+{
+    if (watched == waitingFor_ && e->type() == QEvent::Show) {
+        waitingFor_->removeEventFilter(this);
+        waitingFor_ = nullptr;
+        if (piecesPending_)
+            schedulePiece();
+    }
+    return QTextEdit::eventFilter(watched, e);
+}
+
+void RichView::keyPressEvent(QKeyEvent *e)
+{
+    // The text control's own Select All would take only what is laid out.
+    if (e == QKeySequence::SelectAll) {
+        selectAll();
+        e->accept();
+        return;
+    }
+    QTextEdit::keyPressEvent(e);
 }
 
 bool RichView::viewportEvent(QEvent *e)

@@ -15,9 +15,11 @@
 #include "platform/ui/RichViewHtmlImport.h"
 
 #include <QDeadlineTimer>
+#include <QPointer>
 #include <QTextEdit>
 #include <functional>
 
+class QTextTable;
 class QTimer;
 
 namespace qv {
@@ -45,6 +47,19 @@ struct RichSelection {
     RichPos end;
 };
 
+// What laying out a document costs the view, in parts: an item or a table
+// cell is one part, counted three times over for every table around it (the
+// text layout works a table's cells out again for each table they lie in,
+// so a table nested in a table costs many times its size).
+struct RichLayoutCost {
+    qint64 parts = 0;
+    // The largest step the view lays out in one go: an item of the document,
+    // or a row of one of its tables (a table is shown a group of rows at a
+    // time; a table in a cell goes with its row).
+    qint64 largestStep = 0;
+};
+RichLayoutCost richLayoutCost(const RichDocument &doc);
+
 class RichView : public QTextEdit
 {
     Q_OBJECT
@@ -68,12 +83,21 @@ public:
     void formatTail();
     // Shows doc as setRichDocument does, laid out in pieces: the first now,
     // the others one per turn of the event loop, each about pieceMs long, so
-    // that a large document never holds up the program. Such a view formats
-    // in pieces from then on; formatTail() waits for the pieces, and reading
-    // back an edit lays out the rest at once.
+    // that a large document never holds up the program. A piece takes steps
+    // (an item, or a group of a table's rows) and ends between two of them.
+    // Such a view formats in pieces from then on; formatTail() waits for the
+    // pieces, and reading back an edit lays out the rest at once. While its
+    // window is hidden (closed) no piece is laid out.
     void setRichDocumentInPieces(RichDocument doc);
     bool piecesPending() const { return piecesPending_; }
+    // Pieces laid out since the document was last laid out from its start.
+    int piecesLaidOut() const { return piecesLaidOut_; }
     static inline int pieceMs = 30;
+    // Tests end pieces by a step of their own, never by time: asked before
+    // each step of a piece with the steps it has taken (0: none yet); false
+    // ends the piece there, and before its first step holds the showing (the
+    // view asks again a little later). The program leaves it unset.
+    static inline std::function<bool(const RichView &view, int steps)> pieceGate;
     // Room for a document of n items, made before a long run of additions
     // and tail formats (so none of them waits for its lists to grow).
     void reserveItems(int n);
@@ -98,7 +122,10 @@ public:
     bool scrollToCheckpoint(const QString &name);
     RichPos findCheckpoint(const QString &name) const;
 
-    // Selection.
+    // Selection. Select All while pieces are pending selects the whole
+    // document: what is not laid out yet is selected once it is, and the
+    // selection reads (and copies) as the whole document meanwhile.
+    void selectAll();
     bool hasRichSelection() const;
     RichSelection selectionRaw() const;        // anchor first, as made
     RichSelection selectionNormalized() const; // start before end
@@ -112,6 +139,8 @@ public:
     void deleteSelection();
     bool canUndo() const;
     bool canRedo() const;
+    // Finds text from the caret on; what is not laid out yet is searched
+    // once it is (the rest is laid out first when the part shown has no match).
     bool searchText(const QString &text, bool forward = true, bool matchCase = false, bool wholeWord = false);
 
     void setCopyFormats(int formats) { copyFormats_ = formats; }
@@ -145,6 +174,8 @@ Q_SIGNALS:
 
 protected:
     bool viewportEvent(QEvent *e) override;
+    bool eventFilter(QObject *watched, QEvent *e) override;
+    void keyPressEvent(QKeyEvent *e) override;
     // Pictures are decoded when first painted, not while the document is built.
     QVariant loadResource(int type, const QUrl &name) override;
     void mousePressEvent(QMouseEvent *e) override;
@@ -167,17 +198,33 @@ private:
     bool visit(const Visitor &f) const;
     bool isJumpItem(const Item &x) const;
     const Container *containerOf(const QList<RichCellRef> &cells) const;
-    // Renders doc's items [from, to) (to < 0: all) and returns the index
-    // after the last one rendered: earlier when the deadline passes.
-    int render(QTextCursor &cur, const RichDocument &doc, int from, bool started, bool paste = false, int to = -1,
-               const QDeadlineTimer *deadline = nullptr);
-    void build(const QDeadlineTimer *deadline);
+    // Renders doc's items from `from` on, each whole (cells, pastes).
+    void render(QTextCursor &cur, const RichDocument &doc, int from, bool started, bool paste = false);
+    // One item; needBlock: an earlier item began a block; afterTable: the
+    // item before is a table, whose following block this one takes.
+    void renderItem(QTextCursor &cur, const RichDocument &doc, int i, bool &needBlock, bool &afterTable,
+                    bool pastedFirst);
+    // Rows [r0, r1) of a table item as one table of the layout; grouped: the
+    // item is shown as several such tables, one a group of its rows.
+    QTextTable *renderRows(QTextCursor &cur, const RichItem &it, int serial, int r0, int r1, bool grouped);
+    // The model's root items from where the layout stands, a step at a time
+    // (an item, or a group of a table's rows), up to maxSteps (0: any) and
+    // the deadline (none: to the end); returns the steps taken.
+    int renderSteps(QTextCursor &cur, const QDeadlineTimer *deadline, int maxSteps = 0);
+    // The first row of each group a root table is shown in.
+    const std::vector<int> &groupsOf(int item);
+    // Builds the view's document afresh, from the first step of the model
+    // up to the deadline (none: all); returns the steps taken.
+    int build(const QDeadlineTimer *deadline);
+    bool modelLostShownItems() const;
     void releaseDocument();
     void startPieces();
     void nextPiece();
-    void nextPieceSize(int items, qint64 ms);
-    void schedulePiece();
+    void nextPieceSize(int steps, qint64 ms);
+    void schedulePiece(int delayMs = 0);
+    void piecesDone();
     void finishPieces();
+    bool wholeSelected() const;
     // Item fields that stay out of the text formats (kept per serial).
     struct Extra {
         QString tag;
@@ -199,12 +246,21 @@ private:
 
     RichDocument model_;
     RichStyleSheet sheet_;
-    int renderedCount_ = 0;
+    int renderedCount_ = 0; // root items laid out whole
+    int rowsShown_ = 0;     // of the next root item, a table shown in groups: its rows laid out
+    int groupSerial_ = 0;   // the serial its groups share
+    int groupsItem_ = -1;   // the root item groups_ holds the groups of
+    int groupsRows_ = 0;
+    std::vector<int> groups_;
     bool inPieces_ = false;      // formats in pieces
     bool piecesPending_ = false; // items past renderedCount_ wait for a piece
-    int pieceItems_ = 0;         // items in the next piece
+    int pieceSteps_ = 0;         // steps in the next piece
+    int piecesLaidOut_ = 0;
     QTimer *pieceTimer_ = nullptr;
-    bool stylesPending_ = false; // new styles wait for a format
+    QPointer<QWidget> waitingFor_; // the hidden window the pieces wait for
+    bool wholeSelection_ = false;  // Select All came while pieces were pending
+    int wholeShown_ = 0;           // where the laid-out part ended then
+    bool stylesPending_ = false;   // new styles wait for a format
     bool rendering_ = false;
     bool viewEdited_ = false;
     bool showHidden_ = true;

@@ -8,6 +8,7 @@
 #include <QClipboard>
 #include <QFontMetricsF>
 #include <QImage>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QScrollBar>
@@ -302,13 +303,27 @@ TEST_F(ViewFixture, FormattingAgainLeavesNoEarlierDocumentBehind)
     EXPECT_EQ(shown(), verses());
 }
 
-// A document shown in pieces is shown as in one go: items, breaks, tables,
-// pictures and tags alike, also when it is formatted again or edited before
-// the last piece.
-TEST_F(ViewFixture, ADocumentShownInPiecesEndsAsShownInOneGo)
+namespace {
+
+// Pieces end by a test's own rule (a step, a hold), never by the clock.
+class ScopedPieceGate
 {
-    const int pieceMs = RichView::pieceMs;
-    RichView::pieceMs = 0; // every piece as small as it gets
+public:
+    explicit ScopedPieceGate(std::function<bool(const RichView &, int)> gate) { RichView::pieceGate = std::move(gate); }
+    ~ScopedPieceGate() { RichView::pieceGate = nullptr; }
+    ScopedPieceGate(const ScopedPieceGate &) = delete;
+    ScopedPieceGate &operator=(const ScopedPieceGate &) = delete;
+};
+
+bool oneStepAPiece(const RichView &, int steps)
+{
+    return steps < 1;
+}
+
+// Rounds of verses, small tables and pictures, and a table large enough to
+// be shown a group of rows at a time, with a checkpoint in its last group.
+RichDocument piecesDocument(int *bigTable = nullptr)
+{
     RichDocument d;
     for (int round = 0; round < 6; ++round) {
         for (int i = 0; i < verses().count(); ++i)
@@ -318,33 +333,88 @@ TEST_F(ViewFixture, ADocumentShownInPiecesEndsAsShownInOneGo)
         if (round % 2)
             d.addPicture(pngBytes(8, 8), 0, 0, -1);
         d.addText(QStringLiteral("after table %1").arg(round), 0, -1); // continues the paragraph after a table
+        if (round == 3) {
+            const int at = d.addTable(90, 2, 0);
+            if (bigTable)
+                *bigTable = at;
+            RichTable &big = *d.table(at);
+            big.style().borderWidth = 1;
+            for (int r = 0; r < big.rows(); ++r)
+                for (int c = 0; c < big.columns(); ++c)
+                    big.cell(r, c).addText(QStringLiteral("row %1 col %2").arg(r).arg(c), 0, 0);
+            big.cell(85, 1).addCheckpoint(QStringLiteral("T9000"));
+            big.cell(85, 1).addText(QStringLiteral("marked"), 8, -1);
+            d.addText(QStringLiteral("after the large table"), 0, -1);
+        }
     }
+    return d;
+}
+
+void pumpWhilePending(RichView &view)
+{
+    for (int turns = 0; view.piecesPending() && turns < 100000; ++turns)
+        QApplication::processEvents();
+}
+
+void sendKey(QWidget *to, int key, Qt::KeyboardModifiers mods, const QString &text = QString())
+{
+    QKeyEvent press(QEvent::KeyPress, key, mods, text);
+    QApplication::sendEvent(to, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, mods, text);
+    QApplication::sendEvent(to, &release);
+}
+
+} // namespace
+
+// A document shown in pieces is shown as in one go, a large table a group of
+// rows at a time: items, breaks, tables, pictures and tags alike, also when
+// it is formatted again or edited before the last piece.
+TEST_F(ViewFixture, ADocumentShownInPiecesEndsAsShownInOneGo)
+{
+    int big = -1;
+    const RichDocument d = piecesDocument(&big);
+    const RichLayoutCost cost = richLayoutCost(d);
+    ASSERT_GT(cost.parts, 500); // more than one group of the large table
+    RichView oneGo;
+    oneGo.resize(view.size());
+    oneGo.setRichDocument(d);
+    const RichPos marked{{{big, 85, 1}}, 1, 0};
+    ASSERT_EQ(oneGo.findCheckpoint(QStringLiteral("T9000")), marked);
+
+    const ScopedPieceGate gate(oneStepAPiece);
     struct Case {
         const char *name;
         std::function<void()> meanwhile; // run after the first piece
+        bool hidesText;
     } cases[] = {
-        {"left alone", [] {}},
-        {"formatted again", [this] { view.format(); }},
-        {"restyled", [this] { view.setRichStyles(RichStyleSheet::standard(true)); }},
-        {"hidden text hidden", [this] { view.setShowHidden(false); }},
+        {"left alone", [] {}, false},
+        {"formatted again", [this] { view.format(); }, false},
+        {"restyled", [this] { view.setRichStyles(RichStyleSheet::standard(true)); }, false},
+        {"hidden text hidden", [this] { view.setShowHidden(false); }, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         view.setShowHidden(true);
         view.setRichDocumentInPieces(d);
         EXPECT_TRUE(view.piecesPending());
+        EXPECT_EQ(view.piecesLaidOut(), 1);
         EXPECT_EQ(view.richDocument(), d); // the model is whole from the start
         c.meanwhile();
-        int turns = 0;
-        while (view.piecesPending() && turns++ < 10000)
-            QApplication::processEvents();
-        EXPECT_GT(turns, 2);
+        pumpWhilePending(view);
         ASSERT_FALSE(view.piecesPending());
+        // A step a piece: every item but the large table, and its groups.
+        EXPECT_GT(view.piecesLaidOut(), d.count());
         EXPECT_EQ(shown(), d);
         EXPECT_EQ(view.findCheckpoint(QStringLiteral("T32")), (RichPos{{}, 7, 0}));
+        EXPECT_EQ(view.findCheckpoint(QStringLiteral("T9000")), marked);
+        EXPECT_EQ(view.posOfCursor(view.cursorOfPos({{{big, 85, 1}}, 1, 3})), (RichPos{{{big, 85, 1}}, 1, 3}));
+        if (!c.hidesText) {
+            EXPECT_EQ(view.document()->toRawText(), oneGo.document()->toRawText());
+        }
     }
 
     // An edit before the last piece reads back against the whole document.
+    RichView::pieceGate = [](const RichView &v, int steps) { return v.piecesLaidOut() == 0 && steps < 2; };
     view.setShowHidden(true);
     view.setRichDocumentInPieces(d);
     ASSERT_TRUE(view.piecesPending());
@@ -356,7 +426,106 @@ TEST_F(ViewFixture, ADocumentShownInPiecesEndsAsShownInOneGo)
     EXPECT_EQ(view.richDocument(), edited);
     EXPECT_FALSE(view.piecesPending());
     EXPECT_EQ(shown(), edited);
-    RichView::pieceMs = pieceMs;
+}
+
+// Between two pieces the program handles what it has waiting; while the
+// window is hidden (closed) no piece comes, and the showing goes on when it
+// shows again.
+TEST_F(ViewFixture, EventsRunBetweenPiecesAndNoneComeWhileTheWindowIsHidden)
+{
+    const RichDocument d = piecesDocument();
+    int posted = 0, handled = 0, pairs = 0;
+    struct Receiver : QObject {
+        int *handled;
+        explicit Receiver(int *h) : handled(h) {}
+        bool event(QEvent *e) override
+        {
+            if (e->type() != QEvent::User)
+                return QObject::event(e);
+            ++*handled;
+            return true;
+        }
+    } receiver(&handled);
+    // Each piece posts an event; the next piece finds it handled.
+    const ScopedPieceGate gate([&](const RichView &, int steps) {
+        if (steps == 0) {
+            if (posted > 0) {
+                EXPECT_EQ(handled, posted);
+                ++pairs;
+            }
+            QApplication::postEvent(&receiver, new QEvent(QEvent::User));
+            ++posted;
+        }
+        return steps < 1;
+    });
+    view.setRichDocumentInPieces(d);
+    while (view.piecesPending() && view.piecesLaidOut() < 4)
+        QApplication::processEvents();
+    ASSERT_TRUE(view.piecesPending());
+
+    view.hide();
+    const int laidOut = view.piecesLaidOut();
+    const int characters = view.document()->characterCount();
+    for (int i = 0; i < 20; ++i)
+        QApplication::processEvents();
+    EXPECT_EQ(view.piecesLaidOut(), laidOut);
+    EXPECT_EQ(view.document()->characterCount(), characters);
+    EXPECT_TRUE(view.piecesPending());
+
+    view.show();
+    pumpWhilePending(view);
+    EXPECT_FALSE(view.piecesPending());
+    EXPECT_GT(pairs, d.count() / 2);
+    EXPECT_EQ(shown(), d);
+}
+
+// Select All, Copy and Find while pieces are pending take the whole
+// document, never only the part laid out so far.
+TEST_F(ViewFixture, SelectAllCopyAndFindTakeTheWholeDocumentWhilePiecesArePending)
+{
+    RichDocument d = piecesDocument();
+    d.addText(QStringLiteral("the very last words"), 0, 0);
+    const QString last = QStringLiteral("the very last words");
+    // Held after a first piece of two steps.
+    const ScopedPieceGate gate([](const RichView &v, int steps) { return v.piecesLaidOut() == 0 && steps < 2; });
+    view.setRichDocumentInPieces(d);
+    ASSERT_TRUE(view.piecesPending());
+    view.setFocus();
+
+    sendKey(&view, Qt::Key_A, Qt::ControlModifier, QStringLiteral("a"));
+    EXPECT_TRUE(view.hasRichSelection());
+    EXPECT_EQ(view.selectionDocument(), d);
+    EXPECT_TRUE(view.selectedRichText().endsWith(last));
+    EXPECT_EQ(view.selectionNormalized().end, (RichPos{{}, d.count() - 1, int(last.size())}));
+    QApplication::clipboard()->clear();
+    sendKey(&view, Qt::Key_C, Qt::ControlModifier, QStringLiteral("c"));
+    if (const QMimeData *copied = QApplication::clipboard()->mimeData(); copied && copied->hasText()) {
+        EXPECT_TRUE(copied->text().endsWith(last)) << copied->text().toStdString();
+    }
+    EXPECT_TRUE(view.piecesPending()); // nothing was laid out for it
+
+    // A selection made anew is that selection again.
+    view.selectItem({{}, 1, 0});
+    EXPECT_EQ(view.selectedRichText(), QStringLiteral("In the beginning God"));
+
+    // Find: what is not laid out is searched too.
+    ASSERT_TRUE(view.setCaret({{}, 0, 0}));
+    ASSERT_TRUE(view.searchText(QStringLiteral("very last")));
+    EXPECT_EQ(view.selectionNormalized().start, (RichPos{{}, d.count() - 1, 4}));
+    EXPECT_FALSE(view.piecesPending());
+
+    // Select All while pending ends selecting all once the pieces are done.
+    view.setRichDocumentInPieces(d);
+    ASSERT_TRUE(view.piecesPending());
+    view.selectAll();
+    RichView::pieceGate = nullptr;
+    pumpWhilePending(view);
+    ASSERT_FALSE(view.piecesPending());
+    QTextCursor end(view.document());
+    end.movePosition(QTextCursor::End);
+    EXPECT_EQ(view.textCursor().selectionStart(), 0);
+    EXPECT_EQ(view.textCursor().selectionEnd(), end.position());
+    EXPECT_EQ(view.selectionDocument(), d);
 }
 
 TEST_F(ViewFixture, PicturesRenderAndRoundTrip)

@@ -21,16 +21,21 @@
 #include "tests/support/lib/TempDir.h"
 #include "tests/viewer/KeptReadGate.h"
 #include "tests/viewer/ViewerFixture.h"
+#include "viewer/edit/EditCommands.h"
 #include "viewer/kept/KeptTabRules.h"
 #include "viewer/main/QuorvRV.h"
 #include "viewer/main/ViewerTestAccess.h"
+#include "viewer/menus/MenuForm.h"
+#include "viewer/menus/ViewerMenus.h"
 #include "viewer/open/OpenTab.h"
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -143,7 +148,8 @@ TEST(KeptTabRules, ADocumentCostsItsItemsAndTableCellsAtEveryDepth)
     t.cell(1, 2).addText(QStringLiteral("x"), 0, 0);
     t.cell(1, 2).addText(QStringLiteral("y"), 0, -1);
     RichDocument nested = withTable;
-    nested.table(2)->cell(0, 0).addTable(1, 2, 0); // a table in a cell: 1 item and 2 cells more
+    nested.table(2)->cell(0, 0).addTable(1, 2, 0); // a table in a cell: 1 item and 2 cells more, a level down
+    // Each table around a part counts it three times over.
     const struct {
         const char *name;
         const RichDocument &doc;
@@ -151,11 +157,99 @@ TEST(KeptTabRules, ADocumentCostsItsItemsAndTableCellsAtEveryDepth)
     } cases[] = {
         {"empty", RichDocument(), 0},
         {"two items", flat, 2},
-        {"a table", withTable, 2 + 1 + 6 + 2},
-        {"a table in a cell", nested, 2 + 1 + 6 + 2 + 1 + 2},
+        {"a table", withTable, 2 + 1 + 6 * 3 + 2 * 3},
+        {"a table in a cell", nested, 2 + 1 + 6 * 3 + 2 * 3 + 1 * 3 + 2 * 9},
     };
     for (const auto &c : cases)
         EXPECT_EQ(KeptDocumentParts(c.doc), c.parts) << c.name;
+}
+
+namespace {
+
+RichDocument emptyItems(qint64 n)
+{
+    RichDocument doc;
+    doc.reserve(int(n));
+    for (qint64 i = 0; i < n; ++i)
+        doc.addText(QString(), 0, -1);
+    return doc;
+}
+
+// A heading and a table of one row whose cell holds n items: the row costs 3 + 3n.
+RichDocument oneRow(int n)
+{
+    RichDocument doc;
+    doc.addText(QStringLiteral("heading"), 0, 0);
+    RichTable &t = *doc.table(doc.addTable(1, 1, 0));
+    for (int i = 0; i < n; ++i)
+        t.cell(0, 0).addText(QStringLiteral("w"), 0, -1);
+    return doc;
+}
+
+// Tables rows x cols, each cell a word and, down to depth, another such table.
+void nestTables(RichDocument &doc, int rows, int cols, int depth)
+{
+    doc.addText(QStringLiteral("word"), 0, 0);
+    if (depth <= 0)
+        return;
+    RichTable &t = *doc.table(doc.addTable(rows, cols, 0));
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < cols; ++c)
+            nestTables(t.cell(r, c), rows, cols, depth - 1);
+}
+
+RichDocument nestedTables(int rows, int cols, int depth)
+{
+    RichDocument doc;
+    nestTables(doc, rows, cols, depth);
+    return doc;
+}
+
+// A side-by-side retrieval: a verse a row in each of three books' columns.
+RichDocument sideBySide(int verses)
+{
+    RichDocument doc;
+    doc.addText(QStringLiteral("******************"), 10, 6);
+    RichTable &t = *doc.table(doc.addTable(1 + verses, 3, 0));
+    for (int c = 0; c < 3; ++c)
+        t.cell(0, c).addText(QStringLiteral("B%1").arg(c), 10, 6);
+    for (int r = 1; r <= verses; ++r)
+        for (int c = 0; c < 3; ++c) {
+            t.cell(r, c).addText(QStringLiteral("%1 ").arg(r), 18, 9);
+            t.cell(r, c).addText(QStringLiteral("And the word went out over all the land, verse %1; ").arg(r), 0, -1);
+        }
+    return doc;
+}
+
+} // namespace
+
+// A document is refused only past a cap, never at it, and the refusal says which cap.
+TEST(KeptTabRules, ADocumentIsRefusedPastACapSayingWhich)
+{
+    const qint64 parts = KeptTabs::DefaultMaxDocumentParts, step = KeptTabs::DefaultMaxDocumentStep;
+    const struct {
+        const char *name;
+        std::function<RichDocument()> doc;
+        qint64 maxParts, maxStep;
+        const char *refusal; // nullptr: shown
+    } cases[] = {
+        {"exactly as many parts as the cap", [&] { return emptyItems(parts); }, parts, step, nullptr},
+        {"a part more than the cap", [&] { return emptyItems(parts + 1); }, parts, step, "too large to show"},
+        {"a table row exactly as costly as the cap", [] { return oneRow(199); }, parts, 600, nullptr},
+        {"a table row costlier than the cap", [] { return oneRow(200); }, parts, 600, "nested too deeply"},
+        {"a side-by-side retrieval of 5,000 verses", [] { return sideBySide(5000); }, parts, step, nullptr},
+        {"tables nested 16 deep in a few kilobytes", [] { return nestedTables(1, 1, 16); }, parts, step,
+         "nested too deeply"},
+        {"3 x 3 tables nested 5 deep", [] { return nestedTables(3, 3, 5); }, parts, step, "nested too deeply"},
+        {"3 x 3 tables nested 3 deep", [] { return nestedTables(3, 3, 3); }, parts, step, nullptr},
+    };
+    for (const auto &c : cases) {
+        const QString why = KeptDocumentRefusal(c.doc(), c.maxParts, c.maxStep);
+        if (!c.refusal)
+            EXPECT_TRUE(why.isEmpty()) << c.name << ": " << why.toStdString();
+        else
+            EXPECT_TRUE(why.contains(QLatin1String(c.refusal))) << c.name << ": " << why.toStdString();
+    }
 }
 
 TEST(KeptTabRules, OnlyFilesDirectlyInTheFolderCount)
@@ -634,36 +728,73 @@ RichDocument manyShortItems(int n)
     return doc;
 }
 
-// Watches the event loop while a kept tab opens: the longest it went without
-// a turn, and the most paragraphs a view received between two turns.
-class TurnWatch
+// A side-by-side retrieval whose every hundredth row holds tables, three deep.
+RichDocument retrievalWithNestedTables(int verses)
+{
+    RichDocument doc = sideBySide(verses);
+    RichTable &t = *doc.table(1);
+    for (int r = 100; r <= verses; r += 100)
+        for (int c = 0; c < t.columns(); ++c)
+            nestTables(t.cell(r, c), 2, 2, 2);
+    return doc;
+}
+
+// Watches the pieces a kept tab is shown in (by their own steps, never the
+// clock): each piece posts an event, and the next piece of the showing finds
+// it handled, as it does the user's input that came meanwhile. `hold` says
+// when no piece may come.
+class PieceWatch
 {
 public:
-    explicit TurnWatch(std::function<QTextDocument *()> document) : document_(std::move(document))
+    explicit PieceWatch(std::function<bool(const RichView &, int steps)> hold = {})
     {
-        tick_.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&tick_, &QTimer::timeout, [this] {
-            longest_ = std::max(longest_, gap_.restart());
-            const QTextDocument *d = document_();
-            const int blocks = d ? d->blockCount() : 0;
-            mostBlocks_ = std::max(mostBlocks_, blocks - lastBlocks_);
-            lastBlocks_ = blocks;
-        });
-        gap_.start();
-        tick_.start(2);
-        QApplication::processEvents(); // a turn just before what is watched
+        RichView::pieceGate = [this, hold = std::move(hold)](const RichView &view, int steps) {
+            if (hold && hold(view, steps))
+                return false;
+            if (steps == 0) {
+                ++pieces_;
+                // Two pieces of one showing (a first piece comes with the call that shows).
+                if (posted_ > 0 && view.piecesLaidOut() > 0) {
+                    ++pairs_;
+                    missed_ += posted_ - handled_;
+                }
+                QApplication::postEvent(&receiver_, new QEvent(QEvent::User));
+                ++posted_;
+            }
+            return true;
+        };
     }
-    qint64 longest() { return std::max(longest_, gap_.elapsed()); }
-    int mostBlocksInATurn() const { return mostBlocks_; }
+    ~PieceWatch() { RichView::pieceGate = nullptr; }
+    PieceWatch(const PieceWatch &) = delete;
+    PieceWatch &operator=(const PieceWatch &) = delete;
+    // Pieces that came while an event from before them still waited.
+    int missed() const { return missed_; }
+    int pairs() const { return pairs_; }
+    int pieces() const { return pieces_; }
 
 private:
-    std::function<QTextDocument *()> document_;
-    QTimer tick_;
-    QElapsedTimer gap_;
-    qint64 longest_ = 0;
-    int lastBlocks_ = 0;
-    int mostBlocks_ = 0;
+    struct Receiver : QObject {
+        int *handled;
+        explicit Receiver(int *h) : handled(h) {}
+        bool event(QEvent *e) override
+        {
+            if (e->type() != QEvent::User)
+                return QObject::event(e);
+            ++*handled;
+            return true;
+        }
+    };
+    int posted_ = 0, handled_ = 0, pairs_ = 0, missed_ = 0, pieces_ = 0;
+    Receiver receiver_{&handled_};
 };
+
+// Pumps until every timer due by now has fired (a timer started later fires later).
+void letDueTimersFire()
+{
+    bool fired = false;
+    QTimer::singleShot(100, [&fired] { fired = true; });
+    qvtest::waitFor([&fired] { return fired; });
+}
 
 } // namespace
 
@@ -682,19 +813,32 @@ protected:
         doc = manyShortItems(kItems);
         QDir().mkpath(KeptTabs::SavedTabsPath());
         file = IO::Combine(KeptTabs::SavedTabsPath(), QStringLiteral("20260101120000001.rvf"));
-        ASSERT_TRUE(saveRichDocumentFile(file, doc));
+        keep(doc);
+    }
+    // The kept report's document and its entry, as keeping it left them.
+    void keep(const RichDocument &kept)
+    {
+        ASSERT_TRUE(saveRichDocumentFile(file, kept));
         const QMap<QString, QString> attrs{{"Name", "Search 1: w"}, {"ShortName", "Search 1"}, {"File", file}};
         store(QStringLiteral("1"), record(QStringLiteral("ini"), attrs, QStringLiteral("Simple"))->ToString());
+    }
+    // Another start: a new main window, which re-opens what is kept.
+    void restart()
+    {
+        qvtest::dropViewer(viewer);
+        KeptTabsTest::SetUp();
     }
     RichView *keptView() const
     {
         const QList<TAppPanel *> reports = panels(ptSearch);
         return reports.size() == 1 ? reports.first()->GetRichView() : nullptr;
     }
-    QTextDocument *keptDocument() const
+    // The last item laid out so far.
+    static int lastShown(RichView *view)
     {
-        RichView *view = keptView();
-        return view ? view->document() : nullptr;
+        QTextCursor end(view->document());
+        end.movePosition(QTextCursor::End);
+        return view->posOfCursor(end.position()).item;
     }
 
     RichDocument doc;
@@ -704,30 +848,25 @@ protected:
 TEST_F(KeptLargeTabTest, OpensInPiecesAndKeepsOneLaidOutCopy)
 {
     [[maybe_unused]] const long before = qvtest::processStatusKiB("VmRSS"); // unread under the sanitizers
-    TurnWatch watch([this] { return keptDocument(); });
-    QElapsedTimer clock;
-    clock.start();
+    const PieceWatch watch;
     kept->Customize();
     ASSERT_TRUE(qvtest::waitFor([&] { return !kept->reopening() && keptView() && !keptView()->piecesPending(); }));
-    std::printf("[ opened   ] %d items in %lld ms, longest pause %lld ms, at most %d of %d paragraphs a turn\n", kItems,
-                static_cast<long long>(clock.elapsed()), static_cast<long long>(watch.longest()),
-                watch.mostBlocksInATurn(), kParagraphs);
-    // The program had its turns all along: no one of them laid out much.
-    EXPECT_LT(watch.mostBlocksInATurn(), kParagraphs / 4);
+    std::printf("[ opened   ] %d items in %d pieces\n", kItems, watch.pieces());
+    // The program had its turn between every two pieces, whatever their size.
+    EXPECT_EQ(watch.missed(), 0);
+    EXPECT_EQ(watch.pairs(), watch.pieces() - 1);
 
     // The start restyles every tab, as the settings round does twice.
     RichView *view = keptView();
     viewer->RVStyleClone(view);
     viewer->RVStyleClone(view);
     ASSERT_TRUE(qvtest::waitFor([&] { return !view->piecesPending(); }));
+    EXPECT_EQ(watch.missed(), 0);
     EXPECT_EQ(view->findChildren<QTextDocument *>().size(), 1);
-    const RichDocument &shown = view->richDocument();
-    ASSERT_EQ(shown.count(), kItems);
-    EXPECT_EQ(shown.itemText(kItems - 1), doc.itemText(kItems - 1));
-    EXPECT_EQ(shown.itemTag(kItems - 1), doc.itemTag(kItems - 1));
-    QTextCursor end(view->document());
-    end.movePosition(QTextCursor::End);
-    EXPECT_EQ(view->posOfCursor(end.position()).item, kItems - 1); // laid out to its end
+    // What is shown is the document, to its end: read back from the laid-out text.
+    view->selectAll();
+    EXPECT_EQ(view->selectionDocument(), doc);
+    EXPECT_EQ(lastShown(view), kItems - 1);
     EXPECT_EQ(view->document()->blockCount(), kParagraphs);
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
     // Memory per item, the model included (a sanitizer keeps freed blocks).
@@ -737,34 +876,179 @@ TEST_F(KeptLargeTabTest, OpensInPiecesAndKeepsOneLaidOutCopy)
 #endif
 }
 
+// The user closes the main window while the tab is still being shown: the
+// showing stops there, and the tab stays kept for the next start.
 TEST_F(KeptLargeTabTest, ACloseTakesEffectWhileItOpens)
 {
     ViewerTestAccess::shutdown(*viewer).shutdownPumpMs = 0;
     ViewerTestAccess::shutdown(*viewer).shutdownSleepMs = 0;
-    // The user closes the window once the tab has begun to show; the close
-    // takes effect when the program next gets its turn, long before the tab
-    // is all shown. (How soon, in time, is the benchmark's "close" figure.)
-    bool stillOpening = false, closed = false;
-    QTimer turn; // runs at every turn of the event loop
-    QObject::connect(&turn, &QTimer::timeout, [&] {
-        RichView *view = keptView();
-        if (!view || !view->piecesPending())
-            return;
-        turn.stop();
-        QMetaObject::invokeMethod(
-            viewer.get(),
-            [&] {
-                stillOpening = keptView() && keptView()->piecesPending();
-                viewer->close();
-                closed = true;
-            },
-            Qt::QueuedConnection);
-    });
-    turn.start(0);
+    // Held after a first piece: the tab exists and more is to come.
+    auto held = std::make_shared<bool>(true);
+    const PieceWatch watch(
+        [held](const RichView &view, int steps) { return *held && (view.piecesLaidOut() > 0 || steps >= kItems / 4); });
     kept->Customize();
-    ASSERT_TRUE(qvtest::waitFor([&] { return closed; }));
-    EXPECT_TRUE(stillOpening);
+    ASSERT_TRUE(qvtest::waitFor([&] { return !kept->reopening() && keptView() && keptView()->piecesLaidOut() > 0; }));
+    RichView *view = keptView();
+    ASSERT_TRUE(view->piecesPending());
+    const int pieces = view->piecesLaidOut(), shown = lastShown(view);
+    const int characters = view->document()->characterCount();
+
+    viewer->close();
+    *held = false; // nothing holds the pieces now but the close
+    letDueTimersFire();
+    EXPECT_EQ(view->piecesLaidOut(), pieces); // nothing more was laid out
+    EXPECT_EQ(view->document()->characterCount(), characters);
+    EXPECT_EQ(lastShown(view), shown);
+    EXPECT_LT(shown, kItems - 1);                              // the showing stopped short of its end
     EXPECT_EQ(storedKeys(), QStringList{QStringLiteral("1")}); // kept for the next start
+}
+
+// A kept side-by-side retrieval with tables nested in its rows: the start
+// showed the whole table in one go, holding the program for seconds, and a
+// close waited for it. Now it comes a group of rows a piece, the window
+// handling events between them, and a close stops it.
+TEST_F(KeptLargeTabTest, ATabOfNestedTablesOpensInPiecesAndACloseStopsIt)
+{
+    const RichDocument tables = retrievalWithNestedTables(1500);
+    ASSERT_EQ(KeptDocumentRefusal(tables, KeptTabs::MaxDocumentParts, KeptTabs::MaxDocumentStep), QString());
+    keep(tables);
+    ViewerTestAccess::shutdown(*viewer).shutdownPumpMs = 0;
+    ViewerTestAccess::shutdown(*viewer).shutdownSleepMs = 0;
+    // Held after its third piece (each of at most a few steps).
+    auto held = std::make_shared<bool>(true);
+    const PieceWatch watch(
+        [held](const RichView &view, int steps) { return *held && (view.piecesLaidOut() >= 3 || steps >= 8); });
+    kept->Customize();
+    ASSERT_TRUE(qvtest::waitFor([&] {
+        return !kept->reopening() && keptView() && (keptView()->piecesLaidOut() >= 3 || !keptView()->piecesPending());
+    }));
+    RichView *view = keptView();
+    ASSERT_TRUE(view->piecesPending()) << "shown in " << view->piecesLaidOut() << " pieces";
+    EXPECT_EQ(watch.missed(), 0);
+    EXPECT_EQ(watch.pairs(), 2);
+    // Part of the table is shown: its first rows, not its last.
+    const RichPos first = view->posOfCursor(view->cursorOfPos({{{1, 1, 0}}, 0, 0}));
+    EXPECT_EQ(first, (RichPos{{{1, 1, 0}}, 0, 0}));
+    QTextCursor end(view->document());
+    end.movePosition(QTextCursor::End);
+    const int characters = end.position();
+
+    viewer->close();
+    *held = false;
+    letDueTimersFire();
+    EXPECT_EQ(view->piecesLaidOut(), 3);
+    EXPECT_EQ(view->document()->characterCount() - 1, characters);
+    EXPECT_EQ(storedKeys(), QStringList{QStringLiteral("1")});
+
+    // Shown whole at the next start, it is the document.
+    restart();
+    ASSERT_EQ(panels(ptSearch).size(), 0);
+    kept->Customize();
+    ASSERT_TRUE(qvtest::waitFor([&] { return !kept->reopening() && keptView() && !keptView()->piecesPending(); }));
+    keptView()->selectAll();
+    EXPECT_EQ(keptView()->selectionDocument(), tables);
+}
+
+// The start shows a kept document at its caps and refuses one past them,
+// telling the user why; a refused tab holds nothing up and stays kept.
+TEST_F(KeptLargeTabTest, TheStartShowsADocumentAtItsCapsAndRefusesOnePastThemSayingWhy)
+{
+    const auto restore = qScopeGuard([] { KeptTabs::MaxDocumentParts = KeptTabs::DefaultMaxDocumentParts; });
+    const struct {
+        const char *name;
+        RichDocument doc;
+        qint64 maxParts;
+        const char *refusal; // nullptr: shown
+    } cases[] = {
+        {"exactly as many parts as the cap", doc, kItems, nullptr},
+        {"a part more than the cap", doc, kItems - 1, "too large to show"},
+        {"tables nested 16 deep in a few kilobytes", nestedTables(1, 1, 16), KeptTabs::DefaultMaxDocumentParts,
+         "nested too deeply"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        restart();
+        keep(c.doc);
+        KeptTabs::MaxDocumentParts = c.maxParts;
+        kept->Customize();
+        ASSERT_TRUE(
+            qvtest::waitFor([&] { return !kept->reopening() && (!keptView() || !keptView()->piecesPending()); }));
+        const QString memo = DisplayMemo->Memo1->toPlainText();
+        if (!c.refusal) {
+            ASSERT_TRUE(keptView());
+            EXPECT_EQ(lastShown(keptView()), c.doc.count() - 1);
+            EXPECT_EQ(storedKeys(), QStringList{QStringLiteral("1")});
+            EXPECT_FALSE(memo.contains(QFileInfo(file).fileName())) << memo.toStdString();
+            continue;
+        }
+        EXPECT_FALSE(keptView());
+        EXPECT_EQ(storedKeys(), QStringList{QStringLiteral("1")}); // refused, yet still kept
+        EXPECT_TRUE(memo.contains(QFileInfo(file).fileName())) << memo.toStdString();
+        EXPECT_TRUE(memo.contains(QLatin1String(c.refusal))) << memo.toStdString();
+        EXPECT_TRUE(QFileInfo::exists(file));
+    }
+}
+
+// Select All and Copy, by key and by menu line, while a kept tab is still
+// being shown: they take the whole document, never the part shown so far.
+TEST_F(KeptLargeTabTest, SelectAllAndCopyWhileItOpensTakeTheWholeDocument)
+{
+    TMenuForm menu;
+    new ViewerMenus(viewer.get(), &menu);
+    new EditCommands(viewer.get());
+    auto held = std::make_shared<bool>(true);
+    const PieceWatch watch(
+        [held](const RichView &view, int steps) { return *held && (view.piecesLaidOut() > 0 || steps >= kItems / 4); });
+    kept->Customize();
+    ASSERT_TRUE(qvtest::waitFor([&] { return !kept->reopening() && keptView() && keptView()->piecesLaidOut() > 0; }));
+    RichView *view = keptView();
+    ASSERT_TRUE(view->piecesPending());
+    ASSERT_LT(lastShown(view), kItems - 1);
+    const QString whole = view->toPlainTextExport(QStringLiteral("\n"));
+    ASSERT_TRUE(whole.contains(QStringLiteral("w%1 ").arg(kItems - 1)));
+    auto clipboardText = [] {
+        const QMimeData *data = QApplication::clipboard()->mimeData();
+        return data ? data->text() : QString();
+    };
+    QApplication::clipboard()->setText(QStringLiteral("probe"));
+    const bool clipboard = clipboardText() == QLatin1String("probe");
+
+    // The keys: Ctrl+A, then Ctrl+C.
+    QPoint at;
+    ASSERT_TRUE(qvtest::richItemPoint(view, 1, at));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+    QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(view->selectionDocument(), doc);
+    QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+    if (clipboard) {
+        EXPECT_EQ(clipboardText(), whole);
+    }
+
+    // The menu line "A) Select All + copy", chosen by its letter.
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at); // the selection goes
+    ASSERT_FALSE(view->hasRichSelection());
+    QApplication::clipboard()->setText(QStringLiteral("probe"));
+    QTest::mouseClick(view->viewport(), Qt::RightButton, {}, at);
+    qvtest::settle();
+    ASSERT_TRUE(menu.isVisible());
+    ASSERT_TRUE(menu.LineTexts().contains(QStringLiteral("A) Select All + copy")))
+        << menu.LineTexts().join(u'|').toStdString();
+    QTest::keyClick(menu.Memo, 'a');
+    QTest::keyClick(menu.Memo, Qt::Key_Return);
+    qvtest::settle();
+    EXPECT_EQ(view->selectionDocument(), doc);
+    if (clipboard) {
+        EXPECT_EQ(clipboardText(), whole);
+    }
+    EXPECT_TRUE(view->piecesPending()); // all the while, the tab was still being shown
+
+    // Once the rest is laid out, the selection holds it all.
+    *held = false;
+    ASSERT_TRUE(qvtest::waitFor([&] { return !view->piecesPending(); }));
+    QTextCursor end(view->document());
+    end.movePosition(QTextCursor::End);
+    EXPECT_EQ(view->textCursor().selectionStart(), 0);
+    EXPECT_EQ(view->textCursor().selectionEnd(), end.position());
 }
 
 TEST_F(KeptTabsTest, KeptBooksReopenKeptAndABrokenOneLeavesNoEmptyTab)

@@ -2,6 +2,7 @@
 
 #include "foundation/IniStrings.h"
 #include "platform/core/RichDocument.h"
+#include "platform/ui/RichView.h"
 
 #include <QFileInfo>
 
@@ -23,16 +24,23 @@ QList<KeptEntry> KeptEntries(const QStringList &lines, bool books)
 
 qint64 KeptDocumentParts(const RichDocument &doc)
 {
-    qint64 n = doc.count();
-    for (const RichItem &it : doc.items()) {
-        if (!it.table)
-            continue;
-        const RichTable &t = *it.table;
-        for (int r = 0; r < t.rows(); ++r)
-            for (int c = 0; c < t.columns(); ++c)
-                n += 1 + KeptDocumentParts(t.cell(r, c));
-    }
-    return n;
+    return richLayoutCost(doc).parts;
+}
+
+QString KeptDocumentRefusal(const RichDocument &doc, qint64 maxParts, qint64 maxStep)
+{
+    const RichLayoutCost cost = richLayoutCost(doc);
+    if (cost.largestStep > maxStep)
+        return QStringLiteral("Its tables are nested too deeply to show: one table row costs %L1 parts, at most %L2 "
+                              "(items and table cells, counted three times over for every table around them)")
+            .arg(cost.largestStep)
+            .arg(maxStep);
+    if (cost.parts > maxParts)
+        return QStringLiteral("It is too large to show: it costs %L1 parts, at most %L2 "
+                              "(items and table cells, counted three times over for every table around them)")
+            .arg(cost.parts)
+            .arg(maxParts);
+    return {};
 }
 
 QString NextKeptKey(const QStringList &keys)

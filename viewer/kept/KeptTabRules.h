@@ -33,9 +33,14 @@ PanelType KeptPanelKind(const IniString &record, const IniString *child);
 // The saved document's base name: the time as "yyyymmddhhnnsszzz".
 QString SavedTabStamp(const QDateTime &when);
 
-// What a kept document costs to show: its items and table cells, those of
-// the cells' documents included.
+// What a kept document costs to show (richLayoutCost): its items and table
+// cells, each counted three times over for every table around it.
 qint64 KeptDocumentParts(const RichDocument &doc);
+
+// Why a kept document is not shown (empty when it is): it costs more than
+// maxParts, or one step of laying it out (an item, or a row of a table with
+// the tables in it) costs more than maxStep, which no piece could break up.
+QString KeptDocumentRefusal(const RichDocument &doc, qint64 maxParts, qint64 maxStep);
 
 // True when file lies directly inside folder (after resolving "..", links and case
 // where the file system ignores it); a release deletes nothing else.

@@ -141,8 +141,9 @@ void KeptTabs::keep(TAppPanel *p)
             path = IO::Combine(folder, SavedTabStamp(when) + QStringLiteral(".rvf"));
         }
         // Kept only if it can be re-opened: the next start shows no larger document.
-        if (KeptDocumentParts(rv->richDocument()) > MaxDocumentParts)
-            throw std::runtime_error("The tab is too large to keep");
+        if (const QString why = KeptDocumentRefusal(rv->richDocument(), MaxDocumentParts, MaxDocumentStep);
+            !why.isEmpty())
+            throw std::runtime_error(("The tab is too large to keep. " + why).toStdString());
         QString error;
         if (!saveRichDocumentFile(path, rv->richDocument(), &error))
             throw std::runtime_error(error.toStdString());
@@ -419,8 +420,8 @@ void KeptTabs::reopenResources(const QStringList &lines, const std::shared_ptr<Q
     for (const Reopening::Entry &e : job->entries)
         wanted.push_back({e.file, e.hasFile});
     QPointer<KeptTabs> self = this;
-    const qint64 maxSize = MaxDocumentSize, maxParts = MaxDocumentParts;
-    startWorker([self, job, wanted = std::move(wanted), maxSize, maxParts, stop = job->stop, poll = readPoll] {
+    const qint64 maxSize = MaxDocumentSize, maxParts = MaxDocumentParts, maxStep = MaxDocumentStep;
+    startWorker([self, job, wanted = std::move(wanted), maxSize, maxParts, maxStep, stop = job->stop, poll = readPoll] {
         // Only the file names, limits and the stop flag are read here; job stays the main thread's.
         const auto stopNow = [&stop] { return stop->load() || isQuitting(); };
         const RichDocumentStop stopped = [&stopNow, &poll](const RichDocumentProgress &at) {
@@ -440,8 +441,8 @@ void KeptTabs::reopenResources(const QStringList &lines, const std::shared_ptr<Q
                     QString error;
                     if (!loadRichDocumentFile(w.file, *read->doc, &error, maxSize, stopped))
                         read->error = error;
-                    else if (KeptDocumentParts(*read->doc) > maxParts)
-                        read->error = QStringLiteral("Rich document too large");
+                    else
+                        read->error = KeptDocumentRefusal(*read->doc, maxParts, maxStep);
                 } catch (const std::exception &e) {
                     read->error = QString::fromLocal8Bit(e.what()); // out of memory, say
                 }

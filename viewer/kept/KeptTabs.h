@@ -40,12 +40,18 @@ public:
     // well below what re-opening can lay out in reasonable memory.
     static constexpr qint64 DefaultMaxDocumentSize = qint64(32) << 20;
     static inline qint64 MaxDocumentSize = DefaultMaxDocumentSize; // tests lower it
-    // And at most this many items and table cells (KeptDocumentParts): a
-    // shown item costs about a kilobyte however short it is, so a file of
-    // short items within the size above would take gigabytes to show. Twice
-    // the search report of "the" over a whole Bible fits.
+    // And at most this many items and table cells (KeptDocumentParts, a
+    // cell counted again for every table around it): a shown item costs
+    // about a kilobyte however short it is, so a file of short items within
+    // the size above would take gigabytes to show. Twice the search report
+    // of "the" over a whole Bible fits.
     static constexpr qint64 DefaultMaxDocumentParts = 450000;
     static inline qint64 MaxDocumentParts = DefaultMaxDocumentParts; // tests lower it
+    // And no row of a table (with the tables nested in it) costs more than
+    // this: the view lays a row out in one go, and this much takes a few
+    // tenths of a second.
+    static constexpr qint64 DefaultMaxDocumentStep = 20000;
+    static inline qint64 MaxDocumentStep = DefaultMaxDocumentStep; // tests lower it
 
     // The kept documents are still being read (re-opened tabs still coming).
     bool reopening() const { return reopening_ != nullptr; }
