@@ -352,7 +352,8 @@ protected:
             const bool field = (edit && edit->hasFrame() && !qobject_cast<QComboBox *>(c->parentWidget())) ||
                                (area && area->frameShape() != QFrame::NoFrame) || qobject_cast<QComboBox *>(c);
             const bool box = qobject_cast<QCheckBox *>(c) || qobject_cast<QRadioButton *>(c);
-            if ((field || box) && c->isEnabled() && c->focusPolicy() & Qt::TabFocus && showsWhole(c, w))
+            // Only what Tab reaches (an unticked radio button of a group is left out).
+            if ((field || box) && c->isEnabled() && c->focusPolicy() & Qt::TabFocus && c->isVisibleTo(w))
                 controls.append(c);
         }
         for (const QPointer<QWidget> &c : controls) {
