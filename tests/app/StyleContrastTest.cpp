@@ -148,6 +148,14 @@ protected:
                 std::cerr << "  " << r.what << ": " << r.ink << "\n";
             EXPECT_LT(r.ink.ratio, kStripApart) << r.what << ": " << r.ink;
         }
+        // The focused frame is another colour than the frame without focus.
+        for (const FocusLook &f : focusShown) {
+            const int apart = std::max({std::abs(f.focused.red() - f.unfocused.red()),
+                                        std::abs(f.focused.green() - f.unfocused.green()),
+                                        std::abs(f.focused.blue() - f.unfocused.blue())});
+            EXPECT_GE(apart, 48) << f.what << ": " << f.focused.name().toStdString() << ", without focus "
+                                 << f.unfocused.name().toStdString();
+        }
     }
 
     static void save(QWidget *w, const char *style, const QString &name)
@@ -345,6 +353,9 @@ protected:
     {
         w->activateWindow();
         QApplication::setActiveWindow(w);
+        // As once the user has pressed Tab in the window: focus is shown
+        // until a click.
+        w->setAttribute(Qt::WA_KeyboardFocusChange, true);
         QList<QPointer<QWidget>> controls;
         for (QWidget *c : w->findChildren<QWidget *>()) {
             auto *edit = qobject_cast<QLineEdit *>(c);
@@ -364,6 +375,16 @@ protected:
                     area->ensureWidgetVisible(c, 0, 0);
             if (!showsWhole(c, w))
                 continue;
+            // A one-line field shows its focus by its frame alone.
+            const bool line = qobject_cast<QLineEdit *>(c.data()) || qobject_cast<QComboBox *>(c.data());
+            QColor unfocused;
+            if (line) {
+                c->clearFocus(); // the window may have given it the focus
+                qvtest::settle();
+                const QImage before = w->grab().toImage();
+                const QRect r = in(w, c, c->rect());
+                unfocused = qvtest::readEdge(before, r, qvtest::groundAround(before, r), 1).ink;
+            }
             c->setFocus(Qt::TabFocusReason);
             ASSERT_TRUE(qvtest::pumpUntil([&c] { return !c || c->hasFocus(); }))
                 << where << "/" << c->objectName().toStdString();
@@ -396,7 +417,10 @@ protected:
                 continue;
             }
             const QRect r = in(w, c, c->rect());
-            note(name + " frame", qvtest::readEdge(img, r, qvtest::groundAround(img, r), 1), kGlyphContrast);
+            const InkReading frame = qvtest::readEdge(img, r, qvtest::groundAround(img, r), 1);
+            note(name + " frame", frame, kGlyphContrast);
+            if (line)
+                focusShown.push_back({name, frame.ink, unfocused});
         }
     }
 
@@ -623,6 +647,11 @@ protected:
 
     std::vector<Reading> read;
     std::vector<Reading> strips;
+    struct FocusLook {
+        std::string what;
+        QColor focused, unfocused;
+    };
+    std::vector<FocusLook> focusShown;
 };
 
 TEST_F(StyleContrastTest, EveryWindowsTextsBoxesAndFieldsRead)

@@ -91,7 +91,10 @@ void ReadableStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *
         painter->restore();
         break;
     case PE_FrameFocusRect:
-        // Fusion's is the ground a shade darker, hardly seen on any ground.
+        // Fusion's is the ground a shade darker, hardly seen on any ground;
+        // like it, shown only while the keyboard moves the focus.
+        if (!(option->state & State_KeyboardFocusChange))
+            break;
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing, true);
         painter->translate(0.5, 0.5);
