@@ -107,6 +107,7 @@ TEST_F(DarkStyleScreenshotTest, EveryWindowFollowsTheDarkStyle)
     Customization->show();
     Customization->activateWindow();
     QApplication::setActiveWindow(Customization);
+    Customization->setAttribute(Qt::WA_KeyboardFocusChange, true); // as after the user's Tab
     Customization->edAudio->setFocus(Qt::TabFocusReason);
     qvtest::settle();
     shot(Customization, "Customization-focused-band");
@@ -116,6 +117,7 @@ TEST_F(DarkStyleScreenshotTest, EveryWindowFollowsTheDarkStyle)
     codec->show();
     codec->activateWindow();
     QApplication::setActiveWindow(codec);
+    codec->setAttribute(Qt::WA_KeyboardFocusChange, true);
     if (auto *choice = codec->findChild<QRadioButton *>(QStringLiteral("rbKLite")))
         choice->setFocus(Qt::TabFocusReason);
     qvtest::settle();
