@@ -75,6 +75,102 @@ QPushButton *pickerButton(QWidget *parent, const char *name, const QString &text
     return b;
 }
 
+// A pane never narrower than its least width nor than what its controls need.
+class PickerPane final : public QWidget
+{
+public:
+    PickerPane(QWidget *parent, int least) : QWidget(parent), least_(least) {}
+    QSize minimumSizeHint() const override { return QWidget::minimumSizeHint().expandedTo(QSize(least_, 0)); }
+
+private:
+    int least_;
+};
+
+// The selection pane's buttons in a row, the last at its right end; where
+// the pane is too narrow for the row they wrap onto further lines, so that
+// no caption is cut.
+class PickerButtonRow final : public QLayout
+{
+public:
+    PickerButtonRow() { setSpacing(6); }
+    ~PickerButtonRow() override
+    {
+        while (QLayoutItem *item = takeAt(0))
+            delete item;
+    }
+    void addItem(QLayoutItem *item) override { items_.append(item); }
+    int count() const override { return int(items_.size()); }
+    QLayoutItem *itemAt(int i) const override { return items_.value(i); }
+    QLayoutItem *takeAt(int i) override { return i >= 0 && i < items_.size() ? items_.takeAt(i) : nullptr; }
+    Qt::Orientations expandingDirections() const override { return {}; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return place(QRect(0, 0, width, 0), false); }
+    QSize sizeHint() const override
+    {
+        QSize row;
+        for (QLayoutItem *item : items_) {
+            if (item->isEmpty())
+                continue;
+            const QSize s = item->sizeHint();
+            row =
+                QSize(row.width() + (row.width() > 0 ? spacing() : 0) + s.width(), std::max(row.height(), s.height()));
+        }
+        return row.grownBy(contentsMargins());
+    }
+    QSize minimumSize() const override
+    {
+        QSize widest;
+        for (QLayoutItem *item : items_)
+            if (!item->isEmpty())
+                widest = widest.expandedTo(item->sizeHint());
+        return widest.grownBy(contentsMargins());
+    }
+    void setGeometry(const QRect &r) override
+    {
+        QLayout::setGeometry(r);
+        place(r, true);
+    }
+
+private:
+    // Lays the items out in r (when apply) and gives the height they take.
+    int place(const QRect &r, bool apply) const
+    {
+        const QRect area = r.marginsRemoved(contentsMargins());
+        QList<QList<QLayoutItem *>> lines(1);
+        int used = 0;
+        for (QLayoutItem *item : items_) {
+            if (item->isEmpty())
+                continue;
+            const int w = item->sizeHint().width();
+            if (!lines.last().isEmpty() && used + spacing() + w > area.width()) {
+                lines.append(QList<QLayoutItem *>());
+                used = 0;
+            }
+            used += (lines.last().isEmpty() ? 0 : spacing()) + w;
+            lines.last().append(item);
+        }
+        int y = area.top();
+        for (const QList<QLayoutItem *> &line : lines) {
+            int height = 0;
+            for (QLayoutItem *item : line)
+                height = std::max(height, item->sizeHint().height());
+            int x = area.left();
+            for (QLayoutItem *item : line) {
+                const QSize s(std::min(item->sizeHint().width(), area.width()), item->sizeHint().height());
+                if (item == items_.last() && apply)
+                    x = std::max(x, area.right() + 1 - s.width()); // the last keeps to the right
+                if (apply)
+                    item->setGeometry(QRect(QPoint(x, y), s));
+                x += s.width() + spacing();
+            }
+            y += height + (&line == &lines.last() ? 0 : spacing());
+        }
+        return y - area.top() + contentsMargins().top() + contentsMargins().bottom();
+    }
+
+    QList<QLayoutItem *> items_;
+};
+
 } // namespace
 
 TDirectoryPicker::TDirectoryPicker(MainWindowPort &port, QWidget *parent) : TBase(parent), port_(port)
@@ -110,9 +206,8 @@ TDirectoryPicker::TDirectoryPicker(MainWindowPort &port, QWidget *parent) : TBas
     Splitter1->setChildrenCollapsible(false);
     mainLayout->addWidget(Splitter1);
 
-    Panel1 = new QWidget(Splitter1);
+    Panel1 = new PickerPane(Splitter1, 80);
     Panel1->setObjectName(QStringLiteral("Panel1"));
-    Panel1->setMinimumWidth(80);
     auto *left = new QVBoxLayout(Panel1);
     left->setContentsMargins(0, 0, 0, 0);
     left->addWidget(new QLabel(QStringLiteral("Starting points"), Panel1));
@@ -134,9 +229,8 @@ TDirectoryPicker::TDirectoryPicker(MainWindowPort &port, QWidget *parent) : TBas
     btSearch = pickerButton(Panel1, "btSearch", QStringLiteral("&Search Checked"));
     left->addWidget(btSearch);
 
-    Panel2 = new QWidget(Splitter1);
+    Panel2 = new PickerPane(Splitter1, 80);
     Panel2->setObjectName(QStringLiteral("Panel2"));
-    Panel2->setMinimumWidth(80);
     auto *right = new QVBoxLayout(Panel2);
     right->setContentsMargins(0, 0, 0, 0);
     Splitter2 = new QSplitter(Qt::Vertical, Panel2);
@@ -175,13 +269,12 @@ TDirectoryPicker::TDirectoryPicker(MainWindowPort &port, QWidget *parent) : TBas
     Memo1->setObjectName(QStringLiteral("Memo1"));
     Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
     bottom->addWidget(Memo1, 1);
-    auto *buttons = new QHBoxLayout;
+    auto *buttons = new PickerButtonRow;
     btAdd = pickerButton(Panel2Bot, "btAdd", QStringLiteral("&Add [Done]"));
     btClrSelections = pickerButton(Panel2Bot, "btClrSelections", QStringLiteral("Clear selections"));
     btCancel = pickerButton(Panel2Bot, "btCancel", QStringLiteral("&Cancel"));
     buttons->addWidget(btAdd);
     buttons->addWidget(btClrSelections);
-    buttons->addStretch(1);
     buttons->addWidget(btCancel);
     bottom->addLayout(buttons);
 

@@ -64,6 +64,11 @@ void SetLightBand(QWidget *w, const QColor &background)
         return;
     QPalette pal = w->palette();
     const QColor text(0x1b, 0x1b, 0x1b);
+    // The light style's blue, darkened until a focus frame in it stands out
+    // from the band (with room for a ring's smoothed edge).
+    QColor accent(0x2f, 0x6b, 0xc4);
+    for (int i = 0; i < 20 && ContrastRatio(accent, background) < kGlyphContrast + 0.5; ++i)
+        accent = accent.darker(110);
     for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
         pal.setColor(group, QPalette::Window, background);
         pal.setColor(group, QPalette::Base, Qt::white);
@@ -78,12 +83,10 @@ void SetLightBand(QWidget *w, const QColor &background)
         pal.setColor(group, QPalette::PlaceholderText, QColor(0x70, 0x70, 0x70));
         pal.setColor(group, QPalette::Link, QColor(0x00, 0x00, 0xee));
         pal.setColor(group, QPalette::LinkVisited, QColor(0x55, 0x1a, 0x8b));
+        pal.setColor(group, QPalette::Highlight, accent);
+        pal.setColor(group, QPalette::HighlightedText, Qt::white);
     }
-    pal.setColor(QPalette::Disabled, QPalette::Window, background);
-    pal.setColor(QPalette::Disabled, QPalette::Base, QColor(0xf0, 0xf0, 0xf0));
-    pal.setColor(QPalette::Disabled, QPalette::Button, QColor(0xf0, 0xf0, 0xf0));
-    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
-        pal.setColor(QPalette::Disabled, role, QColor(0x78, 0x78, 0x78));
+    SetDisabledColors(pal);
     // A band set again drops its earlier keeper (not a Q_OBJECT: found by type, not by meta-object).
     for (QObject *child : w->children())
         if (auto *old = dynamic_cast<BandPalette *>(child)) {
@@ -132,14 +135,47 @@ QColor ReadableInk(const QColor &wanted, const QColor &ground, double least)
     return ContrastRatio(black, ground) >= ContrastRatio(white, ground) ? black : white;
 }
 
-QColor OutlineInk(const QColor &ink, const QColor &ground, std::initializer_list<QColor> grounds, double least)
+namespace {
+// The first mix from ground toward ink, from `from` on in steps, that reads on every ground.
+QColor firstReading(const QColor &ink, const QColor &ground, std::initializer_list<QColor> grounds, double least,
+                    double from, int steps)
 {
-    for (int step = 0; step <= 10; ++step) {
-        const QColor c = mixed(ground, ink, 0.5 + step * 0.05);
+    for (int step = 0; step <= steps; ++step) {
+        const QColor c = mixed(ground, ink, from + (1 - from) * step / steps);
         if (std::all_of(grounds.begin(), grounds.end(), [&](const QColor &g) { return ContrastRatio(c, g) >= least; }))
             return c;
     }
     return ink;
+}
+} // namespace
+
+QColor OutlineInk(const QColor &ink, const QColor &ground, std::initializer_list<QColor> grounds, double least)
+{
+    return firstReading(ink, ground, grounds, least, 0.5, 10);
+}
+
+QColor QuietestInk(const QColor &ink, const QColor &ground, std::initializer_list<QColor> grounds, double least)
+{
+    return firstReading(ink, ground, grounds, least, 0, 50);
+}
+
+void SetDisabledColors(QPalette &pal)
+{
+    const auto active = [&pal](QPalette::ColorRole role) { return pal.color(QPalette::Active, role); };
+    const QColor window = active(QPalette::Window);
+    // A disabled button lies flat: its face is the window's colour.
+    const QColor face = window, field = active(QPalette::Base);
+    pal.setColor(QPalette::Disabled, QPalette::Window, window);
+    pal.setColor(QPalette::Disabled, QPalette::Button, face);
+    pal.setColor(QPalette::Disabled, QPalette::Base, field);
+    pal.setColor(QPalette::Disabled, QPalette::WindowText,
+                 QuietestInk(active(QPalette::WindowText), window, {window}, kDisabledTextContrast));
+    pal.setColor(QPalette::Disabled, QPalette::ButtonText,
+                 QuietestInk(active(QPalette::ButtonText), face, {face, face.lighter(140)}, kDisabledTextContrast));
+    pal.setColor(QPalette::Disabled, QPalette::Text,
+                 QuietestInk(active(QPalette::Text), field, {field}, kDisabledTextContrast));
+    pal.setColor(QPalette::Disabled, QPalette::PlaceholderText,
+                 QuietestInk(active(QPalette::PlaceholderText), field, {field}, kDisabledTextContrast));
 }
 
 } // namespace qv

@@ -7,12 +7,14 @@
 
 #include <initializer_list>
 
+class QPalette;
 class QWidget;
 
 namespace qv {
 
 // Sets w's ground to background and every text, base and button role to a
-// light set with dark text; children inherit it.
+// light set with dark text, with a focus and selection colour that stands out
+// from background; children inherit it.
 void SetLightBand(QWidget *w, const QColor &background);
 
 // Least contrast of text, and of glyphs and box outlines, with their ground.
@@ -31,5 +33,16 @@ QColor ReadableInk(const QColor &wanted, const QColor &ground, double least = kT
 // (ink itself when nothing nearer does).
 QColor OutlineInk(const QColor &ink, const QColor &ground, std::initializer_list<QColor> grounds,
                   double least = kGlyphContrast);
+// The colour on the way from ground to ink nearest to ground that still
+// reaches least against every one of grounds (ink itself when none does): a
+// dimmed text that reads, a scroll bar's handle that just stands out.
+QColor QuietestInk(const QColor &ink, const QColor &ground, std::initializer_list<QColor> grounds, double least);
+
+// Least contrast of a disabled control's text, a little above kTextContrast:
+// a button's face is drawn a shade lighter than its palette colour.
+inline constexpr double kDisabledTextContrast = 4.7;
+// The Disabled group made from the Active one: a disabled button lies flat
+// on the window, and every text is dimmed as far as it still reads.
+void SetDisabledColors(QPalette &pal);
 
 } // namespace qv

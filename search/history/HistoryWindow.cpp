@@ -1,5 +1,4 @@
 #include "search/history/HistoryWindow.h"
-#include "platform/ui/Palettes.h"
 
 #include "foundation/ErrorLog.h"
 #include "foundation/ProgramFolders.h"
@@ -44,7 +43,10 @@ QWidget *MakeHistoryBox(QWidget *parent, HistoryBar *&bar)
 {
     auto *box = new QWidget(parent);
     box->setObjectName(QStringLiteral("rHistory"));
-    SetLightBand(box, Qt::white);
+    // The style's field ground: white in a light style, and in a dark one a
+    // dark strip whose bar takes the style's colours.
+    box->setBackgroundRole(QPalette::Base);
+    box->setAutoFillBackground(true);
     bar = new HistoryBar(box);
     bar->setObjectName(QStringLiteral("sbHistory"));
     auto *layout = new QHBoxLayout(box);

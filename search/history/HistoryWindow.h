@@ -1,6 +1,6 @@
 #pragma once
 // What the search and reference windows share around their histories: their
-// buttons and labels, the history bar in its white box, the bar's change
+// buttons and labels, the history bar in its box, the bar's change
 // step, and storing a history section.
 #include "search/history/SBInfo.h"
 
@@ -21,7 +21,8 @@ qint64 HistoryClockMs();
 
 QPushButton *MakeWindowButton(QWidget *parent, const char *name, const QString &text);
 QLabel *MakeWindowLabel(QWidget *parent, const char *name, const QString &text, QWidget *buddy = nullptr);
-// A white box holding a new history bar (named "rHistory" and "sbHistory").
+// A box on the style's field ground (white in a light style) holding a new
+// history bar (named "rHistory" and "sbHistory").
 QWidget *MakeHistoryBox(QWidget *parent, HistoryBar *&bar);
 
 // Erases section and writes the last ten entries as keys "1", "2", ...

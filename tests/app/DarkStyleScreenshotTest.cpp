@@ -2,7 +2,9 @@
 // presentation style: each follows it, a reading tab made before the switch
 // with a light-made table included, and the light bands (the "have video
 // links" box, the picker's search banner, the codec choices) stay readable.
-// With QV_SHOTS_DIR set, each window is saved as h5-dark-<stage>.png.
+// With QV_SHOTS_DIR set, each window is saved as h5-dark-<stage>.png, and
+// focused fields on the bands, the picker at its least size and the
+// right-click menu beside them.
 #include "tests/app/StartedProgram.h"
 #include "tests/app/StartupFixture.h"
 
@@ -24,6 +26,8 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QRadioButton>
+#include <QTest>
 
 using namespace qv;
 
@@ -91,6 +95,47 @@ TEST_F(DarkStyleScreenshotTest, EveryWindowFollowsTheDarkStyle)
         if (w != Viewer)
             w->hide();
     }
+    // What the user meets beyond the windows as they open: a focused field
+    // on the settings window's band and a focused choice on the codec
+    // window's, the picker at its least size, the reading tab's right-click
+    // menu.
+    const auto shot = [&shots](QWidget *w, const char *name) {
+        if (!shots.isEmpty()) {
+            EXPECT_TRUE(w->grab().save(shots + QStringLiteral("/h5-dark-%1.png").arg(QLatin1String(name))));
+        }
+    };
+    Customization->show();
+    Customization->activateWindow();
+    QApplication::setActiveWindow(Customization);
+    Customization->setAttribute(Qt::WA_KeyboardFocusChange, true); // as after the user's Tab
+    Customization->edAudio->setFocus(Qt::TabFocusReason);
+    qvtest::settle();
+    shot(Customization, "Customization-focused-band");
+    Customization->hide();
+    QWidget *codec = StartupWidget(QStringLiteral("CodecDownload"));
+    ASSERT_TRUE(codec);
+    codec->show();
+    codec->activateWindow();
+    QApplication::setActiveWindow(codec);
+    codec->setAttribute(Qt::WA_KeyboardFocusChange, true);
+    if (auto *choice = codec->findChild<QRadioButton *>(QStringLiteral("rbKLite")))
+        choice->setFocus(Qt::TabFocusReason);
+    qvtest::settle();
+    shot(codec, "CodecDownload-focused-band");
+    codec->hide();
+    DirectoryPicker->rSearch->hide();
+    DirectoryPicker->show();
+    DirectoryPicker->resize(DirectoryPicker->minimumSize());
+    qvtest::settle();
+    shot(DirectoryPicker, "DirectoryPicker-least");
+    DirectoryPicker->hide();
+    QTest::mouseClick(tab->GetRichView()->viewport(), Qt::RightButton, {}, QPoint(20, 10));
+    qvtest::settle();
+    auto *menu = StartupWidget(QStringLiteral("MenuFrm"));
+    ASSERT_TRUE(menu && menu->isVisible()) << "the right click opens the menu window";
+    shot(menu, "Menu");
+    menu->hide();
+
     // The bands keep dark text on their light ground.
     for (QWidget *band :
          {static_cast<QWidget *>(Customization->cbHymns), static_cast<QWidget *>(DirectoryPicker->rSearch)}) {

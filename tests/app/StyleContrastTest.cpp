@@ -1,7 +1,9 @@
 // Readable in both styles: the user chooses "Quorvel Light" or "Quorvel Dark"
 // in the customization window, and every text, glyph and box outline of the
 // program's windows, as rendered, stands out from what lies behind it (text
-// 4.5:1, glyphs and box outlines 3:1), hovered and not, checked and not.
+// 4.5:1, glyphs and box outlines 3:1), hovered and not, checked and not,
+// focused and not, enabled and not; scroll bars' handles from their grooves.
+// A disabled button looks disabled, yet its text reads.
 // QV_SHOTS_DIR set: the windows are saved as <style>-<window>.png;
 // QV_SURVEY set: every reading is printed.
 #include "tests/app/StartedProgram.h"
@@ -9,6 +11,7 @@
 
 #include "customization/settings/CustomizationForm.h"
 #include "customization/tools/DirPicker.h"
+#include "foundation/BookFileOrder.h"
 #include "foundation/ContainerWriter.h"
 #include "foundation/IniStrings.h"
 #include "foundation/ProgramFolders.h"
@@ -16,6 +19,8 @@
 #include "platform/core/RichDocument.h"
 #include "platform/ui/RichView.h"
 #include "platform/ui/TabControl.h"
+#include "search/ByReferenceForm.h"
+#include "search/SimpleSearchForm.h"
 #include "tests/support/lib/Contrast.h"
 #include "tests/support/lib/EventPump.h"
 #include "tests/support/lib/TempDir.h"
@@ -25,6 +30,7 @@
 #include "viewer/main/ViewerTestAccess.h"
 #include "viewer/menus/MenuForm.h"
 #include "viewer/open/HelpBook.h"
+#include "viewer/open/OpenTab.h"
 #include "viewer/panels/FixedTabBar.h"
 #include "viewer/styles/ViewerStyles.h"
 
@@ -44,7 +50,9 @@
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QStyleOptionButton>
+#include <QStyleOptionSlider>
 #include <QTabBar>
 #include <QTest>
 #include <QTextBlock>
@@ -59,6 +67,12 @@ using qvtest::readInk;
 namespace {
 
 const char *const kStyles[] = {"Quorvel Light", "Quorvel Dark"};
+// A ground set apart from its window by less than this belongs to it (a
+// white field on a light grey window is about 1.1:1).
+constexpr double kStripApart = 1.5;
+// A disabled text's ink against the same text enabled: a change the eye
+// sees at a glance.
+constexpr double kDisabledApart = 1.75;
 
 struct Reading {
     std::string what;
@@ -118,14 +132,29 @@ protected:
 
     void note(const std::string &what, const InkReading &r, double least) { read.push_back({what, r, least}); }
 
-    // Every reading must reach its least contrast.
+    // Every reading must reach its least contrast; a history strip must be
+    // no further from its window than a field's ground is.
     void expectReadable()
     {
         ASSERT_FALSE(read.empty());
+        const bool survey = qEnvironmentVariableIsSet("QV_SURVEY");
         for (const Reading &r : read) {
-            if (qEnvironmentVariableIsSet("QV_SURVEY"))
+            if (survey)
                 std::cerr << "  " << r.what << ": " << r.ink << "\n";
             EXPECT_GE(r.ink.ratio, r.least) << r.what << ": " << r.ink;
+        }
+        for (const Reading &r : strips) {
+            if (survey)
+                std::cerr << "  " << r.what << ": " << r.ink << "\n";
+            EXPECT_LT(r.ink.ratio, kStripApart) << r.what << ": " << r.ink;
+        }
+        // The focused frame is another colour than the frame without focus.
+        for (const FocusLook &f : focusShown) {
+            const int apart = std::max({std::abs(f.focused.red() - f.unfocused.red()),
+                                        std::abs(f.focused.green() - f.unfocused.green()),
+                                        std::abs(f.focused.blue() - f.unfocused.blue())});
+            EXPECT_GE(apart, 48) << f.what << ": " << f.focused.name().toStdString() << ", without focus "
+                                 << f.unfocused.name().toStdString();
         }
     }
 
@@ -154,7 +183,8 @@ protected:
         for (QWidget *c : w->findChildren<QWidget *>()) {
             if (!showsWhole(c, w))
                 continue;
-            const std::string name = where + "/" + c->metaObject()->className() + ":" + c->objectName().toStdString();
+            const std::string name = where + "/" + c->metaObject()->className() + ":" + c->objectName().toStdString() +
+                                     (c->isEnabled() ? "" : " (disabled)");
             const auto text = [&](const QString &t, const QRect &r) {
                 note(name + " '" + t.left(40).toStdString() + "'", readInk(img, in(w, c, r)), kTextContrast);
             };
@@ -258,11 +288,149 @@ protected:
         }
     }
 
+    // Every scroll bar's handle against its groove. A bar with nothing to
+    // scroll (the history bars of a first run) is given a range to show its handle.
+    void readScrollBars(QWidget *w, const std::string &where)
+    {
+        for (QScrollBar *bar : w->findChildren<QScrollBar *>()) {
+            if (!showsWhole(bar, w))
+                continue;
+            const bool lent = bar->maximum() == bar->minimum();
+            const int min = bar->minimum();
+            const QSignalBlocker quiet(bar);
+            if (lent)
+                bar->setRange(min, min + 2 * std::max(1, bar->pageStep()));
+            QStyleOptionSlider o;
+            o.initFrom(bar);
+            o.orientation = bar->orientation();
+            o.minimum = bar->minimum();
+            o.maximum = bar->maximum();
+            o.sliderPosition = o.sliderValue = bar->value();
+            o.pageStep = bar->pageStep();
+            o.singleStep = bar->singleStep();
+            o.subControls = QStyle::SC_All;
+            const QRect groove =
+                bar->style()->subControlRect(QStyle::CC_ScrollBar, &o, QStyle::SC_ScrollBarGroove, bar);
+            const QRect handle =
+                bar->style()->subControlRect(QStyle::CC_ScrollBar, &o, QStyle::SC_ScrollBarSlider, bar);
+            // The groove where the handle is not: the longer side of it.
+            const bool across = bar->orientation() == Qt::Horizontal;
+            const QRect before =
+                across ? QRect(groove.left(), groove.top(), handle.left() - groove.left(), groove.height())
+                       : QRect(groove.left(), groove.top(), groove.width(), handle.top() - groove.top());
+            const QRect after =
+                across ? QRect(handle.right() + 1, groove.top(), groove.right() - handle.right(), groove.height())
+                       : QRect(groove.left(), handle.bottom() + 1, groove.width(), groove.bottom() - handle.bottom());
+            const QRect open = before.width() * before.height() >= after.width() * after.height() ? before : after;
+            const QImage img = w->grab().toImage();
+            InkReading r;
+            r.ground = qvtest::groundOf(img, in(w, bar, open));
+            r.ink = qvtest::groundOf(img, in(w, bar, handle.adjusted(2, 2, -2, -2)));
+            r.ratio = ContrastRatio(r.ink, r.ground);
+            note(where + "/scroll bar " + bar->objectName().toStdString() + " handle on its groove", r, kGlyphContrast);
+            if (lent)
+                bar->setRange(min, min);
+        }
+    }
+
+    // A history strip lies on the window as the style's fields do: no light
+    // patch in a dark window.
+    void readHistoryStrip(QWidget *w, const std::string &where)
+    {
+        auto *strip = w->findChild<QWidget *>(QStringLiteral("rHistory"));
+        if (!strip || !showsWhole(strip, w))
+            return;
+        const QImage img = w->grab().toImage();
+        const QRect r = in(w, strip, strip->rect());
+        const QColor ground = img.pixelColor(r.topLeft() + QPoint(1, 1));
+        const QColor window = img.pixelColor(r.left() >= 2 ? r.left() - 2 : r.right() + 2, r.center().y());
+        strips.push_back({where + "/history strip", InkReading{window, ground, ContrastRatio(ground, window)}, 0});
+    }
+
+    // Each field and box with the keyboard's focus: its frame or ring still
+    // stands out from the ground around it.
+    void readFocused(QWidget *w, const std::string &where)
+    {
+        w->activateWindow();
+        QApplication::setActiveWindow(w);
+        // As once the user has pressed Tab in the window: focus is shown
+        // until a click.
+        w->setAttribute(Qt::WA_KeyboardFocusChange, true);
+        QList<QPointer<QWidget>> controls;
+        for (QWidget *c : w->findChildren<QWidget *>()) {
+            auto *edit = qobject_cast<QLineEdit *>(c);
+            auto *area = qobject_cast<QAbstractScrollArea *>(c);
+            const bool field = (edit && edit->hasFrame() && !qobject_cast<QComboBox *>(c->parentWidget())) ||
+                               (area && area->frameShape() != QFrame::NoFrame) || qobject_cast<QComboBox *>(c);
+            const bool box = qobject_cast<QCheckBox *>(c) || qobject_cast<QRadioButton *>(c);
+            // Only what Tab reaches (an unticked radio button of a group is left out).
+            if ((field || box) && c->isEnabled() && c->focusPolicy() & Qt::TabFocus && c->isVisibleTo(w))
+                controls.append(c);
+        }
+        for (const QPointer<QWidget> &c : controls) {
+            if (!c)
+                continue;
+            for (QWidget *p = c->parentWidget(); p && p != w; p = p->parentWidget())
+                if (auto *area = qobject_cast<QScrollArea *>(p))
+                    area->ensureWidgetVisible(c, 0, 0);
+            if (!showsWhole(c, w))
+                continue;
+            // A one-line field shows its focus by its frame alone.
+            const bool line = qobject_cast<QLineEdit *>(c.data()) || qobject_cast<QComboBox *>(c.data());
+            QColor unfocused;
+            if (line) {
+                c->clearFocus(); // the window may have given it the focus
+                qvtest::settle();
+                const QImage before = w->grab().toImage();
+                const QRect r = in(w, c, c->rect());
+                unfocused = qvtest::readEdge(before, r, qvtest::groundAround(before, r), 1).ink;
+            }
+            c->setFocus(Qt::TabFocusReason);
+            ASSERT_TRUE(qvtest::pumpUntil([&c] { return !c || c->hasFocus(); }))
+                << where << "/" << c->objectName().toStdString();
+            if (!c)
+                continue;
+            qvtest::settle();
+            const QImage img = w->grab().toImage();
+            const std::string name =
+                where + "/" + c->metaObject()->className() + ":" + c->objectName().toStdString() + " focused";
+            auto *b = qobject_cast<QAbstractButton *>(c.data());
+            if (b) {
+                QStyleOptionButton o;
+                o.initFrom(b);
+                o.text = b->text();
+                const bool radio = qobject_cast<QRadioButton *>(b);
+                const QRect box =
+                    in(w, b,
+                       b->style()->subElementRect(
+                           radio ? QStyle::SE_RadioButtonIndicator : QStyle::SE_CheckBoxIndicator, &o, b));
+                const QColor around =
+                    img.pixelColor(box.left() >= 2 ? box.left() - 2 : box.right() + 2, box.center().y());
+                note(name + " box", readInk(img, box, around), kGlyphContrast);
+                // The frame the style draws around the focused one's caption.
+                const QRect frame =
+                    in(w, b,
+                       b->style()->subElementRect(
+                           radio ? QStyle::SE_RadioButtonFocusRect : QStyle::SE_CheckBoxFocusRect, &o, b));
+                note(name + " focus frame", qvtest::readEdge(img, frame, qvtest::groundAround(img, frame, 1), 1),
+                     kGlyphContrast);
+                continue;
+            }
+            const QRect r = in(w, c, c->rect());
+            const InkReading frame = qvtest::readEdge(img, r, qvtest::groundAround(img, r), 1);
+            note(name + " frame", frame, kGlyphContrast);
+            if (line)
+                focusShown.push_back({name, frame.ink, unfocused});
+        }
+    }
+
     void readWindow(QWidget *w, const std::string &where)
     {
         readTexts(w, where);
         readBoxes(w, where);
         readFields(w, where);
+        readScrollBars(w, where);
+        readHistoryStrip(w, where);
         // What shows only further down a scrolled area.
         for (QScrollArea *area : w->findChildren<QScrollArea *>()) {
             QScrollBar *bar = area->verticalScrollBar();
@@ -274,6 +442,39 @@ protected:
             readBoxes(w, where + " scrolled");
             readFields(w, where + " scrolled");
             bar->setValue(0);
+        }
+        readFocused(w, where);
+        for (QScrollArea *area : w->findChildren<QScrollArea *>())
+            area->verticalScrollBar()->setValue(0);
+    }
+
+    // A button as the user sees it disabled and then enabled by what the
+    // user typed: the text reads both ways and the two looks differ at a glance.
+    void readDisabledThenEnabled(QWidget *w, const std::vector<QPushButton *> &buttons, QWidget *input,
+                                 const QString &typed, const std::string &where)
+    {
+        std::vector<InkReading> disabled;
+        for (QPushButton *b : buttons) {
+            ASSERT_FALSE(b->isEnabled()) << where << "/" << b->objectName().toStdString() << " with an empty box";
+            const QImage img = w->grab().toImage();
+            disabled.push_back(readInk(img, in(w, b, b->rect().adjusted(4, 4, -4, -4))));
+        }
+        input->setFocus();
+        QTest::keyClicks(input, typed);
+        qvtest::settle();
+        for (size_t i = 0; i < buttons.size(); ++i) {
+            QPushButton *b = buttons[i];
+            const std::string name = where + "/" + b->objectName().toStdString() + " '" + b->text().toStdString() + "'";
+            ASSERT_TRUE(b->isEnabled()) << name << " once the box holds text";
+            QTest::mouseMove(w, QPoint(2, 2)); // neither hovered
+            qvtest::settle();
+            const QImage img = w->grab().toImage();
+            const InkReading enabled = readInk(img, in(w, b, b->rect().adjusted(4, 4, -4, -4)));
+            note(name + " disabled", disabled[i], kTextContrast);
+            note(name + " enabled", enabled, kTextContrast);
+            EXPECT_GE(ContrastRatio(disabled[i].ink, enabled.ink), kDisabledApart)
+                << name << ": disabled " << disabled[i] << ", enabled " << enabled;
+            EXPECT_LT(disabled[i].ratio, enabled.ratio) << name << ": the disabled text is the quieter";
         }
     }
 
@@ -445,6 +646,12 @@ protected:
     }
 
     std::vector<Reading> read;
+    std::vector<Reading> strips;
+    struct FocusLook {
+        std::string what;
+        QColor focused, unfocused;
+    };
+    std::vector<FocusLook> focusShown;
 };
 
 TEST_F(StyleContrastTest, EveryWindowsTextsBoxesAndFieldsRead)
@@ -503,6 +710,54 @@ TEST_F(StyleContrastTest, GlyphsLinksMenuAndTipsRead)
         readReading(style, tab->GetRichView());
         readMenu(style, tab);
         readToolTip(style);
+    }
+    expectReadable();
+}
+
+// With an empty box the search window's Search and the reference window's
+// Retrieve and Retr Parallel are disabled: they look it, as in the platform's
+// own style, and their texts still read.
+TEST_F(StyleContrastTest, DisabledButtonsLookDisabledAndStillRead)
+{
+    // A book open, so that only the empty box keeps the buttons disabled.
+    qvtest::writeHomeBook(QStringLiteral("Gospel.quorvel"),
+                          QStringLiteral("@name Gospel\n@abbrev Gos\n@tiers Books; Chapters\n= John | abbr=John\n"
+                                         "== John 3 | abbr=3\n[16] <p>For God so loved the light.\n"));
+    startProgram();
+    ASSERT_TRUE(SimpleSearch && ByReference);
+    OpenTab *open = OpenTab::of(Viewer);
+    open->UpdateBooks();
+    QCheckBox *book = nullptr;
+    for (QCheckBox *cb : open->bookBoxes())
+        if (BookFileName(cb->property("TagString").toString()) == QLatin1String("Gospel.quorvel"))
+            book = cb;
+    ASSERT_TRUE(book);
+    QTest::mouseClick(book, Qt::LeftButton, {}, QPoint(6, book->height() / 2));
+    QTest::mouseClick(Viewer->btOpen(), Qt::LeftButton);
+    ASSERT_TRUE(qvtest::waitFor(
+        [] { return Viewer->Books().size() == 1 && ViewerTestAccess::loading(*Viewer).loadbooks.isEmpty(); }));
+    qvtest::settle();
+    for (const char *style : kStyles) {
+        chooseStyle(style);
+        for (QWidget *w : {static_cast<QWidget *>(SimpleSearch), static_cast<QWidget *>(ByReference)}) {
+            w->move(Viewer->frameGeometry().right() + 20, 0);
+            w->show();
+            w->activateWindow();
+            QApplication::setActiveWindow(w);
+            qvtest::settle();
+        }
+        QTest::mouseClick(SimpleSearch->btClear, Qt::LeftButton); // New Search: an empty box
+        qvtest::settle();
+        readDisabledThenEnabled(SimpleSearch, {SimpleSearch->btSearch}, SimpleSearch->edWords, QStringLiteral("light"),
+                                std::string(style) + "/SimpleSearch");
+        QTest::mouseClick(ByReference->btClear, Qt::LeftButton);
+        qvtest::settle();
+        readDisabledThenEnabled(ByReference, {ByReference->btRetrieve, ByReference->btRetrParallel}, ByReference->Memo1,
+                                QStringLiteral("John 3:16"), std::string(style) + "/ByReference");
+        for (QWidget *w : {static_cast<QWidget *>(SimpleSearch), static_cast<QWidget *>(ByReference)}) {
+            save(w, style, w->objectName() + QStringLiteral("-typed"));
+            w->hide();
+        }
     }
     expectReadable();
 }

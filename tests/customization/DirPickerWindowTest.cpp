@@ -22,7 +22,9 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSplitter>
+#include <QStyleOptionButton>
 #include <QTreeWidget>
 #include <cstdio>
 
@@ -503,6 +505,55 @@ TEST_F(DirPickerWindowTest, TheTreeHintShowsWholeWhenTheWindowIsNarrowed)
             p.FormResize();
         }
         EXPECT_EQ(unshown().toStdString(), "") << c.name << ", window " << p.width();
+    }
+}
+
+// Every button of the picker reads whole at its least width, whichever way
+// the panes are split, and at its first size.
+TEST_F(DirPickerWindowTest, EveryButtonShowsItsWholeTextAtTheLeastWidth)
+{
+    start(t.path());
+    TDirectoryPicker &p = openFromPlus();
+    // What of a button's text does not show: cut by its own width or by the pane around it.
+    auto cut = [&p] {
+        QApplication::processEvents();
+        QStringList out;
+        for (QPushButton *b : p.findChildren<QPushButton *>()) {
+            if (!b->isVisibleTo(&p))
+                continue;
+            QStyleOptionButton o;
+            o.initFrom(b);
+            o.text = b->text();
+            const QRect room = b->style()->subElementRect(QStyle::SE_PushButtonContents, &o, b);
+            const int need = b->fontMetrics().horizontalAdvance(QString(b->text()).remove(QLatin1Char('&')));
+            const QRect shown = b->visibleRegion().boundingRect();
+            if (need > room.width() || shown != b->rect())
+                out << QStringLiteral("%1 needs %2 in %3, shows %4x%5 of %6x%7")
+                           .arg(b->text())
+                           .arg(need)
+                           .arg(room.width())
+                           .arg(shown.width())
+                           .arg(shown.height())
+                           .arg(b->width())
+                           .arg(b->height());
+        }
+        return out.join(QStringLiteral("; "));
+    };
+    const struct {
+        const char *name;
+        int leftPane; // the splitter's first pane: -1 as it is, else asked for
+    } cases[] = {{"first size", -1},
+                 {"least width", -1},
+                 {"least width, wide starting points", 1000},
+                 {"least width, narrow starting points", 0}};
+    for (const auto &c : cases) {
+        if (std::string(c.name) != "first size")
+            p.resize(p.minimumWidth(), p.minimumHeight());
+        if (c.leftPane >= 0) {
+            p.Splitter1->setSizes({c.leftPane, 1000 - c.leftPane});
+            p.FormResize();
+        }
+        EXPECT_EQ(cut().toStdString(), "") << c.name << ", window " << p.width() << "x" << p.height();
     }
 }
 

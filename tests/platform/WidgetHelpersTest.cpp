@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QEnterEvent>
+#include <QPalette>
 #include <QPixmap>
 #include <QWidget>
 
@@ -162,5 +163,80 @@ TEST(ContrastRules, OutlineReadsOnEveryGroundAndStaysQuieterThanText)
     }
     // Nothing between reads: the ink itself.
     EXPECT_EQ(OutlineInk(QColor(0x80, 0x80, 0x80), QColor(0x70, 0x70, 0x70), {QColor(0x70, 0x70, 0x70)}),
+              QColor(0x80, 0x80, 0x80));
+}
+
+// A disabled control's text is dimmed toward its ground as far as it still
+// reads, and its button lies flat on the window; in the styles' palettes
+// and in a light band's.
+TEST(ContrastRules, DisabledTextIsDimmedYetReads)
+{
+    const auto palette = [](QColor window, QColor text, QColor base, QColor button) {
+        QPalette p;
+        p.setColor(QPalette::Window, window);
+        p.setColor(QPalette::Base, base);
+        p.setColor(QPalette::Button, button);
+        for (QPalette::ColorRole r : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+            p.setColor(r, text);
+        p.setColor(QPalette::PlaceholderText, QColor(0x8a, 0x8a, 0x8a));
+        return p;
+    };
+    QWidget band;
+    SetLightBand(&band, QColor(0xde, 0xb8, 0x87));
+    const struct {
+        const char *what;
+        QPalette pal;
+    } cases[] = {
+        {"dark", palette(QColor(0x2b, 0x2b, 0x2b), QColor(0xe6, 0xe6, 0xe6), QColor(0x1e, 0x1e, 0x1e),
+                         QColor(0x3a, 0x3a, 0x3a))},
+        {"light", palette(QColor(0xf3, 0xf3, 0xf3), QColor(0x1b, 0x1b, 0x1b), Qt::white, QColor(0xe8, 0xe8, 0xe8))},
+        {"grey text", palette(QColor(0x2b, 0x2b, 0x2b), QColor(0x9a, 0x9a, 0x9a), QColor(0x1e, 0x1e, 0x1e),
+                              QColor(0x3a, 0x3a, 0x3a))},
+        {"burlywood band", band.palette()},
+    };
+    for (auto c : cases) {
+        SCOPED_TRACE(c.what);
+        SetDisabledColors(c.pal);
+        const auto color = [&c](QPalette::ColorGroup g, QPalette::ColorRole r) { return c.pal.color(g, r); };
+        EXPECT_EQ(color(QPalette::Disabled, QPalette::Button), color(QPalette::Active, QPalette::Window));
+        const struct {
+            QPalette::ColorRole ink, ground;
+        } pairs[] = {{QPalette::WindowText, QPalette::Window},
+                     {QPalette::ButtonText, QPalette::Button},
+                     {QPalette::Text, QPalette::Base}};
+        for (const auto &p : pairs) {
+            const QColor enabled = color(QPalette::Active, p.ink), dimmed = color(QPalette::Disabled, p.ink);
+            const QColor ground = color(QPalette::Disabled, p.ground);
+            const double was = ContrastRatio(enabled, ground); // the enabled text on the same ground
+            EXPECT_GE(ContrastRatio(dimmed, ground), std::min(was, kDisabledTextContrast))
+                << dimmed.name().toStdString();
+            // Never louder than the enabled text; plainly dimmer where there is room.
+            EXPECT_LE(ContrastRatio(dimmed, ground), was + 0.01) << dimmed.name().toStdString();
+            if (was >= 2 * kDisabledTextContrast) {
+                EXPECT_GT(ContrastRatio(dimmed, enabled), 1.5) << dimmed.name().toStdString();
+            }
+        }
+    }
+}
+
+TEST(ContrastRules, QuietestInkIsTheNearestToTheGroundThatReads)
+{
+    const QColor dark(0x25, 0x25, 0x25), light(0xf9, 0xf9, 0xf9);
+    const struct {
+        QColor ink, ground;
+        double least;
+    } cases[] = {
+        {QColor(0xe6, 0xe6, 0xe6), dark, 3.0},
+        {QColor(0x1b, 0x1b, 0x1b), light, 3.0},
+        {QColor(0xe6, 0xe6, 0xe6), dark, 4.7},
+        {Qt::white, Qt::black, 20.0},
+    };
+    for (const auto &c : cases) {
+        const QColor q = QuietestInk(c.ink, c.ground, {c.ground}, c.least);
+        EXPECT_GE(ContrastRatio(q, c.ground), c.least) << q.name().toStdString();
+        EXPECT_LT(ContrastRatio(q, c.ground), c.least * 1.15) << q.name().toStdString();
+    }
+    // Nothing between reads: the ink itself.
+    EXPECT_EQ(QuietestInk(QColor(0x80, 0x80, 0x80), QColor(0x70, 0x70, 0x70), {QColor(0x70, 0x70, 0x70)}, 3.0),
               QColor(0x80, 0x80, 0x80));
 }

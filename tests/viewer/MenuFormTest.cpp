@@ -5,12 +5,14 @@
 
 #include "foundation/Configuration.h"
 #include "platform/ui/FakeServices.h"
+#include "tests/support/lib/EventPump.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyleHints>
 #include <QTest>
 #include <QTextBlock>
 #include <QTimer>
@@ -277,4 +279,29 @@ TEST_F(MenuWindow, TheWindowFitsItsLines)
         EXPECT_LE(menu->height(), lines + lineHeight)
             << "the window is " << menu->height() << " for lines of " << lines;
     }
+}
+
+// The menu shows its lines and a highlight, never a text caret: the column
+// before the first line's text holds nothing but the ground.
+TEST_F(MenuWindow, AnOpenMenuShowsNoCaret)
+{
+    QStyleHints *hints = QGuiApplication::styleHints();
+    const int flash = hints->cursorFlashTime();
+    hints->setCursorFlashTime(0); // a caret that shows, shows steadily
+    const auto restore = qScopeGuard([hints, flash] { hints->setCursorFlashTime(flash); });
+    menu->ShowMenu(QPointF(10, 10));
+    QApplication::setActiveWindow(menu.get());
+    menu->Memo->setFocus();
+    ASSERT_TRUE(qvtest::pumpUntil([this] { return menu->Memo->hasFocus(); })) << "the menu's lines take the keys";
+    QApplication::processEvents();
+    // The caret would stand where the first line starts, before its blanks.
+    const QRect at = menu->Memo->cursorRect(QTextCursor(menu->Memo->document()));
+    const QImage img = menu->Memo->viewport()->grab().toImage();
+    const QColor ground = img.pixelColor(at.left() + 6, at.center().y());
+    int inked = 0;
+    for (int x = at.left() - 1; x <= at.left() + 2; ++x)
+        for (int y = at.top(); y <= at.bottom(); ++y)
+            if (img.rect().contains(x, y) && img.pixelColor(x, y) != ground)
+                ++inked;
+    EXPECT_EQ(inked, 0) << "pixels inked before the first line, ground " << ground.name().toStdString();
 }

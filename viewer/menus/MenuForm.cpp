@@ -63,6 +63,9 @@ TMenuForm::TMenuForm(QWidget *parent) : QWidget(parent, Qt::Window)
     Memo->setReadOnly(true);
     Memo->setLineWrapMode(QPlainTextEdit::NoWrap);
     Memo->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
+    // The keys move a highlight over whole lines: a caret would only stand
+    // before the first one.
+    Memo->setCursorWidth(0);
     Memo->setContextMenuPolicy(Qt::NoContextMenu);
     layout->addWidget(Memo);
     Memo->installEventFilter(this);

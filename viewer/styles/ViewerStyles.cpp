@@ -4,6 +4,7 @@
 #include "foundation/ProgramFolders.h"
 #include "foundation/QXIO.h"
 #include "platform/core/RichDocument.h"
+#include "platform/ui/Palettes.h"
 #include "viewer/styles/ReadableStyle.h"
 #include "viewer/styles/StyleRules.h"
 
@@ -239,6 +240,9 @@ bool ApplyPresentationStyle(const QByteArray &bytes)
         pal = QApplication::style()->standardPalette();
         for (const auto &[role, color] : p.palette)
             pal.setColor(QPalette::ColorRole(roles.keyToValue(role.toLatin1().constData())), color);
+        // The sheet's colours hold for every group: a disabled control would
+        // look enabled.
+        SetDisabledColors(pal);
     }
     QApplication::setPalette(pal);
     qApp->setStyleSheet(p.styleSheet);

@@ -42,6 +42,27 @@ inline QColor groundOf(const QImage &img, const QRect &area)
     return QColor::fromRgb(best);
 }
 
+// The colour most pixels have in the band of `width` pixels just outside
+// area: the ground a control lies on, whatever text stands beside it.
+inline QColor groundAround(const QImage &img, const QRect &area, int width = 3)
+{
+    QHash<QRgb, int> counts;
+    const QRect outer = area.adjusted(-width, -width, width, width);
+    QRgb best = 0;
+    int most = 0;
+    for (int y = outer.top(); y <= outer.bottom(); ++y)
+        for (int x = outer.left(); x <= outer.right(); ++x) {
+            if (area.contains(x, y) || !img.rect().contains(x, y))
+                continue;
+            const QRgb p = img.pixel(x, y) | 0xFF000000u;
+            if (const int n = ++counts[p]; n > most) {
+                most = n;
+                best = p;
+            }
+        }
+    return QColor::fromRgb(best);
+}
+
 // The pixel of area that stands out most from ground: the fully inked part
 // of the text or glyph drawn there, and its contrast with the ground.
 inline InkReading readInk(const QImage &img, const QRect &area, const QColor &ground)
