@@ -1015,7 +1015,7 @@ TEST_F(KeptLargeTabTest, SelectAllAndCopyWhileItOpensTakeTheWholeDocument)
 
     // The keys: Ctrl+A, then Ctrl+C.
     QPoint at;
-    ASSERT_TRUE(qvtest::richItemPoint(view, 1, at));
+    ASSERT_TRUE(qvtest::richItemPoint(view, 0, at)); // the first piece holds at least this one
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
     QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);
     EXPECT_EQ(view->selectionDocument(), doc);
