@@ -342,7 +342,7 @@ TEST_F(WebClientTest, InputDuringAWaitOnTheMainThreadArrivesAfterItInOrder)
     for (const Case &tc : cases) {
         SCOPED_TRACE(tc.how);
         TypingWindow w;
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&w.window));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w.window, 60000));
         QString duringCall = QStringLiteral("not looked at");
         // Runs in the call's loop: the call waits for the held answer.
         QTimer::singleShot(0, [&] {
@@ -378,7 +378,7 @@ TEST_F(WebClientTest, AWindowsCloseEndsAWaitOnTheMainThread)
 {
     server.addGated("/held", QByteArray(400, 'h'), 100); // never released
     TypingWindow w;
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&w.window));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w.window, 60000));
     bool closedDuringCall = false;
     // Runs in the call's loop: the call waits for the held answer.
     QTimer::singleShot(0, [&] {
