@@ -399,29 +399,32 @@ TEST_F(LectionaryFetchTest, AWindows1252PageIsRead)
 
 TEST_F(LectionaryFetchTest, EveryFailureWritesOneNotAvailableLine)
 {
-    lectionary::TimeoutMs = 400;
     server.addFixture("/none/cgi-bin/Scheduler", "<html><body>No schedule today.</body></html>", 200, "text/html");
     server.addFixture("/rows/cgi-bin/Scheduler", schedulePage(QStringLiteral("<tr class=\"r\">")).toUtf8(), 200,
                       "text/html");
     server.addFixture("/march/cgi-bin/Scheduler", schedulePage().toUtf8(), 200, "text/html");
     server.addFixture("/error/cgi-bin/Scheduler", schedulePage().toUtf8(), 500, "text/html");
     server.addGated("/slow/cgi-bin/Scheduler", schedulePage().toUtf8(), -1); // never answered
+    // Every answer but the one never given is in long before its limit.
+    constexpr int kGenerous = 60000;
     const struct {
         const char *what;
         QString service;
         QDate date;
+        int timeoutMs;
     } cases[] = {
-        {"no table", server.url(QStringLiteral("/none")), QDate(2024, 3, 3)},
-        {"rows with attributes", server.url(QStringLiteral("/rows")), QDate(2024, 3, 3)},
-        {"missing Sunday", server.url(QStringLiteral("/march")), QDate(2024, 4, 7)},
-        {"server error", server.url(QStringLiteral("/error")), QDate(2024, 3, 3)},
-        {"slow past the time-out", server.url(QStringLiteral("/slow")), QDate(2024, 3, 3)},
-        {"refused connection", qvtest::noServerUrl(QString()), QDate(2024, 3, 3)},
-        {"no address set", QString(), QDate(2024, 3, 3)},
-        {"not a web address", QStringLiteral("file:///etc"), QDate(2024, 3, 3)},
-        {"another scheme with a host", QStringLiteral("ftp://x.example/a"), QDate(2024, 3, 3)},
+        {"no table", server.url(QStringLiteral("/none")), QDate(2024, 3, 3), kGenerous},
+        {"rows with attributes", server.url(QStringLiteral("/rows")), QDate(2024, 3, 3), kGenerous},
+        {"missing Sunday", server.url(QStringLiteral("/march")), QDate(2024, 4, 7), kGenerous},
+        {"server error", server.url(QStringLiteral("/error")), QDate(2024, 3, 3), kGenerous},
+        {"slow past the time-out", server.url(QStringLiteral("/slow")), QDate(2024, 3, 3), 400},
+        {"refused connection", qvtest::noServerUrl(QString()), QDate(2024, 3, 3), kGenerous},
+        {"no address set", QString(), QDate(2024, 3, 3), kGenerous},
+        {"not a web address", QStringLiteral("file:///etc"), QDate(2024, 3, 3), kGenerous},
+        {"another scheme with a host", QStringLiteral("ftp://x.example/a"), QDate(2024, 3, 3), kGenerous},
     };
     for (const auto &c : cases) {
+        lectionary::TimeoutMs = c.timeoutMs;
         useService(c.service);
         fetch(c.date);
         const QString want = QStringLiteral("------Date: ") + lectionary::MonthName(c.date.month()) + u' ' +
