@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -368,6 +369,41 @@ TEST_F(WebClientTest, InputDuringAWaitOnTheMainThreadArrivesAfterItInOrder)
         QTest::keyClicks(w.edit, QStringLiteral("y"));
         EXPECT_EQ(w.edit->text(), tc.arrives + QLatin1Char('y'));
     }
+}
+
+// A window opened on top of a waiting call (a message box a timer shows)
+// takes its keys at once; what was typed into the call's window before it
+// still waits for the call's end.
+TEST_F(WebClientTest, AWindowOpenedOnTopOfAWaitTakesItsInputAtOnce)
+{
+    server.addGated("/held", "done", -1);
+    TypingWindow w;
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w.window, 60000));
+    QString inDialog = QStringLiteral("not looked at");
+    QString behind = QStringLiteral("not looked at");
+    // Runs in the call's loop: the call waits for the held answer.
+    QTimer::singleShot(0, [&] {
+        QTest::keyClicks(w.edit, QStringLiteral("a"));
+        QDialog dialog;
+        auto *edit = new QLineEdit(&dialog);
+        QTimer::singleShot(0, &dialog, [&] {
+            QTest::keyClicks(edit, QStringLiteral("b"));
+            inDialog = edit->text();
+            behind = w.edit->text();
+            dialog.accept();
+        });
+        dialog.exec();
+        server.release("/held");
+    });
+    WebOptions o;
+    o.totalTimeoutMs = 60000; // only against a hang
+    WebClient c(o);
+    QByteArray bytes;
+    ASSERT_TRUE(c.getBytes(server.url("/held"), bytes)) << c.lastError().toStdString();
+    EXPECT_EQ(inDialog, QStringLiteral("b"));
+    EXPECT_EQ(behind, QString());
+    EXPECT_TRUE(qvtest::pumpUntil([&] { return w.edit->text() == QLatin1String("a"); }))
+        << w.edit->text().toStdString();
 }
 
 // A call waiting on the main thread for a server that holds its answer: the
