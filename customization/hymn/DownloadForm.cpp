@@ -123,9 +123,9 @@ public:
         return b;
     }
     // On the disk before it replaces anything: a disk that fills only now says so here.
-    bool sync()
+    bool sync(int (*syncFile)(int))
     {
-        if (::fsync(fd_) == 0)
+        if (syncFile(fd_) == 0)
             return true;
         reason_ = qt_error_string(errno);
         return false;
@@ -171,7 +171,7 @@ private:
 // On the worker: the answer into a temporary file beside target, checked,
 // then renamed over target. Any failure leaves target as it was.
 Fetched fetchBook(const QString &url, const QString &target, const QString &shownName, qint64 listed, qint64 cap,
-                  const std::shared_ptr<std::atomic_bool> &cancel,
+                  int (*syncFile)(int), const std::shared_ptr<std::atomic_bool> &cancel,
                   const std::function<bool(qint64 received, qint64 total)> &progress)
 {
     Fetched r;
@@ -220,7 +220,7 @@ Fetched fetchBook(const QString &url, const QString &target, const QString &show
         r.error = QStringLiteral("the answer is not the listed book");
         return r;
     }
-    if (!part.sync()) {
+    if (!part.sync(syncFile)) {
         r.error = cannotWrite(part.reason());
         return r;
     }
@@ -588,9 +588,10 @@ void TDownload::next()
     auto cancel = cancel_;
     const qint64 size = job.offer.size;
     const qint64 cap = MaxBookBytes;
+    int (*const syncFile)(int) = SyncBook ? SyncBook : ::fsync;
     const QString shown = job.offer.localName;
     // The worker holds no widget; the main thread finds the box in current_.
-    startWorker([self, cancel, url, target, shown, size, cap] {
+    startWorker([self, cancel, url, target, shown, size, cap, syncFile] {
         int lastShown = -1;
         auto progress = [self, cancel, size, &lastShown](qint64 received, qint64) {
             const int permille = size > 0 ? int(std::min<qint64>(1000, received * 1000 / size)) : 0;
@@ -603,7 +604,7 @@ void TDownload::next()
             }
             return !*cancel;
         };
-        const Fetched r = fetchBook(url, target, shown, size, cap, cancel, progress);
+        const Fetched r = fetchBook(url, target, shown, size, cap, syncFile, cancel, progress);
         queueOnMainThread([self, r, target] {
             if (self)
                 self->fetched(self->current_, r.written, target, r.error);

@@ -86,6 +86,9 @@ public:
     QString HomeFolder;
     // The largest answer taken for one book.
     qint64 MaxBookBytes = bookupdates::kMaxBookDownload;
+    // Puts a written book on the disk before it replaces the old one, as
+    // fsync does (null: fsync); a test puts in a disk that fails it.
+    int (*SyncBook)(int fd) = nullptr;
     // The book list of the main window, after books were written.
     std::function<void()> booksWritten;
 

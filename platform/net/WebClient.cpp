@@ -9,11 +9,15 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPointer>
 #include <QStringDecoder>
+#include <QThread>
 #include <QTimer>
 #include <QUrl>
 
+#include <deque>
 #include <memory>
+#include <optional>
 
 namespace qv {
 
@@ -59,25 +63,74 @@ char foldByte(unsigned char b)
     return ' ';
 }
 
-// While a call waits on the main thread: the user's input is dropped (a
-// click must not start a second thing on top of the first), but a window's
-// close goes through. A loop that only held back user input would hold the
-// window system's close too, until the server let the call go.
+// The user's input that comes while a call waits on the main thread is held
+// and delivered afterwards, in the order it came, once the caller is back in
+// the event loop: a click must not start a second thing on top of the first,
+// and no key typed meanwhile is lost. A window's close is no input here: it
+// goes through at once, so closing a window or the program ends the wait. A
+// loop run on top of the wait (a message box a timer opened) takes its input
+// as usual. Main thread only.
 class InputHold : public QObject
 {
 public:
-    InputHold() { QCoreApplication::instance()->installEventFilter(this); }
-    ~InputHold() override
+    // Holds input for as long as a call's loop runs on this thread.
+    class Wait
     {
-        if (QCoreApplication *app = QCoreApplication::instance())
-            app->removeEventFilter(this);
-    }
+    public:
+        Wait() : hold_(instance())
+        {
+            if (hold_)
+                hold_->begin(QThread::currentThread()->loopLevel() + 1);
+        }
+        ~Wait()
+        {
+            if (hold_)
+                hold_->end();
+        }
+        Wait(const Wait &) = delete;
+        Wait &operator=(const Wait &) = delete;
+
+    private:
+        QPointer<InputHold> hold_;
+    };
+
+    ~InputHold() override { setInstalled(false); }
 
 protected:
-    bool eventFilter(QObject *, QEvent *event) override { return isUserInput(event->type()); }
+    bool eventFilter(QObject *receiver, QEvent *event) override
+    {
+        const Kind kind = kindOf(event->type());
+        if (kind == Kind::Other)
+            return false;
+        // The loop of the innermost call, or one run on top of it.
+        const bool waiting = !levels_.isEmpty() && QThread::currentThread()->loopLevel() <= levels_.last();
+        if (kind == Kind::Refused) {
+            if (waiting)
+                event->ignore();
+            return waiting;
+        }
+        // After the wait new input queues behind what is held, until that is delivered.
+        const bool hold = waiting || (levels_.isEmpty() && !delivering_ && !held_.empty());
+        if (!hold)
+            return false;
+        held_.push_back({QPointer<QObject>(receiver), std::unique_ptr<QEvent>(event->clone())});
+        return true;
+    }
 
 private:
-    static bool isUserInput(QEvent::Type type)
+    enum class Kind { Other, Held, Refused };
+
+    explicit InputHold(QObject *parent) : QObject(parent) {}
+
+    static InputHold *instance()
+    {
+        static QPointer<InputHold> hold;
+        if (!hold && QCoreApplication::instance())
+            hold = new InputHold(QCoreApplication::instance());
+        return hold;
+    }
+
+    static Kind kindOf(QEvent::Type type)
     {
         switch (type) {
         case QEvent::MouseButtonPress:
@@ -91,7 +144,9 @@ private:
         case QEvent::Wheel:
         case QEvent::KeyPress:
         case QEvent::KeyRelease:
-        case QEvent::ShortcutOverride:
+        // ShortcutOverride is only the question whether a key is a widget's
+        // own or a shortcut: answered now, it routes the key itself, which
+        // is held as a key press or as the shortcut.
         case QEvent::Shortcut:
         case QEvent::InputMethod:
         case QEvent::ContextMenu:
@@ -103,16 +158,99 @@ private:
         case QEvent::TabletMove:
         case QEvent::TabletRelease:
         case QEvent::NativeGesture:
-        case QEvent::Gesture:
-        case QEvent::GestureOverride:
+            return Kind::Held;
+        // A drag is answered while it hovers and has no later; gestures
+        // cannot be copied. Both are refused while a call waits.
         case QEvent::DragEnter:
         case QEvent::DragMove:
         case QEvent::Drop:
-            return true;
+        case QEvent::Gesture:
+        case QEvent::GestureOverride:
+            return Kind::Refused;
         default:
-            return false;
+            return Kind::Other;
         }
     }
+
+    void begin(int level)
+    {
+        levels_.append(level);
+        setInstalled(true);
+    }
+
+    void end()
+    {
+        levels_.removeLast();
+        if (!levels_.isEmpty())
+            return;
+        if (held_.empty())
+            setInstalled(false);
+        else if (!delivering_)
+            scheduleDelivery();
+        // A call made while held input is delivered: that delivery goes on when it returns.
+    }
+
+    void scheduleDelivery()
+    {
+        if (scheduled_)
+            return;
+        scheduled_ = true;
+        QMetaObject::invokeMethod(
+            this, [this] { deliverNext(); }, Qt::QueuedConnection);
+    }
+
+    // One held event per turn of the event loop, so a window it opens (a
+    // message box) is there for the next.
+    void deliverNext()
+    {
+        scheduled_ = false;
+        if (!levels_.isEmpty() || delivering_)
+            return;
+        if (isQuitting())
+            held_.clear();
+        if (!held_.empty()) {
+            Held next = std::move(held_.front());
+            held_.pop_front();
+            if (next.receiver) {
+                delivering_ = true;
+                struct Done {
+                    bool &flag;
+                    ~Done() { flag = false; }
+                } done{delivering_};
+                // As it came: notify keeps the event's spontaneous mark,
+                // which sendEvent would clear (a click then gives focus).
+                QCoreApplication::instance()->notify(next.receiver, next.event.get());
+            }
+        }
+        if (!levels_.isEmpty())
+            return;
+        if (held_.empty())
+            setInstalled(false);
+        else
+            scheduleDelivery();
+    }
+
+    void setInstalled(bool on)
+    {
+        QCoreApplication *app = QCoreApplication::instance();
+        if (on == installed_ || !app)
+            return;
+        installed_ = on;
+        if (on)
+            app->installEventFilter(this);
+        else
+            app->removeEventFilter(this);
+    }
+
+    struct Held {
+        QPointer<QObject> receiver;
+        std::unique_ptr<QEvent> event;
+    };
+    std::deque<Held> held_;
+    QList<int> levels_; // the loop level of each waiting call, innermost last
+    bool delivering_ = false;
+    bool scheduled_ = false;
+    bool installed_ = false;
 };
 
 QByteArray formEncode(const QString &s)
@@ -310,9 +448,9 @@ bool WebClient::run(const QString &address, const QByteArray *postBody, QByteArr
     quitPoll.start(kQuitPollMs);
 
     if (!reply->isFinished()) {
-        std::unique_ptr<InputHold> hold;
+        std::optional<InputHold::Wait> hold;
         if (isMainThread())
-            hold = std::make_unique<InputHold>();
+            hold.emplace();
         loop.exec();
     }
     // The program quitting ends every local loop of the main thread at once.

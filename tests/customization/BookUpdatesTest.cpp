@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <iostream>
 #include <optional>
@@ -30,10 +31,10 @@
 #include <sys/stat.h>
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QUrl>
@@ -657,11 +658,45 @@ TEST_F(BookUpdatesTest, AFailedWriteSaysWhichBookAndWhy)
     }
 }
 
+// A book the disk cannot sync may be on it cut short: it replaces nothing,
+// and the user is told the download failed and why.
+TEST_F(BookUpdatesTest, ABookTheDiskCannotSyncReplacesNothing)
+{
+    const QByteArray old = WriteBookBytes(qvtest::compileSource(bookSource("Old Book", "OB")));
+    const QByteArray fresh = WriteBookBytes(qvtest::compileSource(bookSource("Fresh Book", "FB")));
+    ASSERT_TRUE(qvtest::writeFile(homeFile(QStringLiteral("Synced.quorvel")), old));
+    IO::InitMaps();
+    server.addFixture("/books/available", QByteArray::number(fresh.size()) + " Synced.quorvel\n");
+    server.addFixture("/books/Synced.quorvel", fresh, 200, "application/octet-stream");
+    Download->SyncBook = [](int) {
+        errno = EIO;
+        return -1;
+    };
+    clickAvailable();
+    ASSERT_EQ(offered(), QStringList{"Synced"});
+    ASSERT_TRUE(download({"Synced"}));
+    EXPECT_EQ(qvtest::readFile(homeFile(QStringLiteral("Synced.quorvel"))), old);
+    EXPECT_EQ(Download->outcomeOf(offer(QStringLiteral("Synced")))->text(), QStringLiteral("failed"));
+    EXPECT_EQ(Download->lbStatus->text(), QStringLiteral("Cannot write Synced.quorvel into %1: %2")
+                                              .arg(QFileInfo(HomePath).canonicalFilePath(), qt_error_string(EIO)));
+    EXPECT_TRUE(Download->isVisible());
+    EXPECT_EQ(leftTemporaries(HomePath), QStringList());
+
+    // With a disk that syncs, the same download (its box still ticked) replaces the book.
+    Download->SyncBook = nullptr;
+    ASSERT_TRUE(offer(QStringLiteral("Synced"))->isChecked());
+    QSignalSpy ended(Download, &TDownload::downloadsEnded);
+    Program::click(Download->btDownload);
+    ASSERT_TRUE(qvtest::waitFor([&] { return !ended.isEmpty(); }));
+    EXPECT_EQ(qvtest::readFile(homeFile(QStringLiteral("Synced.quorvel"))), fresh);
+}
+
 TEST_F(BookUpdatesTest, CancelStopsADownloadAndKeepsTheWindowResponsive)
 {
     const QByteArray book = WriteBookBytes(qvtest::compileSource(bookSource("Slow Book", "SB")));
     server.addFixture("/books/available", QByteArray::number(book.size()) + " Slow.quorvel\n");
-    server.addTrickle("/books/Slow.quorvel", book, 20);
+    // A byte every 200 ms, so no pause ends the download: only Cancel ends it.
+    server.addTrickle("/books/Slow.quorvel", book, 200);
     clickAvailable();
     ASSERT_EQ(offered(), QStringList{"Slow"});
     Program::clickCheck(offer(QStringLiteral("Slow")));
@@ -670,10 +705,11 @@ TEST_F(BookUpdatesTest, CancelStopsADownloadAndKeepsTheWindowResponsive)
     EXPECT_TRUE(Download->isDownloading());
     QProgressBar *bar = Download->barOf(offer(QStringLiteral("Slow")));
     ASSERT_TRUE(bar);
-    EXPECT_TRUE(qvtest::waitFor([&] { return bar->value() > 0; }, 10000));
+    EXPECT_TRUE(qvtest::waitFor([&] { return bar->value() > 0; }));
     // The window takes the click while the bytes come.
     Program::click(Download->btCancel);
-    ASSERT_TRUE(qvtest::waitFor([&] { return !ended.isEmpty(); }, 10000));
+    ASSERT_TRUE(qvtest::waitFor([&] { return !ended.isEmpty(); }));
+    EXPECT_LT(server.bytesStreamed(), book.size()) << "the answer was taken to its end";
     EXPECT_FALSE(QFile::exists(homeFile(QStringLiteral("Slow.quorvel"))));
     EXPECT_EQ(leftTemporaries(HomePath), QStringList());
     EXPECT_EQ(Download->lbStatus->text(), QStringLiteral("Download cancelled"));
@@ -852,7 +888,7 @@ TEST_F(BookUpdatesTest, CancelWithTwoBooksQueuedNeverAsksForTheSecond)
     const QByteArray book = WriteBookBytes(qvtest::compileSource(bookSource("Slow Book", "SB")));
     const QByteArray size = QByteArray::number(book.size());
     server.addFixture("/books/available", size + " A Slow.quorvel\n" + size + " B Next.quorvel\n");
-    server.addTrickle("/books/A%20Slow.quorvel", book, 20);
+    server.addTrickle("/books/A%20Slow.quorvel", book, 200); // only Cancel ends it
     server.addFixture("/books/B%20Next.quorvel", book, 200, "application/octet-stream");
     clickAvailable();
     ASSERT_EQ(offered(), (QStringList{"A Slow", "B Next"}));
@@ -860,9 +896,10 @@ TEST_F(BookUpdatesTest, CancelWithTwoBooksQueuedNeverAsksForTheSecond)
     Program::clickCheck(offer(QStringLiteral("B Next")));
     QSignalSpy ended(Download, &TDownload::downloadsEnded);
     Program::click(Download->btDownload);
-    ASSERT_TRUE(qvtest::waitFor([&] { return server.bytesStreamed() > 2; }, 10000));
+    ASSERT_TRUE(qvtest::waitFor([&] { return server.bytesStreamed() > 2; }));
     Program::click(Download->btCancel);
-    ASSERT_TRUE(qvtest::waitFor([&] { return !ended.isEmpty(); }, 10000));
+    ASSERT_TRUE(qvtest::waitFor([&] { return !ended.isEmpty(); }));
+    EXPECT_LT(server.bytesStreamed(), book.size()) << "the answer was taken to its end";
     for (const auto &r : server.requests())
         EXPECT_NE(r.path, QByteArray("/books/B%20Next.quorvel"));
     EXPECT_FALSE(QFile::exists(homeFile(QStringLiteral("A Slow.quorvel"))));
@@ -883,7 +920,7 @@ TEST_F(BookUpdatesTest, StatusShowsEachOutcomeAndKeepsTheWindowWidth)
                                               " Psalms\xE2\x88\x95Hymns.quorvel\n");
     server.addFixture("/books/A%20Gone.quorvel", "missing", 404);
     server.addFixture("/books/B%20Fine.quorvel", book, 200, "application/octet-stream");
-    server.addTrickle("/books/" + longName + ".quorvel", book, 5);
+    server.addTrickle("/books/" + longName + ".quorvel", book, 200); // until Cancel
     clickAvailable();
     const int width = Download->width();
 
@@ -914,10 +951,11 @@ TEST_F(BookUpdatesTest, StatusShowsEachOutcomeAndKeepsTheWindowWidth)
     EXPECT_EQ(Download->width(), width);
 }
 
-// Twenty thousand offers from the server are listed while the window keeps
-// answering: a timer on the main thread never waits long for its turn, from
-// the click until the last box is there, and clicks reach the window meanwhile.
-TEST_F(BookUpdatesTest, TwentyThousandOffersAreListedWithoutHoldingTheWindow)
+// Twenty thousand offers from the server are listed in slices: other events
+// get their turns between them (a click reaches the window meanwhile), and
+// the list ends complete and in order. How long one slice holds the window
+// is a figure of the offers benchmark.
+TEST_F(BookUpdatesTest, TwentyThousandOffersAreListedInSlices)
 {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     const int count = 4000; // each widget costs many times more; the slices stay short all the same
@@ -934,16 +972,16 @@ TEST_F(BookUpdatesTest, TwentyThousandOffersAreListedWithoutHoldingTheWindow)
     // Twice: the second listing also takes the first one's boxes away.
     for (int round = 1; round <= 2; ++round) {
         SCOPED_TRACE(round);
-        // The longest wait of a 10 ms timer for its turn on the main thread.
-        QElapsedTimer sinceTick;
-        QElapsedTimer clock;
-        clock.start();
-        qint64 longest = 0;
-        QTimer tick;
-        tick.setInterval(10);
-        QObject::connect(&tick, &QTimer::timeout, [&] { longest = std::max(longest, sinceTick.restart()); });
-        sinceTick.start();
-        tick.start();
+        // A timer that runs at every turn of the event loop: the box counts it
+        // sees while the list fills are the points where a slice ended.
+        QList<qsizetype> seen;
+        QTimer probe;
+        probe.setInterval(0);
+        QObject::connect(&probe, &QTimer::timeout, [&] {
+            if (Download->isListing())
+                seen << Download->offerBoxes().size();
+        });
+        probe.start();
         Program::click(program.custom->btAvailable);
         // A click while the list fills: Cancel hides the window, as it does when idle.
         ASSERT_TRUE(qvtest::waitFor([] { return Download->offerBoxes().size() > 64; }));
@@ -951,20 +989,27 @@ TEST_F(BookUpdatesTest, TwentyThousandOffersAreListedWithoutHoldingTheWindow)
         Program::click(Download->btCancel);
         EXPECT_FALSE(Download->isVisible());
         ASSERT_TRUE(qvtest::waitFor([] { return !Download->isListing(); }));
-        QApplication::processEvents(); // the first paint of the list
-        tick.stop();
-        const qint64 ms = clock.elapsed();
-        std::cout << "listing " << count << " offers (round " << round << "): " << ms
-                  << " ms, longest main-thread wait " << longest << " ms\n";
+        probe.stop();
 
-        EXPECT_EQ(Download->offerBoxes().size(), count);
-        EXPECT_EQ(Download->offerBoxes().last()->text(), QStringLiteral("Book %1").arg(100000 + count - 1));
-        EXPECT_TRUE(Download->offerBoxes().at(7)->toolTip().contains(QStringLiteral("The book numbered 7")));
+        // The loop had turns between slices, more than once, while boxes came.
+        QSet<qsizetype> between;
+        for (qsizetype n : std::as_const(seen))
+            if (n > 0 && n < count)
+                between.insert(n);
+        EXPECT_GE(between.size(), 2) << "the list was made in one block";
+        EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+
+        // Complete, in the server's order, each hint its own book's.
+        const QList<QCheckBox *> boxes = Download->offerBoxes();
+        ASSERT_EQ(boxes.size(), count);
+        int wrong = 0;
+        for (int i = 0; i < count; ++i) {
+            const QString hint = i % 7 == 0 ? PlainToolTip(QStringLiteral("The book numbered %1").arg(i)) : QString();
+            if (boxes[i]->text() != QStringLiteral("Book %1").arg(100000 + i) || boxes[i]->toolTip() != hint)
+                ++wrong;
+        }
+        EXPECT_EQ(wrong, 0);
         EXPECT_EQ(Download->lbStatus->text(), QString());
-        // Slices of about 20 ms; the bound leaves room for a loaded machine.
-        EXPECT_LT(longest, 250);
-        // A listing that looks at every box for each new one took about half a minute.
-        EXPECT_LT(ms, 30000);
     }
 }
 

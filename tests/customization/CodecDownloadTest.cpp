@@ -33,6 +33,10 @@ using namespace qv;
 
 namespace {
 
+// Only against a hang: a busy machine may take longer than Qt's default
+// five seconds to show a window.
+constexpr int kWindowGuardMs = 60000;
+
 bool writePicture(const QString &path, QColor color, int width = 40)
 {
     QImage image(width, 20, QImage::Format_RGB32);
@@ -101,7 +105,7 @@ TEST_F(CodecWindowTest, TextsAndTheTwoPages)
 
     window->show();
     window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), kWindowGuardMs));
     QTest::mouseClick(window->Button1, Qt::LeftButton);
     QTest::mouseClick(window->rbShark, Qt::LeftButton, {}, QPoint(6, window->rbShark->height() / 2));
     ASSERT_TRUE(window->rbShark->isChecked());
@@ -162,7 +166,7 @@ TEST_F(CodecWindowTest, PictureLoadsOnceFromTheCurrentFolderOrBesideTheProgram)
 TEST_F(CodecWindowTest, WithoutAPictureNoEmptySpace)
 {
     window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), kWindowGuardMs));
     EXPECT_FALSE(window->init);
     EXPECT_FALSE(window->Image1->isVisible());
     EXPECT_LE(window->height() - window->Rectangle1->height(), 2);
@@ -237,7 +241,7 @@ TEST_F(CodecWindowTest, Screenshot)
     if (qEnvironmentVariableIsEmpty("QV_SHOTS_DIR"))
         GTEST_SKIP() << "QV_SHOTS_DIR not set";
     window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), kWindowGuardMs));
     QApplication::processEvents();
     window->grab().save(QDir(qEnvironmentVariable("QV_SHOTS_DIR")).filePath(QStringLiteral("codec-advice.png")));
 }

@@ -1,19 +1,24 @@
 #include "platform/net/WebClient.h"
 #include "platform/core/Threads.h"
 
+#include "tests/support/lib/EventPump.h"
 #include "tests/support/lib/HttpTestServer.h"
+#include "tests/support/lib/NoServer.h"
 #include "tests/support/lib/WindowSystemClose.h"
 
 #include <QApplication>
 #include <QBuffer>
-#include <QElapsedTimer>
-#include <QKeyEvent>
+#include <QDialog>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <QUrlQuery>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
 #include <thread>
 
 using namespace qv;
@@ -86,7 +91,7 @@ TEST_F(WebClientTest, FailuresLeaveTheResponseUnchanged)
         {"500", server.url("/broken")},
         {"redirect without a target", server.url("/moved")},
         {"unknown path", server.url("/nothing")},
-        {"closed port", QStringLiteral("http://127.0.0.1:1/x")},
+        {"no server at the address", qvtest::noServerUrl(QStringLiteral("/x"))},
         {"not a web address", QStringLiteral("file:///etc/hostname")},
         {"no host", QStringLiteral("http:///x")},
     };
@@ -104,20 +109,28 @@ TEST_F(WebClientTest, FailuresLeaveTheResponseUnchanged)
 
 TEST_F(WebClientTest, SlowAnswerFailsAfterTheResponseTimeOut)
 {
-    server.addSlow("/slow", "late", 5000);
+    // Never answered: only the client's own limit ends the call.
+    server.addGated("/slow", "late", -1);
     WebOptions o;
     o.responseTimeoutMs = 200;
     WebClient c(o);
     QString text = QStringLiteral("unchanged");
     EXPECT_FALSE(c.getText(server.url("/slow"), text));
     EXPECT_EQ(text, QStringLiteral("unchanged"));
-    EXPECT_TRUE(c.lastError().contains(QStringLiteral("timed out"), Qt::CaseInsensitive))
-        << c.lastError().toStdString();
+    EXPECT_EQ(c.lastError(), QStringLiteral("Response timed out"));
 
-    // The same answer within a generous limit arrives.
-    server.addSlow("/lagging", "late", 100);
+    // Within the default limits an answer held until the request is in arrives.
+    server.addGated("/lagging", "late", -1);
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (!server.requests().isEmpty() && server.requests().last().path == "/lagging") {
+            answer.stop();
+            server.release("/lagging");
+        }
+    });
+    answer.start(1);
     WebClient patient;
-    ASSERT_TRUE(patient.getText(server.url("/lagging"), text));
+    ASSERT_TRUE(patient.getText(server.url("/lagging"), text)) << patient.lastError().toStdString();
     EXPECT_EQ(text, QStringLiteral("late"));
 }
 
@@ -232,9 +245,13 @@ TEST(WebText, DecodeDropsOnlyOneLeadingByteOrderMark)
 
 TEST_F(WebClientTest, BlockingCallOnMainThreadKeepsServingTimers)
 {
-    server.addSlow("/wait", "done", 150);
+    // The answer comes only once a timer has run on the waiting thread.
+    server.addGated("/wait", "done", -1);
     bool timerRan = false;
-    QTimer::singleShot(0, [&] { timerRan = true; });
+    QTimer::singleShot(0, [&] {
+        timerRan = true;
+        server.release("/wait");
+    });
     WebClient c;
     QString text;
     ASSERT_TRUE(c.getText(server.url("/wait"), text));
@@ -242,56 +259,189 @@ TEST_F(WebClientTest, BlockingCallOnMainThreadKeepsServingTimers)
     EXPECT_TRUE(timerRan); // the window stays alive while the call waits
 }
 
-// A call waiting on the main thread for a server that sends nothing: the
-// user's keys typed meanwhile are dropped, the window system's close of a
-// window is delivered at once, and the caller's stop, which the close sets,
-// ends the call.
-TEST_F(WebClientTest, AWaitOnTheMainThreadLetsACloseInAndKeepsInputOut)
-{
-    server.addStalled("/stall", QByteArray(4000, 's'));
+namespace {
+
+// A window with a line edit that has the focus and a button that writes
+// "-" into it, for input during a call that waits on the main thread.
+struct TypingWindow {
+    TypingWindow()
+    {
+        edit = new QLineEdit(&window);
+        auto *button = new QPushButton(QStringLiteral("-"), &window);
+        button->move(0, 40);
+        dash = button;
+        QObject::connect(button, &QPushButton::clicked, edit, [this] { edit->insert(QStringLiteral("-")); });
+        window.resize(200, 100);
+        window.show();
+        window.activateWindow();
+        edit->setFocus();
+    }
     QWidget window;
-    auto *edit = new QLineEdit(&window);
-    window.show();
-    QApplication::processEvents();
-    QElapsedTimer sinceClose;
-    bool closedDuringCall = false;
-    const auto type = [edit](const QString &text) {
-        for (const QChar ch : text) {
-            QKeyEvent press(QEvent::KeyPress, Qt::Key_A + (ch.unicode() - 'a'), Qt::NoModifier, QString(ch));
-            QKeyEvent release(QEvent::KeyRelease, Qt::Key_A + (ch.unicode() - 'a'), Qt::NoModifier, QString(ch));
-            QApplication::sendEvent(edit, &press);
-            QApplication::sendEvent(edit, &release);
-        }
+    QLineEdit *edit = nullptr;
+    QPushButton *dash = nullptr;
+};
+
+// Sees the key events the window system hands the program (those that reach
+// a window before any widget); installed last, it sees them before any
+// filter installed earlier. At the count-th it calls then.
+class WindowKeyWatch : public QObject
+{
+public:
+    WindowKeyWatch(int count, std::function<void()> then) : count_(count), then_(std::move(then))
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~WindowKeyWatch() override { QCoreApplication::instance()->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *receiver, QEvent *event) override
+    {
+        const bool key = event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease;
+        if (key && receiver->isWindowType() && ++seen_ == count_)
+            then_();
+        return false;
+    }
+
+private:
+    int count_;
+    int seen_ = 0;
+    std::function<void()> then_;
+};
+
+} // namespace
+
+// Keys and clicks that come while a call waits on the main thread reach
+// their widgets after the call, in the order they came, also behind input
+// that comes after the call; nothing reaches them while it waits. The server
+// holds its answer half sent until the input is in.
+TEST_F(WebClientTest, InputDuringAWaitOnTheMainThreadArrivesAfterItInOrder)
+{
+    server.addGated("/held", QByteArray(400, 'h'), 100);
+    struct Case {
+        const char *how;
+        // Types during the call, then calls release once the input is in.
+        std::function<void(TypingWindow &, std::function<void()> release)> type;
+        QString arrives;
     };
-    QTimer::singleShot(300, [&] {
-        type(QStringLiteral("typed"));
-        sinceClose.start();
-        qvtest::closeAsWindowSystem(&window);
+    std::unique_ptr<WindowKeyWatch> watch;
+    const Case cases[] = {
+        {"through the window system",
+         [&](TypingWindow &w, std::function<void()> release) {
+             watch = std::make_unique<WindowKeyWatch>(6, release);
+             qvtest::typeAsWindowSystem(w.edit, QStringLiteral("abc"));
+         },
+         QStringLiteral("abcz")},
+        {"sent to the widgets",
+         [](TypingWindow &w, std::function<void()> release) {
+             QTest::keyClicks(w.edit, QStringLiteral("ab"));
+             QTest::mouseClick(w.dash, Qt::LeftButton);
+             QTest::keyClicks(w.edit, QStringLiteral("c"));
+             release();
+         },
+         QStringLiteral("ab-cz")},
+    };
+    for (const Case &tc : cases) {
+        SCOPED_TRACE(tc.how);
+        TypingWindow w;
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w.window, 60000));
+        QString duringCall = QStringLiteral("not looked at");
+        // Runs in the call's loop: the call waits for the held answer.
+        QTimer::singleShot(0, [&] {
+            tc.type(w, [&] {
+                duringCall = w.edit->text();
+                server.release("/held");
+            });
+        });
+        WebOptions o;
+        o.totalTimeoutMs = 60000; // only against a hang
+        WebClient c(o);
+        QByteArray bytes;
+        ASSERT_TRUE(c.getBytes(server.url("/held"), bytes)) << c.lastError().toStdString();
+        watch.reset();
+        EXPECT_EQ(bytes, QByteArray(400, 'h'));
+        EXPECT_EQ(duringCall, QString());
+        // The caller's own work after the call comes first: nothing is
+        // delivered inside the call.
+        EXPECT_EQ(w.edit->text(), QString());
+        QTest::keyClicks(w.edit, QStringLiteral("z"));
+        EXPECT_TRUE(qvtest::pumpUntil([&] { return w.edit->text() == tc.arrives; })) << w.edit->text().toStdString();
+        // Afterwards input goes straight where it goes.
+        QTest::keyClicks(w.edit, QStringLiteral("y"));
+        EXPECT_EQ(w.edit->text(), tc.arrives + QLatin1Char('y'));
+    }
+}
+
+// A window opened on top of a waiting call (a message box a timer shows)
+// takes its keys at once; what was typed into the call's window before it
+// still waits for the call's end.
+TEST_F(WebClientTest, AWindowOpenedOnTopOfAWaitTakesItsInputAtOnce)
+{
+    server.addGated("/held", "done", -1);
+    TypingWindow w;
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w.window, 60000));
+    QString inDialog = QStringLiteral("not looked at");
+    QString behind = QStringLiteral("not looked at");
+    // Runs in the call's loop: the call waits for the held answer.
+    QTimer::singleShot(0, [&] {
+        QTest::keyClicks(w.edit, QStringLiteral("a"));
+        QDialog dialog;
+        auto *edit = new QLineEdit(&dialog);
+        QTimer::singleShot(0, &dialog, [&] {
+            QTest::keyClicks(edit, QStringLiteral("b"));
+            inDialog = edit->text();
+            behind = w.edit->text();
+            dialog.accept();
+        });
+        dialog.exec();
+        server.release("/held");
     });
     WebOptions o;
-    o.transferTimeoutMs = o.totalTimeoutMs = 8000; // far past the second a close may take
+    o.totalTimeoutMs = 60000; // only against a hang
+    WebClient c(o);
+    QByteArray bytes;
+    ASSERT_TRUE(c.getBytes(server.url("/held"), bytes)) << c.lastError().toStdString();
+    EXPECT_EQ(inDialog, QStringLiteral("b"));
+    EXPECT_EQ(behind, QString());
+    EXPECT_TRUE(qvtest::pumpUntil([&] { return w.edit->text() == QLatin1String("a"); }))
+        << w.edit->text().toStdString();
+}
+
+// A call waiting on the main thread for a server that holds its answer: the
+// window system's close of a window gets in at once, and the caller's stop,
+// which the close sets, ends the call; keys typed before the close still
+// arrive after it.
+TEST_F(WebClientTest, AWindowsCloseEndsAWaitOnTheMainThread)
+{
+    server.addGated("/held", QByteArray(400, 'h'), 100); // never released
+    TypingWindow w;
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w.window, 60000));
+    bool closedDuringCall = false;
+    // Runs in the call's loop: the call waits for the held answer.
+    QTimer::singleShot(0, [&] {
+        QTest::keyClicks(w.edit, QStringLiteral("typed"));
+        qvtest::closeAsWindowSystem(&w.window);
+    });
+    WebOptions o;
+    o.totalTimeoutMs = 60000; // only against a hang: the close must end it long before
     o.stop = [&] {
-        closedDuringCall = closedDuringCall || !window.isVisible();
+        closedDuringCall = closedDuringCall || !w.window.isVisible();
         return closedDuringCall;
     };
     WebClient c(o);
     QByteArray bytes;
-    EXPECT_FALSE(c.getBytes(server.url("/stall"), bytes));
-    ASSERT_TRUE(sinceClose.isValid());
-    EXPECT_LT(sinceClose.elapsed(), 1000);
+    EXPECT_FALSE(c.getBytes(server.url("/held"), bytes));
     EXPECT_TRUE(closedDuringCall);
     EXPECT_EQ(c.lastError(), QStringLiteral("Cancelled"));
-    EXPECT_EQ(edit->text(), QString()) << "a key reached the window during the call";
-    // Afterwards input goes where it did before.
-    window.show();
-    type(QStringLiteral("after"));
-    EXPECT_EQ(edit->text(), QStringLiteral("after"));
+    EXPECT_EQ(w.edit->text(), QString()) << "a key reached the window during the call";
+    EXPECT_TRUE(qvtest::pumpUntil([&] { return w.edit->text() == QLatin1String("typed"); }))
+        << w.edit->text().toStdString();
 }
 
 TEST_F(WebClientTest, HostileAnswersAreCutOffEarly)
 {
     server.addEndless("/endless", QByteArray(64 * 1024, 'e'));
-    server.addTrickle("/trickle", QByteArray(100, 't'), 200);
+    // A byte every 200 ms for hours: only the whole call's limit ends it.
+    server.addTrickle("/trickle", QByteArray(100000, 't'), 200);
     server.addOverlong("/overlong", "short body", 100000);
     struct Case {
         const char *path;
@@ -301,7 +451,7 @@ TEST_F(WebClientTest, HostileAnswersAreCutOffEarly)
     };
     const Case cases[] = {
         {"/endless", 2 * 1024 * 1024, 60000, "Answer too large"},
-        {"/trickle", 1024, 1000, "Timed out"},
+        {"/trickle", 1024 * 1024, 1000, "Timed out"},
         {"/overlong", 1024 * 1024, 60000, nullptr},
     };
     for (const Case &c : cases) {
@@ -309,11 +459,8 @@ TEST_F(WebClientTest, HostileAnswersAreCutOffEarly)
         o.maxBytes = c.maxBytes;
         o.totalTimeoutMs = c.totalMs;
         WebClient client(o);
-        QElapsedTimer clock;
-        clock.start();
         QByteArray bytes = "unchanged";
         EXPECT_FALSE(client.getBytes(server.url(QString::fromLatin1(c.path)), bytes)) << c.path;
-        EXPECT_LT(clock.elapsed(), 5000) << c.path;
         EXPECT_EQ(bytes, QByteArray("unchanged")) << c.path;
         if (c.error) {
             EXPECT_EQ(client.lastError(), QLatin1String(c.error)) << c.path;
@@ -379,25 +526,28 @@ TEST_F(WebClientTest, QuittingCancelsACallOnAWorkerAtOnce)
     struct QuittingReset {
         ~QuittingReset() { setQuitting(false); }
     } reset;
-    server.addTrickle("/trickle", QByteArray(1000, 't'), 200);
+    // Half sent, the rest held until the test lets it go.
+    server.addGated("/held", QByteArray(1000, 'h'), 500);
     std::atomic<bool> done{false};
     QString error;
     std::thread t([&] {
-        WebClient c; // default limits: minutes for a trickle
+        WebClient c; // default limits: a minute without bytes
         QByteArray bytes;
-        c.getBytes(server.url("/trickle"), bytes);
+        c.getBytes(server.url("/held"), bytes);
         error = c.lastError();
         done = true;
     });
-    QElapsedTimer clock;
-    clock.start();
-    while (server.bytesStreamed() < 2 && clock.elapsed() < 10000)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const auto waitFor = [](const std::function<bool()> &cond) {
+        // Only against a hang.
+        for (int i = 0; i < 3000 && !cond(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return cond();
+    };
+    // The call runs: its request is in.
+    EXPECT_TRUE(waitFor([&] { return !server.requests().isEmpty(); }));
     setQuitting();
-    clock.restart();
-    while (!done && clock.elapsed() < 5000)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_TRUE(done) << "the call went on after quitting";
+    EXPECT_TRUE(waitFor([&] { return bool(done); })) << "the call went on after quitting";
+    server.release("/held"); // a call that went on ends now
     t.join();
     EXPECT_EQ(error, QStringLiteral("Cancelled"));
 }

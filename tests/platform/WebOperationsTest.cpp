@@ -3,8 +3,6 @@
 
 #include "tests/support/lib/HttpTestServer.h"
 
-#include <QElapsedTimer>
-
 #include <gtest/gtest.h>
 
 using namespace qv;
@@ -48,20 +46,19 @@ TEST(WebOperations, ProgressSeesTheBytesAndCanStopTheRequest)
 {
     HttpTestServer server;
     ASSERT_TRUE(server.isListening());
-    server.addTrickle("/slow", QByteArray(400, 'x'), 10);
+    // A byte every 10 ms for a quarter of an hour: only the stop ends the call.
+    server.addTrickle("/slow", QByteArray(100000, 'x'), 10);
     WebOptions o;
+    o.totalTimeoutMs = 60000; // only against a hang
     qint64 seen = 0;
     o.progress = [&](qint64 received, qint64 total) {
-        EXPECT_EQ(total, 400);
+        EXPECT_EQ(total, 100000);
         seen = received;
         return received < 5;
     };
     WebClient client(o);
     QByteArray bytes("unchanged");
-    QElapsedTimer t;
-    t.start();
     EXPECT_FALSE(client.getBytes(server.url("/slow"), bytes));
-    EXPECT_LT(t.elapsed(), 3000); // not the 4 s the whole body takes
     EXPECT_GE(seen, 5);
     EXPECT_EQ(client.lastError(), QStringLiteral("Cancelled"));
     EXPECT_EQ(bytes, QByteArray("unchanged"));

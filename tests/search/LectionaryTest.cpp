@@ -6,11 +6,12 @@
 #include "book/contents/ContentsModel.h"
 #include "foundation/QXINIFiles.h"
 #include "platform/core/RichDocument.h"
+#include "platform/core/Threads.h"
 #include "search/reference/ReferenceMarkup.h"
 #include "tests/support/lib/HttpTestServer.h"
+#include "tests/support/lib/NoServer.h"
 
 #include <QDateEdit>
-#include <QElapsedTimer>
 #include <QPushButton>
 #include <QTimer>
 
@@ -326,6 +327,27 @@ protected:
     HttpTestServer server;
 };
 
+// Only against a hang: a fetch the window never lets end is made to end a
+// minute on, as quitting ends every call, and says so.
+class FetchHangGuard
+{
+public:
+    FetchHangGuard()
+    {
+        timer_.setSingleShot(true);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            fired = true;
+            setQuitting();
+        });
+        timer_.start(60000);
+    }
+    ~FetchHangGuard() { setQuitting(false); }
+    bool fired = false;
+
+private:
+    QTimer timer_;
+};
+
 TEST_F(LectionaryFetchTest, PostsTheMonthAndWritesTheSunday)
 {
     ASSERT_TRUE(server.isListening());
@@ -377,34 +399,32 @@ TEST_F(LectionaryFetchTest, AWindows1252PageIsRead)
 
 TEST_F(LectionaryFetchTest, EveryFailureWritesOneNotAvailableLine)
 {
-    lectionary::TimeoutMs = 400;
-    QString refused;
-    {
-        HttpTestServer gone;
-        refused = gone.url(QString());
-    }
     server.addFixture("/none/cgi-bin/Scheduler", "<html><body>No schedule today.</body></html>", 200, "text/html");
     server.addFixture("/rows/cgi-bin/Scheduler", schedulePage(QStringLiteral("<tr class=\"r\">")).toUtf8(), 200,
                       "text/html");
     server.addFixture("/march/cgi-bin/Scheduler", schedulePage().toUtf8(), 200, "text/html");
     server.addFixture("/error/cgi-bin/Scheduler", schedulePage().toUtf8(), 500, "text/html");
-    server.addSlow("/slow/cgi-bin/Scheduler", schedulePage().toUtf8(), 3000);
+    server.addGated("/slow/cgi-bin/Scheduler", schedulePage().toUtf8(), -1); // never answered
+    // Every answer but the one never given is in long before its limit.
+    constexpr int kGenerous = 60000;
     const struct {
         const char *what;
         QString service;
         QDate date;
+        int timeoutMs;
     } cases[] = {
-        {"no table", server.url(QStringLiteral("/none")), QDate(2024, 3, 3)},
-        {"rows with attributes", server.url(QStringLiteral("/rows")), QDate(2024, 3, 3)},
-        {"missing Sunday", server.url(QStringLiteral("/march")), QDate(2024, 4, 7)},
-        {"server error", server.url(QStringLiteral("/error")), QDate(2024, 3, 3)},
-        {"slow past the time-out", server.url(QStringLiteral("/slow")), QDate(2024, 3, 3)},
-        {"refused connection", refused, QDate(2024, 3, 3)},
-        {"no address set", QString(), QDate(2024, 3, 3)},
-        {"not a web address", QStringLiteral("file:///etc"), QDate(2024, 3, 3)},
-        {"another scheme with a host", QStringLiteral("ftp://x.example/a"), QDate(2024, 3, 3)},
+        {"no table", server.url(QStringLiteral("/none")), QDate(2024, 3, 3), kGenerous},
+        {"rows with attributes", server.url(QStringLiteral("/rows")), QDate(2024, 3, 3), kGenerous},
+        {"missing Sunday", server.url(QStringLiteral("/march")), QDate(2024, 4, 7), kGenerous},
+        {"server error", server.url(QStringLiteral("/error")), QDate(2024, 3, 3), kGenerous},
+        {"slow past the time-out", server.url(QStringLiteral("/slow")), QDate(2024, 3, 3), 400},
+        {"refused connection", qvtest::noServerUrl(QString()), QDate(2024, 3, 3), kGenerous},
+        {"no address set", QString(), QDate(2024, 3, 3), kGenerous},
+        {"not a web address", QStringLiteral("file:///etc"), QDate(2024, 3, 3), kGenerous},
+        {"another scheme with a host", QStringLiteral("ftp://x.example/a"), QDate(2024, 3, 3), kGenerous},
     };
     for (const auto &c : cases) {
+        lectionary::TimeoutMs = c.timeoutMs;
         useService(c.service);
         fetch(c.date);
         const QString want = QStringLiteral("------Date: ") + lectionary::MonthName(c.date.month()) + u' ' +
@@ -417,7 +437,8 @@ TEST_F(LectionaryFetchTest, EveryFailureWritesOneNotAvailableLine)
 
 TEST_F(LectionaryFetchTest, ButtonsAreHeldWhileTheRequestRuns)
 {
-    server.addSlow("/cgi-bin/Scheduler", schedulePage().toUtf8(), 600);
+    // Answered only once the probe has looked at the window.
+    server.addGated("/cgi-bin/Scheduler", schedulePage().toUtf8(), -1);
     useService(server.url(QString()));
     writeBook(QStringLiteral("Alpha Bible"), QStringLiteral("AB"));
     openBooks({QStringLiteral("Alpha Bible")});
@@ -428,13 +449,16 @@ TEST_F(LectionaryFetchTest, ButtonsAreHeldWhileTheRequestRuns)
     ByReference->FetchDate->setDate(QDate(2024, 3, 3));
     bool sawHeld = false, painted = false;
     QTimer probe;
-    probe.setInterval(100);
+    probe.setInterval(0);
     QObject::connect(&probe, &QTimer::timeout, [&] {
-        // Timers still run while the request waits: the window is not frozen.
+        // Once the request is in, while it waits: timers still run, the window is not frozen.
+        if (server.requests().isEmpty())
+            return;
         painted = true;
         sawHeld = !ByReference->btFetch->isEnabled() && !ByReference->btRetrieve->isEnabled() &&
                   !ByReference->btRetrParallel->isEnabled();
         probe.stop();
+        server.release("/cgi-bin/Scheduler");
     });
     probe.start();
     QTest::mouseClick(ByReference->btFetch, Qt::LeftButton);
@@ -461,18 +485,21 @@ TEST_F(LectionaryFetchTest, AHugeAnswerIsCutInTheInput)
 
 TEST_F(LectionaryFetchTest, ATricklingServerIsLeftAtTheLimitOrWhenTheWindowCloses)
 {
-    // A byte every 20 ms: the page would take about half a minute.
-    server.addTrickle("/cgi-bin/Scheduler", schedulePage().toUtf8(), 20);
+    // A byte every 20 ms, so no pause ever reaches the limit, of a page that
+    // would take hours: only the limit of the whole call or the close ends it.
+    QByteArray page = schedulePage().toUtf8();
+    page += QByteArray(1000000, ' ');
+    server.addTrickle("/cgi-bin/Scheduler", page, 20);
     useService(server.url(QString()));
     const struct {
         const char *what;
         int timeoutMs;
-        std::function<void()> during; // run 300 ms into the fetch
+        std::function<void()> during; // run while the fetch waits
         bool failureLine;
     } cases[] = {
         {"the whole call keeps the limit", 1500, nullptr, true},
-        {"closing the window", 20000, [] { ByReference->close(); }, false},
-        {"the main window closing hides it", 20000, [] { ByReference->hide(); }, false},
+        {"closing the window", 600000, [] { ByReference->close(); }, false},
+        {"the main window closing hides it", 600000, [] { ByReference->hide(); }, false},
     };
     for (const auto &c : cases) {
         lectionary::TimeoutMs = c.timeoutMs;
@@ -481,16 +508,20 @@ TEST_F(LectionaryFetchTest, ATricklingServerIsLeftAtTheLimitOrWhenTheWindowClose
         ByReference->btClearClick();
         QTest::keyClicks(ByReference->Memo1, QStringLiteral("Gen 1:1"));
         ByReference->FetchDate->setDate(QDate(2024, 3, 3));
+        // Once the trickle has begun, in the fetch's own loop.
+        const qint64 before = server.bytesStreamed();
         QTimer during;
-        during.setSingleShot(true);
         if (c.during)
-            QObject::connect(&during, &QTimer::timeout, c.during);
-        during.start(300);
-        QElapsedTimer took;
-        took.start();
+            QObject::connect(&during, &QTimer::timeout, [&] {
+                if (server.bytesStreamed() > before) {
+                    during.stop();
+                    c.during();
+                }
+            });
+        during.start(0);
+        FetchHangGuard guard;
         QTest::mouseClick(ByReference->btFetch, Qt::LeftButton);
-        // Well before three times the limit (as it was), and before the page ends.
-        EXPECT_LT(took.elapsed(), c.during ? 5000 : 2 * c.timeoutMs) << c.what;
+        EXPECT_FALSE(guard.fired) << c.what << ": the fetch went on";
         const QStringList lines = inputLines();
         EXPECT_EQ(lines.value(0), QStringLiteral("Gen 1:1")) << c.what << ": the input is kept";
         if (c.failureLine)

@@ -3,11 +3,13 @@
 
 #include "platform/core/Threads.h"
 #include "tests/support/SanitizerDefaults.h"
+#include "tests/support/lib/NoServer.h"
 
 int main(int argc, char **argv)
 {
-    // No test may reach the maker's server: a closed local port stands in for it.
-    qputenv("QUORVEL_UPDATE_SERVER", "http://127.0.0.1:9/");
+    // No test may reach the maker's server: a port of this process where no
+    // server can answer stands in for it.
+    qputenv("QUORVEL_UPDATE_SERVER", qvtest::noServerUrl().toUtf8());
     QCoreApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     const int rc = RUN_ALL_TESTS();

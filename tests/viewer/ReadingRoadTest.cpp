@@ -14,6 +14,7 @@
 #include "platform/ui/RichView.h"
 #include "platform/ui/TabControl.h"
 #include "tests/book/BookTestUtil.h"
+#include "tests/support/lib/NoServer.h"
 #include "tests/support/lib/RichItems.h"
 #include "tests/support/lib/ScopedFolders.h"
 #include "tests/viewer/ViewerFixture.h"
@@ -433,7 +434,7 @@ TEST_F(ReadingRoadTest, KeysReadAnEntryGoToBothEndsAndFollowTheSelectedLink)
 
 TEST_F(ReadingRoadTest, OpenExternallyGivesTheWebTabsAddressToTheDesktopBrowser)
 {
-    const QString url = QStringLiteral("http://127.0.0.1:9/notes/page.html");
+    const QString url = qvtest::noServerUrl(QStringLiteral("/notes/page.html"));
     EXPECT_FALSE(BookHostOf(*viewer).OpenURL(url, links::OpenType::otInternal));
     settle();
     EXPECT_TRUE(fakes.shell.opened.isEmpty());

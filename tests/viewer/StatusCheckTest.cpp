@@ -10,6 +10,7 @@
 #include "platform/ui/RichView.h"
 #include "platform/ui/TabControl.h"
 #include "tests/support/lib/HttpTestServer.h"
+#include "tests/support/lib/NoServer.h"
 #include "tests/support/lib/ScopedFolders.h"
 #include "tests/support/lib/TempDir.h"
 #include "tests/viewer/ViewerFixture.h"
@@ -163,15 +164,11 @@ TEST_F(StatusCheckTest, BookListNowEqualToTheStoredOneClosesTheTab)
 
 TEST_F(StatusCheckTest, UnreachableServerLeavesTheRecordDueAndShowsNothing)
 {
-    HomeIni->WriteString(QStringLiteral("Options"), QStringLiteral("UpdateServer"),
-                         QStringLiteral("http://127.0.0.1:9/"));
+    HomeIni->WriteString(QStringLiteral("Options"), QStringLiteral("UpdateServer"), qvtest::noServerUrl());
     const QString old = updates::StatusTimeText(clock.now().addDays(-20));
     setRecord({old}, GetVersionBrief());
-    QElapsedTimer t;
-    t.start();
-    viewer->peer<UpdateStatusDuty>()->startStatusCheck();
-    EXPECT_LT(t.elapsed(), 1000); // start-up goes on at once
     QSignalSpy done(check, &StatusCheck::finished);
+    viewer->peer<UpdateStatusDuty>()->startStatusCheck();
     ASSERT_TRUE(qvtest::waitFor([&] { return !done.isEmpty(); }, 30000));
     EXPECT_EQ(record().value, QStringList{old});
     EXPECT_EQ(check->FindUpdatePanel(), nullptr);
@@ -191,6 +188,24 @@ TEST_F(StatusCheckTest, ServerErrorAnswersCountAsFailures)
     EXPECT_EQ(record().attr.value(QStringLiteral("newhyx")), QStringLiteral("update"));
 }
 
+// The start goes on while the server holds its answer: the check waits on
+// its own thread, and ends when the answer comes.
+TEST_F(StatusCheckTest, TheStartGoesOnWhileTheServerHoldsItsAnswer)
+{
+    server.addGated("/QuorvellanthineWin.version", "v0.1", -1);
+    setRecord({}, QString());
+    QSignalSpy done(check, &StatusCheck::finished);
+    viewer->peer<UpdateStatusDuty>()->startStatusCheck();
+    ASSERT_TRUE(qvtest::waitFor([&] { return !server.requests().isEmpty(); }));
+    qvtest::settle();
+    EXPECT_TRUE(done.isEmpty());
+    EXPECT_TRUE(record().value.isEmpty());
+    EXPECT_EQ(paths(), QStringList{"/QuorvellanthineWin.version"});
+    server.release("/QuorvellanthineWin.version");
+    ASSERT_TRUE(qvtest::waitFor([&] { return !done.isEmpty(); }));
+    EXPECT_EQ(record().value, QStringList{updates::StatusTimeText(clock.now())});
+}
+
 // Quitting while the check waits on a server that trickles its answer: the
 // workers end at once, so the program's bounded wait for them succeeds.
 TEST_F(StatusCheckTest, QuittingDuringACheckEndsItsWorkerAtOnce)
@@ -198,12 +213,15 @@ TEST_F(StatusCheckTest, QuittingDuringACheckEndsItsWorkerAtOnce)
     struct QuittingReset {
         ~QuittingReset() { setQuitting(false); }
     } reset;
-    server.addTrickle("/QuorvellanthineWin.version", QByteArray(2000, 'v'), 200);
+    // A byte every 200 ms, so no pause ends the call, of an answer that would
+    // take hours: only the whole call's limit, a minute, ends it but for quitting.
+    server.addTrickle("/QuorvellanthineWin.version", QByteArray(100000, 'v'), 200);
     setRecord({}, QString());
     viewer->peer<UpdateStatusDuty>()->startStatusCheck();
-    ASSERT_TRUE(qvtest::waitFor([&] { return server.bytesStreamed() > 1; }, 10000));
+    ASSERT_TRUE(qvtest::waitFor([&] { return server.bytesStreamed() > 1; }));
     setQuitting();
-    EXPECT_TRUE(waitForWorkers(3000)) << "a check worker was still running";
+    // The wait is half the call's limit: only against a hang.
+    EXPECT_TRUE(waitForWorkers(30000)) << "a check worker was still running";
     // Nothing was asked after the cancelled request.
     EXPECT_EQ(paths(), QStringList{"/QuorvellanthineWin.version"});
 }

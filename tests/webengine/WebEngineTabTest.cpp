@@ -1,4 +1,5 @@
 // Web tabs with the full web engine.
+#include "tests/support/lib/NoServer.h"
 #include "tests/webengine/EngineTabFixture.h"
 
 #include <QDir>
@@ -42,9 +43,8 @@ TEST_F(EngineWebTabTest, TheEngineShowsThePageRunsItsScriptAndOpensEachLinkInIts
 
 TEST_F(EngineWebTabTest, APageThatCannotLoadShowsTheFailure)
 {
-    // Nothing listens on the discard port of 127.0.0.1.
     EXPECT_FALSE(
-        BookHostOf(*viewer).OpenURL(QStringLiteral("http://127.0.0.1:9/none.html"), links::OpenType::otInternal));
+        BookHostOf(*viewer).OpenURL(qvtest::noServerUrl(QStringLiteral("/none.html")), links::OpenType::otInternal));
     const QList<TAppPanel *> panels = webPanels();
     ASSERT_EQ(panels.size(), 1);
     WebView *view = panels.first()->GetBrowser()->view();

@@ -4,6 +4,7 @@
 #include <QMetaObject>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
@@ -16,12 +17,13 @@ namespace qvtest {
 namespace {
 
 struct Route {
-    enum class Kind { Fixture, Slow, Echo, Unsized, Stalled, Endless, Trickle, Overlong } kind = Kind::Fixture;
+    enum class Kind { Fixture, Slow, Echo, Unsized, Stalled, Endless, Trickle, Overlong, Gated } kind = Kind::Fixture;
     QByteArray body;
     int status = 200;
     QByteArray contentType = "text/plain; charset=utf-8";
     int delayMs = 0;
     qint64 claimed = 0;
+    bool released = false; // a gated answer goes whole
 };
 
 QByteArray reason(int status)
@@ -49,6 +51,8 @@ struct HttpTestServer::Impl : QObject {
     QMap<QByteArray, Route> routes;
     QList<Request> log;
     qint64 streamed = 0;
+    // Gated answers waiting for their release, by path (server thread only).
+    QMultiMap<QByteArray, std::pair<QPointer<QTcpSocket>, QByteArray>> held;
     QThread thread;
     QTcpServer *server = nullptr;
 
@@ -103,13 +107,13 @@ struct HttpTestServer::Impl : QObject {
     {
         Route route;
         bool found;
+        QByteArray path = req.path;
+        const qsizetype q = path.indexOf('?');
+        if (q >= 0)
+            path.truncate(q);
         {
             QMutexLocker lk(&mutex);
             log.append(req);
-            QByteArray path = req.path;
-            const qsizetype q = path.indexOf('?');
-            if (q >= 0)
-                path.truncate(q);
             found = routes.contains(path);
             route = routes.value(path);
         }
@@ -174,6 +178,22 @@ struct HttpTestServer::Impl : QObject {
                      QByteArray::number(route.claimed) + "\r\nConnection: close\r\n\r\n" + route.body);
             s->disconnectFromHost();
             break;
+        case Route::Kind::Gated: {
+            QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
+                              QByteArray::number(route.body.size()) + "\r\nConnection: close\r\n\r\n";
+            if (route.released) {
+                s->write(head + route.body);
+                s->disconnectFromHost();
+                break;
+            }
+            const qsizetype before = std::min<qsizetype>(route.claimed, route.body.size());
+            if (before >= 0) {
+                s->write(head + route.body.left(before));
+                head.clear();
+            }
+            held.insert(path, {QPointer<QTcpSocket>(s), head + route.body.mid(std::max<qsizetype>(before, 0))});
+            break;
+        }
         case Route::Kind::Slow:
             QTimer::singleShot(route.delayMs, s,
                                [this, s, route] { write(s, route.status, route.contentType, route.body, true); });
@@ -289,6 +309,38 @@ void HttpTestServer::addOverlong(const QByteArray &path, const QByteArray &body,
     r.body = body;
     r.claimed = claimed;
     d_->add(path, r);
+}
+
+void HttpTestServer::addGated(const QByteArray &path, const QByteArray &body, qsizetype before)
+{
+    Route r;
+    r.kind = Route::Kind::Gated;
+    r.body = body;
+    r.claimed = before;
+    d_->add(path, r);
+}
+
+void HttpTestServer::release(const QByteArray &path)
+{
+    Impl *d = d_.get();
+    QMetaObject::invokeMethod(
+        d,
+        [d, path] {
+            {
+                QMutexLocker lk(&d->mutex);
+                auto route = d->routes.find(path);
+                if (route != d->routes.end())
+                    route->released = true;
+            }
+            for (const auto &[socket, rest] : d->held.values(path)) {
+                if (socket && socket->state() == QAbstractSocket::ConnectedState) {
+                    socket->write(rest);
+                    socket->disconnectFromHost();
+                }
+            }
+            d->held.remove(path);
+        },
+        Qt::BlockingQueuedConnection);
 }
 
 qint64 HttpTestServer::bytesStreamed() const

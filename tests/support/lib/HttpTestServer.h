@@ -54,6 +54,13 @@ public:
     void addTrickle(const QByteArray &path, const QByteArray &body, int intervalMs);
     // Claims a Content-Length of claimed, sends body (shorter) and closes.
     void addOverlong(const QByteArray &path, const QByteArray &body, qint64 claimed);
+    // Sends the head (Content-Length: body's size) and the first `before`
+    // bytes of body (nothing at all, not even the head, when before < 0),
+    // then holds the connection until release(path) sends the rest: an
+    // answer that waits on the test, never on a clock.
+    void addGated(const QByteArray &path, const QByteArray &body, qsizetype before);
+    // Finishes every held answer of path; later requests of it are answered whole.
+    void release(const QByteArray &path);
     // Body bytes written by the endless and trickling answers so far.
     qint64 bytesStreamed() const;
 
