@@ -114,12 +114,13 @@ protected:
         HomeIni->WriteString(QStringLiteral("Options"), key, value);
         HomeIni->UpdateFile();
     }
-    static bool requested(const qvtest::HttpTestServer &s, const QByteArray &path)
+    // How often the server was asked for path.
+    static int asked(const qvtest::HttpTestServer &s, const QByteArray &path)
     {
+        int n = 0;
         for (const auto &r : s.requests())
-            if (r.path == path)
-                return true;
-        return false;
+            n += r.path == path ? 1 : 0;
+        return n;
     }
     static QStringList homeFiles()
     {
@@ -221,7 +222,7 @@ TEST_F(CloseStopsJobsTest, AWebRequestOnTheMainThreadEndsAtTheClose)
             c.job();
             inJob = false;
         };
-        close.ready = [&] { return own && inJob && (c.trickle ? own->bytesStreamed() > 0 : requested(*own, c.path)); };
+        close.ready = [&] { return own && inJob && (c.trickle ? own->bytesStreamed() > 0 : asked(*own, c.path) > 0); };
         close.letGo = [&] { own.reset(); }; // the server gone, the call ends
         close.atLoopEnd = c.atLoopEnd;
         close.run();
@@ -244,7 +245,8 @@ TEST_F(CloseStopsJobsTest, TheBookListFromATricklingServerEndsAtTheClose)
         showCustomization();
         QTest::mouseClick(Customization->btAvailable, Qt::LeftButton);
     };
-    close.ready = [&] { return Download && Download->isListing() && server.bytesStreamed() > 0; };
+    // The status check at the start asks for the list as well.
+    close.ready = [&] { return Download && Download->isListing() && asked(server, "/books/available") >= 2; };
     close.atLoopEnd = [] {
         ASSERT_TRUE(Download);
         EXPECT_TRUE(Download->offerBoxes().isEmpty());
@@ -318,7 +320,7 @@ TEST_F(CloseStopsJobsTest, TheStatusCheckEndsAtTheClose)
     close.ready = [&] { return server.bytesStreamed() > 0; };
     close.run();
     expectEnded(close);
-    EXPECT_FALSE(requested(server, "/books/available")) << "the check asked on after the close";
+    EXPECT_EQ(asked(server, "/books/available"), 0) << "the check asked on after the close";
     EXPECT_TRUE(HomeIni->ReadString(QStringLiteral("Options"), QStringLiteral("LastUpdtCk"), QString()).isEmpty());
 }
 
