@@ -46,6 +46,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QThread>
 #include <QTreeWidget>
@@ -96,12 +97,14 @@ protected:
         qvtest::settle();
     }
 
-    // What every close must come to.
-    static void expectEnded(const qvtest::ProgramClose &close)
+    // What every close must come to; a job cut short by it tells the user nothing.
+    void expectEnded(const qvtest::ProgramClose &close)
     {
         EXPECT_TRUE(close.asked()) << "the job never reached the state the close is asked in";
         EXPECT_FALSE(close.hung()) << "the close did not end the program: its hang guard did";
         EXPECT_TRUE(close.ended()) << "a job outlived the program";
+        for (const auto &m : std::exchange(fakes.messages.shown, {}))
+            ADD_FAILURE() << "said: " << m.title.toStdString() << ": " << m.text.toStdString();
     }
 
     static void click(QWidget *w)
@@ -175,7 +178,7 @@ protected:
 TEST_F(CloseStopsJobsTest, AWebRequestOnTheMainThreadEndsAtTheClose)
 {
     const QByteArray page(20000, 'x');
-    const int timeout = lectionary::TimeoutMs;
+    const auto restore = qScopeGuard([timeout = lectionary::TimeoutMs] { lectionary::TimeoutMs = timeout; });
     lectionary::TimeoutMs = kUntilCancelled;
     const auto fetchLectionary = [] {
         QTest::mouseClick(Viewer->btByRef(), Qt::LeftButton);
@@ -230,7 +233,6 @@ TEST_F(CloseStopsJobsTest, AWebRequestOnTheMainThreadEndsAtTheClose)
         EXPECT_FALSE(inJob);
         reset();
     }
-    lectionary::TimeoutMs = timeout;
 }
 
 // "Available Files" reads the book list on a worker while the download
@@ -355,7 +357,10 @@ TEST_F(CloseStopsJobsTest, ThePlayTimeScanEndsAtTheClose)
         ASSERT_TRUE(qvtest::writeFile(media.file(QStringLiteral("%1 Hymn.mp3").arg(i)), QByteArray(4096, 'm')));
     PlayTimeScan &scan = PlayTimesScan();
     const PlayTimeScan::Measure probe = scan.measure;
-    const int pause = scan.errorPauseMs;
+    const auto restore = qScopeGuard([&scan, probe, pause = scan.errorPauseMs] {
+        scan.measure = probe;
+        scan.errorPauseMs = pause;
+    });
     std::atomic<bool> entered{false}, release{false};
     const PlayTimeScan::Measure stalled = [&](const QString &, const std::function<bool()> &) -> qint64 {
         entered = true;
@@ -409,8 +414,6 @@ TEST_F(CloseStopsJobsTest, ThePlayTimeScanEndsAtTheClose)
         EXPECT_TRUE(qvtest::waitFor([&scan] { return !scan.running(); }));
         QObject::disconnect(said);
         QObject::disconnect(ended);
-        scan.measure = probe;
-        scan.errorPauseMs = pause;
         reset();
     }
 }
