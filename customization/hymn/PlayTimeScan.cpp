@@ -87,6 +87,8 @@ void PlayTimeScan::stopPlaytimeScan()
             ProcMsgs();
         QThread::msleep(5);
     }
+    if (!thread_.joinable())
+        return; // it ended meanwhile, and the step it queued at its end joined it
     if (!running_.load())
         thread_.join();
     else

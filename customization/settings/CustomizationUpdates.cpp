@@ -107,6 +107,9 @@ void TCustomization::btHYXUpdateClick()
     };
     const bool license = fetch(QStringLiteral("HYX_License.csv"));
     const bool links = fetch(QStringLiteral("HYX_Links.txt"));
+    // The main window's close cut the fetch short: nothing to report to a program that ends.
+    if (port_ && port_->closing())
+        return;
     if (!license || !links || !Configuration || !Configuration->LastUpdtCk) {
         // The label shows the last update again; what failed is said once.
         showTime(lbLinks_License, LastExternals);

@@ -134,10 +134,13 @@ bool ReferenceRetrieval::Run(const QStringList &values)
         if (!combined_ || !combined_->GetRichView())
             return false;
     }
+    int done = 0;
     for (const QString &l : lines) {
         if (stopped())
             break;
         line(l);
+        if (lineDone)
+            lineDone(++done);
         if (sincePump_.elapsed() >= kRetrievalPumpMs) {
             ProcMsgs(); // the window's Cancel, closing tabs and painting get their turn
             sincePump_.start();

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -40,6 +41,10 @@ public:
 
     // The tabs made, first to last (the not-found tab among them).
     QList<TAppPanel *> tabs() const;
+
+    // Told after each line of a run, with the lines done so far (tests hold
+    // a run there).
+    static inline std::function<void(int linesDone)> lineDone;
 
 private:
     struct Pair {

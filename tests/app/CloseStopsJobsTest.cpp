@@ -1,8 +1,11 @@
-// The main window's close ends the program within a second whatever job
-// runs: each job is started through its window in the whole program, the
-// main window is closed the way the window system closes it, and the time is
-// taken until the program has ended (its loop over, the windows gone, the
-// workers done), as the program's own end does it.
+// The main window's close ends the program whatever job runs: each job is
+// started through its window in the whole program and held in a state where
+// it must still run (a server that trickles, a gate only its cancel opens, a
+// step of its own progress); the main window is closed there the way the
+// window system closes it. Each case checks what the close did: the job
+// stopped short of its end, nothing more was laid out, the program ended
+// (its loop over, the windows gone, the workers done). How soon is a figure
+// of the close benchmark, not a check here.
 #include "tests/app/StartupFixture.h"
 
 #include "book/writer/BookWriter.h"
@@ -10,6 +13,7 @@
 #include "customization/hymn/PlayTimeScan.h"
 #include "customization/settings/CustomizationForm.h"
 #include "customization/tools/DirPicker.h"
+#include "customization/tools/inspect/InspectDumpView.h"
 #include "customization/tools/inspect/InspectFile.h"
 #include "customization/tools/inspect/InspectThread.h"
 #include "foundation/ProgramFolders.h"
@@ -18,11 +22,14 @@
 #include "foundation/ZlibStream.h"
 #include "platform/core/Threads.h"
 #include "platform/ui/RichView.h"
+#include "platform/ui/TabControl.h"
 #include "search/ByReferenceForm.h"
+#include "search/reference/Lectionary.h"
+#include "search/reference/ReferenceRetrieval.h"
+#include "tests/app/ProgramClose.h"
 #include "tests/book/BookTestUtil.h"
 #include "tests/support/lib/HttpTestServer.h"
 #include "tests/support/lib/TempDir.h"
-#include "tests/support/lib/WindowSystemClose.h"
 #include "tests/viewer/ViewerFixture.h"
 #include "viewer/main/QuorvRV.h"
 #include "viewer/main/ViewerTestAccess.h"
@@ -33,38 +40,35 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QThread>
-#include <QTimer>
+#include <QTreeWidget>
 
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
-#include <cstdio>
-#include <cstdlib>
 #include <functional>
-#include <mutex>
 #include <optional>
-#include <thread>
+#include <utility>
 
 using namespace qv;
 
 namespace {
 
-// Longer than any close may take, far shorter than the jobs alone.
-constexpr qint64 kCloseLimitMs = 1500;
+// A wait that only a cancel or a close ends (ms).
+constexpr int kUntilCancelled = 10 * 60 * 1000;
 
 class CloseStopsJobsTest : public qvtest::StartupFixture
 {
 protected:
     void TearDown() override
     {
+        ReferenceRetrieval::lineDone = nullptr;
         setQuitting(false);
         StartupFixture::TearDown();
     }
@@ -79,91 +83,29 @@ protected:
     }
 
     // The program's windows as the stages make them, and the first paint's
-    // start-up step. setup runs before it, with the settings files read.
+    // start-up step. Every call the program makes goes to a server of the
+    // test's; setup runs before the first paint, with the settings files read.
     void start(const std::function<void()> &setup = nullptr)
     {
         RunStartup(ProgramStages([] { QApplication::setQuitOnLastWindowClosed(false); }), [] { return 0; });
         ASSERT_NE(Viewer, nullptr);
+        setOption(QStringLiteral("UpdateServer"), server.url(QStringLiteral("/")));
+        setOption(QStringLiteral("Lectionary"), server.url(QString()));
         if (setup)
             setup();
         Viewer->FormPaint();
         qvtest::settle();
     }
 
-    // Runs the program's loop; job starts once it runs (it may block, as a
-    // click does whose handler waits). afterMs after running() first holds,
-    // the main window is closed as the window system closes it. Returns the
-    // ms from the close until the program has ended, or -1 when the job never
-    // ran. stillRunning tells whether the job was still running at the close.
-    qint64 closeWhileRunning(const std::function<void()> &job, const std::function<bool()> &running,
-                             bool *stillRunning = nullptr, int afterMs = 500)
+    // What every close must come to; a job cut short by it tells the user nothing.
+    void expectEnded(const qvtest::ProgramClose &close)
     {
-        QElapsedTimer sinceRunning, sinceClose;
-        std::optional<Watchdog> watchdog;
-        QTimer watch;
-        watch.setInterval(10);
-        QObject::connect(&watch, &QTimer::timeout, [&] {
-            if (!sinceRunning.isValid()) {
-                if (running())
-                    sinceRunning.start();
-                return;
-            }
-            if (sinceRunning.elapsed() < afterMs)
-                return;
-            watch.stop();
-            if (stillRunning)
-                *stillRunning = running();
-            watchdog.emplace();
-            sinceClose.start();
-            qvtest::closeAsWindowSystem(Viewer);
-        });
-        watch.start();
-        QTimer::singleShot(0, Viewer, job);
-        // Only against a hang: ends a program that a job never lets end.
-        QTimer guard;
-        guard.setSingleShot(true);
-        QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(-2); });
-        guard.start(90000);
-        RunProgramLoop({});
-        EndProgram();
-        watch.stop();
-        guard.stop();
-        const qint64 ms = sinceClose.isValid() ? sinceClose.elapsed() : -1;
-        watchdog.reset();
-        std::printf("[ close    ] the program ended %lld ms after the close\n", static_cast<long long>(ms));
-        return ms;
+        EXPECT_TRUE(close.asked()) << "the job never reached the state the close is asked in";
+        EXPECT_FALSE(close.hung()) << "the close did not end the program: its hang guard did";
+        EXPECT_TRUE(close.ended()) << "a job outlived the program";
+        for (const auto &m : std::exchange(fakes.messages.shown, {}))
+            ADD_FAILURE() << "said: " << m.title.toStdString() << ": " << m.text.toStdString();
     }
-
-    // An end that never comes (a join that waits forever, where no timer
-    // runs) fails the run instead of hanging it.
-    class Watchdog
-    {
-    public:
-        Watchdog()
-            : thread_([this] {
-                  std::unique_lock lock(m_);
-                  if (!ended_.wait_for(lock, std::chrono::seconds(60), [this] { return done_; })) {
-                      std::fprintf(stderr, "The program did not end within 60 s of the close\n");
-                      std::abort();
-                  }
-              })
-        {}
-        ~Watchdog()
-        {
-            {
-                std::lock_guard lock(m_);
-                done_ = true;
-            }
-            ended_.notify_all();
-            thread_.join();
-        }
-
-    private:
-        std::mutex m_;
-        std::condition_variable ended_;
-        bool done_ = false;
-        std::thread thread_;
-    };
 
     static void click(QWidget *w)
     {
@@ -174,6 +116,18 @@ protected:
     {
         HomeIni->WriteString(QStringLiteral("Options"), key, value);
         HomeIni->UpdateFile();
+    }
+    // How often the server was asked for path.
+    static int asked(const qvtest::HttpTestServer &s, const QByteArray &path)
+    {
+        int n = 0;
+        for (const auto &r : s.requests())
+            n += r.path == path ? 1 : 0;
+        return n;
+    }
+    static QStringList homeFiles()
+    {
+        return QDir(HomePath).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
     }
     static void writeBook(const QString &name, const QString &abbrev)
     {
@@ -213,84 +167,103 @@ protected:
         ASSERT_TRUE(Customization && Customization->isVisible());
     }
 
+    // Answers every call the program makes that a case does not serve itself.
     qvtest::HttpTestServer server;
 };
 
-// A main-thread web request that waits on a server: the window system's
-// close reaches the program while the request waits, and the request ends.
+// A main-thread web request waiting on a server: the window system's close
+// reaches the program while the request waits, and the request ends. The
+// calls' own time-outs are longer than the hang guard, so only the close can
+// end them.
 TEST_F(CloseStopsJobsTest, AWebRequestOnTheMainThreadEndsAtTheClose)
 {
     const QByteArray page(20000, 'x');
+    const auto restore = qScopeGuard([timeout = lectionary::TimeoutMs] { lectionary::TimeoutMs = timeout; });
+    lectionary::TimeoutMs = kUntilCancelled;
+    const auto fetchLectionary = [] {
+        QTest::mouseClick(Viewer->btByRef(), Qt::LeftButton);
+        QTest::mouseClick(ByReference->btFetch, Qt::LeftButton);
+    };
+    const auto lectionaryUntouched = [] {
+        ASSERT_TRUE(ByReference);
+        EXPECT_TRUE(ByReference->Memo1->toPlainText().trimmed().isEmpty()) << "the fetch wrote into the input";
+    };
     const struct {
         const char *what;
-        std::function<void(qvtest::HttpTestServer &)> serve; // the server's answer
-        std::function<void()> job;                           // through the window
+        QByteArray path;
+        bool trickle; // else stalled: half the answer, then nothing
+        std::function<void()> job;
+        std::function<void()> atLoopEnd;
     } cases[] = {
-        {"the lectionary from a trickling server",
-         [&](qvtest::HttpTestServer &server) { server.addTrickle("/cgi-bin/Scheduler", page, 100); },
-         [] {
-             QTest::mouseClick(Viewer->btByRef(), Qt::LeftButton);
-             QTest::mouseClick(ByReference->btFetch, Qt::LeftButton);
-         }},
-        {"the lectionary from a stalled server",
-         [&](qvtest::HttpTestServer &server) { server.addStalled("/cgi-bin/Scheduler", page); },
-         [] {
-             QTest::mouseClick(Viewer->btByRef(), Qt::LeftButton);
-             QTest::mouseClick(ByReference->btFetch, Qt::LeftButton);
-         }},
-        {"the hymn lists from a trickling server",
-         [&](qvtest::HttpTestServer &server) { server.addTrickle("/HYX_License.csv", page, 100); },
+        {"the lectionary from a trickling server", "/cgi-bin/Scheduler", true, fetchLectionary, lectionaryUntouched},
+        {"the lectionary from a stalled server", "/cgi-bin/Scheduler", false, fetchLectionary, lectionaryUntouched},
+        {"the hymn lists from a trickling server", "/HYX_License.csv", true,
          [] {
              showCustomization();
              QTest::mouseClick(Customization->btHYXUpdate, Qt::LeftButton);
+         },
+         [] {
+             EXPECT_FALSE(QFileInfo::exists(HomePath + QStringLiteral("/HYX_License.csv")));
+             EXPECT_FALSE(QFileInfo::exists(HomePath + QStringLiteral("/HYX_Links.txt")));
          }},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        qvtest::HttpTestServer own;
-        c.serve(own);
+        std::optional<qvtest::HttpTestServer> own(std::in_place);
+        if (c.trickle)
+            own->addTrickle(c.path, page, 100);
+        else
+            own->addStalled(c.path, page);
         start([&] {
-            setOption(QStringLiteral("Lectionary"), own.url(QString()));
-            setOption(QStringLiteral("UpdateServer"), own.url(QStringLiteral("/")));
+            setOption(QStringLiteral("Lectionary"), own->url(QString()));
+            setOption(QStringLiteral("UpdateServer"), own->url(QStringLiteral("/")));
         });
-        bool inJob = false, stillRunning = false;
-        const qint64 ms = closeWhileRunning(
-            [&] {
-                inJob = true;
-                c.job();
-                inJob = false;
-            },
-            [&] { return inJob && own.bytesStreamed() + own.requests().size() > 0; }, &stillRunning);
-        EXPECT_TRUE(stillRunning);
-        EXPECT_GE(ms, 0);
-        EXPECT_LT(ms, kCloseLimitMs);
+        bool inJob = false;
+        qvtest::ProgramClose close;
+        close.job = [&] {
+            inJob = true;
+            c.job();
+            inJob = false;
+        };
+        close.ready = [&] { return own && inJob && (c.trickle ? own->bytesStreamed() > 0 : asked(*own, c.path) > 0); };
+        close.letGo = [&] { own.reset(); }; // the server gone, the call ends
+        close.atLoopEnd = c.atLoopEnd;
+        close.run();
+        expectEnded(close);
+        EXPECT_FALSE(inJob);
         reset();
     }
 }
 
 // "Available Files" reads the book list on a worker while the download
-// window waits for it: the close ends the worker's wait on the server too.
+// window waits for it: the close ends the worker's wait on the server too,
+// and no offer is laid out.
 TEST_F(CloseStopsJobsTest, TheBookListFromATricklingServerEndsAtTheClose)
 {
-    qvtest::HttpTestServer own;
-    own.addTrickle("/books/available", QByteArray(20000, 'x'), 100);
-    start([&] { setOption(QStringLiteral("UpdateServer"), own.url(QStringLiteral("/"))); });
-    bool stillRunning = false;
-    const qint64 ms = closeWhileRunning(
-        [] {
-            showCustomization();
-            QTest::mouseClick(Customization->btAvailable, Qt::LeftButton);
-        },
-        [&] { return Download && Download->isListing() && own.bytesStreamed() > 0; }, &stillRunning);
-    EXPECT_TRUE(stillRunning);
-    EXPECT_GE(ms, 0);
-    EXPECT_LT(ms, kCloseLimitMs);
+    server.addTrickle("/books/available", QByteArray(20000, 'x'), 100);
+    start();
+    qvtest::ProgramClose close;
+    close.job = [] {
+        showCustomization();
+        QTest::mouseClick(Customization->btAvailable, Qt::LeftButton);
+    };
+    // The status check at the start asks for the list as well.
+    close.ready = [&] { return Download && Download->isListing() && asked(server, "/books/available") >= 2; };
+    close.atLoopEnd = [] {
+        ASSERT_TRUE(Download);
+        EXPECT_TRUE(Download->offerBoxes().isEmpty());
+    };
+    close.run();
+    expectEnded(close);
 }
 
-// Many references retrieved into one tab: the close stops the retrieval
-// between two lines and nothing more is laid out for a program that ends.
+// Many references retrieved into one tab, the close coming after a few
+// lines: the retrieval takes no further line, and nothing is laid out for a
+// program that ends.
 TEST_F(CloseStopsJobsTest, AReferenceRetrievalEndsAtTheClose)
 {
+    constexpr int kReferences = 20000;
+    constexpr int kCloseAfter = 50;
     start([] {
         writeBook(QStringLiteral("Alpha Bible"), QStringLiteral("AB"));
         writeBook(QStringLiteral("Beta Bible"), QStringLiteral("BT"));
@@ -303,56 +276,80 @@ TEST_F(CloseStopsJobsTest, AReferenceRetrievalEndsAtTheClose)
     ASSERT_FALSE(ByReference->cbTabPer->isChecked());
     // A long list pasted into the input.
     QStringList refs;
-    for (int i = 0; i < 20000; ++i)
+    for (int i = 0; i < kReferences; ++i)
         refs << QStringLiteral("Gen %1:%2").arg(1 + i % 2).arg(1 + (i / 2) % 2);
     QApplication::clipboard()->setText(refs.join(QLatin1Char('\n')));
     ByReference->Memo1->setFocus();
     QTest::keyClick(ByReference->Memo1, Qt::Key_V, Qt::ControlModifier);
     ASSERT_TRUE(ByReference->btRetrieve->isEnabled());
-    bool stillRunning = false;
-    const qint64 ms =
-        closeWhileRunning([] { QTest::mouseClick(ByReference->btRetrieve, Qt::LeftButton); },
-                          [] { return ByReference && ByReference->btCancel->isVisible(); }, &stillRunning);
-    EXPECT_TRUE(stillRunning);
-    EXPECT_GE(ms, 0);
-    EXPECT_LT(ms, kCloseLimitMs);
+
+    qvtest::ProgramClose close;
+    int done = 0;
+    bool closing = false;
+    // The retrieval waits after its line until the close has come in.
+    ReferenceRetrieval::lineDone = [&](int lines) {
+        done = lines;
+        if (lines != kCloseAfter)
+            return;
+        close.askClose();
+        closing = qvtest::waitFor([] { return !Viewer || Viewer->Closing(); });
+    };
+    close.job = [] { QTest::mouseClick(ByReference->btRetrieve, Qt::LeftButton); };
+    close.atLoopEnd = [] {
+        TAppPanel *combined = nullptr;
+        for (TabControl *tc : {Viewer->TabControlLeft(), Viewer->TabControlRight(), Viewer->TabControlBottom()})
+            for (int i = 0; i < tc->count(); ++i)
+                if (auto *p = qobject_cast<TAppPanel *>(tc->item(i)->tagObject()); p && p->PanelKind == ptReference)
+                    combined = p;
+        ASSERT_TRUE(combined && combined->GetRichView());
+        RichView *view = combined->GetRichView();
+        EXPECT_GT(view->richDocument().count(), 0) << "the lines before the close found nothing";
+        EXPECT_TRUE(view->document()->isEmpty()) << "the tab was laid out for a program that ends";
+    };
+    close.run();
+    expectEnded(close);
+    EXPECT_TRUE(closing) << "the close never reached the retrieval";
+    EXPECT_EQ(done, kCloseAfter) << "the retrieval went on after the close";
 }
 
-// The status check on its thread, against a server that trickles its answer.
+// The status check on its thread, against a server that trickles its
+// answer: the close ends the check's request, and nothing is stored.
 TEST_F(CloseStopsJobsTest, TheStatusCheckEndsAtTheClose)
 {
     server.addTrickle("/QuorvellanthineWin.version", QByteArray(20000, 'v'), 100);
-    start([&] { setOption(QStringLiteral("UpdateServer"), server.url(QStringLiteral("/"))); });
-    bool stillRunning = false;
-    const qint64 ms = closeWhileRunning([] {}, [&] { return server.bytesStreamed() > 0; }, &stillRunning);
-    EXPECT_TRUE(stillRunning);
-    EXPECT_GE(ms, 0);
-    EXPECT_LT(ms, kCloseLimitMs);
-    EXPECT_LT(server.bytesStreamed(), 1000) << "the check went on after the close";
+    start();
+    qvtest::ProgramClose close;
+    close.ready = [&] { return server.bytesStreamed() > 0; };
+    close.run();
+    expectEnded(close);
+    EXPECT_EQ(asked(server, "/books/available"), 0) << "the check asked on after the close";
+    EXPECT_TRUE(HomeIni->ReadString(QStringLiteral("Options"), QStringLiteral("LastUpdtCk"), QString()).isEmpty());
 }
 
-// Downloads of ticked books, each from a server that trickles it.
+// The download of a ticked book from a server that trickles it: the close
+// ends it, and the home folder keeps nothing of it.
 TEST_F(CloseStopsJobsTest, ABookDownloadEndsAtTheClose)
 {
     server.addFixture("/books/available", "20000 Far Bible.quorvel\n");
     server.addTrickle("/books/Far%20Bible.quorvel", QByteArray(20000, 'b'), 100);
-    start([&] { setOption(QStringLiteral("UpdateServer"), server.url(QStringLiteral("/"))); });
+    start();
     showCustomization();
     QTest::mouseClick(Customization->btAvailable, Qt::LeftButton);
     ASSERT_TRUE(qvtest::waitFor([] { return Download->isVisible() && Download->offerBoxes().size() == 1; }));
     click(Download->offerBoxes().first());
-    bool stillRunning = false;
-    const qint64 ms = closeWhileRunning([] { QTest::mouseClick(Download->btDownload, Qt::LeftButton); },
-                                        [&] { return server.bytesStreamed() > 0; }, &stillRunning);
-    EXPECT_TRUE(stillRunning);
-    EXPECT_GE(ms, 0);
-    EXPECT_LT(ms, kCloseLimitMs);
-    EXPECT_FALSE(QFileInfo::exists(HomePath + QStringLiteral("/Far Bible.quorvel")));
+    const QStringList before = homeFiles();
+    qvtest::ProgramClose close;
+    close.job = [] { QTest::mouseClick(Download->btDownload, Qt::LeftButton); };
+    close.ready = [&] { return Download->isDownloading() && server.bytesStreamed() > 0; };
+    close.run();
+    expectEnded(close);
+    EXPECT_EQ(homeFiles(), before);
 }
 
-// The play-time scan over many files it cannot read (each followed by a
-// pause), and over a file whose read does not return (a stalled mount): the
-// close waits for the first briefly and leaves the second to the system.
+// The play-time scan held where only its cancel lets it go on: in the pause
+// after a file it cannot read, the close ends the scan with no further file
+// measured; in a read that does not return (a stalled mount), deaf to the
+// cancel, the close does not wait for it but leaves it to the system.
 TEST_F(CloseStopsJobsTest, ThePlayTimeScanEndsAtTheClose)
 {
     qvtest::TempDir media;
@@ -360,8 +357,13 @@ TEST_F(CloseStopsJobsTest, ThePlayTimeScanEndsAtTheClose)
         ASSERT_TRUE(qvtest::writeFile(media.file(QStringLiteral("%1 Hymn.mp3").arg(i)), QByteArray(4096, 'm')));
     PlayTimeScan &scan = PlayTimesScan();
     const PlayTimeScan::Measure probe = scan.measure;
-    std::atomic<bool> release{false};
-    const PlayTimeScan::Measure stalled = [&release](const QString &, const std::function<bool()> &) -> qint64 {
+    const auto restore = qScopeGuard([&scan, probe, pause = scan.errorPauseMs] {
+        scan.measure = probe;
+        scan.errorPauseMs = pause;
+    });
+    std::atomic<bool> entered{false}, release{false};
+    const PlayTimeScan::Measure stalled = [&](const QString &, const std::function<bool()> &) -> qint64 {
+        entered = true;
         while (!release) // deaf to the cancel, as a read held by the system is
             QThread::msleep(2);
         return 30000;
@@ -369,11 +371,14 @@ TEST_F(CloseStopsJobsTest, ThePlayTimeScanEndsAtTheClose)
     const struct {
         const char *what;
         const PlayTimeScan::Measure &measure;
-    } cases[] = {{"files it cannot read", probe}, {"a read that does not return", stalled}};
+        bool heedsCancel;
+    } cases[] = {{"files it cannot read", probe, true}, {"a read that does not return", stalled, false}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
+        entered = false;
         release = false;
         scan.measure = c.measure;
+        scan.errorPauseMs = kUntilCancelled;
         start();
         showCustomization();
         Customization->edAudio->setFocus();
@@ -382,51 +387,115 @@ TEST_F(CloseStopsJobsTest, ThePlayTimeScanEndsAtTheClose)
         QTest::mouseClick(Customization->btSave, Qt::LeftButton);
         qvtest::settle();
         showCustomization();
-        bool stillRunning = false;
-        const qint64 ms = closeWhileRunning([] { QTest::mouseClick(Customization->btPlayTimes, Qt::LeftButton); },
-                                            [&scan] { return scan.running(); }, &stillRunning);
-        EXPECT_TRUE(stillRunning);
-        EXPECT_GE(ms, 0);
-        EXPECT_LT(ms, kCloseLimitMs);
+        int errors = 0;
+        bool finished = false;
+        const QMetaObject::Connection said = QObject::connect(&scan, &PlayTimeScan::progress, [&](const QString &text) {
+            if (text.startsWith(QLatin1String("Err: ")))
+                ++errors;
+        });
+        const QMetaObject::Connection ended =
+            QObject::connect(&scan, &PlayTimeScan::finished, [&] { finished = true; });
+        qvtest::ProgramClose close;
+        close.job = [] { QTest::mouseClick(Customization->btPlayTimes, Qt::LeftButton); };
+        close.ready = [&] { return c.heedsCancel ? errors > 0 : entered.load(); };
+        close.letGoFromGuard = [&] { release = true; };
+        bool runningAtLoopEnd = false;
+        close.atLoopEnd = [&] { runningAtLoopEnd = scan.running(); };
+        close.run();
+        expectEnded(close);
+        EXPECT_FALSE(finished);
+        if (c.heedsCancel) {
+            EXPECT_FALSE(runningAtLoopEnd) << "the scan went on after the close";
+            EXPECT_EQ(errors, 1) << "a file was measured after the close";
+        } else {
+            EXPECT_TRUE(scan.running()) << "the held read ended before the program did";
+        }
         release = true;
         EXPECT_TRUE(qvtest::waitFor([&scan] { return !scan.running(); }));
-        scan.measure = probe;
+        QObject::disconnect(said);
+        QObject::disconnect(ended);
         reset();
     }
 }
 
-// The directory picker's search from the machine's root folder, as the
-// picker offers it.
+// The directory picker's search through a large tree, the close coming
+// right after its first folders are shown: the search stops, and no folder
+// is shown after the close.
 TEST_F(CloseStopsJobsTest, ThePickersSearchEndsAtTheClose)
 {
+    // 16 x 16 x 16 folders below the top. The search hands over at most 400
+    // folders at a time and goes no further while three of them wait for the
+    // main thread: the close, right after the first was taken, comes long
+    // before the search could have listed them all.
+    qvtest::TempDir tree;
+    int folders = 0;
+    const std::function<void(const QString &, int)> grow = [&](const QString &at, int depth) {
+        if (depth == 0)
+            return;
+        for (int i = 0; i < 16; ++i) {
+            const QString sub = QStringLiteral("%1/f%2").arg(at).arg(i);
+            ASSERT_TRUE(QDir().mkdir(sub));
+            ++folders;
+            grow(sub, depth - 1);
+        }
+    };
+    grow(tree.path(), 3);
     start();
+    DirectoryPicker->rootSource = [&tree] { return QStringList{QStringLiteral("Test tree|") + tree.path()}; };
     showCustomization();
     QTest::mouseClick(Customization->btAudio, Qt::LeftButton);
     ASSERT_TRUE(DirectoryPicker->isVisible());
-    QListWidgetItem *root = nullptr;
-    for (int i = 0; i < DirectoryPicker->lbRoots->count(); ++i)
-        if (DirectoryPicker->lbRoots->item(i)->data(Qt::UserRole).toString() == QLatin1String("/"))
-            root = DirectoryPicker->lbRoots->item(i);
-    ASSERT_TRUE(root) << "the picker offers no root folder";
-    DirectoryPicker->lbRoots->scrollToItem(root);
+    ASSERT_EQ(DirectoryPicker->lbRoots->count(), 1);
+    QListWidgetItem *root = DirectoryPicker->lbRoots->item(0);
     const QRect r = DirectoryPicker->lbRoots->visualItemRect(root);
     QTest::mouseClick(DirectoryPicker->lbRoots->viewport(), Qt::LeftButton, {},
                       QPoint(r.left() + r.height() / 2, r.center().y()));
     ASSERT_EQ(root->checkState(), Qt::Checked);
-    bool stillRunning = false;
-    const qint64 ms = closeWhileRunning([] { QTest::mouseClick(DirectoryPicker->btSearch, Qt::LeftButton); },
-                                        [] { return DirectoryPicker->searchRunning(); }, &stillRunning);
-    EXPECT_TRUE(stillRunning);
-    EXPECT_GE(ms, 0);
-    EXPECT_LT(ms, kCloseLimitMs);
+    ASSERT_TRUE(qvtest::waitFor([] { return !DirectoryPicker->listingBusy(); }));
+
+    const auto shown = [] {
+        int n = 0;
+        const std::function<void(QTreeWidgetItem *)> count = [&](QTreeWidgetItem *item) {
+            n += item->childCount();
+            for (int i = 0; i < item->childCount(); ++i)
+                count(item->child(i));
+        };
+        count(DirectoryPicker->tvDirs->invisibleRootItem());
+        return n;
+    };
+    int shownAtClose = -1, shownAtLoopEnd = -1;
+    bool runningAtLoopEnd = true;
+    qvtest::ProgramClose close;
+    close.job = [] { QTest::mouseClick(DirectoryPicker->btSearch, Qt::LeftButton); };
+    // Its first folders shown: the search's own word of where it is.
+    close.ready = [&] {
+        if (!DirectoryPicker->searchRunning() || !DirectoryPicker->lbSearch->text().contains(tree.path()))
+            return false;
+        shownAtClose = shown();
+        return true;
+    };
+    close.atOnce = true;
+    close.atLoopEnd = [&] {
+        runningAtLoopEnd = DirectoryPicker->searchRunning();
+        shownAtLoopEnd = shown();
+    };
+    close.run();
+    expectEnded(close);
+    EXPECT_FALSE(runningAtLoopEnd) << "the search went on after the close";
+    EXPECT_EQ(shownAtLoopEnd, shownAtClose) << "folders were shown after the close";
+    EXPECT_LT(shownAtClose, folders);
 }
 
-// The file inspector's dump of a large unpacked file.
+// The file inspector's dump of a large unpacked file, the close coming as
+// the job hands over its first lines: the job stops (it cannot have ended:
+// it waits for the view to take its lines long before its last), and the
+// view takes nothing after the close.
 TEST_F(CloseStopsJobsTest, TheInspectorsJobEndsAtTheClose)
 {
+    constexpr int kUnpackedMiB = 48;
     start([] {
         ASSERT_TRUE(qvtest::writeFile(HomePath + QStringLiteral("/huge.quorvel"),
-                                      deflateZlib(QByteArray(48 * 1024 * 1024, 'q'))));
+                                      deflateZlib(QByteArray(kUnpackedMiB * 1024 * 1024, 'q'))));
         IO::InitMaps();
     });
     QTest::mouseClick(ViewerTestAccess::utility(*Viewer).btInspectFile, Qt::LeftButton);
@@ -443,12 +512,34 @@ TEST_F(CloseStopsJobsTest, TheInspectorsJobEndsAtTheClose)
     ASSERT_TRUE(choose(w->cbDirectory, QStringLiteral("Data Folder")));
     ASSERT_TRUE(choose(w->cbFileList, QStringLiteral("huge.quorvel")));
     click(w->cbUnzip);
-    bool stillRunning = false;
-    const qint64 ms =
-        closeWhileRunning([w] { click(w->rbBin16); }, [w] { return w->fmtthrd->running(); }, &stillRunning, 300);
-    EXPECT_TRUE(stillRunning);
-    EXPECT_GE(ms, 0);
-    EXPECT_LT(ms, kCloseLimitMs);
+
+    qvtest::ProgramClose close;
+    int linesAtClose = -1, linesAtLoopEnd = -1;
+    bool runningAtLoopEnd = true;
+    // The job's pieces reach the view through its thread object's queued calls.
+    struct FirstPieces : QObject {
+        std::function<void()> seen;
+        bool eventFilter(QObject *, QEvent *e) override
+        {
+            if (e->type() == QEvent::MetaCall && seen)
+                std::exchange(seen, nullptr)();
+            return false;
+        }
+    } firstPieces;
+    firstPieces.seen = [&] {
+        linesAtClose = w->Dump->lineCount();
+        close.askClose(true);
+    };
+    w->fmtthrd->installEventFilter(&firstPieces);
+    close.job = [w] { click(w->rbBin16); };
+    close.atLoopEnd = [&] {
+        runningAtLoopEnd = w->fmtthrd->running();
+        linesAtLoopEnd = w->Dump->lineCount();
+    };
+    close.run();
+    expectEnded(close);
+    EXPECT_FALSE(runningAtLoopEnd) << "the job went on after the close";
+    EXPECT_EQ(linesAtLoopEnd, linesAtClose) << "the view took lines after the close";
 }
 
 } // namespace

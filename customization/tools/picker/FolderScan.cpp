@@ -176,6 +176,12 @@ void FolderScan::stop()
     dropAll(true);
     if (thread_.joinable())
         thread_.join();
+    // Nothing the worker found before the stop is shown after it.
+    {
+        std::lock_guard lock(mutex_);
+        outbox_.clear();
+    }
+    unread_ = 0;
     active_ = false;
 }
 

@@ -4,7 +4,7 @@
 // loop that holds back user input does not serve. QWidget::close() and
 // QWindow::close() deliver at once and so hide what the user meets. Keys
 // typed the same way join that queue too and reach the window before any
-// widget. Qt exports the queueing calls only to platform plugins; they are
+// widget. Qt exports the delivering calls only to platform plugins; they are
 // declared here, for the tests alone, as Qt's library defines them.
 #include <QEvent>
 #include <QString>
@@ -14,6 +14,7 @@
 class QWindowSystemInterface
 {
 public:
+    struct SynchronousDelivery {};
     struct AsynchronousDelivery {};
     template <typename Delivery>
     static bool handleCloseEvent(QWindow *window);
@@ -42,6 +43,14 @@ inline void typeAsWindowSystem(QWidget *w, const QString &text)
         for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease})
             QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::AsynchronousDelivery>(
                 window, type, ch.toUpper().unicode(), Qt::NoModifier, QString(ch), false, 1);
+}
+
+// Delivers the close of w's window now, as the event loop would deliver it
+// between two events: no other event of the program comes in between.
+inline void closeAsWindowSystemNow(QWidget *w)
+{
+    if (w && w->windowHandle())
+        QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::SynchronousDelivery>(w->windowHandle());
 }
 
 } // namespace qvtest
