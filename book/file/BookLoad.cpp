@@ -284,6 +284,11 @@ void requireOnePredecessor(qint32 count, const Heads &heads, qint32 Head::*headF
 
 namespace {
 
+// Below this many occurrences a book's word index is made on the loading
+// thread alone: a thread costs more than it saves there, and far more on a
+// busy machine, where each one waits for a processor.
+constexpr size_t kThreadedRefs = 65536;
+
 // Occurrences per word, and each word's occurrences in one list. Chains
 // normally run forward through the array, so one pass in index order hands
 // each occurrence its word and the lists fill in chain order; a chain that
@@ -301,7 +306,8 @@ void IndexOccurrences(Book &book)
     // The lists are filled a piece of the array per thread: each piece
     // starts where the occurrences before it leave each word, which the
     // counting pass notes at the piece's start.
-    const int pieces = int(std::clamp<size_t>(std::min<size_t>(std::thread::hardware_concurrency(), nr / 65536), 1, 4));
+    const int pieces =
+        int(std::clamp<size_t>(std::min<size_t>(std::thread::hardware_concurrency(), nr / kThreadedRefs), 1, 4));
     std::vector<size_t> pieceStart(static_cast<size_t>(pieces) + 1);
     for (int k = 0; k <= pieces; ++k)
         pieceStart[size_t(k)] = nr * size_t(k) / size_t(pieces);
@@ -379,9 +385,10 @@ void ListWordVerses(Book &book)
     book.wordVerses.shrink_to_fit();
     book.wordVerses.resize(book.wordRefs.size());
     qint32 *const out = book.wordVerses.data();
-    const size_t mid = nw >= 2 ? nw / 2 : nw;
+    const bool halves = nw >= 2 && book.Refs.size() >= kThreadedRefs;
+    const size_t mid = halves ? nw / 2 : nw;
     qint32 halfEnd[2] = {0, 0};
-    parallelPieces(nw >= 2 ? 2 : 1, [&](int half) {
+    parallelPieces(halves ? 2 : 1, [&](int half) {
         const size_t from = half ? mid : 0, to = half ? nw : mid;
         qint32 at = from < nw ? book.wordRefStart[from] : 0;
         for (size_t w = from; w < to; ++w) {
@@ -403,7 +410,7 @@ void ListWordVerses(Book &book)
         }
         halfEnd[half] = at;
     });
-    if (nw >= 2) {
+    if (halves) {
         const qint32 gap = book.wordRefStart[mid] - book.wordVerseStart[mid];
         const size_t moved = size_t(halfEnd[1] - book.wordRefStart[mid]);
         if (moved > 0)
@@ -735,6 +742,7 @@ WordIndexing::WordIndexing(Book &book, const QString &path, std::function<void(c
                                                 ListWordVerses(book);
                                             },
                                             [&book, path] { BuildWordMaps(book, path); }};
+    const bool threaded = book.Refs.size() >= kThreadedRefs;
     for (int i = 0; i < 2; ++i) {
         auto work = [state = d.get(), i, step = steps[i]] {
             try {
@@ -743,6 +751,10 @@ WordIndexing::WordIndexing(Book &book, const QString &path, std::function<void(c
                 state->errors[i] = std::current_exception();
             }
         };
+        if (!threaded) {
+            work();
+            continue;
+        }
         try {
             d->threads[i] = std::thread(work);
         } catch (const std::system_error &) {
