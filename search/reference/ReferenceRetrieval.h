@@ -41,6 +41,10 @@ public:
     // The tabs made, first to last (the not-found tab among them).
     QList<TAppPanel *> tabs() const;
 
+    // The longest the retrieval works between two message pumps (0: after
+    // every line).
+    static int pumpIntervalMs;
+
 private:
     struct Pair {
         Book *book;
