@@ -99,7 +99,10 @@ function(qv_tests name folder)
   if(ARG_LAUNCHER)
     set_property(TARGET test_${name} PROPERTY CROSSCOMPILING_EMULATOR ${ARG_LAUNCHER})
   endif()
+  # The timeout guards against a hang only: far above what the slowest test
+  # takes on a busy machine (the book fuzz test's 80,000 loads, two threads
+  # each, took four minutes beside eight busy processes).
   gtest_discover_tests(test_${name}
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 1500)
 endfunction()
