@@ -100,8 +100,8 @@ function(qv_tests name folder)
     set_property(TARGET test_${name} PROPERTY CROSSCOMPILING_EMULATOR ${ARG_LAUNCHER})
   endif()
   # The timeout guards against a hang only: far above what the slowest test
-  # takes on a busy machine (the book fuzz test's 80,000 loads, two threads
-  # each, took four minutes beside eight busy processes).
+  # takes on a busy machine (the book fuzz test's 40,000 loads start three
+  # threads each: minutes beside eight busy processes).
   gtest_discover_tests(test_${name}
     DISCOVERY_MODE PRE_TEST
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 1500)

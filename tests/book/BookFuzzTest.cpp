@@ -68,8 +68,11 @@ void bendField(BookImage &im, std::mt19937 &rng)
     }
 }
 
-// Runs the loader over data; false when something other than a load error escaped.
-bool loadOnce(const QByteArray &data, std::mt19937 &rng)
+enum class Outcome { Escaped, Refused, Loaded };
+
+// Runs the loader over data: Escaped when something other than a load error
+// escaped it.
+Outcome loadOnce(const QByteArray &data, std::mt19937 &rng)
 {
     Book book;
     book.id = QStringLiteral("_1_");
@@ -79,9 +82,9 @@ bool loadOnce(const QByteArray &data, std::mt19937 &rng)
     try {
         LoadBookData(book, data, QStringLiteral("fuzz"), snap);
     } catch (const BookLoadError &e) {
-        return e.message() == QStringLiteral("Aborted") ? false : true;
+        return e.message() == QStringLiteral("Aborted") ? Outcome::Escaped : Outcome::Refused;
     } catch (...) {
-        return false;
+        return Outcome::Escaped;
     }
     // A book that loads must also survive the read operations on every tag.
     QList<qint32> tags;
@@ -99,7 +102,7 @@ bool loadOnce(const QByteArray &data, std::mt19937 &rng)
     book.MakeAbbrev(tags);
     for (int i = 0; i < 8; ++i)
         book.GetPicture(qint32(rng() % (book.Chars.size() + 4)) - 2, nullptr);
-    return true;
+    return Outcome::Loaded;
 }
 
 } // namespace
@@ -137,13 +140,9 @@ TEST(BookFuzz, MutatedAndRandomBooksNeverCrash)
             break;
         }
         }
-        Book probe;
-        ASSERT_TRUE(loadOnce(data, rng)) << "iteration " << iter;
-        try {
-            LoadBookData(probe, data, QStringLiteral("fuzz"), {});
-            ++loaded;
-        } catch (const BookLoadError &) {
-        }
+        const Outcome o = loadOnce(data, rng);
+        ASSERT_NE(o, Outcome::Escaped) << "iteration " << iter;
+        loaded += o == Outcome::Loaded;
     }
     // The mutations must leave some books loadable, or the deeper steps go untested.
     EXPECT_GT(loaded, 1000);
@@ -155,13 +154,9 @@ TEST(BookFuzz, MutatedAndRandomBooksNeverCrash)
         for (int k = 1 + int(rng() % 2); k > 0; --k)
             bendField(bent, rng);
         const QByteArray data = SerializeBook(bent);
-        ASSERT_TRUE(loadOnce(data, rng)) << "field iteration " << iter;
-        Book probe;
-        try {
-            LoadBookData(probe, data, QStringLiteral("fuzz"), {});
-            ++fieldLoads;
-        } catch (const BookLoadError &) {
-        }
+        const Outcome o = loadOnce(data, rng);
+        ASSERT_NE(o, Outcome::Escaped) << "field iteration " << iter;
+        fieldLoads += o == Outcome::Loaded;
     }
     EXPECT_GT(fieldLoads, 1000);
 
@@ -169,7 +164,7 @@ TEST(BookFuzz, MutatedAndRandomBooksNeverCrash)
         QByteArray data(qsizetype(rng() % 600), '\0');
         for (char &c : data)
             c = char(rng());
-        ASSERT_TRUE(loadOnce(data, rng)) << "random " << iter;
+        ASSERT_NE(loadOnce(data, rng), Outcome::Escaped) << "random " << iter;
     }
 
     // Damaged zlib streams: the inflater refuses them or they fail as books.
@@ -180,7 +175,7 @@ TEST(BookFuzz, MutatedAndRandomBooksNeverCrash)
         QByteArray out;
         QString err;
         if (inflateZlib(bent, out, kBookInflateCap, &err))
-            ASSERT_TRUE(loadOnce(out, rng));
+            ASSERT_NE(loadOnce(out, rng), Outcome::Escaped);
         else
             EXPECT_FALSE(err.isEmpty());
     }
