@@ -99,7 +99,9 @@ function(qv_tests name folder)
   if(ARG_LAUNCHER)
     set_property(TARGET test_${name} PROPERTY CROSSCOMPILING_EMULATOR ${ARG_LAUNCHER})
   endif()
+  # The timeout guards against a hang only: far above what the slowest test
+  # takes on a busy machine.
   gtest_discover_tests(test_${name}
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 600)
 endfunction()

@@ -11,7 +11,12 @@
 //   peak-rss       the most memory the process held over its whole run
 //                  (the benchmark's own buffers are handed back before
 //                  each load, so this is the loads' peak)
-// Each run times all three, one after another.
+//   verse-step     the contents model's verse step (the tree texts)
+//   verse-step-closed  the same step when the tab is closed as it starts:
+//                  from the close until the model gives up
+// Each run times the first three, one after another; then each run builds
+// the contents model of the loaded book twice, whole and closed.
+#include "book/contents/ContentsModel.h"
 #include "book/contents/QXTreeViewItem.h"
 #include "book/file/Book.h"
 #include "book/file/BookLoad.h"
@@ -25,6 +30,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -158,6 +164,40 @@ int main(int argc, char **argv)
         nodes = countNodes(book.contents.get());
     }
     libdeflate_free_decompressor(dec);
+
+    // The contents model built again over a loaded book, its verse step timed
+    // whole (to the next step) and when closed as it starts (to the "Aborted").
+    std::vector<double> verseMs, closedMs;
+    {
+        qv::Book book(1);
+        if (!qv::LoadBook(book, path, QStringLiteral("_1_"), qv::BookLoadSnapshot{}))
+            return 1;
+        for (int i = 0; i < runs; ++i) {
+            for (const bool close : {false, true}) {
+                std::atomic<bool> flag{false};
+                QElapsedTimer step;
+                double ms = -1;
+                qv::BookLoadHooks hooks;
+                hooks.state = [&](const QString &s) {
+                    if (s == QLatin1String("Adding Chapter/Verse to TreeView")) {
+                        step.start();
+                        flag = close;
+                    } else if (step.isValid() && ms < 0) {
+                        ms = double(step.nsecsElapsed()) / 1e6;
+                    }
+                };
+                hooks.closing = [&flag] { return flag.load(); };
+                hooks.stopping = [&flag] { return flag.load(); };
+                handBackFreedMemory();
+                try {
+                    qv::BuildContentsModel(book, qv::BookLoadSnapshot{}, hooks);
+                } catch (const qv::BookLoadError &) {
+                    ms = double(step.nsecsElapsed()) / 1e6;
+                }
+                (close ? closedMs : verseMs).push_back(ms);
+            }
+        }
+    }
     const double floor = median(floorMs), load = median(loadMs);
     std::printf("inflate-floor %.1f ms\n", floor);
     std::printf("inflate-floor-warm %.1f ms\n", median(warmFloorMs));
@@ -168,5 +208,7 @@ int main(int argc, char **argv)
     std::printf("file-size %lld bytes\n", static_cast<long long>(fileSize));
     std::printf("uncompressed-size %lld bytes\n", static_cast<long long>(uncompressed));
     std::printf("tree-nodes %zu nodes\n", nodes);
+    std::printf("verse-step %.1f ms\n", median(verseMs));
+    std::printf("verse-step-closed %.1f ms\n", median(closedMs));
     return 0;
 }

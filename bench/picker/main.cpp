@@ -3,21 +3,77 @@
 //   search_ms           wall time of a depth-12 background search from the top
 //   folders_per_second  folders reported per second
 //   batches             batches the main thread took
+//   window_listing_ms   the picker window listing a starting point of 20,000
+//                       folders, from ticking its box to the last folder shown
+//   window_longest_gap_ms  the longest the main thread went without serving
+//                       its events meanwhile
+#include "bench/OffscreenDefault.h"
+#include "bench/TempEnvironment.h"
+#include "customization/tools/DirPicker.h"
 #include "customization/tools/picker/FolderScan.h"
+#include "viewer/port/ViewerPort.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QListWidget>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QTreeWidget>
 
+#include <algorithm>
 #include <cstdio>
+#include <memory>
+
+namespace {
+
+// The window's listing of one starting point holding `folders` folders.
+void timeWindowListing(int folders)
+{
+    const BenchEnvironment environment;
+    QTemporaryDir dir;
+    for (int i = 0; i < folders; ++i)
+        QDir().mkdir(dir.path() + QStringLiteral("/f%1").arg(i, 5, 10, QLatin1Char('0')));
+    qv::ViewerPort noMainWindow(nullptr); // the window alone is measured
+    std::unique_ptr<qv::TDirectoryPicker> p(qv::TBase::Make<qv::TDirectoryPicker>(noMainWindow));
+    const QString root = dir.path();
+    p->rootSource = [root] { return QStringList{QStringLiteral("Bench|") + root}; };
+    p->Populate(QStringLiteral("^\\d+"), QStringLiteral("mp4"), QString());
+    p->resize(900, 700);
+    p->show();
+    QApplication::processEvents();
+    QListWidgetItem *item = p->lbRoots->item(0);
+    QElapsedTimer gap, all;
+    qint64 longest = 0;
+    QTimer tick;
+    tick.setInterval(0);
+    QObject::connect(&tick, &QTimer::timeout, [&] { longest = std::max(longest, gap.restart()); });
+    all.start();
+    gap.start();
+    tick.start();
+    item->setCheckState(Qt::Checked);
+    QTreeWidgetItem *node = p->rootNodeOf(item);
+    while (node && !(p->nodeListed(node) && !p->listingBusy()))
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    tick.stop();
+    const double ms = double(all.nsecsElapsed()) / 1e6;
+    if (!node || node->childCount() != folders) {
+        std::fprintf(stderr, "the window listed %d of %d folders\n", node ? node->childCount() : -1, folders);
+        return;
+    }
+    std::printf("window_listing_ms %.1f\n", ms);
+    std::printf("window_longest_gap_ms %lld\n", static_cast<long long>(longest));
+}
+
+} // namespace
 
 using namespace qv::picker;
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    useOffscreenWithoutDisplay();
+    QApplication app(argc, argv);
     QTemporaryDir dir;
     // 10 x 10 x 10 x 49 leaves plus the 1,110 folders above them: 50,110 folders,
     // every leaf holding two files of which one matches.
@@ -73,5 +129,7 @@ int main(int argc, char **argv)
     std::printf("search_ms %.1f\n", ms);
     std::printf("folders_per_second %.0f\n", folders / (ms / 1000.0));
     std::printf("batches %d\n", batches);
+    std::fflush(stdout);
+    timeWindowListing(20000);
     return 0;
 }

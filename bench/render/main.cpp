@@ -9,6 +9,10 @@
 // then a chapter of 80 pictures of 1200x800 made here:
 //   render pictures80 N ms  (and its "engine" line)
 //   resize pictures80 N ms  (the view widened: pictures refitted and laid out)
+// and a verse of 200,000 letters without a place to break against 200,000
+// letters of prose:
+//   render run200k N ms
+//   render prose200k N ms
 #include "bench/OffscreenDefault.h"
 #include "book/file/Book.h"
 #include "book/file/BookLoad.h"
@@ -35,6 +39,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <utility>
 #include <vector>
 
 using namespace qv;
@@ -145,6 +150,35 @@ void timePictures(Host &host)
     std::fflush(stdout);
 }
 
+// A verse of 200,000 letters with no place to break a line, and one of prose
+// as long, each rendered into a tab of its own.
+void timeLongRun(Host &host)
+{
+    constexpr int n = 200000;
+    QString prose;
+    while (prose.size() < n)
+        prose += QStringLiteral("wordsofthirtn ");
+    prose.truncate(n);
+    const QString src = QStringLiteral("@name Long\n@abbrev LG\n@tiers Books; Chapters\n= One\n== 1\n[1] ") +
+                        QString(n, u'x') + QStringLiteral("\n== 2\n[1] ") + prose + u'\n';
+    BookImage image;
+    QString error;
+    Book book;
+    if (!CompileBookSourceText(src, QStringLiteral("long.qvs"), QDir::tempPath(), &image, &error)) {
+        std::printf("render run200k missing\n");
+        return;
+    }
+    LoadBookData(book, SerializeBook(image), QDir::temp().filePath(QStringLiteral("long.quorvel")), BookLoadSnapshot());
+    BookRenderer r(book, &host);
+    for (const auto &[title, what] : {std::pair{"1", "run200k"}, std::pair{"2", "prose200k"}}) {
+        QList<qint32> tags;
+        const qint32 b = findBlock(book, QString::fromLatin1(title));
+        if (b >= 0)
+            collect(book, b, tags);
+        timeRender(r, what, tags);
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -194,5 +228,6 @@ int main(int argc, char **argv)
         std::printf("engine concordance %s %lld ms\n", qPrintable(word), all - g_layoutMs);
     }
     timePictures(host);
+    timeLongRun(host);
     return 0;
 }

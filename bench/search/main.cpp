@@ -193,6 +193,8 @@ std::vector<Case> makeCases(const QString &book, const QStringList &love, const 
          advancedDoc(book, {QStringLiteral("lord"), QStringLiteral("god"), QStringLiteral("people")}, {},
                      QStringLiteral("Chapter")),
          21, PeerCase{Scan::Words, "lord god people", true, "+lord +god +people", kWindow, kWindow}},
+        // A pasted text saying the same two words 10,000 times over.
+        {"pasted_the_lord", simpleDoc(book, QStringLiteral("the lord ").repeated(10000), QStringLiteral("1")), 5, {}},
         {"broad_synonyms_love_joy",
          simpleDoc(book, QStringLiteral("love joy"), QStringLiteral("1"), QStringLiteral("Broad")), 21,
          PeerCase{Scan::Regex, loveRe + ".*" + joyRe + "|" + joyRe + ".*" + loveRe, false,

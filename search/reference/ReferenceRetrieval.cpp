@@ -19,6 +19,8 @@
 
 namespace qv {
 
+int ReferenceRetrieval::pumpIntervalMs = 25;
+
 int RetrieveTabCounter = 1;
 
 namespace {
@@ -55,9 +57,6 @@ int columnRows(const Book &bk, const QList<qint32> &tags)
     }
     return rows + (trailing ? 1 : 0);
 }
-
-// The longest the retrieval works between two message pumps.
-constexpr qint64 kRetrievalPumpMs = 25;
 
 } // namespace
 
@@ -141,7 +140,7 @@ bool ReferenceRetrieval::Run(const QStringList &values)
         line(l);
         if (lineDone)
             lineDone(++done);
-        if (sincePump_.elapsed() >= kRetrievalPumpMs) {
+        if (sincePump_.elapsed() >= pumpIntervalMs) {
             ProcMsgs(); // the window's Cancel, closing tabs and painting get their turn
             sincePump_.start();
         }

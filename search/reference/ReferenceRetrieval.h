@@ -46,6 +46,10 @@ public:
     // a run there).
     static inline std::function<void(int linesDone)> lineDone;
 
+    // The longest the retrieval works between two message pumps (0: after
+    // every line).
+    static int pumpIntervalMs;
+
 private:
     struct Pair {
         Book *book;

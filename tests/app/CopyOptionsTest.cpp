@@ -71,13 +71,13 @@ protected:
         ASSERT_GE(row, 0) << text.toStdString();
         QTest::mouseClick(box, Qt::LeftButton);
         QAbstractItemView *list = box->view();
-        ASSERT_TRUE(qvtest::waitFor([&] { return list->isVisible(); }, 5000));
+        ASSERT_TRUE(qvtest::waitFor([&] { return list->isVisible(); }));
         // The list takes no release until a double click's time has passed.
         QTest::qWait(QApplication::doubleClickInterval() + 100);
         const QModelIndex index = box->model()->index(row, 0);
         list->scrollTo(index);
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(index).center());
-        ASSERT_TRUE(qvtest::waitFor([&] { return !list->isVisible(); }, 5000));
+        ASSERT_TRUE(qvtest::waitFor([&] { return !list->isVisible(); }));
         ASSERT_EQ(box->currentText(), text);
     }
 

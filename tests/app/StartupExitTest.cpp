@@ -4,11 +4,12 @@
 #include "viewer/main/QuorvRV.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
+#include <QThread>
 #include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
 
 using namespace qv;
@@ -26,24 +27,27 @@ protected:
                                      throw std::runtime_error("boom");
                              });
     }
-    // Runs the start-up with the program's loop; a loop that would never end
-    // is ended after 5 s and reported as -2.
-    int run(const QList<StageEntry> &stages, qint64 *ms)
+    // Runs the start-up with the program's loop; once that loop runs (this
+    // thread's loop level says so), `inLoop` is called from it. A loop that
+    // never ends is ended after two minutes, as a hang, and reported as -3.
+    int run(const QList<StageEntry> &stages, const std::function<void()> &inLoop)
     {
-        bool guardFired = false;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (QThread::currentThread()->loopLevel() == 0)
+                return; // the stages serving events, not the program's loop
+            watch.stop();
+            loopRan = true;
+            inLoop();
+        });
+        watch.start(0);
         QTimer guard;
         guard.setSingleShot(true);
-        QObject::connect(&guard, &QTimer::timeout, [&] {
-            guardFired = true;
-            QApplication::exit(-2);
-        });
-        guard.start(5000);
-        QElapsedTimer t;
-        t.start();
-        const int rc = RunStartup(stages, [] { return RunProgramLoop({}); });
-        *ms = t.elapsed();
-        return guardFired ? -2 : rc;
+        QObject::connect(&guard, &QTimer::timeout, [] { QApplication::exit(-3); });
+        guard.start(120000);
+        return RunStartup(stages, [] { return RunProgramLoop({}); });
     }
+    bool loopRan = false;
 };
 
 } // namespace
@@ -52,10 +56,10 @@ TEST_F(StartupExitTest, WithoutAnyWindowShownTheProgramEndsAtOnce)
 {
     for (const char *stage : {"Initialize", "Data", "Viewer"}) {
         SCOPED_TRACE(stage);
-        qint64 ms = 0;
-        EXPECT_EQ(run(failingAt(QString::fromLatin1(stage)), &ms), 1);
+        loopRan = false;
+        EXPECT_EQ(run(failingAt(QString::fromLatin1(stage)), [] { QApplication::exit(-2); }), 1);
+        EXPECT_FALSE(loopRan) << "a loop nothing could end was run";
         EXPECT_EQ(Viewer, nullptr);
-        EXPECT_LT(ms, 4000);
         DestroyProgramWindows();
     }
 }
@@ -64,7 +68,7 @@ TEST_F(StartupExitTest, AWindowShownWithoutTheMainWindowKeepsTheLoopUntilItClose
 {
     QWidget message;
     message.show();
-    QTimer::singleShot(50, &message, [&message] { message.close(); });
-    qint64 ms = 0;
-    EXPECT_EQ(run(failingAt(QStringLiteral("Viewer")), &ms), 0);
+    // Closed from inside the loop: the last window closing ends it.
+    EXPECT_EQ(run(failingAt(QStringLiteral("Viewer")), [&message] { message.close(); }), 0);
+    EXPECT_TRUE(loopRan);
 }

@@ -49,6 +49,34 @@ QString logText()
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }
 
+// The warnings Qt reports while one of these lives.
+class CapturedWarnings
+{
+public:
+    CapturedWarnings()
+    {
+        texts_().clear();
+        previous_ = qInstallMessageHandler(&CapturedWarnings::take);
+    }
+    ~CapturedWarnings() { qInstallMessageHandler(previous_); }
+    CapturedWarnings(const CapturedWarnings &) = delete;
+    CapturedWarnings &operator=(const CapturedWarnings &) = delete;
+    QStringList texts() const { return texts_(); }
+
+private:
+    static QStringList &texts_()
+    {
+        static QStringList texts;
+        return texts;
+    }
+    static void take(QtMsgType type, const QMessageLogContext &, const QString &text)
+    {
+        if (type == QtWarningMsg)
+            texts_() << text;
+    }
+    QtMessageHandler previous_ = nullptr;
+};
+
 class StartupTest : public qvtest::StartupFixture
 {
 protected:
@@ -120,6 +148,21 @@ TEST_F(StartupTest, AllWindowsInOrderWithTheirClassesAndNames)
     KeptTabsDuty *kept = Viewer->peer<KeptTabsDuty>();
     Viewer->attach<KeptTabsDuty>(nullptr);
     EXPECT_EQ(Viewer->MissingPeers(), QStringList{QString::fromLatin1(typeid(KeptTabsDuty).name())});
+#ifdef QT_NO_DEBUG
+    // Asked for, the missing one is a wiring fault the program reports (a
+    // debug build stops on it); a peer the program may lack is not.
+    {
+        const CapturedWarnings warnings;
+        EXPECT_EQ(Viewer->peer<KeptTabsDuty>(), nullptr);
+        EXPECT_EQ(Viewer->peer<KeptTabsDuty>(), nullptr);
+        DirectoryPickerWindow *picker = Viewer->peer<DirectoryPickerWindow>();
+        Viewer->attach<DirectoryPickerWindow>(nullptr);
+        EXPECT_EQ(Viewer->peer<DirectoryPickerWindow>(), nullptr);
+        Viewer->attach<DirectoryPickerWindow>(picker);
+        EXPECT_EQ(warnings.texts(), QStringList{QStringLiteral("The main window has no %1 attached")
+                                                    .arg(QString::fromLatin1(typeid(KeptTabsDuty).name()))});
+    }
+#endif
     Viewer->attach<KeptTabsDuty>(kept);
 }
 

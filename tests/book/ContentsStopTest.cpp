@@ -4,7 +4,6 @@
 #include "book/contents/ContentsModel.h"
 #include "book/contents/QXTreeViewItem.h"
 
-#include <QElapsedTimer>
 #include <atomic>
 
 using namespace qv;
@@ -30,54 +29,56 @@ const Book &longBook()
     return *b;
 }
 
-// Runs the build; the flag the close command sets goes up when the verse
-// step starts when closeInVerses is set. Returns the ms from the start of the
-// verse step to the end (the steps before it are the same in every run, and
-// on a busy machine their time would drown the difference) and whether it
-// ended with "Aborted".
-qint64 build(bool closeInVerses, bool *aborted, int *stopAsks)
+constexpr int kVerses = 20 * 250;
+
+struct Build {
+    bool aborted = false;
+    int asksInVerseStep = 0; // how often the verse step looked at the closing flag
+};
+
+// Runs the build; with closeInVerses the flag the close command sets is up
+// from the start of the verse step.
+Build build(bool closeInVerses)
 {
     std::atomic<bool> flag{false};
+    std::atomic<bool> inVerseStep{false};
     std::atomic<int> asks{0};
-    QElapsedTimer t;
     BookLoadHooks hooks;
     hooks.state = [&](const QString &s) {
-        if (s != QLatin1String("Adding Chapter/Verse to TreeView"))
-            return;
-        t.start();
-        if (closeInVerses)
+        inVerseStep = s == QLatin1String("Adding Chapter/Verse to TreeView");
+        if (inVerseStep && closeInVerses)
             flag = true;
     };
     hooks.closing = [&] { return flag.load(); };
     hooks.stopping = [&] {
-        ++asks;
+        if (inVerseStep)
+            ++asks;
         return flag.load();
     };
-    *aborted = false;
+    Build b;
     try {
         BookLoadSnapshot snap;
         BuildContentsModel(const_cast<Book &>(longBook()), snap, hooks);
     } catch (const BookLoadError &e) {
-        *aborted = e.message() == QLatin1String("Aborted");
+        b.aborted = e.message() == QLatin1String("Aborted");
     }
-    if (stopAsks)
-        *stopAsks = asks;
-    return t.isValid() ? t.elapsed() : -1;
+    b.asksInVerseStep = asks;
+    return b;
 }
 
 } // namespace
 
+// The verse texts' threads look at the flag at least every 64 verses and give
+// up at the first look that finds it up, so a close stops the step within a
+// few verses of work (how soon, in time, is a figure of bench/load).
 TEST(ContentsStop, ClosingDuringTheVerseStepStopsItAtOnce)
 {
-    longBook(); // made before anything is timed
-    bool aborted = true;
-    const qint64 whole = build(false, &aborted, nullptr);
-    EXPECT_FALSE(aborted);
-    ASSERT_GE(whole, 0) << "no verse step";
-    int asks = 0;
-    const qint64 stopped = build(true, &aborted, &asks);
-    EXPECT_TRUE(aborted);
+    const Build whole = build(false);
+    EXPECT_FALSE(whole.aborted);
+    EXPECT_GE(whole.asksInVerseStep, kVerses / 64) << "the flag is not looked at while the texts are worked out";
+    const Build stopped = build(true);
+    EXPECT_TRUE(stopped.aborted);
     // Each of the few threads sees the flag on its first look and gives up.
-    EXPECT_LE(asks, 8);
-    EXPECT_LT(stopped * 5, whole + 5) << "verse step " << whole << " ms, stopped after " << stopped << " ms";
+    EXPECT_GE(stopped.asksInVerseStep, 1);
+    EXPECT_LE(stopped.asksInVerseStep, 8);
 }

@@ -114,7 +114,7 @@ TEST(PlayListRecorder, OnlyRegularFilesOfBoundedSizeAreRead)
         const bool known = t.isRecorded(fifo, QStringLiteral("012 Holy.mp3"), 1000);
         return std::make_pair(known, t.recordPlayed(fifo, PlayEntry{QStringLiteral("012 Holy.mp3"), 1000, 3}));
     });
-    if (reading.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+    if (reading.wait_for(std::chrono::seconds(120)) != std::future_status::ready) { // a hang guard
         // Frees the blocked reader or writer so the test can end.
         const int r = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK);
         const int w = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);

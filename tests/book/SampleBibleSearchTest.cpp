@@ -15,7 +15,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QSet>
@@ -213,17 +212,22 @@ TEST(SampleKJV, PhraseAndReferences)
     EXPECT_EQ(verses, (QStringList{"John 3:16", "Genesis 1:1", "Genesis 1:2", "Genesis 1:3"}));
 }
 
-TEST(SampleKJV, LongRepeatedQueryEndsSoonAndGivesTheProgramTurns)
+// 20,000 words pasted: the search walks the places of its two distinct words,
+// not each word as often as it was typed (each "the" once walked every place
+// of the word: seconds). The search gives the caller a turn between its
+// terms and within its long walks, so the turns count its work. (How long it
+// takes is the case "pasted_the_lord" of bench/search.)
+TEST(SampleKJV, LongRepeatedQuerySearchesEachWordOnceAndGivesTheProgramTurns)
 {
     Book *bk = sampleBook(QStringLiteral("King James Version"));
     if (!bk)
         GTEST_SKIP() << "sample book not made";
-    // 20,000 words pasted: each "the" once walked every place of the word.
     QString query;
     for (int i = 0; i < 10000; ++i)
         query += QStringLiteral("the lord ");
     auto once = simpleRequest(*bk, QStringLiteral("the lord"));
-    const QList<SearchHit> want = PerformSearch(*bk, *once);
+    int turnsOnce = 0;
+    const QList<SearchHit> want = PerformSearch(*bk, *once, nullptr, [&] { ++turnsOnce; });
     ASSERT_GT(want.size(), 5000);
 
     // The caller's turns handle its messages, as the search run's do: a
@@ -235,15 +239,13 @@ TEST(SampleKJV, LongRepeatedQueryEndsSoonAndGivesTheProgramTurns)
     timer.start(0);
     int turns = 0;
     auto req = simpleRequest(*bk, query);
-    QElapsedTimer clock;
-    clock.start();
     const QList<SearchHit> got = PerformSearch(*bk, *req, nullptr, [&] {
         ++turns;
         QCoreApplication::processEvents();
     });
-    // Far above what it takes (milliseconds), far below the seconds it took.
-    EXPECT_LT(clock.elapsed(), 3000);
     EXPECT_EQ(got, want);
     EXPECT_GT(turns, 0);
+    EXPECT_LE(turns, 10 * turnsOnce + 10)
+        << "the words typed again were searched again (" << turnsOnce << " turns for the two words once)";
     EXPECT_TRUE(fired);
 }

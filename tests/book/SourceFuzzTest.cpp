@@ -3,7 +3,6 @@
 // its line, where there is one). Fixed seed, bounded in time.
 #include "BookTestUtil.h"
 
-#include <QElapsedTimer>
 #include <QRegularExpression>
 
 #include <cstring>
@@ -96,10 +95,8 @@ TEST(SourceFuzz, EverySourceCompilesAndLoadsOrIsRefusedWithItsName)
 {
     static const QRegularExpression named(QStringLiteral("^fz\\.qvs(:\\d+)?: \\S"));
     std::mt19937 rng(1517);
-    QElapsedTimer clock;
-    clock.start();
     int compiled = 0, refused = 0;
-    for (int i = 0; i < 3000 && clock.elapsed() < 20000; ++i) {
+    for (int i = 0; i < 3000; ++i) {
         const QByteArray bytes = i % 4 == 0 ? randomSourceText(rng) : mutateSource(QByteArray(kBase), rng);
         BookImage image;
         QString error;

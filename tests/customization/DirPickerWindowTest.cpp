@@ -6,6 +6,7 @@
 #include "FolderFixture.h"
 #include "customization/tools/DirPicker.h"
 #include "customization/tools/VideoDownload.h"
+#include "customization/tools/picker/FolderScan.h"
 #include "foundation/ui/DisplayMemoForm.h"
 #include "tests/support/lib/EventPump.h"
 #include "tests/support/lib/QtPrinters.h"
@@ -17,7 +18,6 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -26,6 +26,7 @@
 #include <QSplitter>
 #include <QStyleOptionButton>
 #include <QTreeWidget>
+#include <algorithm>
 #include <cstdio>
 
 #include <sys/stat.h>
@@ -261,7 +262,7 @@ TEST_F(DirPickerWindowTest, SearchGoesToTheChosenDepthAndDoesNotFollowLinks)
         Program::chooseByKeys(p.cbDepth, QString::fromLatin1(c.depth));
         Program::click(p.btSearch);
         EXPECT_TRUE(p.rSearch->isVisible());
-        ASSERT_TRUE(qvtest::pumpUntil([&] { return !p.searchRunning() && !p.rSearch->isVisible(); }, 20000));
+        ASSERT_TRUE(qvtest::pumpUntil([&] { return !p.searchRunning() && !p.rSearch->isVisible(); }));
         EXPECT_EQ(deepest(), c.level) << c.depth;
     }
     EXPECT_EQ(childTexts(childNamed(root, "d1")), QStringList{"d2"}); // the link is not a folder here
@@ -308,7 +309,7 @@ TEST_F(DirPickerWindowTest, SearchDoesNotEnterTheKernelsFileSystems)
     QTreeWidgetItem *root = checkRoot(p);
     ASSERT_NE(root, nullptr);
     Program::click(p.btSearch);
-    ASSERT_TRUE(qvtest::pumpUntil([&] { return !p.searchRunning() && !p.rSearch->isVisible(); }, 20000));
+    ASSERT_TRUE(qvtest::pumpUntil([&] { return !p.searchRunning() && !p.rSearch->isVisible(); }));
     QTreeWidgetItem *b = childNamed(childNamed(childNamed(root, "data"), "a"), "b");
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(childTexts(b), QStringList{"c"}); // searched down
@@ -384,7 +385,10 @@ TEST_F(DirPickerWindowTest, BannerCancelStopsTheSearchAndCloseJoinsIt)
     EXPECT_FALSE(p.rSearch->isVisible());
     const int afterCancel = nodeCount(root);
     EXPECT_LT(afterCancel, kAll);
-    QTest::qWait(50);
+    // The scan reports its end behind its last batch: whatever is still
+    // queued now adds nothing.
+    QCoreApplication::sendPostedEvents();
+    QApplication::processEvents();
     EXPECT_EQ(nodeCount(root), afterCancel);
     // Searching again lists what was cut short, without doubles.
     Program::click(p.btSearch);
@@ -404,44 +408,47 @@ TEST_F(DirPickerWindowTest, BannerCancelStopsTheSearchAndCloseJoinsIt)
     EXPECT_FALSE(p.rSearch->isVisible());
 }
 
+// The folders come in batches, and what the program posts while the first
+// shows is handled long before the last (how long the main thread is held
+// is a figure of bench/picker).
 TEST_F(DirPickerWindowTest, RootWithTwentyThousandFoldersKeepsTheWindowResponsive)
 {
-    QElapsedTimer made;
-    made.start();
-    for (int i = 0; i < 20000; ++i)
+    constexpr int kFolders = 20000;
+    for (int i = 0; i < kFolders; ++i)
         ASSERT_TRUE(QDir().mkdir(t.path() + QStringLiteral("/f%1").arg(i, 5, 10, QLatin1Char('0'))));
-    std::printf("[ fixture  ] 20000 folders made in %lld ms\n", static_cast<long long>(made.elapsed()));
     start(t.path());
     TDirectoryPicker &p = openFromPlus();
     QListWidgetItem *item = p.lbRoots->item(0);
     const QRect r = p.lbRoots->visualItemRect(item);
-    QElapsedTimer gap;
-    QElapsedTimer all;
-    qint64 longest = 0;
-    QTimer tick;
-    QObject::connect(&tick, &QTimer::timeout, [&] { longest = std::max(longest, gap.restart()); });
-    QList<int> seen;
+    QList<int> batches;   // how many of the starting point's folders came at a time
+    int shownAtTurn = -1; // its folders when the program's turn came
+    QObject turn;
+    QObject::connect(p.tvDirs->model(), &QAbstractItemModel::rowsInserted, &turn,
+                     [&](const QModelIndex &parent, int first, int last) {
+                         QTreeWidgetItem *root = p.rootNodeOf(item);
+                         if (!root || parent != p.tvDirs->indexFromItem(root))
+                             return;
+                         batches << last - first + 1;
+                         if (batches.size() == 1)
+                             QMetaObject::invokeMethod(
+                                 &turn, [&] { shownAtTurn = root->childCount(); }, Qt::QueuedConnection);
+                     });
     QTest::mouseClick(p.lbRoots->viewport(), Qt::LeftButton, {}, QPoint(r.left() + r.height() / 2, r.center().y()));
     QTreeWidgetItem *root = p.rootNodeOf(item);
     ASSERT_NE(root, nullptr);
-    gap.start();
-    all.start();
-    tick.start(5);
-    ASSERT_TRUE(qvtest::pumpUntil(
-        [&] {
-            if (seen.isEmpty() || seen.last() != root->childCount())
-                seen << root->childCount();
-            return p.nodeListed(root) && !p.listingBusy();
-        },
-        60000));
-    tick.stop();
-    std::printf("[ listing  ] %lld ms, %d steps seen, longest gap %lld ms\n", static_cast<long long>(all.elapsed()),
-                int(seen.size()), static_cast<long long>(longest));
-    EXPECT_EQ(root->childCount(), 20000);
-    EXPECT_GT(seen.size(), 10) << "the folders arrive in batches";
-    EXPECT_LT(longest, 1000) << "the main thread was held " << longest << " ms";
+    ASSERT_TRUE(qvtest::pumpUntil([&] { return p.nodeListed(root) && !p.listingBusy(); }));
+    EXPECT_EQ(root->childCount(), kFolders);
     EXPECT_EQ(root->child(0)->text(0), QStringLiteral("f00000"));
-    EXPECT_EQ(root->child(19999)->text(0), QStringLiteral("f19999"));
+    EXPECT_EQ(root->child(kFolders - 1)->text(0), QStringLiteral("f19999"));
+    // Never more than a batch at a time, however fast the listing thread.
+    EXPECT_GE(batches.size(), kFolders / picker::FolderScan::kBatchSize);
+    EXPECT_LE(*std::max_element(batches.begin(), batches.end()), picker::FolderScan::kBatchSize);
+    // The listing thread runs only a few batches ahead of the window: ahead of
+    // the program's turn wait at most as many wake-ups as batches may be
+    // unread, each bringing at most that many batches.
+    constexpr int kUnread = picker::FolderScan::kMaxUnread;
+    EXPECT_GT(shownAtTurn, 0);
+    EXPECT_LE(shownAtTurn, (kUnread + 2) * kUnread * picker::FolderScan::kBatchSize);
 }
 
 TEST_F(DirPickerWindowTest, SplittersStayInRangeAndAreRemembered)

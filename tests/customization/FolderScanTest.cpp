@@ -170,7 +170,7 @@ TEST(FolderScan, SkippedMountsAreShownButNotEntered)
     ScanStart start{1, r, 24, false, makeRule(".", "mp3")};
     start.skip = std::make_shared<const QSet<QString>>(QSet<QString>{r + "/proc", r + "/sys"});
     col.scan.enqueue({start});
-    ASSERT_TRUE(qvtest::pumpUntil([&] { return col.idles > 0; }, 10000));
+    ASSERT_TRUE(qvtest::pumpUntil([&] { return col.idles > 0; }));
     EXPECT_EQ(col.found(), (QStringList{r + "/home", r + "/proc", r + "/sys", r + "/home/me", r + "/home/me/music"}));
     EXPECT_EQ(col.listed(), (QStringList{r, r + "/home", r + "/home/me", r + "/home/me/music"}));
     for (const ScanBatch &b : col.batches)
@@ -218,7 +218,7 @@ TEST(FolderScan, LinkLoopEndsAndIsNotEntered)
     ASSERT_TRUE(QFile::link(t.path() + "/a", t.path() + "/a/b/up"));
     Collector col;
     col.scan.enqueue({ScanStart{1, t.path(), 24, false, makeRule(".", "*")}});
-    ASSERT_TRUE(qvtest::pumpUntil([&] { return col.idles > 0; }, 10000));
+    ASSERT_TRUE(qvtest::pumpUntil([&] { return col.idles > 0; }));
     EXPECT_EQ(col.found(), (QStringList{t.path() + "/a", t.path() + "/a/b"}));
 }
 
@@ -262,7 +262,7 @@ TEST(FolderScan, CancelRightAfterEnqueueStillEnds)
         Collector col;
         col.scan.enqueue({ScanStart{1, t.path(), 5, false, makeRule(".", "*")}});
         col.scan.cancel(); // the worker may not have taken the start yet
-        ASSERT_TRUE(qvtest::pumpUntil([&] { return !col.scan.busy(); }, 5000)) << round;
+        ASSERT_TRUE(qvtest::pumpUntil([&] { return !col.scan.busy(); })) << round;
         EXPECT_EQ(col.idles, 1);
     }
 }

@@ -34,6 +34,7 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTest>
+#include <QThread>
 
 using namespace qv;
 
@@ -42,7 +43,7 @@ namespace {
 // Runs the event loop until the formatting thread has handed over everything.
 void waitForView(TInspectFileForm &w)
 {
-    const QDeadlineTimer guard(60000); // only against a hang
+    const QDeadlineTimer guard(120000); // only against a hang
     while (w.fmtthrd->running() && !guard.hasExpired())
         QApplication::processEvents(QEventLoop::AllEvents, 5);
     ASSERT_FALSE(guard.hasExpired());
@@ -519,14 +520,19 @@ TEST_F(InspectFormTest, FormattingThreadIsJoinedOnHideAndOnClose)
     openFile("huge.quorvel");
     click(w->cbUnzip);
     click(w->rbBin16);
-    const QDeadlineTimer guard(60000);
-    while (w->Dump->document().count() < 8 && !guard.hasExpired())
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
-    ASSERT_TRUE(w->fmtthrd->running()) << "the dump ended before it could be stopped";
+    // The thread fills its queue and waits there: the main thread, which
+    // takes the pieces, serves no events meanwhile.
+    const QDeadlineTimer guard(120000); // only against a hang
+    while (w->fmtthrd->queued() < inspect::FormatThread::kQueueLimit && !guard.hasExpired())
+        QThread::yieldCurrentThread();
+    ASSERT_EQ(w->fmtthrd->queued(), inspect::FormatThread::kQueueLimit);
+    ASSERT_TRUE(w->fmtthrd->running());
     w->hide();
     EXPECT_FALSE(w->fmtthrd->running());
     const int items = w->Dump->document().count();
-    QTest::qWait(50);
+    // What the thread posted before the join is handled now, and adds nothing.
+    QCoreApplication::sendPostedEvents();
+    QApplication::processEvents();
     EXPECT_EQ(w->Dump->document().count(), items); // nothing lands after the join
 
     // Choosing another view stops the running one first; closing the window mid-dump joins too.
@@ -573,7 +579,7 @@ TEST(InspectFromMainWindow, CtrlIOpensTheInspector)
          {"InspectFile", [&port]() -> QObject * { return InspectFileForm = TBase::Make<TInspectFileForm>(port); }}});
     qvtest::showViewer(*viewer);
     viewer->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(viewer.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(viewer.get(), 120000));
     ASSERT_NE(InspectFileForm, nullptr);
     EXPECT_FALSE(InspectFileForm->isVisible());
 

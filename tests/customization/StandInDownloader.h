@@ -38,7 +38,7 @@ inline QList<QStringList> runWithStandInDownloader(const QString &script, const 
     p.setProcessEnvironment(env);
     p.setWorkingDirectory(workDir);
     p.start(bash, {script});
-    EXPECT_TRUE(p.waitForFinished(20000));
+    EXPECT_TRUE(p.waitForFinished(120000));
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
     QFile f(log);
     if (f.open(QIODevice::ReadOnly))

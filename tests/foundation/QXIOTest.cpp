@@ -194,7 +194,7 @@ TEST(Wrap, HostileTextStaysInertInAShell)
     QProcess sh;
     sh.setWorkingDirectory(dir.path());
     sh.start(QStringLiteral("sh"), {QStringLiteral("run.sh")});
-    ASSERT_TRUE(sh.waitForFinished(30000));
+    ASSERT_TRUE(sh.waitForFinished(120000));
     EXPECT_EQ(sh.exitCode(), 0) << sh.readAllStandardError().toStdString();
 
     QStringList expected;

@@ -26,13 +26,13 @@ using qv::probeMediaFile;
 
 namespace {
 
-// Probes on a thread of its own; a probe still running after 20 s is freed
+// Probes on a thread of its own; a probe still running after two minutes is freed
 // and reported as stuck: the FIFO it waits on is opened and closed at the
 // other end until its open or read returns.
 MediaProbe probeOrFree(const QString &path, const QString &fifo, bool *stuck)
 {
     auto probe = std::async(std::launch::async, [path] { return probeMediaFile(path); });
-    *stuck = probe.wait_for(std::chrono::seconds(20)) != std::future_status::ready;
+    *stuck = probe.wait_for(std::chrono::seconds(120)) != std::future_status::ready;
     const QByteArray name = QFile::encodeName(fifo);
     while (probe.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) {
         for (const int mode : {O_WRONLY | O_NONBLOCK, O_RDONLY | O_NONBLOCK}) {

@@ -4,6 +4,7 @@
 
 #include "tests/support/lib/EventPump.h"
 #include "tests/support/lib/MediaFiles.h"
+#include "tests/support/lib/QtPrinters.h"
 #include "tests/support/lib/TempDir.h"
 
 #include <QDir>
@@ -12,6 +13,9 @@
 #include <QWidget>
 
 #include <gtest/gtest.h>
+
+#include <iterator>
+#include <utility>
 
 using namespace qv;
 using qvtest::pumpUntil;
@@ -35,9 +39,18 @@ protected:
     {
         bool failed = false;
         const auto c = QObject::connect(&p, &IMediaPlayer::errorOccurred, &p, [&failed] { failed = true; });
-        EXPECT_TRUE(pumpUntil([&] { return failed || p.duration() > 0; }, 10000));
+        EXPECT_TRUE(pumpUntil([&] { return failed || p.duration() > 0; }));
         QObject::disconnect(c);
         EXPECT_FALSE(failed) << "the file did not load";
+    }
+    // Plays the loaded file's last tenth to its end: whatever the back end
+    // still had to report of an earlier file has come by then.
+    void playLastTenthToTheEnd(QtMediaPlayer &p)
+    {
+        p.setPosition(p.duration() * 9 / 10);
+        p.play();
+        EXPECT_EQ(p.state(), IMediaPlayer::State::Playing);
+        EXPECT_TRUE(pumpUntil([&] { return p.state() == IMediaPlayer::State::Stopped; }));
     }
 
     qvtest::TempDir dir;
@@ -75,28 +88,35 @@ TEST_F(QtMediaPlayerTest, BadFilesReportOneErrorAndUnload)
     const QString cases[] = {dir.file(QStringLiteral("missing.wav")), dirPath, dir.file(QStringLiteral("noise.wav")),
                              dir.file(QStringLiteral("cut.wav")), dir.file(QStringLiteral("empty.mp3"))};
     QtMediaPlayer p;
+    // Each report with the file open when it came.
+    QString current;
+    QList<std::pair<QString, QString>> errors;
+    QObject::connect(&p, &IMediaPlayer::errorOccurred, &p, [&](const QString &m) { errors.append({current, m}); });
     for (const QString &path : cases) {
         SCOPED_TRACE(path.toStdString());
-        QStringList errors;
-        const auto c =
-            QObject::connect(&p, &IMediaPlayer::errorOccurred, &p, [&errors](const QString &m) { errors.append(m); });
+        const qsizetype before = errors.size();
+        current = path;
         p.open(path);
         p.play();
-        EXPECT_TRUE(errors.isEmpty()) << "reported from inside the call";
-        EXPECT_TRUE(pumpUntil([&] { return !errors.isEmpty(); }, 10000));
-        // Back-ends report one fault several times; the player passes on one.
-        pumpUntil([] { return false; }, 300);
-        ASSERT_EQ(errors.size(), 1);
-        EXPECT_FALSE(errors[0].isEmpty());
+        EXPECT_EQ(errors.size(), before) << "reported from inside the call";
+        ASSERT_TRUE(pumpUntil([&] { return errors.size() > before; }));
+        EXPECT_FALSE(errors.last().second.isEmpty());
         EXPECT_EQ(p.file(), QString());
         EXPECT_EQ(p.state(), IMediaPlayer::State::Stopped);
-        QObject::disconnect(c);
     }
 
-    // A good file loads after the bad ones.
-    p.open(dir.file(QStringLiteral("one.wav")));
+    // A good file loads after the bad ones and plays to its end.
+    current = dir.file(QStringLiteral("one.wav"));
+    p.open(current);
     waitForLoad(p);
     EXPECT_NEAR(double(p.duration()), 1000.0, 50.0);
+    playLastTenthToTheEnd(p);
+    // Back-ends report one fault several times; the player passed on one a file.
+    QStringList reported;
+    for (const auto &e : std::as_const(errors))
+        reported << e.first;
+    EXPECT_EQ(reported, QStringList(std::begin(cases), std::end(cases)));
+    EXPECT_EQ(p.file(), current);
 }
 
 // A good file opened straight after one that fails stays loaded: the
@@ -116,7 +136,7 @@ TEST_F(QtMediaPlayerTest, AGoodFileRightAfterABadOneStaysLoaded)
         p.open(path);
         p.open(dir.file(QStringLiteral("one.wav")));
         waitForLoad(p);
-        pumpUntil([] { return false; }, 300);
+        playLastTenthToTheEnd(p);
         EXPECT_TRUE(errors.isEmpty()) << errors.join(u'|').toStdString();
         EXPECT_EQ(p.file(), dir.file(QStringLiteral("one.wav")));
         EXPECT_NEAR(double(p.duration()), 1000.0, 50.0);
@@ -140,7 +160,7 @@ TEST_F(QtMediaPlayerTest, PlaysToTheEndAndStopsThere)
     EXPECT_EQ(p.state(), IMediaPlayer::State::Playing);
     delete host;
     EXPECT_FALSE(surface);
-    ASSERT_TRUE(pumpUntil([&] { return p.state() == IMediaPlayer::State::Stopped; }, 10000));
+    ASSERT_TRUE(pumpUntil([&] { return p.state() == IMediaPlayer::State::Stopped; }));
     EXPECT_EQ(states.first(), IMediaPlayer::State::Playing);
     EXPECT_EQ(states.last(), IMediaPlayer::State::Stopped);
     // The position stays at the end, so the caller knows to rewind.

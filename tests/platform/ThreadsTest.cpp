@@ -232,7 +232,7 @@ TEST(StartWorker, RunsOffTheMainThreadAndReportsWhatItThrows)
         done.set();
         throw std::runtime_error("scan failed");
     });
-    ASSERT_TRUE(done.wait(20000));
+    ASSERT_TRUE(done.wait(120000));
     // The report comes from the worker; give it the time to get there.
     ASSERT_TRUE(pumpUntil([&] {
         std::lock_guard lk(reportsMutex);
@@ -306,7 +306,7 @@ TEST(Workers, WaitForWorkersWaitsForEveryRunningOneOrGivesUp)
     });
     EXPECT_FALSE(waitForWorkers(50)); // still blocked
     release.set();
-    EXPECT_TRUE(waitForWorkers(10000));
+    EXPECT_TRUE(waitForWorkers(120000));
     EXPECT_TRUE(ended.load());
     EXPECT_TRUE(waitForWorkers(0)); // nothing left running
 }

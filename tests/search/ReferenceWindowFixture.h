@@ -21,6 +21,7 @@ protected:
     void TearDown() override
     {
         qv::lectionary::TimeoutMs = 10000;
+        qv::ReferenceRetrieval::pumpIntervalMs = 25;
         qv::RetrieveTabCounter = 1;
         delete qv::ByReference;
         qv::ByReference = nullptr;

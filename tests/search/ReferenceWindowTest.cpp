@@ -464,7 +464,8 @@ QString manyReferences(int n)
 }
 
 // Runs action once, from inside the retrieval's message pump, when at least
-// `tabs` reference tabs exist.
+// `tabs` reference tabs exist. With the retrieval's pump interval at 0 it
+// pumps after every line, so the action comes at that line.
 class DuringRetrieval : public QObject
 {
 public:
@@ -477,7 +478,7 @@ public:
             fired = true;
             action();
         });
-        timer_.start(2);
+        timer_.start(0);
     }
     bool fired = false;
 
@@ -499,6 +500,8 @@ TEST_F(ReferenceWindowTest, ABookClosedDuringARetrievalIsHeldUntilItEndsAndNotUs
     ASSERT_TRUE(alphaTab);
 
     const int lines = 30;
+    ReferenceRetrieval::pumpIntervalMs = 0;
+    viewer->ClosingTabs()->setDelays(0, 0); // a closed tab is due at once, its steps without pauses
     showAndTypeReference(manyReferences(lines));
     bool busyWhenClosed = false;
     int tabsWhenClosed = 0;
@@ -508,7 +511,8 @@ TEST_F(ReferenceWindowTest, ABookClosedDuringARetrievalIsHeldUntilItEndsAndNotUs
                                   QTest::mouseClick(alphaTab->btClose, Qt::LeftButton);
                                   busyWhenClosed = alphaTab->isBusy();
                                   // The closing queue gets its turn while the retrieval still runs.
-                                  QTest::qWait(400);
+                                  viewer->ClosingTabs()->poll();
+                                  QApplication::processEvents();
                                   EXPECT_TRUE(alphaTab) << "the book's tab is taken apart while the retrieval uses it";
                               });
     clickRetrieve();
@@ -543,6 +547,7 @@ TEST_F(ReferenceWindowTest, ARetrievalCanBeCancelled)
         {"closing the window", [] { ByReference->close(); }},
     };
     const int lines = 40;
+    ReferenceRetrieval::pumpIntervalMs = 0;
     for (const auto &c : cases) {
         for (TAppPanel *p : panels(ptReference))
             p->btClose->click();

@@ -300,7 +300,7 @@ TEST_F(SearchWindowsOnAPort, EachAltKeyReachesOneControlThatCanTakeFocus)
     // The keys themselves on the shown window.
     qv::TByReference *w = qv::ByReference;
     showWindow(w);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w, 120000));
     const bool tabPer = w->cbTabPer->isChecked();
     QTest::keyClick(w, Qt::Key_T, Qt::AltModifier);
     EXPECT_EQ(QApplication::focusWidget(), w->cbTabPer);

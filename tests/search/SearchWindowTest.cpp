@@ -14,7 +14,6 @@
 #include "viewer/reading/ViewerBookHost.h"
 
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -153,7 +152,9 @@ TEST_F(SearchWindowTest, ThePhraseTypedOverTwoBiblesGivesItsVersesAndAHitOpensIt
 namespace {
 
 // Runs action once, from inside the search run's message pump, when the
-// report tab has received more than `items` items.
+// report tab has received more than `items` items. With the run's pump
+// interval at 0 it pumps between any two steps, so the action comes within
+// a step of that count.
 class DuringRendering : public QObject
 {
 public:
@@ -169,7 +170,7 @@ public:
             fired = true;
             action_(r.first());
         });
-        timer_.start(5);
+        timer_.start(0);
     }
     bool fired = false;
 
@@ -196,7 +197,7 @@ TEST_F(SearchWindowTest, EscapeCancelsARunningSearch)
     if (!addSample(QStringLiteral("King James Version")))
         GTEST_SKIP() << "sample Bibles not made";
     openBooks({QStringLiteral("King James Version")});
-    SearchRun::pumpIntervalMs = 10;
+    SearchRun::pumpIntervalMs = 0;
     showAndType(QStringLiteral("the")); // a word of the book stays as typed
     EXPECT_EQ(SimpleSearch->edWords->toPlainText(), QStringLiteral("the"));
 
@@ -243,7 +244,7 @@ TEST_F(SearchWindowTest, ClosingTheReportDuringRenderingStopsTheRunAndFreesTheTa
     if (!addSample(QStringLiteral("King James Version")))
         GTEST_SKIP() << "sample Bibles not made";
     openBooks({QStringLiteral("King James Version")});
-    SearchRun::pumpIntervalMs = 10;
+    SearchRun::pumpIntervalMs = 0;
     showAndType(QStringLiteral("the "));
 
     QPointer<TAppPanel> report;
@@ -267,33 +268,31 @@ TEST_F(SearchWindowTest, ClosingTheReportDuringRenderingStopsTheRunAndFreesTheTa
     EXPECT_LT(renderedVerses(doc), 20000);
     EXPECT_FALSE(SimpleSearch->isVisible());
     // The run hands the tab over; it is destroyed shortly after.
-    EXPECT_TRUE(waitFor([&] { return report.isNull(); }, 10000));
+    EXPECT_TRUE(waitFor([&] { return report.isNull(); }));
     EXPECT_TRUE(panels(ptSearch).isEmpty());
 }
 
 // The main window closed during a search (the close button, as a user does):
-// the run ends within a second, not when the whole report is written.
+// the run ends at its next step, not when the whole report is written (how
+// soon is a figure of bench/search-report).
 TEST_F(SearchWindowTest, ClosingTheMainWindowWhileTheReportIsWrittenEndsTheRun)
 {
     if (!addSample(QStringLiteral("King James Version")))
         GTEST_SKIP() << "sample Bibles not made";
     openBooks({QStringLiteral("King James Version")});
+    SearchRun::pumpIntervalMs = 0;
     showAndType(QStringLiteral("the"));
 
-    QElapsedTimer sinceClose;
     QPointer<RichView> view;
     DuringRendering closeWindow(
         this, [this] { return panels(ptSearch); }, 400,
         [&](TAppPanel *p) {
             view = p->GetRichView();
-            sinceClose.start();
             viewer->close();
         });
     QTest::keyClick(SimpleSearch->edWords, Qt::Key_Return); // returns when the run has ended
-    const qint64 ms = sinceClose.isValid() ? sinceClose.elapsed() : -1;
     ASSERT_TRUE(closeWindow.fired);
     EXPECT_TRUE(viewer->Closing());
-    EXPECT_LT(ms, 1000);
     ASSERT_TRUE(view);
     const RichDocument &doc = view->richDocument();
     EXPECT_EQ(doc.itemText(doc.count() - 1), QStringLiteral("Cancelled"));
@@ -311,19 +310,17 @@ TEST_F(SearchWindowTest, ClosingTheMainWindowWhileSearchingMakesNoReport)
     showAndType(QStringLiteral("the"));
 
     // At the run's first message pump: the search of the book is under way.
-    QElapsedTimer sinceClose;
+    bool closed = false;
     QTimer closer;
     QObject::connect(&closer, &QTimer::timeout, [&] {
-        if (!SimpleSearch->insearch || sinceClose.isValid())
+        if (!SimpleSearch->insearch || closed)
             return;
-        sinceClose.start();
+        closed = true;
         viewer->close();
     });
     closer.start(0);
     QTest::keyClick(SimpleSearch->edWords, Qt::Key_Return);
-    const qint64 ms = sinceClose.isValid() ? sinceClose.elapsed() : -1;
-    ASSERT_GE(ms, 0);
-    EXPECT_LT(ms, 1000);
+    ASSERT_TRUE(closed);
     EXPECT_TRUE(panels(ptSearch).isEmpty());
     EXPECT_FALSE(SimpleSearch->insearch);
 }
@@ -338,7 +335,7 @@ TEST_F(SearchWindowTest, ABookClosedDuringARunIsNotUsedAfterItIsFreed)
     Book *web = books[0]->name().startsWith(QLatin1String("World")) ? books[0] : books[1];
     QPointer<TAppPanel> webTab = panelOf(qobject_cast<TabItem *>(web->HostTab));
     ASSERT_TRUE(webTab);
-    SearchRun::pumpIntervalMs = 10;
+    SearchRun::pumpIntervalMs = 0;
     showAndType(QStringLiteral("love "));
     EXPECT_EQ(SimpleSearch->edWords->toPlainText(), QStringLiteral("love "));
 
@@ -358,7 +355,7 @@ TEST_F(SearchWindowTest, ABookClosedDuringARunIsNotUsedAfterItIsFreed)
     EXPECT_TRUE(text.contains(QLatin1String("King James Version")));
     // The closed book's hits are not rendered; its tab goes once the run lets go.
     EXPECT_EQ(reportSections(reports.first()->GetRichView()->richDocument(), {books}).size(), 1);
-    EXPECT_TRUE(waitFor([&] { return webTab.isNull(); }, 10000));
+    EXPECT_TRUE(waitFor([&] { return webTab.isNull(); }));
     EXPECT_FALSE(text.contains(QLatin1String("Cancelled")));
 }
 

@@ -38,6 +38,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
+#include <QSet>
 #include <QSlider>
 #include <QTest>
 #include <QTreeWidget>
@@ -209,38 +210,39 @@ TEST_F(HymnPlayRoad, AudioVideoAndPictureLinksOfAHymn)
 
 namespace {
 
-// Follows a play against the wall clock: the position never runs ahead of
-// the clock (a silent play races to the end), keeps moving (a stalled one
-// sits still), and, with toEnd, reaches the end in about the file's time.
+// Follows a play against the wall clock until it stops, or with untilPos >= 0
+// until its position reaches untilPos. The position never runs ahead of the
+// clock (a silent play races to the end); a busy machine only makes it lag,
+// so the wait has no limit but a guard against a hang.
 struct ClockPlay {
     qint64 startPos = 0, wallMs = 0, lastPos = 0, aheadMs = 0;
     bool ended = false;
 };
 
-ClockPlay followPlay(IMediaPlayer *p, qint64 forMs, bool toEnd)
+constexpr int kPlayHangMs = 180000;
+
+ClockPlay followPlay(IMediaPlayer *p, qint64 untilPos)
 {
     ClockPlay r;
-    EXPECT_TRUE(qvtest::waitFor([&] { return p->state() == IMediaPlayer::State::Playing; }, 5000));
+    EXPECT_TRUE(qvtest::waitFor([&] { return p->state() == IMediaPlayer::State::Playing; }, kPlayHangMs));
     const qint64 start = r.startPos = p->position();
     QElapsedTimer clock;
     clock.start();
-    const qint64 limit = toEnd ? (p->duration() - start) * 2 + 3000 : forMs;
-    while (clock.elapsed() < limit) {
-        QTest::qWait(20);
-        r.lastPos = p->position();
-        r.aheadMs = std::max(r.aheadMs, r.lastPos - start - clock.elapsed());
-        if (p->state() == IMediaPlayer::State::Stopped) {
-            r.ended = true;
-            break;
-        }
-    }
+    qvtest::waitFor(
+        [&] {
+            r.lastPos = p->position();
+            r.aheadMs = std::max(r.aheadMs, r.lastPos - start - clock.elapsed());
+            r.ended = p->state() == IMediaPlayer::State::Stopped;
+            return r.ended || (untilPos >= 0 && r.lastPos >= untilPos);
+        },
+        kPlayHangMs);
     r.wallMs = clock.elapsed();
     return r;
 }
 
 void expectPlayedThrough(IMediaPlayer *p, qint64 durationMs)
 {
-    const ClockPlay r = followPlay(p, 0, true);
+    const ClockPlay r = followPlay(p, -1);
     EXPECT_TRUE(r.ended) << "still playing after " << r.wallMs << " ms at " << r.lastPos;
     EXPECT_LE(r.aheadMs, 250) << "the position ran ahead of the clock";
     EXPECT_GE(r.wallMs, durationMs - r.startPos - 300) << "ended too soon: nothing was heard";
@@ -262,8 +264,7 @@ TEST_F(HymnPlayRoad, AThreeSecondWavPlaysOnTheRealBackEnd)
     const int audio = linkTo(view, QStringLiteral("012 Holy.wav"));
     ASSERT_GE(audio, 0);
     ASSERT_TRUE(qvtest::clickRichItem(view, audio));
-    ASSERT_TRUE(
-        qvtest::waitFor([&] { return media->player()->duration() > 0 || !fakes.messages.shown.isEmpty(); }, 20000));
+    ASSERT_TRUE(qvtest::waitFor([&] { return media->player()->duration() > 0 || !fakes.messages.shown.isEmpty(); }));
     ASSERT_TRUE(fakes.messages.shown.isEmpty()) << fakes.messages.shown.first().text.toStdString();
     EXPECT_NEAR(double(media->player()->duration()), 3000.0, 100.0);
     EXPECT_EQ(btnPlay()->text(), QStringLiteral("Pause"));
@@ -274,12 +275,12 @@ TEST_F(HymnPlayRoad, AThreeSecondWavPlaysOnTheRealBackEnd)
                               .arg(media->player()->duration() / 1000));
     expectPlayedThrough(media->player(), 3000);
 
-    // Another program starts, as the shell's browser does.
+    // Another program starts, as the shell's browser does (started: it has
+    // been forked and has run its program).
     ASSERT_TRUE(QProcess::startDetached(QStringLiteral("true"), {}));
-    QTest::qWait(200);
     ASSERT_TRUE(qvtest::clickRichItem(view, audio));
-    const ClockPlay part = followPlay(media->player(), 1000, false);
-    EXPECT_FALSE(part.ended);
+    const ClockPlay part = followPlay(media->player(), 300);
+    EXPECT_FALSE(part.ended) << "stopped at " << part.lastPos;
     EXPECT_LE(part.aheadMs, 250);
     EXPECT_GE(part.lastPos, 300) << "the play does not move";
     // Stop rewinds; the bar goes back to its start.
@@ -296,9 +297,8 @@ TEST_F(HymnPlayRoad, AThreeSecondWavPlaysOnTheRealBackEnd)
     const QString noise = media_.file(QStringLiteral("audio/013 Noise.wav"));
     ASSERT_TRUE(qvtest::writeFile(noise, QByteArray(6000, '\x5a')));
     media->OpenReq(QStringLiteral("file://") + noise, links::OpenType::otInternal);
-    ASSERT_TRUE(qvtest::waitFor([&] { return !fakes.messages.shown.isEmpty(); }, 10000));
-    QTest::qWait(300);
-    ASSERT_EQ(fakes.messages.shown.size(), 1);
+    ASSERT_TRUE(qvtest::waitFor([&] { return !fakes.messages.shown.isEmpty(); }));
+    ASSERT_EQ(fakes.messages.shown.size(), 1); // and still one after the next file's whole play, below
     EXPECT_TRUE(fakes.messages.shown.first().text.startsWith(QStringLiteral("Unable to play '013 Noise.wav': ")))
         << fakes.messages.shown.first().text.toStdString();
     EXPECT_GT(fakes.messages.shown.first().text.size(), QStringLiteral("Unable to play '013 Noise.wav': ").size());
@@ -308,7 +308,7 @@ TEST_F(HymnPlayRoad, AThreeSecondWavPlaysOnTheRealBackEnd)
 
     // The good file again, then Play on the bar after a Stop: whole plays.
     ASSERT_TRUE(qvtest::clickRichItem(view, audio));
-    ASSERT_TRUE(qvtest::waitFor([&] { return media->player()->state() == IMediaPlayer::State::Playing; }, 5000));
+    ASSERT_TRUE(qvtest::waitFor([&] { return media->player()->state() == IMediaPlayer::State::Playing; }));
     QTest::mouseClick(stop, Qt::LeftButton);
     qvtest::settle();
     QTest::mouseClick(btnPlay(), Qt::LeftButton);
@@ -334,19 +334,19 @@ TEST_F(HymnPlayRoad, AnMp4PlaysInThePlayTabWithItsPicture)
     // From the first picture on, Qt's video window holds a backing store it never frees.
     [[maybe_unused]] const qvtest::LeakChecksPaused qtVideoWindow;
     ASSERT_TRUE(qvtest::clickRichItem(view, video));
-    ASSERT_TRUE(
-        qvtest::waitFor([&] { return media->player()->duration() > 0 || !fakes.messages.shown.isEmpty(); }, 20000));
+    ASSERT_TRUE(qvtest::waitFor([&] { return media->player()->duration() > 0 || !fakes.messages.shown.isEmpty(); }));
     ASSERT_TRUE(fakes.messages.shown.isEmpty()) << fakes.messages.shown.first().text.toStdString();
     EXPECT_EQ(viewer->TabControlLeft()->currentItem(), viewer->Layout().PlayTab);
     auto *surface = qobject_cast<QVideoWidget *>(media->control()->surface());
     ASSERT_NE(surface, nullptr);
     EXPECT_TRUE(surface->isVisible());
     EXPECT_GT(surface->width(), 100);
-    // Pictures of the file's size reach the surface while it plays.
-    int frames = 0;
+    // Pictures of the file's size reach the surface while it plays, and move
+    // on (a busy machine may drop some).
+    QSet<qint64> frames; // their times in the file
     QObject::connect(surface->videoSink(), &QVideoSink::videoFrameChanged, surface, [&frames](const QVideoFrame &f) {
         if (f.isValid() && f.size() == QSize(320, 240))
-            ++frames;
+            frames.insert(f.startTime());
     });
     viewer->Timer1Timer();
     viewer->Timer1Timer();
@@ -359,7 +359,7 @@ TEST_F(HymnPlayRoad, AnMp4PlaysInThePlayTabWithItsPicture)
         EXPECT_TRUE(shot.save(shots + QStringLiteral("/h2-play-mp4.png")));
     }
     expectPlayedThrough(media->player(), 2500);
-    EXPECT_GE(frames, 20) << "the picture did not move";
+    EXPECT_GE(frames.size(), 2) << "the picture did not move";
     viewer->Timer1Timer();
     EXPECT_EQ(
         playList(),

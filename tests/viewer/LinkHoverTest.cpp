@@ -52,12 +52,12 @@ protected:
         const QPoint at = whereItemShows(view, item);
         EXPECT_FALSE(at.isNull()) << "item " << item << " shows nowhere";
         QToolTip::hideText();
-        qvtest::waitFor([] { return !QToolTip::isVisible(); }, 3000);
+        qvtest::waitFor([] { return !QToolTip::isVisible(); });
         QWidget *vp = view->viewport();
         QTest::mouseMove(vp, at - QPoint(1, 0));
         QTest::mouseMove(vp, at);
         *shape = vp->cursor().shape();
-        qvtest::waitFor([] { return QToolTip::isVisible(); }, 3000);
+        qvtest::waitFor([] { return QToolTip::isVisible(); });
         return QToolTip::isVisible() ? QToolTip::text() : QString();
     }
 

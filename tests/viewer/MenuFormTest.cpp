@@ -12,6 +12,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QStyleHints>
 #include <QTest>
 #include <QTextBlock>
@@ -21,24 +22,6 @@
 #include <memory>
 
 using namespace qv;
-
-TEST(MenuRules, WindowSizeFollowsTheWidestLineWithinHalfTheWorkArea)
-{
-    // As tall as the lines and the memo's frame around them.
-    struct Case {
-        QSizeF text;
-        QRectF area;
-        QSize want;
-    } cases[] = {
-        {{150, 100}, {0, 0, 1920, 1040}, {240, 110}}, // narrow lines: the least width
-        {{300, 100}, {0, 0, 1920, 1040}, {340, 110}},
-        {{300, 100}, {0, 0, 500, 1040}, {250, 126}},   // never wider than half the work area: a scroll bar shows
-        {{240, 100}, {0, 0, 500, 1040}, {250, 110}},   // narrowed, yet the lines fit
-        {{200, 900}, {0, 0, 1920, 700.5}, {240, 701}}, // never taller than the work area
-    };
-    for (const Case &c : cases)
-        EXPECT_EQ(MenuWindowSize(c.text, c.area, 10, 16), c.want) << c.text.width() << "x" << c.text.height();
-}
 
 TEST(MenuRules, WindowStaysInsideTheWorkAreasRightAndBottom)
 {
@@ -204,9 +187,9 @@ TEST_F(MenuWindow, ShownBesideAControlAndKeptOnItsDisplay)
     EXPECT_EQ(menu->y(), corner.y());
     EXPECT_GE(menu->width(), 240);
 
-    menu->ShowMenu(QPointF(790, 590)); // bottom right corner: pulled back inside
-    EXPECT_EQ(menu->x() + menu->width(), 800);
-    EXPECT_EQ(menu->y() + menu->height(), 600);
+    menu->ShowMenu(QPointF(790, 590)); // bottom right corner: pulled back inside, frame and all
+    EXPECT_EQ(menu->frameGeometry().right() + 1, 800);
+    EXPECT_EQ(menu->frameGeometry().bottom() + 1, 600);
     const QRect before = menu->geometry();
     menu->ShowMenu(QPointF(5000, 5000)); // on no display: last size and place
     EXPECT_EQ(menu->geometry(), before);
@@ -237,18 +220,78 @@ TEST_F(MenuWindow, TheTimerPutsTheHighlightBackOnceAfterAShow)
 {
     menu->Selected = 2;
     menu->ShowMenu(QPointF(10, 10));
-    QApplication::setActiveWindow(menu.get());
-    QTest::qWait(50);
-    if (!menu->Timer1->isActive())
-        GTEST_SKIP() << "the menu window was not activated on this platform";
     ASSERT_TRUE(menu->Highlight);
     menu->Memo->moveCursor(QTextCursor::Start); // as a show can reset it
-    QTest::qWait(400);
+    // The timer runs while the window is active; its first tick puts the line back.
+    QSignalSpy ticks(menu->Timer1, &QTimer::timeout);
+    QApplication::setActiveWindow(menu.get());
+    if (!menu->Timer1->isActive())
+        GTEST_SKIP() << "the menu window was not activated on this platform";
+    ASSERT_TRUE(ticks.wait(60000));
     EXPECT_EQ(menu->Memo->textCursor().selectedText(), QString("  Settings"));
     EXPECT_FALSE(menu->Highlight);
     menu->Memo->moveCursor(QTextCursor::Start); // once only: later moves are the user's
-    QTest::qWait(400);
+    ASSERT_TRUE(ticks.wait(60000));
     EXPECT_FALSE(menu->Memo->textCursor().hasSelection());
+}
+
+// On its display the window shows every line whole: as wide as the widest
+// line (never narrower than 240 nor wider than half the display, where a
+// horizontal scroll bar shows under the lines), as tall as the lines and
+// never taller than the display, where the lines scroll.
+TEST_F(MenuWindow, TheWindowShowsItsLinesWithinItsDisplay)
+{
+    const QString shortLine = QStringLiteral("  Exit");
+    const QString longLine = QStringLiteral("  Add the chosen folders to the directory collection      Ctrl-A");
+    const struct {
+        const char *name;
+        QRect display;
+        int lines;
+        const QString *text;
+        bool widthBound, heightBound;
+    } cases[] = {
+        {"short lines", {0, 0, 1920, 1040}, 4, &shortLine, false, false},
+        {"long lines", {0, 0, 1920, 1040}, 4, &longLine, false, false},
+        {"long lines, narrow display", {0, 0, 500, 1040}, 4, &longLine, true, false},
+        {"many lines, low display", {0, 0, 1920, 300}, 60, &shortLine, false, true},
+        {"many long lines, small display", {0, 0, 500, 300}, 60, &longLine, true, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QRectF area(c.display);
+        fakes.displays.value.displays = {DisplayRect{area.x(), area.y(), area.width(), area.height()}};
+        menu->OpenMenu(nullptr);
+        for (int i = 0; i < c.lines; ++i)
+            menu->AddLine(*c.text + QString::number(i % 10), &first);
+        menu->ShowMenu(QPointF(10, 10));
+        QApplication::processEvents();
+        QPlainTextEdit *memo = menu->Memo;
+        const QScrollBar *across = memo->horizontalScrollBar();
+        const QScrollBar *down = memo->verticalScrollBar();
+        EXPECT_TRUE(c.display.contains(menu->frameGeometry()))
+            << "the window with its frame: " << menu->frameGeometry().x() << "," << menu->frameGeometry().y() << " "
+            << menu->frameGeometry().width() << "x" << menu->frameGeometry().height();
+        EXPECT_GE(menu->width(), 240);
+        EXPECT_LE(menu->width(), (c.display.width() + 1) / 2);
+        if (c.widthBound) {
+            EXPECT_EQ(menu->width(), c.display.width() / 2);
+            EXPECT_GT(across->maximum(), 0) << "the long lines fit a window of half the display";
+        } else {
+            EXPECT_EQ(across->maximum(), 0) << "the widest line is cut off";
+            EXPECT_LE(menu->width(), memo->document()->size().width() + 60) << "much wider than its lines";
+        }
+        if (c.heightBound) {
+            EXPECT_EQ(menu->frameGeometry().height(), c.display.height());
+            EXPECT_GT(down->maximum(), 0);
+            continue;
+        }
+        EXPECT_EQ(down->maximum(), 0) << "not every line shows";
+        double lines = 0;
+        for (QTextBlock b = memo->document()->begin(); b.isValid(); b = b.next())
+            lines += memo->document()->documentLayout()->blockBoundingRect(b).height();
+        const int bar = across->isVisible() ? across->height() : 0;
+        EXPECT_LE(menu->height(), lines + lines / c.lines + bar) << "more than a line's worth of room under the lines";
+    }
 }
 
 // The window is as tall as its lines in the menu's font: every line shows,

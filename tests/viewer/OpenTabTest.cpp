@@ -329,9 +329,11 @@ TEST_F(OpenTabTest, StartUpShowsTheHelpBookWhenTheSettingsSaySo)
     auto *tv = qobject_cast<QTreeWidget *>(help->TreeView);
     ASSERT_TRUE(tv);
     EXPECT_TRUE(tv->topLevelItem(1)->isExpanded());
-    // Asking again shows the open book; nothing is loaded twice.
+    // Asking again shows the open book; nothing is loaded twice (a load
+    // would be under way by now).
     utility().btHelp->click();
     QApplication::processEvents();
+    EXPECT_EQ(loading().OpeningBooks, 0);
     EXPECT_EQ(viewer->Books().size(), 1);
 }
 

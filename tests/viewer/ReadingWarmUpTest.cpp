@@ -6,7 +6,6 @@
 #include "tests/viewer/ViewerFixture.h"
 #include "viewer/main/QuorvRV.h"
 
-#include <QTimer>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -15,13 +14,18 @@ using namespace qv;
 
 namespace {
 
-// Notes whether the window had been exposed before the warm-up ended, and
-// whether a throw-away view (a rich view of no window) came to life.
+// Notes whether the window had been exposed before the warm-up ended, whether
+// a throw-away view (a rich view of no window) came to life, and the warm-up's
+// steps (each a queued call it makes to itself): a call of ours posted as one
+// step begins must have run before the next one does.
 struct Watch : QObject {
     QWindow *window = nullptr;
     bool exposed = false;
     bool warmBeforeExposed = false;
     bool throwAwayView = false;
+    int steps = 0;
+    int stepsBackToBack = 0;
+    bool oursPending = false;
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (watched == window && event->type() == QEvent::Expose)
@@ -30,6 +34,14 @@ struct Watch : QObject {
             warmBeforeExposed = true;
         if (auto *view = qobject_cast<RichView *>(watched); view && !view->parentWidget())
             throwAwayView = true;
+        if (event->type() == QEvent::MetaCall && qobject_cast<ReadingWarmUp *>(watched)) {
+            ++steps;
+            if (oursPending)
+                ++stepsBackToBack;
+            oursPending = true;
+            QMetaObject::invokeMethod(
+                this, [this] { oursPending = false; }, Qt::QueuedConnection);
+        }
         return false;
     }
 };
@@ -47,22 +59,14 @@ TEST(ReadingWarmUpTest, RunsOnceAfterTheFirstPaintBetweenOtherEventsAndLeavesNot
     qApp->installEventFilter(&watch);
     viewer->show();
     watch.window = viewer->windowHandle();
-    // A timer of the program's own keeps turning while the warm-up runs: it
-    // yields between its steps.
-    int turns = 0;
-    QTimer other;
-    QObject::connect(&other, &QTimer::timeout, [&] {
-        if (watch.exposed && !ReadingWarmUp::done())
-            ++turns;
-    });
-    other.start(0);
     ASSERT_TRUE(qvtest::waitFor([] { return ReadingWarmUp::done(); }));
-    other.stop();
     qApp->removeEventFilter(&watch);
     EXPECT_TRUE(watch.exposed);
     EXPECT_FALSE(watch.warmBeforeExposed);
     EXPECT_TRUE(watch.throwAwayView);
-    EXPECT_GT(turns, 5);
+    // A step at a time, the program's own events between them.
+    EXPECT_GE(watch.steps, 3);
+    EXPECT_EQ(watch.stepsBackToBack, 0) << "of " << watch.steps << " steps";
     qvtest::settle();
     EXPECT_EQ(QApplication::topLevelWidgets().size(), before.size()) << "the throw-away view is gone";
     qvtest::dropViewer(viewer);

@@ -88,7 +88,7 @@ inline void dropViewer(std::unique_ptr<qv::TViewer> &viewer)
 
 // Pumps until cond holds (a guard against a hang, not a timing).
 template <class F>
-bool waitFor(F cond, int ms = 60000)
+bool waitFor(F cond, int ms = 120000)
 {
     const QDeadlineTimer guard(ms);
     while (!cond() && !guard.hasExpired())

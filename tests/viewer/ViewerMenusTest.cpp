@@ -7,6 +7,7 @@
 #include "foundation/Configuration.h"
 #include "viewer/menus/MenuLines.h"
 
+#include <QSignalSpy>
 #include <QTextBlock>
 #include <QTimer>
 
@@ -311,11 +312,12 @@ TEST_F(ViewerMenusTest, AMenuOpensWithNoHighlightLeftFromTheLastOne)
     ASSERT_TRUE(ch2->textCursor().hasSelection());
     rightClick(ch2, itemWithText(d, QStringLiteral("web")));
     ASSERT_TRUE(menu->isVisible());
+    QSignalSpy ticks(menu->Timer1, &QTimer::timeout);
     QApplication::setActiveWindow(menu.get());
-    QTest::qWait(50);
     if (!menu->Timer1->isActive())
         GTEST_SKIP() << "the menu window was not activated on this platform";
-    QTest::qWait(700); // the timer's ticks
+    // The timer's tick puts back whatever highlight it holds.
+    ASSERT_TRUE(ticks.wait(60000));
     EXPECT_FALSE(menu->Memo->textCursor().hasSelection())
         << "highlighted: '" << menu->Memo->textCursor().selectedText().toStdString() << "' of "
         << menu->LineTexts().join(" | ").toStdString();

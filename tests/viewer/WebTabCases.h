@@ -15,6 +15,8 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 
+#include <memory>
+
 #include <gtest/gtest.h>
 
 namespace qvtest {
@@ -63,17 +65,22 @@ protected:
     // The page's text once it holds want (a guard against a hang, not a timing).
     static QString textOnceItHas(qv::WebView *view, const QString &want)
     {
+        // The page answers when it can: what it answers to lives as long as the question.
+        struct Answer {
+            QString text;
+            bool given = false;
+        };
         QString text;
-        const QDeadlineTimer guard(30000);
+        const QDeadlineTimer guard(120000);
         while (!guard.hasExpired()) {
-            bool answered = false;
-            view->pageText([&](const QString &t) {
-                text = t;
-                answered = true;
+            auto answer = std::make_shared<Answer>();
+            view->pageText([answer](const QString &t) {
+                answer->text = t;
+                answer->given = true;
             });
-            const QDeadlineTimer step(500);
-            while (!answered && !step.hasExpired())
+            while (!answer->given && !guard.hasExpired())
                 QApplication::processEvents(QEventLoop::AllEvents, 10);
+            text = answer->text;
             if (text.contains(want))
                 break;
             QApplication::processEvents(QEventLoop::AllEvents, 50);

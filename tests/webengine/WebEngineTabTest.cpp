@@ -53,7 +53,7 @@ TEST_F(EngineWebTabTest, APageThatCannotLoadShowsTheFailure)
         finished = true;
         ok = success;
     });
-    const QDeadlineTimer guard(30000);
+    const QDeadlineTimer guard(120000); // only against a hang
     while (!finished && !guard.hasExpired())
         QApplication::processEvents(QEventLoop::AllEvents, 10);
     EXPECT_TRUE(finished);

@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QList>
 #include <QPointer>
+#include <QSet>
 #include <QStringList>
 
 #include <functional>
@@ -374,6 +375,7 @@ private:
     ViewerStyles styles_;
     ViewerPeerSet peers_{};
     bool peersRequired_ = false;
+    mutable QSet<QByteArray> missingWarned_; // the missing peers a release build has named
 };
 
 // The main window instance.

@@ -563,11 +563,16 @@ void TViewer::RequirePeers()
 
 void TViewer::missingPeer(const char *name) const
 {
+    if (!peersRequired_)
+        return;
 #ifndef QT_NO_DEBUG
-    if (peersRequired_)
-        qFatal("The main window has no %s attached", name);
+    qFatal("The main window has no %s attached", name);
 #else
-    Q_UNUSED(name);
+    // A release build goes on without it, and says so once.
+    if (!missingWarned_.contains(name)) {
+        missingWarned_.insert(name);
+        qWarning("The main window has no %s attached", name);
+    }
 #endif
 }
 

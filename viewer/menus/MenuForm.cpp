@@ -16,6 +16,7 @@
 #include <QTextBlock>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <cmath>
 
@@ -182,10 +183,15 @@ void TMenuForm::showAt(const QPointF &pt, QWidget *beside)
 
     QRectF area;
     if (menuWorkArea(pt, area)) {
-        const QSize size = MenuWindowSize(text, area, frame, Memo->horizontalScrollBar()->sizeHint().height());
-        QPoint at = MenuWindowPos(pt, size, area);
+        // The window system's frame (known once the window has been shown)
+        // must fit on the display too, or it pushes the last lines off it.
+        const QMargins f = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+        const QRectF room = area.adjusted(0, 0, -(f.left() + f.right()), -(f.top() + f.bottom()));
+        const QSize size = MenuWindowSize(text, QRectF(area.topLeft(), QSizeF(area.width(), room.height())), frame,
+                                          Memo->horizontalScrollBar()->sizeHint().height());
+        QPoint at = MenuWindowPos(pt, size, room);
         if (beside)
-            at.setX(std::min(int(std::floor(beside->width() + pt.x())), int(std::floor(area.right())) - size.width()));
+            at.setX(std::min(int(std::floor(beside->width() + pt.x())), int(std::floor(room.right())) - size.width()));
         resize(size);
         move(at);
     }

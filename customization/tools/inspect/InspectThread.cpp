@@ -52,6 +52,12 @@ void FormatThread::stop()
     posted_ = false;
 }
 
+size_t FormatThread::queued() const
+{
+    std::lock_guard lock(mutex_);
+    return queue_.size();
+}
+
 bool FormatThread::put(Piece piece)
 {
     std::unique_lock lock(mutex_);

@@ -35,6 +35,8 @@ public:
     // Stops and joins the running job; its pieces not yet appended are dropped.
     void stop();
     bool running() const { return thread_.joinable(); }
+    // Pieces handed over and not yet taken (any thread).
+    size_t queued() const;
 
     // Pieces waiting before the job waits for the main thread to catch up.
     static constexpr size_t kQueueLimit = 512;

@@ -1,5 +1,6 @@
 #include "tests/support/lib/MediaFiles.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QMediaPlayer>
@@ -207,11 +208,13 @@ public:
         // The daemon goes when the test program does, even when it crashes.
         process_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
         process_.start();
-        if (!process_.waitForStarted(5000)) {
+        // A busy machine may take its time: the waits guard against a hang only.
+        if (!process_.waitForStarted(60000)) {
             why_ = QStringLiteral("pulseaudio did not start: ") + process_.errorString();
             return;
         }
-        for (int i = 0; i < 200 && !QFileInfo(socket).exists(); ++i) {
+        const QDeadlineTimer guard(60000);
+        while (!QFileInfo(socket).exists() && !guard.hasExpired()) {
             if (process_.state() != QProcess::Running)
                 break;
             QThread::msleep(10);
