@@ -61,10 +61,15 @@ bool PlayTimeScan::start(const QStringList &linkKindLines, const QString &playLi
         }
         running_ = false;
         // An ended thread is joined, whether or not another scan ever starts.
-        queueOnMainThread([this] {
-            if (!running_.load() && thread_.joinable())
-                thread_.join();
-        });
+        // The scan is the call's context: a scan deleted before the call runs
+        // takes the call with it.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (!running_.load() && thread_.joinable())
+                    thread_.join();
+            },
+            Qt::QueuedConnection);
     });
     return true;
 }
