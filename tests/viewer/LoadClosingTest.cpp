@@ -445,13 +445,15 @@ TEST_F(LoadClosingTest, OpenAndCloseAtRandomMoments)
 }
 
 // The user closes a book's tab and then the main window before the tab's
-// closing steps have had a turn: nothing of the tab is taken apart after the
-// close, and its book is freed when the window goes. A load still running
-// when its tab closed hands its book to the tab even after the window closed.
+// closing steps have had a turn (or after the first only): nothing of the
+// tab is taken apart after the close, and its book is freed when the window
+// goes. A load still running when its tab closed hands its book to the tab
+// even after the window closed.
 struct EndCase {
     const char *name;
-    bool key;   // Ctrl+F4 in the contents tree, else the tab's close button
-    int holdAt; // the load is held at this checkpoint while its tab closes; 0: loaded first
+    bool key;      // Ctrl+F4 in the contents tree, else the tab's close button
+    int holdAt;    // the load is held at this checkpoint while its tab closes; 0: loaded first
+    bool unlisted; // the tab's first closing step ran before the window closed
 };
 
 void PrintTo(const EndCase &c, std::ostream *os)
@@ -492,6 +494,13 @@ TEST_P(ClosedTabAtTheEnd, ItsBookIsFreedWhenTheWindowGoes)
     EXPECT_EQ(viewer->ClosingTabs()->isQueued(run.tab), c.holdAt == 0);
     EXPECT_FALSE(viewer->Books().contains(run.book));
     EXPECT_EQ(liveBooks(), 1);
+    if (c.unlisted) {
+        clock.advanceMs(TabClosingQueue::kCloseDelayMs);
+        viewer->ClosingTabs()->poll();
+        ASSERT_FALSE(viewer->ClosingTabs()->isQueued(run.tab));
+        ASSERT_TRUE(viewer->ClosingTabs()->isPending(run.tab)); // being taken apart
+        EXPECT_EQ(liveBooks(), 1);
+    }
 
     closeWindow();
     if (c.holdAt > 0) {
@@ -510,9 +519,10 @@ TEST_P(ClosedTabAtTheEnd, ItsBookIsFreedWhenTheWindowGoes)
 }
 
 const EndCase kEndCases[] = {
-    {"ClosedWithItsButton", false, 0},
-    {"ClosedWithCtrlF4InItsTree", true, 0},
-    {"ClosedWhileItLoadsTheLoadEndingAfterTheWindowClosed", false, 3},
+    {"ClosedWithItsButton", false, 0, false},
+    {"ClosedWithCtrlF4InItsTree", true, 0, false},
+    {"ClosedWhileItLoadsTheLoadEndingAfterTheWindowClosed", false, 3, false},
+    {"ClosedAndItsFirstStepRun", false, 0, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Each, ClosedTabAtTheEnd, ::testing::ValuesIn(kEndCases),
