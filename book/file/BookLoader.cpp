@@ -39,12 +39,19 @@ QString LoadErrorText(const QString &state, const QString *message)
     return head + QLatin1String(" an error occurred:\r\n") + *message;
 }
 
+LoadingBook::~LoadingBook()
+{
+    delete book_;
+}
+
 namespace {
 
 class Loader
 {
 public:
-    Loader(Book *book, BookLoadRequest request) : book_(book), r_(std::move(request)) {}
+    Loader(std::shared_ptr<LoadingBook> hold, BookLoadRequest request)
+        : hold_(std::move(hold)), book_(hold_->book()), r_(std::move(request))
+    {}
 
     void run()
     {
@@ -70,6 +77,9 @@ public:
             haveMessage = false;
         }
         finish(failed, message, haveMessage);
+        // The load's share goes now, not with the thread object: a book its
+        // last step never handed on is freed here when the host let go first.
+        hold_.reset();
     }
 
 private:
@@ -252,10 +262,8 @@ private:
         // it signals LoadDone, then queues the closed tab or calls back, and
         // the tab close command queues the tab itself only once LoadDone is
         // signalled, so the two never both queue it.
-        bool ended = false; // the main thread took the last step
         try {
             sync([&] {
-                ended = true;
                 // A failure before the panel step gets a panel of its own now,
                 // so it shows the same way as a later one: the user sees which
                 // file failed and why, at start-up as on the Open tab.
@@ -270,6 +278,7 @@ private:
                     });
                 book.LoadDone.signal();
                 if (panel_ && panel_->closing()) {
+                    hold_->handOver(); // the tab's closing steps free it
                     panel_->queueClose();
                     return;
                 }
@@ -281,14 +290,11 @@ private:
                     r_.host->logLoadFailure(book, logged);
                 }
                 if (r_.fini)
-                    r_.fini(book_, outcome);
+                    r_.fini(hold_->handOver(), outcome);
             });
         } catch (...) {
-            // Quitting: nothing is waiting for this load any more. A book that
-            // never reached a panel has no tab to free it, and the event loop
-            // that could still look at it has ended.
-            if (!ended && !panel_)
-                delete book_;
+            // Quitting: nothing is waiting for this load any more. The book
+            // stays with its holders; the last of them to let go frees it.
         }
     }
 
@@ -309,7 +315,8 @@ private:
         return pr;
     }
 
-    Book *book_;
+    std::shared_ptr<LoadingBook> hold_;
+    Book *book_; // the book while it loads; hold_ says who frees it
     BookLoadRequest r_;
     QString state_;
     std::shared_ptr<BookLoadPanel> panel_;
@@ -322,7 +329,9 @@ private:
 
 void StartBookLoad(Book *book, BookLoadRequest request)
 {
-    auto loader = std::make_shared<Loader>(book, std::move(request));
+    auto hold = std::make_shared<LoadingBook>(book);
+    request.host->holdLoadingBook(hold);
+    auto loader = std::make_shared<Loader>(std::move(hold), std::move(request));
     startWorker([loader] { loader->run(); });
 }
 

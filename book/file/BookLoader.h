@@ -12,6 +12,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <utility>
 
 namespace qv {
 
@@ -73,11 +74,38 @@ public:
     virtual void queueClose() = 0;
 };
 
+// A book while it loads, held by the load and by the host whose lists may
+// point at it. The load's last step, on the main thread, hands the book on:
+// to its opener through the callback, or to its closed tab. When that step
+// never runs (the program quits first), the book goes with the last holder
+// to let go: the load once it has ended, the host once none of its lists
+// reaches the book. Either way it is never freed while one of them may still
+// use it.
+class LoadingBook
+{
+public:
+    explicit LoadingBook(Book *book) : book_(book) {}
+    ~LoadingBook();
+    LoadingBook(const LoadingBook &) = delete;
+    LoadingBook &operator=(const LoadingBook &) = delete;
+    // The book, until the last step has handed it on (main thread).
+    Book *book() const { return book_; }
+    // The last step: from now on the book is its receiver's.
+    Book *handOver() { return std::exchange(book_, nullptr); }
+
+private:
+    Book *book_;
+};
+
 // The main window as the loader sees it; every call runs on the main thread.
 class BookLoadHost
 {
 public:
     virtual ~BookLoadHost() = default;
+    // The host's share of a book whose load starts now. A host that lists the
+    // book keeps the share until the book has been handed on or its lists no
+    // longer reach it; one that lists nothing lets it go.
+    virtual void holdLoadingBook(std::shared_ptr<LoadingBook> book) { (void)book; }
     // Makes the book's contents panel in the left tab control and hooks the
     // book to it (HostTab, TreeView). Null when no panel could be made. A
     // load that fails before its panel step asks for one at its end, named
@@ -119,10 +147,9 @@ struct BookLoadRequest {
 QString LoadErrorText(const QString &state, const QString *message);
 
 // Starts the load of book on a worker thread and returns at once. The
-// request's host must be set. The book must stay alive until the callback
-// runs or, when its panel was closed, until the tab-closing steps free it.
-// A load the quitting program refuses its last step frees a book that has no
-// panel.
+// request's host must be set. The book is the load's (shared with the host,
+// see LoadingBook) until the last step hands it to the callback or, when its
+// panel was closed, to the tab, whose closing steps free it.
 void StartBookLoad(Book *book, BookLoadRequest request);
 
 } // namespace qv

@@ -9,6 +9,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
 #include <QThread>
 
 #include <stdexcept>
@@ -52,7 +53,10 @@ bool PlayTimeScan::start(const QStringList &linkKindLines, const QString &playLi
         thread_.join(); // ended already: running_ is cleared last
     running_ = true;
     cancel_ = std::make_shared<std::atomic<bool>>(false);
-    thread_ = std::thread([this, linkKindLines, playListPath] {
+    // What the thread queues for the main thread reaches the scan only
+    // through this guard: a scan deleted by then is never touched.
+    const QPointer<PlayTimeScan> self = this;
+    thread_ = std::thread([this, self, linkKindLines, playListPath] {
         QThread::currentThread()->setPriority(QThread::LowestPriority);
         try {
             run(linkKindLines, playListPath);
@@ -61,9 +65,9 @@ bool PlayTimeScan::start(const QStringList &linkKindLines, const QString &playLi
         }
         running_ = false;
         // An ended thread is joined, whether or not another scan ever starts.
-        queueOnMainThread([this] {
-            if (!running_.load() && thread_.joinable())
-                thread_.join();
+        queueOnMainThread([self] {
+            if (self && !self->running_.load() && self->thread_.joinable())
+                self->thread_.join();
         });
     });
     return true;

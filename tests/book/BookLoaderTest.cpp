@@ -4,6 +4,7 @@
 #include "BookTestUtil.h"
 #include "book/contents/ContentsSelection.h"
 #include "book/contents/QXTreeViewItem.h"
+#include "book/hymn/HymnData.h"
 #include "platform/core/Threads.h"
 #include "tests/support/lib/TempDir.h"
 
@@ -107,9 +108,11 @@ public:
         return panel;
     }
     void logLoadFailure(const Book &, const QString &text) override { rec_->logged << text; }
+    void holdLoadingBook(std::shared_ptr<LoadingBook> book) override { held = std::move(book); }
 
     std::shared_ptr<FakeLoadPanel> panel;
-    bool noPanel = false; // the window cannot make one
+    bool noPanel = false;              // the window cannot make one
+    std::shared_ptr<LoadingBook> held; // the host's share of the loading book
 
 private:
     Recorder *rec_;
@@ -193,6 +196,8 @@ TEST_F(BookLoaderTest, GoodBookRunsTheMainThreadStepsInOrderAndSignalsOnce)
     EXPECT_EQ(rec.callbacks, 1);
     EXPECT_EQ(rec.queued, 0);
     EXPECT_TRUE(rec.logged.isEmpty());
+    ASSERT_TRUE(host.held);
+    EXPECT_EQ(host.held->book(), nullptr); // handed to the callback
     // The panel step gets the name and abbreviation from the pool and the
     // file as found; the book knows its file and id.
     EXPECT_EQ(rec.request.name, QStringLiteral("Small & Co"));
@@ -411,6 +416,60 @@ TEST_F(BookLoaderTest, ClosingAtACheckpointAbortsAndQueuesTheTab)
         EXPECT_EQ(rec.steps.last(), QStringLiteral("queued"));
         EXPECT_EQ(rec.steps.contains(QStringLiteral("fill")), n == 8);
         EXPECT_FALSE(rec.steps.contains(QStringLiteral("button")));
+        ASSERT_TRUE(host.held);
+        EXPECT_EQ(host.held->book(), nullptr); // handed to the closed tab
+    }
+}
+
+// A load the quitting program cuts short before its last step hands its book
+// to nobody: the book stays while the host holds it and goes with the last
+// holder to let go, the host or the load.
+TEST_F(BookLoaderTest, ALoadCutShortLeavesItsBookToTheLastHolder)
+{
+    const QString path = writeBook(qvtest::compileSource(QLatin1String(kSource)));
+    struct Unquit {
+        ~Unquit() { setQuitting(false); }
+    } unquit;
+    for (const bool hostFirst : {false, true}) {
+        SCOPED_TRACE(hostFirst ? "the host lets go first" : "the load ends first");
+        rec = Recorder();
+        FakeLoadHost host(&rec);
+        const int users = hymn::PlayTimeTable::shared().users();
+        auto *loading = new Book(1);
+        loading->joinPlayTimes(QString()); // so that its going shows in the count
+        Semaphore reached(0, 1), go(0, 1);
+        BookLoadRequest req;
+        req.fileName = path;
+        req.myId = QStringLiteral("_1_");
+        req.host = &host;
+        req.fini = [this](Book *, const BookLoadOutcome &) { ++rec.callbacks; };
+        req.stateObserver = [&](const QString &s) {
+            if (s == QLatin1String("Reading input file")) {
+                reached.release();
+                go.acquire();
+            }
+        };
+        StartBookLoad(loading, std::move(req));
+        ASSERT_TRUE(reached.acquire(60000));
+        ASSERT_TRUE(host.held);
+        EXPECT_EQ(host.held->book(), loading);
+        setQuitting(true);
+        if (hostFirst) {
+            host.held.reset();
+            EXPECT_EQ(hymn::PlayTimeTable::shared().users(), users + 1); // the load still holds it
+        }
+        go.release();
+        ASSERT_TRUE(waitForWorkers(60000));
+        EXPECT_EQ(rec.callbacks, 0);
+        EXPECT_TRUE(rec.steps.isEmpty()); // no window step ran
+        if (!hostFirst) {
+            EXPECT_EQ(hymn::PlayTimeTable::shared().users(), users + 1); // the host still holds it
+            ASSERT_TRUE(host.held);
+            EXPECT_EQ(host.held->book(), loading);
+            host.held.reset();
+        }
+        EXPECT_EQ(hymn::PlayTimeTable::shared().users(), users);
+        setQuitting(false);
     }
 }
 

@@ -13,6 +13,8 @@
 #include "tests/support/lib/ScopedFolders.h"
 #include "tests/support/lib/TempDir.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -24,6 +26,7 @@
 
 #include <atomic>
 #include <limits>
+#include <memory>
 #include <stdexcept>
 #include <thread>
 
@@ -196,6 +199,38 @@ TEST_F(PlayTimeScanTest, ShutDownWaitsABoundedTime)
     ASSERT_TRUE(qvtest::pumpUntil([&] { return !scan.running(); }, 20000));
     EXPECT_EQ(finished, 0);
     EXPECT_EQ(qvtest::readText(playList()), QString()); // cancelled: nothing recorded
+}
+
+// A scan deleted while the call that joins its ended thread is still queued:
+// the call goes with the scan and never reaches it. Cancelled, the scan ends
+// without asking the main thread, so the call is queued while this test
+// handles no events; a sanitizer build sees any touch of the freed scan.
+TEST(PlayTimeScanEnd, AScanDeletedWithItsLastCallQueuedIsNeverReached)
+{
+    hymn::PlayTimeTable::shared().clear();
+    qvtest::TempDir root;
+    const QString a = root.file(QStringLiteral("A"));
+    QDir().mkpath(a);
+    ASSERT_TRUE(qvtest::writeFile(a + QStringLiteral("/001.mp3"), QByteArray(10, 'm')));
+    auto scan = std::make_unique<PlayTimeScan>();
+    std::atomic<bool> inMeasure{false};
+    scan->measure = [&](const QString &, const std::function<bool()> &cancelled) -> qint64 {
+        inMeasure = true;
+        while (!cancelled())
+            QThread::msleep(2);
+        return 30000;
+    };
+    ASSERT_TRUE(scan->start({QStringLiteral("HYXAudio:") + a}, root.file(QLatin1String(hymn::kPlayListFile))));
+    ASSERT_TRUE(qvtest::pumpUntil([&] { return inMeasure.load(); }, 20000));
+    scan->cancel();
+    const QDeadlineTimer guard(20000); // only against a hang
+    while (scan->running() && !guard.hasExpired())
+        QThread::msleep(2);
+    ASSERT_FALSE(scan->running());
+    scan.reset(); // joins the ended thread, whose last act queued the call
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    hymn::PlayTimeTable::shared().clear();
 }
 
 // The scan's own measuring on real files: WAV and MP4 play times read on

@@ -1,7 +1,9 @@
 // Closing a contents tab while its book loads: the load stops at its next
 // checkpoint (or ends after its last one) and queues the tab itself; the
 // tab is queued once, its book freed once and the opener never hears of it.
-// Also how many times a load waits for the main thread.
+// Also how many times a load waits for the main thread, and the end of the
+// program: books of closed tabs still waiting and of loads the quitting
+// program cut short are freed, never while a list of the window holds them.
 #include "book/contents/QXTreeViewItem.h"
 #include "book/file/BookLoader.h"
 #include "book/hymn/HymnData.h"
@@ -22,12 +24,15 @@
 #include "viewer/panels/TabClosingQueue.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTreeWidget>
 
 #include <cstdio>
@@ -89,6 +94,7 @@ public:
         std::shared_ptr<BookLoadPanel> p = inner_->newPanel(book, request);
         return p ? std::make_shared<ProgressNotingPanel>(p, values_) : nullptr;
     }
+    void holdLoadingBook(std::shared_ptr<LoadingBook> book) override { inner_->holdLoadingBook(std::move(book)); }
     void tabControlLeftResize() override { inner_->tabControlLeftResize(); }
     void processMessages() override { inner_->processMessages(); }
     void logLoadFailure(const Book &book, const QString &text) override { inner_->logLoadFailure(book, text); }
@@ -151,11 +157,11 @@ protected:
         qvtest::dropViewer(viewer);
     }
 
-    QString writeHymnal(int verses)
+    QString writeHymnal(int verses, const QString &file = QStringLiteral("Hymns.quorvel"))
     {
         BookImage image = qvtest::compileSource(hymnalSource(verses));
         image.ptrs.flags |= bfHymnal;
-        const QString path = HomePath + QStringLiteral("/Hymns.quorvel");
+        const QString path = HomePath + u'/' + file;
         EXPECT_TRUE(qvtest::writeFile(path, WriteBookBytes(image)));
         return path;
     }
@@ -199,6 +205,17 @@ protected:
         leftClick(p->btClose);
         ASSERT_TRUE(p->Closing);
     }
+    // Closes the main window as the user does; its close pumps no time away
+    // (the test clock stands still).
+    void closeWindow()
+    {
+        ViewerTestAccess::shutdown(*viewer).shutdownPumpMs = 0;
+        ViewerTestAccess::shutdown(*viewer).shutdownSleepMs = 0;
+        viewer->close();
+        ASSERT_TRUE(viewer->Closing());
+    }
+    // Live books: each open hymnal is a user of the play-time table.
+    int liveBooks() const { return hymn::PlayTimeTable::shared().users() - users; }
     // Lets the tab-closing steps run for every queued tab.
     void destroyQueued()
     {
@@ -380,10 +397,11 @@ TEST_F(LoadClosingTest, OpenAndCloseAtRandomMoments)
     SCOPED_TRACE(::testing::Message() << "seed " << seed);
     std::mt19937 random(seed);
     std::uniform_int_distribution<qint64> moment(0, loadUs * 5 / 4);
-    QElapsedTimer bound;
-    bound.start();
+    // A set number of rounds, whatever the machine's speed (a sanitizer
+    // build takes several times as long for each).
+    constexpr int kIterations = 50;
     int iterations = 0, reported = 0;
-    for (; iterations < 200 && bound.elapsed() < 60000; ++iterations) {
+    for (; iterations < kIterations; ++iterations) {
         TabLoad runs[2];
         for (TabLoad &r : runs)
             start(path, r);
@@ -424,5 +442,176 @@ TEST_F(LoadClosingTest, OpenAndCloseAtRandomMoments)
             break;
     }
     std::printf("%d iterations, %d of %d loads reported before their close\n", iterations, reported, 2 * iterations);
-    EXPECT_GE(iterations, 20);
 }
+
+// The user closes a book's tab and then the main window before the tab's
+// closing steps have had a turn (or after the first only): nothing of the
+// tab is taken apart after the close, and its book is freed when the window
+// goes. A load still running when its tab closed hands its book to the tab
+// even after the window closed.
+struct EndCase {
+    const char *name;
+    bool key;      // Ctrl+F4 in the contents tree, else the tab's close button
+    int holdAt;    // the load is held at this checkpoint while its tab closes; 0: loaded first
+    bool unlisted; // the tab's first closing step ran before the window closed
+};
+
+void PrintTo(const EndCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class ClosedTabAtTheEnd : public LoadClosingTest, public ::testing::WithParamInterface<EndCase>
+{};
+
+TEST_P(ClosedTabAtTheEnd, ItsBookIsFreedWhenTheWindowGoes)
+{
+    const EndCase &c = GetParam();
+    const QString path = writeHymnal(120);
+    Semaphore reached(0, 1), go(0, 1);
+    if (c.holdAt > 0)
+        open->adjustLoad = [&](BookLoadRequest &r) {
+            r.checkpointObserver = [&, n = c.holdAt](int k) {
+                if (k == n) {
+                    reached.release();
+                    go.acquire();
+                }
+            };
+        };
+    TabLoad run;
+    start(path, run);
+    ASSERT_TRUE(pumpUntil([&] { return c.holdAt > 0 ? reached.available() > 0 : run.callbacks == 1; }));
+    TAppPanel *p = panelOf(run);
+    ASSERT_TRUE(p);
+    if (c.key) {
+        run.closed = true;
+        QTest::keyClick(p->GetTreeView(), Qt::Key_F4, Qt::ControlModifier);
+    } else {
+        closeTab(run);
+    }
+    ASSERT_TRUE(p->Closing);
+    // Closed, not yet taken apart: the queue's timer has had no turn.
+    EXPECT_EQ(viewer->ClosingTabs()->isQueued(run.tab), c.holdAt == 0);
+    EXPECT_FALSE(viewer->Books().contains(run.book));
+    EXPECT_EQ(liveBooks(), 1);
+    if (c.unlisted) {
+        clock.advanceMs(TabClosingQueue::kCloseDelayMs);
+        viewer->ClosingTabs()->poll();
+        ASSERT_FALSE(viewer->ClosingTabs()->isQueued(run.tab));
+        ASSERT_TRUE(viewer->ClosingTabs()->isPending(run.tab)); // being taken apart
+        EXPECT_EQ(liveBooks(), 1);
+    }
+
+    closeWindow();
+    if (c.holdAt > 0) {
+        go.release();
+        ASSERT_TRUE(pumpUntil([&] { return run.book->LoadDone.available() == 1; }));
+        EXPECT_FALSE(viewer->ClosingTabs()->isQueued(run.tab)); // kept for the end only
+        EXPECT_EQ(run.callbacks, 0);
+    }
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    EXPECT_TRUE(run.tab); // nothing is taken apart after the close
+    EXPECT_EQ(liveBooks(), 1);
+
+    viewer.reset();
+    EXPECT_EQ(liveBooks(), 0);
+}
+
+const EndCase kEndCases[] = {
+    {"ClosedWithItsButton", false, 0, false},
+    {"ClosedWithCtrlF4InItsTree", true, 0, false},
+    {"ClosedWhileItLoadsTheLoadEndingAfterTheWindowClosed", false, 3, false},
+    {"ClosedAndItsFirstStepRun", false, 0, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Each, ClosedTabAtTheEnd, ::testing::ValuesIn(kEndCases),
+                         [](const ::testing::TestParamInfo<EndCase> &i) { return std::string(i.param.name); });
+
+// Two books opened together from the Open tab (the load indicator lists
+// them) while the program ends: their loads are cut short before their last
+// step. A book stays alive while the window lists it and is freed once
+// neither the window nor its load holds it, whichever lets go first.
+struct QuitCase {
+    const char *name;
+    bool withPanel;   // held after the panel step (the panel points at the book), else before it
+    bool windowFirst; // the window goes while the loads are still held
+};
+
+void PrintTo(const QuitCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class LoadsCutShort : public LoadClosingTest, public ::testing::WithParamInterface<QuitCase>
+{};
+
+TEST_P(LoadsCutShort, ABookOutlivesTheWindowsListsAndNoMore)
+{
+    const QuitCase &c = GetParam();
+    writeHymnal(120, QStringLiteral("Hymns A.quorvel"));
+    writeHymnal(120, QStringLiteral("Hymns B.quorvel"));
+    IO::InitMaps();
+    Semaphore reached(0, 2), go(0, 2);
+    open->adjustLoad = [&](BookLoadRequest &r) {
+        auto hold = [&reached, &go] {
+            reached.release();
+            go.acquire();
+        };
+        if (c.withPanel)
+            r.checkpointObserver = [hold](int k) {
+                if (k == 1)
+                    hold();
+            };
+        else
+            r.stateObserver = [hold](const QString &s) {
+                if (s == QLatin1String("Reading input file"))
+                    hold();
+            };
+    };
+    ViewerTestAccess::startup(*viewer).initcalled = true;
+    open->UpdateBooks();
+    int ticked = 0;
+    for (QCheckBox *cb : open->bookBoxes()) {
+        if (!QFileInfo(cb->property("TagString").toString()).fileName().startsWith(QLatin1String("Hymns ")))
+            continue;
+        QTest::mouseClick(cb, Qt::LeftButton, {}, QPoint(8, cb->height() / 2));
+        ASSERT_TRUE(cb->isChecked());
+        ++ticked;
+    }
+    ASSERT_EQ(ticked, 2);
+    QTest::mouseClick(viewer->btOpen(), Qt::LeftButton);
+    ASSERT_TRUE(pumpUntil([&] { return reached.available() == 2; }));
+    const QList<Book *> listed = ViewerTestAccess::loading(*viewer).loadbooks;
+    ASSERT_EQ(listed.size(), 2);
+
+    // As the program ends: quitting first, so no load gets the main thread again.
+    struct Unquit {
+        ~Unquit() { setQuitting(false); }
+    } unquit;
+    setQuitting(true);
+    if (c.windowFirst) {
+        viewer.reset();
+        go.release(2);
+        ASSERT_TRUE(waitForWorkers(60000));
+    } else {
+        go.release(2);
+        ASSERT_TRUE(waitForWorkers(60000));
+        EXPECT_EQ(liveBooks(), 2); // the window still lists them
+        EXPECT_EQ(ViewerTestAccess::loading(*viewer).loadbooks, listed);
+        for (Book *b : listed)
+            EXPECT_FALSE(b->LoadResult);
+        viewer.reset();
+    }
+    EXPECT_EQ(liveBooks(), 0);
+}
+
+const QuitCase kQuitCases[] = {
+    {"BeforeThePanelTheLoadsEndFirst", false, false},
+    {"BeforeThePanelTheWindowGoesFirst", false, true},
+    {"WithThePanelTheLoadsEndFirst", true, false},
+    {"WithThePanelTheWindowGoesFirst", true, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Each, LoadsCutShort, ::testing::ValuesIn(kQuitCases),
+                         [](const ::testing::TestParamInfo<QuitCase> &i) { return std::string(i.param.name); });

@@ -14,24 +14,37 @@ using namespace qv;
 
 namespace {
 
-// A closing job that records its steps and frees the tab at step 8.
+// A closing job that records its steps and frees the tab at step 8. One
+// dropped before its last step notes how far it got ("a:1"; "a:0" for none),
+// where the window's job frees what the tab held.
 class RecordingJob : public ClosingJob
 {
 public:
-    RecordingJob(QObject *tab, QStringList &log, int throwAt) : tab_(tab), log_(log), throwAt_(throwAt) {}
+    RecordingJob(QObject *tab, QStringList &log, QStringList &dropped, int throwAt)
+        : tab_(tab), name_(tab->objectName()), log_(log), dropped_(dropped), throwAt_(throwAt)
+    {}
+    ~RecordingJob() override
+    {
+        if (done_ < 8)
+            dropped_.append(name_ + QLatin1Char(':') + QString::number(done_));
+    }
     void step(int n) override
     {
-        log_.append(tab_->objectName() + QLatin1Char(':') + QString::number(n));
+        log_.append(name_ + QLatin1Char(':') + QString::number(n));
         if (n == throwAt_)
             throw std::runtime_error("step failed");
+        done_ = n;
         if (n == 8)
             delete tab_;
     }
 
 private:
     QObject *tab_;
+    QString name_;
     QStringList &log_;
+    QStringList &dropped_;
     int throwAt_;
+    int done_ = 0;
 };
 
 class ClosingQueueTest : public ::testing::Test
@@ -45,7 +58,7 @@ protected:
         host.collect = [this](QObject *tab) -> std::unique_ptr<ClosingJob> {
             if (tab->objectName() == QLatin1String("broken"))
                 throw std::runtime_error("cannot collect");
-            return std::make_unique<RecordingJob>(tab, log, throwAt.value(tab->objectName(), 0));
+            return std::make_unique<RecordingJob>(tab, log, dropped, throwAt.value(tab->objectName(), 0));
         };
         host.busy = [this](QObject *tab) { return busy.contains(tab); };
         queue = std::make_unique<TabClosingQueue>(host);
@@ -69,7 +82,7 @@ protected:
     }
 
     FakeClock clock;
-    QStringList log;
+    QStringList log, dropped;
     QSet<QObject *> busy;
     QMap<QString, int> throwAt;
     std::unique_ptr<TabClosingQueue> queue;
@@ -157,10 +170,52 @@ TEST_F(ClosingQueueTest, NothingAfterShutDown)
     queue->shutdown();
     at(10000);
     EXPECT_TRUE(log.isEmpty());
-    std::unique_ptr<QObject> c(tab("c")); // refused, so still ours
+    std::unique_ptr<QObject> c(tab("c")); // refused: never destroyed
     EXPECT_FALSE(queue->enqueue(c.get()));
+    at(20000);
+    EXPECT_TRUE(log.isEmpty());
+    EXPECT_TRUE(a && b);
     delete a;
     delete b;
+}
+
+// At the end every tab still waiting, and the one being taken apart, gives
+// up what it holds (its job is dropped unrun), tabs closed after the close
+// included, each once; the tabs themselves are left to their window.
+TEST_F(ClosingQueueTest, TheEndDropsEveryWaitingJob)
+{
+    std::unique_ptr<QObject> a(tab("a")), b(tab("b")), c(tab("c"));
+    QPointer<QObject> gone = tab("gone");
+    queue->enqueue(a.get());
+    queue->enqueue(b.get());
+    queue->enqueue(gone);
+    at(1250);
+    ASSERT_EQ(log, QStringList{"a:1"});
+    queue->makeAllDue();
+    queue->shutdown();                     // the window closes
+    EXPECT_FALSE(queue->enqueue(c.get())); // a load that ends after it queues its tab
+    EXPECT_FALSE(queue->enqueue(c.get()));
+    delete gone.data();
+    EXPECT_TRUE(dropped.isEmpty());
+    queue->release(); // the window goes
+    EXPECT_EQ(dropped, (QStringList{"a:1", "b:0", "c:0"}));
+    EXPECT_EQ(log, QStringList{"a:1"});
+    EXPECT_EQ(queue->count(), 0);
+    EXPECT_FALSE(queue->isPending(a.get()));
+    queue.reset();
+    EXPECT_EQ(dropped.size(), 3); // each once
+}
+
+// A queue that goes without being told drops its jobs the same way.
+TEST_F(ClosingQueueTest, TheQueueGoingDropsItsJobs)
+{
+    std::unique_ptr<QObject> a(tab("a")), b(tab("b"));
+    queue->enqueue(a.get());
+    queue->enqueue(b.get());
+    at(1250);
+    at(1300);
+    queue.reset();
+    EXPECT_EQ(dropped, (QStringList{"a:2", "b:0"}));
 }
 
 TEST_F(ClosingQueueTest, ShutDownBetweenStepsStopsTheRest)
@@ -195,6 +250,7 @@ TEST_F(ClosingQueueTest, FailuresAbandonOnlyThatTab)
         at(1400 + 50 * (s - 1));
     EXPECT_EQ(log.last(), QStringLiteral("c:8"));
     EXPECT_EQ(queue->count(), 0);
+    EXPECT_EQ(dropped, QStringList{"b:2"}); // what b held is freed all the same
     delete broken;
     delete b;
 }

@@ -83,6 +83,10 @@ TViewer::~TViewer()
             duties << kid;
     for (const QPointer<QObject> &duty : std::as_const(duties))
         delete duty.data();
+    // Closed tabs still waiting (those the duties let go of last included)
+    // give up what they hold while their panels exist.
+    if (shutdown_.ClosingTabs)
+        shutdown_.ClosingTabs->release();
     if (Viewer == this)
         Viewer = nullptr;
 }

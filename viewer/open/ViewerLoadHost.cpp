@@ -152,7 +152,26 @@ private:
 
 ViewerLoadHost::ViewerLoadHost(TViewer &owner) : ViewerDuty(&owner) {}
 
-ViewerLoadHost::~ViewerLoadHost() = default;
+ViewerLoadHost::~ViewerLoadHost()
+{
+    // Loads whose last step never ran (the program quits): their books leave
+    // the window's lists before the window lets go of them.
+    for (const std::shared_ptr<LoadingBook> &hold : loading_) {
+        Book *book = hold->book();
+        if (!book)
+            continue;
+        viewer()->LoadAbandoned(book);
+        if (TabItem *ti = qobject_cast<TabItem *>(book->HostTab))
+            if (auto *p = qobject_cast<TAppPanel *>(ti->tagObject()); p && p->bk == book)
+                p->bk = nullptr;
+    }
+}
+
+void ViewerLoadHost::holdLoadingBook(std::shared_ptr<LoadingBook> book)
+{
+    std::erase_if(loading_, [](const std::shared_ptr<LoadingBook> &h) { return !h->book(); });
+    loading_.push_back(std::move(book));
+}
 
 std::shared_ptr<BookLoadPanel> ViewerLoadHost::newPanel(Book &book, const BookPanelRequest &req)
 {

@@ -7,6 +7,9 @@
 
 #include <QStringList>
 
+#include <memory>
+#include <vector>
+
 class QTreeWidget;
 
 namespace qv {
@@ -20,6 +23,9 @@ public:
     explicit ViewerLoadHost(TViewer &owner);
     ~ViewerLoadHost() override;
 
+    // Keeps the window's share of each loading book while its lists (the
+    // load indicator's books, the book's panel) may point at it.
+    void holdLoadingBook(std::shared_ptr<LoadingBook> book) override;
     std::shared_ptr<BookLoadPanel> newPanel(Book &book, const BookPanelRequest &req) override;
     void tabControlLeftResize() override;
     void processMessages() override;
@@ -31,6 +37,8 @@ public:
 
 private:
     QStringList treeViewNames(const QTreeWidget *except) const;
+
+    std::vector<std::shared_ptr<LoadingBook>> loading_;
 };
 
 // The main window's one load host (made on first use, owned by the window).

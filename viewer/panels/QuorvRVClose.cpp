@@ -93,6 +93,13 @@ public:
             wb_ = panel_->GetBrowser();
         }
     }
+    // Dropped before step 2 (the end came first, or a step failed): the book
+    // is freed all the same; the widgets go with their window.
+    ~TabDestruction() override
+    {
+        if (book_)
+            step(2);
+    }
 
     void step(int n) override
     {

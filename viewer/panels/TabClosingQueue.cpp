@@ -5,6 +5,8 @@
 
 #include <QTimer>
 
+#include <utility>
+
 namespace qv {
 
 ClosingJob::~ClosingJob() = default;
@@ -16,12 +18,20 @@ TabClosingQueue::TabClosingQueue(Host host, QObject *parent)
     connect(timer_, &QTimer::timeout, this, [this] { poll(); });
 }
 
-TabClosingQueue::~TabClosingQueue() = default;
+TabClosingQueue::~TabClosingQueue()
+{
+    release();
+}
 
 bool TabClosingQueue::enqueue(QObject *tab, int delayMs)
 {
-    if (!tab || shutDown_ || isPending(tab))
+    if (!tab || isPending(tab))
         return false;
+    if (shutDown_) {
+        if (!leftToEnd_.contains(tab))
+            leftToEnd_.append(tab);
+        return false;
+    }
     const int delay = delayMs < 0 ? closeDelay_ : delayMs;
     entries_.append({GetNow().addMSecs(delay), QPointer<QObject>(tab)});
     if (!job_)
@@ -59,6 +69,27 @@ void TabClosingQueue::shutdown()
 {
     shutDown_ = true;
     timer_->stop();
+}
+
+void TabClosingQueue::release()
+{
+    shutdown();
+    if (polling_)
+        return; // asked from inside a step: that job is still running
+    finishJob();
+    QList<QPointer<QObject>> left;
+    for (const Entry &e : std::exchange(entries_, {}))
+        left.append(e.tab);
+    left.append(std::exchange(leftToEnd_, {}));
+    for (const QPointer<QObject> &tab : std::as_const(left)) {
+        if (tab.isNull() || !host_.collect)
+            continue;
+        try {
+            host_.collect(tab); // collected and dropped unrun
+        } catch (...) {
+            // nothing collected, nothing to free
+        }
+    }
 }
 
 void TabClosingQueue::schedule(qint64 ms)

@@ -3,7 +3,8 @@
 // closes it: it waits here until it is due (1250 ms after the close) and is
 // then taken apart in eight steps, each on the main thread, 50 ms apart. The
 // queue holds each tab once, leaves a tab alone while a run still writes into
-// it, and destroys nothing once shut-down has begun.
+// it, and destroys nothing once shut-down has begun; what the tabs still
+// waiting then hold outside their widgets is freed at the end.
 
 #include <QDateTime>
 #include <QList>
@@ -17,7 +18,10 @@ class QTimer;
 
 namespace qv {
 
-// The destruction of one tab, collected when it falls due.
+// The destruction of one tab, collected when it falls due. A job dropped
+// before its steps have all run (the end came first, or a step failed) frees
+// in its destructor what it holds that the tab's widgets do not take with
+// them (the book); the widgets are left to their window.
 class ClosingJob
 {
 public:
@@ -47,7 +51,8 @@ public:
 
     // Queues tab to be destroyed `delayMs` from now (-1: the close delay).
     // Dropped (false) when the tab is queued or being destroyed already, is
-    // gone, or shut-down has begun.
+    // gone, or shut-down has begun; a tab closed after shut-down is kept
+    // only so that release() frees what it holds.
     bool enqueue(QObject *tab, int delayMs = -1);
     bool isQueued(const QObject *tab) const;
     // Queued or being destroyed.
@@ -60,9 +65,14 @@ public:
 
     // Every queued tab becomes due now (shut-down).
     void makeAllDue();
-    // From now on nothing is destroyed and nothing is queued.
+    // From now on nothing is destroyed.
     void shutdown();
     bool isShutDown() const { return shutDown_; }
+    // The end (the window goes, its tabs still whole): shuts down, then drops
+    // the job under way and a job collected for each tab still waiting (those
+    // closed after shut-down included), so what they hold is freed. The
+    // destructor does it too, for tabs that still exist then.
+    void release();
 
     // Runs whatever is due now: the next step of the tab being destroyed,
     // or the start of the first queued tab once it is due. The queue's timer
@@ -79,6 +89,7 @@ private:
 
     Host host_;
     QList<Entry> entries_;
+    QList<QPointer<QObject>> leftToEnd_; // closed after shut-down
     std::unique_ptr<ClosingJob> job_;
     QPointer<QObject> jobTab_;
     const QObject *jobTabRaw_ = nullptr;
