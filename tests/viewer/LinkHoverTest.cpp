@@ -54,12 +54,28 @@ protected:
         QToolTip::hideText();
         qvtest::waitFor([] { return !QToolTip::isVisible(); });
         QWidget *vp = view->viewport();
+        TipAsked asked(vp);
         QTest::mouseMove(vp, at - QPoint(1, 0));
         QTest::mouseMove(vp, at);
         *shape = vp->cursor().shape();
-        qvtest::waitFor([] { return QToolTip::isVisible(); });
+        // The view answers the tooltip request as it handles it: once it has
+        // been asked, a tooltip shows now or not at all.
+        EXPECT_TRUE(qvtest::waitFor([&] { return asked.seen; }));
         return QToolTip::isVisible() ? QToolTip::text() : QString();
     }
+    // Notes the tooltip request the application sends a widget once the
+    // mouse has rested on it.
+    struct TipAsked : QObject {
+        explicit TipAsked(QWidget *w) : widget(w) { w->installEventFilter(this); }
+        ~TipAsked() override { widget->removeEventFilter(this); }
+        bool eventFilter(QObject *, QEvent *e) override
+        {
+            seen = seen || e->type() == QEvent::ToolTip;
+            return false;
+        }
+        QWidget *widget;
+        bool seen = false;
+    };
 
     qvtest::ScopedFolders folders;
     ScopedFakeServices fakes;
