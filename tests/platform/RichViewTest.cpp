@@ -1,6 +1,7 @@
 #include "platform/ui/RichView.h"
 #include "platform/core/RichDocument.h"
 #include "platform/core/RichDocumentFile.h"
+#include "tests/support/lib/PostedEvents.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
@@ -434,27 +435,16 @@ TEST_F(ViewFixture, ADocumentShownInPiecesEndsAsShownInOneGo)
 TEST_F(ViewFixture, EventsRunBetweenPiecesAndNoneComeWhileTheWindowIsHidden)
 {
     const RichDocument d = piecesDocument();
-    int posted = 0, handled = 0, pairs = 0;
-    struct Receiver : QObject {
-        int *handled;
-        explicit Receiver(int *h) : handled(h) {}
-        bool event(QEvent *e) override
-        {
-            if (e->type() != QEvent::User)
-                return QObject::event(e);
-            ++*handled;
-            return true;
-        }
-    } receiver(&handled);
+    qvtest::PostedEvents events;
+    int pairs = 0;
     // Each piece posts an event; the next piece finds it handled.
     const ScopedPieceGate gate([&](const RichView &, int steps) {
         if (steps == 0) {
-            if (posted > 0) {
-                EXPECT_EQ(handled, posted);
+            if (events.posted() > 0) {
+                EXPECT_EQ(events.waiting(), 0);
                 ++pairs;
             }
-            QApplication::postEvent(&receiver, new QEvent(QEvent::User));
-            ++posted;
+            events.post();
         }
         return steps < 1;
     });

@@ -16,6 +16,7 @@
 #include "platform/ui/RichView.h"
 #include "platform/ui/TabControl.h"
 #include "tests/book/BookTestUtil.h"
+#include "tests/support/lib/PostedEvents.h"
 #include "tests/support/lib/ProcessMemory.h"
 #include "tests/support/lib/ScopedFolders.h"
 #include "tests/support/lib/TempDir.h"
@@ -754,12 +755,11 @@ public:
             if (steps == 0) {
                 ++pieces_;
                 // Two pieces of one showing (a first piece comes with the call that shows).
-                if (posted_ > 0 && view.piecesLaidOut() > 0) {
+                if (events_.posted() > 0 && view.piecesLaidOut() > 0) {
                     ++pairs_;
-                    missed_ += posted_ - handled_;
+                    missed_ += events_.waiting();
                 }
-                QApplication::postEvent(&receiver_, new QEvent(QEvent::User));
-                ++posted_;
+                events_.post();
             }
             return true;
         };
@@ -773,19 +773,8 @@ public:
     int pieces() const { return pieces_; }
 
 private:
-    struct Receiver : QObject {
-        int *handled;
-        explicit Receiver(int *h) : handled(h) {}
-        bool event(QEvent *e) override
-        {
-            if (e->type() != QEvent::User)
-                return QObject::event(e);
-            ++*handled;
-            return true;
-        }
-    };
-    int posted_ = 0, handled_ = 0, pairs_ = 0, missed_ = 0, pieces_ = 0;
-    Receiver receiver_{&handled_};
+    int pairs_ = 0, missed_ = 0, pieces_ = 0;
+    qvtest::PostedEvents events_;
 };
 
 // Pumps until every timer due by now has fired (a timer started later fires later).

@@ -39,6 +39,18 @@ QColor focusColor(const QStyleOption &o)
     return OutlineInk(pal.color(QPalette::Active, QPalette::WindowText), window, {window}, kGlyphContrast + 0.3);
 }
 
+// A one-pixel rounded outline just inside rect.
+void drawRing(QPainter *painter, const QRect &rect, const QColor &color, qreal radius)
+{
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing, true);
+    painter->translate(0.5, 0.5);
+    painter->setPen(QPen(color));
+    painter->setBrush(Qt::NoBrush);
+    painter->drawRoundedRect(rect.adjusted(0, 0, -1, -1), radius, radius);
+    painter->restore();
+}
+
 } // namespace
 
 void ReadableStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
@@ -82,26 +94,14 @@ void ReadableStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *
     }
     case PE_FrameLineEdit:
         // An empty input field shows only by its frame.
-        painter->save();
-        painter->setRenderHint(QPainter::Antialiasing, true);
-        painter->translate(0.5, 0.5);
-        painter->setPen(QPen(ringColor(*option, option->state & State_HasFocus)));
-        painter->setBrush(Qt::NoBrush);
-        painter->drawRoundedRect(option->rect.adjusted(0, 0, -1, -1), 2, 2);
-        painter->restore();
+        drawRing(painter, option->rect, ringColor(*option, option->state & State_HasFocus), 2);
         break;
     case PE_FrameFocusRect:
         // Fusion's is the ground a shade darker, hardly seen on any ground;
         // like it, shown only while the keyboard moves the focus.
         if (!(option->state & State_KeyboardFocusChange))
             break;
-        painter->save();
-        painter->setRenderHint(QPainter::Antialiasing, true);
-        painter->translate(0.5, 0.5);
-        painter->setPen(QPen(focusColor(*option)));
-        painter->setBrush(Qt::NoBrush);
-        painter->drawRoundedRect(option->rect.adjusted(0, 0, -1, -1), 1, 1);
-        painter->restore();
+        drawRing(painter, option->rect, focusColor(*option), 1);
         break;
     case PE_Frame:
         // Text areas and lists; a combo box's drop-down is framed as a menu.
@@ -126,13 +126,7 @@ void ReadableStyle::drawComplexControl(ComplexControl control, const QStyleOptio
         // Fusion frames a combo box in the window's colour a shade darker.
         const auto *combo = qstyleoption_cast<const QStyleOptionComboBox *>(option);
         if (combo && combo->frame) {
-            painter->save();
-            painter->setRenderHint(QPainter::Antialiasing, true);
-            painter->translate(0.5, 0.5);
-            painter->setPen(QPen(ringColor(*option, option->state & State_HasFocus)));
-            painter->setBrush(Qt::NoBrush);
-            painter->drawRoundedRect(option->rect.adjusted(0, 0, -1, -1), 2, 2);
-            painter->restore();
+            drawRing(painter, option->rect, ringColor(*option, option->state & State_HasFocus), 2);
         }
         return;
     }
