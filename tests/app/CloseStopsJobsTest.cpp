@@ -131,16 +131,7 @@ protected:
     }
     static void writeBook(const QString &name, const QString &abbrev)
     {
-        const QString source =
-            QStringLiteral("@name %1\n@abbrev %2\n@tiers Books; Chapters\n"
-                           "= Genesis | abbr=Gen\n"
-                           "== Genesis 1 | abbr=1\n"
-                           "[1] <p>In the beginning God created the heaven and the earth.\n"
-                           "[2] <p>And the love of God was upon the waters.\n"
-                           "== Genesis 2 | abbr=2\n"
-                           "[1] <p>Thus the heavens and the earth were finished, with joy and love.\n"
-                           "[2] <p>A lovely garden, and a river to water it.\n")
-                .arg(name, abbrev);
+        const QString source = qvtest::smallBookSource(name, abbrev);
         ASSERT_TRUE(qvtest::writeFile(HomePath + u'/' + name + QStringLiteral(".quorvel"),
                                       WriteBookBytes(qvtest::compileSource(source))));
         IO::InitMaps();

@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QObject>
+#include <QString>
 #include <QTimer>
 
 #include <atomic>
@@ -24,6 +25,21 @@
 #include <thread>
 
 namespace qvtest {
+
+// The source of a two-chapter book the close cases open (Genesis 1 and 2,
+// with "love" to search for).
+inline QString smallBookSource(const QString &name, const QString &abbrev)
+{
+    return QStringLiteral("@name %1\n@abbrev %2\n@tiers Books; Chapters\n"
+                          "= Genesis | abbr=Gen\n"
+                          "== Genesis 1 | abbr=1\n"
+                          "[1] <p>In the beginning God created the heaven and the earth.\n"
+                          "[2] <p>And the love of God was upon the waters.\n"
+                          "== Genesis 2 | abbr=2\n"
+                          "[1] <p>Thus the heavens and the earth were finished, with joy and love.\n"
+                          "[2] <p>A lovely garden, and a river to water it.\n")
+        .arg(name, abbrev);
+}
 
 class ProgramClose : public QObject
 {
