@@ -17,7 +17,7 @@ namespace qvtest {
 namespace {
 
 struct Route {
-    enum class Kind { Fixture, Slow, Echo, Unsized, Stalled, Endless, Trickle, Overlong, Gated } kind = Kind::Fixture;
+    enum class Kind { Fixture, Echo, Unsized, Stalled, Endless, Trickle, Overlong, Gated } kind = Kind::Fixture;
     QByteArray body;
     int status = 200;
     QByteArray contentType = "text/plain; charset=utf-8";
@@ -194,10 +194,6 @@ struct HttpTestServer::Impl : QObject {
             held.insert(path, {QPointer<QTcpSocket>(s), head + route.body.mid(std::max<qsizetype>(before, 0))});
             break;
         }
-        case Route::Kind::Slow:
-            QTimer::singleShot(route.delayMs, s,
-                               [this, s, route] { write(s, route.status, route.contentType, route.body, true); });
-            break;
         }
     }
 
@@ -250,15 +246,6 @@ void HttpTestServer::addFixture(const QByteArray &path, const QByteArray &body, 
     r.body = body;
     r.status = status;
     r.contentType = contentType;
-    d_->add(path, r);
-}
-
-void HttpTestServer::addSlow(const QByteArray &path, const QByteArray &body, int delayMs)
-{
-    Route r;
-    r.kind = Route::Kind::Slow;
-    r.body = body;
-    r.delayMs = delayMs;
     d_->add(path, r);
 }
 

@@ -35,8 +35,6 @@ public:
     // Serves body at path (any method) with the status and content type.
     void addFixture(const QByteArray &path, const QByteArray &body, int status = 200,
                     const QByteArray &contentType = "text/plain; charset=utf-8");
-    // Answers only after delayMs.
-    void addSlow(const QByteArray &path, const QByteArray &body, int delayMs);
     // Answers with the request's body, content type text/plain.
     void addEcho(const QByteArray &path);
     // Serves body without a Content-Length; the closed connection ends it.
