@@ -51,6 +51,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <memory>
+#include <optional>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -822,6 +824,20 @@ protected:
         const QList<TAppPanel *> reports = panels(ptSearch);
         return reports.size() == 1 ? reports.first()->GetRichView() : nullptr;
     }
+    // Re-opens the kept tab and holds its showing after the first piece, while
+    // *held: the tab exists and more is to come (null if it came otherwise).
+    // The watch keeps the hold for as long as it lives.
+    RichView *openHeldAfterFirstPiece(std::optional<PieceWatch> &watch, const std::shared_ptr<bool> &held)
+    {
+        watch.emplace([held](const RichView &view, int steps) {
+            return *held && (view.piecesLaidOut() > 0 || steps >= kItems / 4);
+        });
+        kept->Customize();
+        if (!qvtest::waitFor([&] { return !kept->reopening() && keptView() && keptView()->piecesLaidOut() > 0; }))
+            return nullptr;
+        RichView *view = keptView();
+        return view->piecesPending() ? view : nullptr;
+    }
     // The last item laid out so far.
     static int lastShown(RichView *view)
     {
@@ -871,14 +887,10 @@ TEST_F(KeptLargeTabTest, ACloseTakesEffectWhileItOpens)
 {
     ViewerTestAccess::shutdown(*viewer).shutdownPumpMs = 0;
     ViewerTestAccess::shutdown(*viewer).shutdownSleepMs = 0;
-    // Held after a first piece: the tab exists and more is to come.
     auto held = std::make_shared<bool>(true);
-    const PieceWatch watch(
-        [held](const RichView &view, int steps) { return *held && (view.piecesLaidOut() > 0 || steps >= kItems / 4); });
-    kept->Customize();
-    ASSERT_TRUE(qvtest::waitFor([&] { return !kept->reopening() && keptView() && keptView()->piecesLaidOut() > 0; }));
-    RichView *view = keptView();
-    ASSERT_TRUE(view->piecesPending());
+    std::optional<PieceWatch> watch;
+    RichView *view = openHeldAfterFirstPiece(watch, held);
+    ASSERT_NE(view, nullptr);
     const int pieces = view->piecesLaidOut(), shown = lastShown(view);
     const int characters = view->document()->characterCount();
 
@@ -986,12 +998,9 @@ TEST_F(KeptLargeTabTest, SelectAllAndCopyWhileItOpensTakeTheWholeDocument)
     new ViewerMenus(viewer.get(), &menu);
     new EditCommands(viewer.get());
     auto held = std::make_shared<bool>(true);
-    const PieceWatch watch(
-        [held](const RichView &view, int steps) { return *held && (view.piecesLaidOut() > 0 || steps >= kItems / 4); });
-    kept->Customize();
-    ASSERT_TRUE(qvtest::waitFor([&] { return !kept->reopening() && keptView() && keptView()->piecesLaidOut() > 0; }));
-    RichView *view = keptView();
-    ASSERT_TRUE(view->piecesPending());
+    std::optional<PieceWatch> watch;
+    RichView *view = openHeldAfterFirstPiece(watch, held);
+    ASSERT_NE(view, nullptr);
     ASSERT_LT(lastShown(view), kItems - 1);
     const QString whole = view->toPlainTextExport(QStringLiteral("\n"));
     ASSERT_TRUE(whole.contains(QStringLiteral("w%1 ").arg(kItems - 1)));
