@@ -1363,25 +1363,20 @@ int RichView::jumpIndexOf(const RichPos &pos) const
 
 void RichView::selectAll()
 {
-    if (piecesPending_) {
-        // What is laid out is selected now, the rest as it comes; until then
-        // the selection stands for the whole document.
-        QTextEdit::selectAll();
-        wholeSelection_ = true;
-        wholeShown_ = textCursor().selectionEnd();
-        return;
-    }
+    // While pieces are pending, what is laid out is selected now, the rest as
+    // it comes; until then the selection stands for the whole document.
+    wholeSelection_ = piecesPending_;
     QTextEdit::selectAll();
 }
 
 bool RichView::wholeSelected() const
 {
-    // Whole until the selection is made anew (it then begins elsewhere or
-    // ends before what was laid out at the Select All).
+    // Whole while it spans all that is laid out (the pieces' text joins its
+    // end); a selection made anew or narrowed is that selection.
     if (!wholeSelection_)
         return false;
     const QTextCursor c = textCursor();
-    return c.selectionStart() == 0 && c.selectionEnd() >= wholeShown_;
+    return c.selectionStart() == 0 && c.selectionEnd() == QTextEdit::document()->characterCount() - 1;
 }
 
 bool RichView::hasRichSelection() const

@@ -259,7 +259,6 @@ private:
     QTimer *pieceTimer_ = nullptr;
     QPointer<QWidget> waitingFor_; // the hidden window the pieces wait for
     bool wholeSelection_ = false;  // Select All came while pieces were pending
-    int wholeShown_ = 0;           // where the laid-out part ended then
     bool stylesPending_ = false;   // new styles wait for a format
     bool rendering_ = false;
     bool viewEdited_ = false;

@@ -498,6 +498,27 @@ TEST_F(ViewFixture, SelectAllCopyAndFindTakeTheWholeDocumentWhilePiecesArePendin
     view.selectItem({{}, 1, 0});
     EXPECT_EQ(view.selectedRichText(), QStringLiteral("In the beginning God"));
 
+    // Narrowed by a key after Select All and a piece more, it is the
+    // narrower selection, and stays so once the rest is laid out.
+    int pieces = 1;
+    RichView::pieceGate = [&pieces](const RichView &v, int steps) { return v.piecesLaidOut() < pieces && steps < 2; };
+    view.setRichDocumentInPieces(d);
+    sendKey(&view, Qt::Key_A, Qt::ControlModifier, QStringLiteral("a"));
+    pieces = 2;
+    while (view.piecesLaidOut() < 2)
+        QApplication::processEvents();
+    const int shownEnd = view.textCursor().selectionEnd();
+    sendKey(&view, Qt::Key_Left, Qt::ShiftModifier);
+    ASSERT_EQ(view.textCursor().selectionEnd(), shownEnd - 1);
+    EXPECT_FALSE(view.selectedRichText().endsWith(last));
+    EXPECT_NE(view.selectionDocument(), d);
+    RichView::pieceGate = nullptr;
+    pumpWhilePending(view);
+    EXPECT_EQ(view.textCursor().selectionStart(), 0);
+    EXPECT_EQ(view.textCursor().selectionEnd(), shownEnd - 1);
+    RichView::pieceGate = [](const RichView &v, int steps) { return v.piecesLaidOut() == 0 && steps < 2; };
+    view.setRichDocumentInPieces(d);
+
     // Find: what is not laid out is searched too.
     ASSERT_TRUE(view.setCaret({{}, 0, 0}));
     ASSERT_TRUE(view.searchText(QStringLiteral("very last")));
