@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
 #include <deque>
 #include <memory>
 #include <optional>
@@ -69,7 +70,8 @@ char foldByte(unsigned char b)
 // and no key typed meanwhile is lost. A window's close is no input here: it
 // goes through at once, so closing a window or the program ends the wait. A
 // loop run on top of the wait (a message box a timer opened) takes its input
-// as usual. Main thread only.
+// as usual, and what a call made from there held goes to it when that call
+// ends. Main thread only.
 class InputHold : public QObject
 {
 public:
@@ -102,23 +104,30 @@ protected:
         const Kind kind = kindOf(event->type());
         if (kind == Kind::Other)
             return false;
-        // The loop of the innermost call, or one run on top of it.
-        const bool waiting = !levels_.isEmpty() && QThread::currentThread()->loopLevel() <= levels_.last();
+        const bool waitingNow = waiting();
         if (kind == Kind::Refused) {
-            if (waiting)
+            if (waitingNow)
                 event->ignore();
-            return waiting;
+            return waitingNow;
         }
         // After the wait new input queues behind what is held, until that is delivered.
-        const bool hold = waiting || (levels_.isEmpty() && !delivering_ && !held_.empty());
-        if (!hold)
-            return false;
-        held_.push_back({QPointer<QObject>(receiver), std::unique_ptr<QEvent>(event->clone())});
+        qsizetype depth = levels_.size();
+        if (!waitingNow) {
+            if (delivering_ || !hasDeliverable())
+                return false;
+            ++depth;
+        }
+        held_.push_back({QPointer<QObject>(receiver), std::unique_ptr<QEvent>(event->clone()), depth});
         return true;
     }
 
 private:
     enum class Kind { Other, Held, Refused };
+    struct HeldEvent {
+        QPointer<QObject> receiver;
+        std::unique_ptr<QEvent> event;
+        qsizetype depth; // how many calls waited when it came (one more when it queued behind)
+    };
 
     explicit InputHold(QObject *parent) : QObject(parent) {}
 
@@ -178,14 +187,23 @@ private:
         setInstalled(true);
     }
 
+    // In the loop of a waiting call (the innermost), not one run on top of it.
+    bool waiting() const { return !levels_.isEmpty() && QThread::currentThread()->loopLevel() <= levels_.last(); }
+
+    // Held by a call that has ended, for the loop its caller is back in: a
+    // call made on top of another that still waits delivers its own input.
+    bool deliverable(const HeldEvent &h) const { return h.depth > levels_.size(); }
+    bool hasDeliverable() const
+    {
+        return std::any_of(held_.begin(), held_.end(), [this](const HeldEvent &h) { return deliverable(h); });
+    }
+
     void end()
     {
         levels_.removeLast();
-        if (!levels_.isEmpty())
-            return;
-        if (held_.empty())
+        if (levels_.isEmpty() && held_.empty())
             setInstalled(false);
-        else if (!delivering_)
+        else if (!delivering_ && hasDeliverable())
             scheduleDelivery();
         // A call made while held input is delivered: that delivery goes on when it returns.
     }
@@ -204,13 +222,14 @@ private:
     void deliverNext()
     {
         scheduled_ = false;
-        if (!levels_.isEmpty() || delivering_)
+        if (waiting() || delivering_)
             return;
         if (isQuitting())
             held_.clear();
-        if (!held_.empty()) {
-            Held next = std::move(held_.front());
-            held_.pop_front();
+        const auto at = std::find_if(held_.begin(), held_.end(), [this](const HeldEvent &h) { return deliverable(h); });
+        if (at != held_.end()) {
+            HeldEvent next = std::move(*at);
+            held_.erase(at);
             if (next.receiver) {
                 delivering_ = true;
                 struct Done {
@@ -222,11 +241,9 @@ private:
                 QCoreApplication::instance()->notify(next.receiver, next.event.get());
             }
         }
-        if (!levels_.isEmpty())
-            return;
-        if (held_.empty())
+        if (levels_.isEmpty() && held_.empty())
             setInstalled(false);
-        else
+        else if (!waiting() && hasDeliverable())
             scheduleDelivery();
     }
 
@@ -242,11 +259,7 @@ private:
             app->removeEventFilter(this);
     }
 
-    struct Held {
-        QPointer<QObject> receiver;
-        std::unique_ptr<QEvent> event;
-    };
-    std::deque<Held> held_;
+    std::deque<HeldEvent> held_;
     QList<int> levels_; // the loop level of each waiting call, innermost last
     bool delivering_ = false;
     bool scheduled_ = false;

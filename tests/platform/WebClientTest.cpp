@@ -406,6 +406,57 @@ TEST_F(WebClientTest, AWindowOpenedOnTopOfAWaitTakesItsInputAtOnce)
         << w.edit->text().toStdString();
 }
 
+// A call made from a window opened on top of a waiting call: the keys typed
+// into that window during it reach it once that window's loop is back, in
+// the order they came, while the first call still waits.
+TEST_F(WebClientTest, InputDuringANestedWaitReachesTheWindowOnTopOfTheFirst)
+{
+    server.addGated("/outer", "outer", -1);
+    server.addGated("/inner", "inner", -1);
+    TypingWindow w;
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w.window, 60000));
+    QString duringInner = QStringLiteral("not looked at");
+    bool innerDone = false, arrived = false;
+    QString inDialog;
+    // Runs in the first call's loop: that call waits for the held answer.
+    QTimer::singleShot(0, [&] {
+        QTest::keyClicks(w.edit, QStringLiteral("a"));
+        QDialog dialog;
+        auto *edit = new QLineEdit(&dialog);
+        QTimer::singleShot(0, &dialog, [&] {
+            // Runs in the second call's loop.
+            QTimer::singleShot(0, [&] {
+                QTest::keyClicks(edit, QStringLiteral("b"));
+                duringInner = edit->text();
+                server.release("/inner");
+            });
+            WebOptions o;
+            o.totalTimeoutMs = 60000; // only against a hang
+            WebClient inner(o);
+            QByteArray bytes;
+            innerDone = inner.getBytes(server.url("/inner"), bytes);
+            QTest::keyClicks(edit, QStringLiteral("c"));
+            // A guard well within the first call's own.
+            arrived = qvtest::pumpUntil([&] { return edit->text() == QLatin1String("bc"); }, 30000);
+            inDialog = edit->text();
+            dialog.accept();
+        });
+        dialog.exec();
+        server.release("/outer");
+    });
+    WebOptions o;
+    o.totalTimeoutMs = 60000; // only against a hang
+    WebClient c(o);
+    QByteArray bytes;
+    ASSERT_TRUE(c.getBytes(server.url("/outer"), bytes)) << c.lastError().toStdString();
+    EXPECT_TRUE(innerDone);
+    EXPECT_EQ(duringInner, QString());
+    EXPECT_TRUE(arrived) << inDialog.toStdString();
+    EXPECT_EQ(w.edit->text(), QString());
+    EXPECT_TRUE(qvtest::pumpUntil([&] { return w.edit->text() == QLatin1String("a"); }))
+        << w.edit->text().toStdString();
+}
+
 // A call waiting on the main thread for a server that holds its answer: the
 // window system's close of a window gets in at once, and the caller's stop,
 // which the close sets, ends the call; keys typed before the close still
