@@ -23,6 +23,24 @@
 
 using namespace qv;
 
+TEST(MenuRules, WindowSizeFollowsTheWidestLineWithinHalfTheWorkArea)
+{
+    // As tall as the lines and the memo's frame around them.
+    struct Case {
+        QSizeF text;
+        QRectF area;
+        QSize want;
+    } cases[] = {
+        {{150, 100}, {0, 0, 1920, 1040}, {240, 110}}, // narrow lines: the least width
+        {{300, 100}, {0, 0, 1920, 1040}, {340, 110}},
+        {{300, 100}, {0, 0, 500, 1040}, {250, 126}},   // never wider than half the work area: a scroll bar shows
+        {{240, 100}, {0, 0, 500, 1040}, {250, 110}},   // narrowed, yet the lines fit
+        {{200, 900}, {0, 0, 1920, 700.5}, {240, 701}}, // never taller than the work area
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(MenuWindowSize(c.text, c.area, 10, 16), c.want) << c.text.width() << "x" << c.text.height();
+}
+
 TEST(MenuRules, WindowStaysInsideTheWorkAreasRightAndBottom)
 {
     const QRectF area(0, 0, 1000, 800);

@@ -366,6 +366,21 @@ TEST(PresentationStyle, LightBandsStayReadableInTheDarkStyle)
         EXPECT_LT(p.color(QPalette::Text).lightnessF(), 0.3) << w->metaObject()->className();
         EXPECT_GT(p.color(QPalette::Base).lightnessF(), 0.8) << w->metaObject()->className();
         EXPECT_GT(p.color(QPalette::Window).lightnessF(), 0.6) << w->metaObject()->className();
+        // Disabled, it lies on the band's light grounds, not the dark style's,
+        // and its dimmed text still reads there.
+        EXPECT_EQ(p.color(QPalette::Disabled, QPalette::Window), p.color(QPalette::Active, QPalette::Window))
+            << w->metaObject()->className();
+        EXPECT_EQ(p.color(QPalette::Disabled, QPalette::Base), p.color(QPalette::Active, QPalette::Base))
+            << w->metaObject()->className();
+        const struct {
+            QPalette::ColorRole ink, ground;
+        } disabled[] = {{QPalette::WindowText, QPalette::Window},
+                        {QPalette::ButtonText, QPalette::Button},
+                        {QPalette::Text, QPalette::Base}};
+        for (const auto &d : disabled)
+            EXPECT_GE(ContrastRatio(p.color(QPalette::Disabled, d.ink), p.color(QPalette::Disabled, d.ground)),
+                      kTextContrast)
+                << w->metaObject()->className() << " disabled role " << int(d.ink);
     }
     // A page in the light web view: dark text on white, as pages are written for.
     std::unique_ptr<WebView> web(makeLightWebView(
