@@ -509,8 +509,14 @@ TEST_P(ClosedTabAtTheEnd, ItsBookIsFreedWhenTheWindowGoes)
         EXPECT_FALSE(viewer->ClosingTabs()->isQueued(run.tab)); // kept for the end only
         EXPECT_EQ(run.callbacks, 0);
     }
-    for (int i = 0; i < 5; ++i)
+    // The queue's turns, as its timer would give them, long after the tab
+    // fell due.
+    clock.advanceMs(TabClosingQueue::kCloseDelayMs);
+    for (int s = 0; s <= TabClosingQueue::kSteps; ++s) {
+        clock.advanceMs(TabClosingQueue::kStepPauseMs);
+        viewer->ClosingTabs()->poll();
         QApplication::processEvents();
+    }
     EXPECT_TRUE(run.tab); // nothing is taken apart after the close
     EXPECT_EQ(liveBooks(), 1);
 
