@@ -82,6 +82,18 @@ QString bookEntry(const QString &file)
     return r.ToString();
 }
 
+// A one-verse book in the home folder, "Kept Bible.quorvel"; its path, empty
+// if it could not be written.
+QString writeKeptBible()
+{
+    const QString path = HomePath + QStringLiteral("/Kept Bible.quorvel");
+    const QByteArray bytes =
+        WriteBookBytes(qvtest::compileSource(QStringLiteral("@name Kept Bible\n@abbrev KB\n@tiers Books; Chapters\n"
+                                                            "= Genesis | abbr=Gen\n== Genesis 1 | abbr=1\n"
+                                                            "[1] <p>In the beginning.\n")));
+    return qvtest::writeFile(path, bytes) ? path : QString();
+}
+
 TEST(KeptTabRules, NewKeyFollowsTheLargestNumericKey)
 {
     const struct {
@@ -1051,11 +1063,8 @@ TEST_F(KeptLargeTabTest, SelectAllAndCopyWhileItOpensTakeTheWholeDocument)
 
 TEST_F(KeptTabsTest, KeptBooksReopenKeptAndABrokenOneLeavesNoEmptyTab)
 {
-    const QString good = HomePath + QStringLiteral("/Kept Bible.quorvel");
-    ASSERT_TRUE(qvtest::writeFile(good, WriteBookBytes(qvtest::compileSource(
-                                            QStringLiteral("@name Kept Bible\n@abbrev KB\n@tiers Books; Chapters\n"
-                                                           "= Genesis | abbr=Gen\n== Genesis 1 | abbr=1\n"
-                                                           "[1] <p>In the beginning.\n")))));
+    const QString good = writeKeptBible();
+    ASSERT_FALSE(good.isEmpty());
     const QString broken = HomePath + QStringLiteral("/Broken.quorvel");
     ASSERT_TRUE(qvtest::writeFile(broken, "not a book"));
     IO::InitMaps();
@@ -1105,11 +1114,8 @@ TEST_F(KeptTabsTest, KeptBooksReopenKeptAndABrokenOneLeavesNoEmptyTab)
 // second entry for that book opens it again, each tab standing for its own.
 TEST_F(KeptTabsTest, AnOpenBooksTabTakesOneEntryAndASecondEntryOpensItAgain)
 {
-    const QString bible = HomePath + QStringLiteral("/Kept Bible.quorvel");
-    ASSERT_TRUE(qvtest::writeFile(bible, WriteBookBytes(qvtest::compileSource(
-                                             QStringLiteral("@name Kept Bible\n@abbrev KB\n@tiers Books; Chapters\n"
-                                                            "= Genesis | abbr=Gen\n== Genesis 1 | abbr=1\n"
-                                                            "[1] <p>In the beginning.\n")))));
+    const QString bible = writeKeptBible();
+    ASSERT_FALSE(bible.isEmpty());
     IO::InitMaps();
     ViewerTestAccess::startup(*viewer).initcalled = true;
     open->UpdateBooks();
