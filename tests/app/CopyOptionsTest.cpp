@@ -72,12 +72,17 @@ protected:
         QTest::mouseClick(box, Qt::LeftButton);
         QAbstractItemView *list = box->view();
         ASSERT_TRUE(qvtest::waitFor([&] { return list->isVisible(); }));
-        // The list takes no release until a double click's time has passed.
+        // The list takes no release until a double click's time has passed
+        // on Qt's own timers, which a busy machine may serve late: the entry
+        // is clicked again, as a user would, until the list takes it.
         QTest::qWait(QApplication::doubleClickInterval() + 100);
         const QModelIndex index = box->model()->index(row, 0);
         list->scrollTo(index);
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(index).center());
-        ASSERT_TRUE(qvtest::waitFor([&] { return !list->isVisible(); }));
+        ASSERT_TRUE(qvtest::waitFor([&] {
+            if (list->isVisible())
+                QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(index).center());
+            return !list->isVisible();
+        }));
         ASSERT_EQ(box->currentText(), text);
     }
 

@@ -431,7 +431,8 @@ TEST_F(DirPickerWindowTest, RootWithTwentyThousandFoldersKeepsTheWindowResponsiv
                          batches << last - first + 1;
                          if (batches.size() == 1)
                              QMetaObject::invokeMethod(
-                                 &turn, [&] { shownAtTurn = root->childCount(); }, Qt::QueuedConnection);
+                                 &turn, [&shownAtTurn, root] { shownAtTurn = root->childCount(); },
+                                 Qt::QueuedConnection);
                      });
     QTest::mouseClick(p.lbRoots->viewport(), Qt::LeftButton, {}, QPoint(r.left() + r.height() / 2, r.center().y()));
     QTreeWidgetItem *root = p.rootNodeOf(item);
