@@ -261,6 +261,19 @@ TEST_F(WebClientTest, BlockingCallOnMainThreadKeepsServingTimers)
 
 namespace {
 
+// A call on the main thread for an answer the test holds; its limit only
+// guards against a hang.
+bool getHeld(const QString &url, QByteArray &bytes, QString *error = nullptr)
+{
+    WebOptions o;
+    o.totalTimeoutMs = 60000;
+    WebClient c(o);
+    const bool ok = c.getBytes(url, bytes);
+    if (error)
+        *error = c.lastError();
+    return ok;
+}
+
 // A window with a line edit that has the focus and a button that writes
 // "-" into it, for input during a call that waits on the main thread.
 struct TypingWindow {
@@ -352,11 +365,9 @@ TEST_F(WebClientTest, InputDuringAWaitOnTheMainThreadArrivesAfterItInOrder)
                 server.release("/held");
             });
         });
-        WebOptions o;
-        o.totalTimeoutMs = 60000; // only against a hang
-        WebClient c(o);
         QByteArray bytes;
-        ASSERT_TRUE(c.getBytes(server.url("/held"), bytes)) << c.lastError().toStdString();
+        QString error;
+        ASSERT_TRUE(getHeld(server.url("/held"), bytes, &error)) << error.toStdString();
         watch.reset();
         EXPECT_EQ(bytes, QByteArray(400, 'h'));
         EXPECT_EQ(duringCall, QString());
@@ -395,11 +406,9 @@ TEST_F(WebClientTest, AWindowOpenedOnTopOfAWaitTakesItsInputAtOnce)
         dialog.exec();
         server.release("/held");
     });
-    WebOptions o;
-    o.totalTimeoutMs = 60000; // only against a hang
-    WebClient c(o);
     QByteArray bytes;
-    ASSERT_TRUE(c.getBytes(server.url("/held"), bytes)) << c.lastError().toStdString();
+    QString error;
+    ASSERT_TRUE(getHeld(server.url("/held"), bytes, &error)) << error.toStdString();
     EXPECT_EQ(inDialog, QStringLiteral("b"));
     EXPECT_EQ(behind, QString());
     EXPECT_TRUE(qvtest::pumpUntil([&] { return w.edit->text() == QLatin1String("a"); }))
@@ -430,11 +439,8 @@ TEST_F(WebClientTest, InputDuringANestedWaitReachesTheWindowOnTopOfTheFirst)
                 duringInner = edit->text();
                 server.release("/inner");
             });
-            WebOptions o;
-            o.totalTimeoutMs = 60000; // only against a hang
-            WebClient inner(o);
             QByteArray bytes;
-            innerDone = inner.getBytes(server.url("/inner"), bytes);
+            innerDone = getHeld(server.url("/inner"), bytes);
             QTest::keyClicks(edit, QStringLiteral("c"));
             // A guard well within the first call's own.
             arrived = qvtest::pumpUntil([&] { return edit->text() == QLatin1String("bc"); }, 30000);
@@ -444,11 +450,9 @@ TEST_F(WebClientTest, InputDuringANestedWaitReachesTheWindowOnTopOfTheFirst)
         dialog.exec();
         server.release("/outer");
     });
-    WebOptions o;
-    o.totalTimeoutMs = 60000; // only against a hang
-    WebClient c(o);
     QByteArray bytes;
-    ASSERT_TRUE(c.getBytes(server.url("/outer"), bytes)) << c.lastError().toStdString();
+    QString error;
+    ASSERT_TRUE(getHeld(server.url("/outer"), bytes, &error)) << error.toStdString();
     EXPECT_TRUE(innerDone);
     EXPECT_EQ(duringInner, QString());
     EXPECT_TRUE(arrived) << inDialog.toStdString();
