@@ -1,5 +1,6 @@
 #include "platform/net/WebClient.h"
 
+#include "platform/core/InputTargets.h"
 #include "platform/core/Threads.h"
 
 #include <QCoreApplication>
@@ -67,11 +68,15 @@ char foldByte(unsigned char b)
 // The user's input that comes while a call waits on the main thread is held
 // and delivered afterwards, in the order it came, once the caller is back in
 // the event loop: a click must not start a second thing on top of the first,
-// and no key typed meanwhile is lost. A window's close is no input here: it
-// goes through at once, so closing a window or the program ends the wait. A
-// loop run on top of the wait (a message box a timer opened) takes its input
-// as usual, and what a call made from there held goes to it when that call
-// ends. Main thread only.
+// and no key typed meanwhile is lost. Input aimed at a control that is off
+// when it comes (the caller turns its buttons off for the call and on again
+// after it) is dropped, with the release that belongs to it. Held input for
+// a window that a modal window blocks waits until that window takes input
+// again; new input goes on meanwhile, so the modal window can be answered.
+// A window's close is no input here: it goes through at once, so closing a
+// window or the program ends the wait. A loop run on top of the wait (a
+// message box a timer opened) takes its input as usual, and what a call made
+// from there held goes to it when that call ends. Main thread only.
 class InputHold : public QObject
 {
 public:
@@ -102,18 +107,27 @@ protected:
     bool eventFilter(QObject *receiver, QEvent *event) override
     {
         const Kind kind = kindOf(event->type());
-        if (kind == Kind::Other)
+        if (kind == Kind::Other) {
+            // A modal window went: what waited for its window goes on.
+            if (event->type() == QEvent::WindowUnblocked && parked_) {
+                parked_ = false;
+                scheduleDelivery();
+            }
             return false;
+        }
         const bool waitingNow = waiting();
         if (kind == Kind::Refused) {
             if (waitingNow)
                 event->ignore();
             return waitingNow;
         }
-        // After the wait new input queues behind what is held, until that is delivered.
+        if (waitingNow && dropped(receiver, *event))
+            return true;
+        // After the wait new input queues behind what is held, until that is
+        // delivered; not behind input that waits for a blocked window.
         qsizetype depth = levels_.size();
         if (!waitingNow) {
-            if (delivering_ || !hasDeliverable())
+            if (delivering_ || parked_ || !hasDeliverable())
                 return false;
             ++depth;
         }
@@ -181,6 +195,20 @@ private:
         }
     }
 
+    // Input aimed at a control that is off, and the release of a press or
+    // key dropped so: neither is held.
+    static bool dropped(QObject *receiver, const QEvent &event)
+    {
+        InputTargets *targets = inputTargets();
+        return targets && targets->dropWhileWaiting(receiver, event);
+    }
+
+    static bool blocked(QObject *receiver)
+    {
+        const InputTargets *targets = inputTargets();
+        return targets && targets->blocked(receiver);
+    }
+
     void begin(int level)
     {
         levels_.append(level);
@@ -226,7 +254,16 @@ private:
             return;
         if (isQuitting())
             held_.clear();
-        const auto at = std::find_if(held_.begin(), held_.end(), [this](const HeldEvent &h) { return deliverable(h); });
+        // Input for a window under a modal one waits, in its order; the
+        // rest (the modal window's own) goes on.
+        parked_ = false;
+        const auto at = std::find_if(held_.begin(), held_.end(), [this](const HeldEvent &h) {
+            return deliverable(h) && !(h.receiver && blocked(h.receiver));
+        });
+        if (at == held_.end() && hasDeliverable()) {
+            parked_ = true;
+            return;
+        }
         if (at != held_.end()) {
             HeldEvent next = std::move(*at);
             held_.erase(at);
@@ -253,15 +290,20 @@ private:
         if (on == installed_ || !app)
             return;
         installed_ = on;
-        if (on)
+        if (on) {
             app->installEventFilter(this);
-        else
+        } else {
             app->removeEventFilter(this);
+            parked_ = false;
+            if (InputTargets *targets = inputTargets())
+                targets->holdEnded();
+        }
     }
 
     std::deque<HeldEvent> held_;
     QList<int> levels_; // the loop level of each waiting call, innermost last
     bool delivering_ = false;
+    bool parked_ = false; // the next held event waits for its window to be unblocked
     bool scheduled_ = false;
     bool installed_ = false;
 };

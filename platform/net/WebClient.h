@@ -3,7 +3,8 @@
 // objects of its own, so calls from several threads do not meet. On the main
 // thread the wait runs a local event loop that paints and serves timers and
 // sockets, holds the user's clicks and keys back (they reach their widgets
-// after the call, in the order they came), and lets a window's close
+// after the call, in the order they came, but for those aimed at a control
+// that was off when they came), and lets a window's close
 // through, so closing the program ends the wait; on a worker it simply
 // waits. Once the program is quitting, or its caller's stop says so, every
 // call still running fails within a tenth of a second ("Cancelled"), so

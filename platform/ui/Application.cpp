@@ -2,6 +2,7 @@
 
 #include "platform/core/ExceptionBoundary.h"
 #include "platform/core/Threads.h"
+#include "platform/ui/InputGuards.h"
 
 namespace qv {
 
@@ -9,6 +10,7 @@ Application::Application(int &argc, char **argv) : QApplication(argc, argv)
 {
     // Workers waiting for the main thread are let go once the loop is over.
     connect(this, &QCoreApplication::aboutToQuit, this, [] { setQuitting(true); });
+    InstallInputTargets();
 }
 
 Application::~Application()

@@ -1,6 +1,6 @@
 #pragma once
 // Small guards for settings windows: boxes that change only on purpose, and
-// status text that never widens its window.
+// status text that never widens its window; and where input is aimed.
 #include <QLabel>
 
 class QWidget;
@@ -11,6 +11,11 @@ namespace qv {
 // focus, and the wheel no longer gives it focus; over an unfocused box the
 // wheel scrolls what holds it. Boxes made after the call are not covered.
 void WheelOnlyWhenFocused(QWidget *root);
+
+// Tells the input hold of a waiting web call which widget input that comes
+// to a window would reach (the one under the pointer, or with the focus)
+// and whether a modal window blocks it. Once, after the application object.
+void InstallInputTargets();
 
 // A plain-text status label that asks for no width of its own: each line is
 // elided to the width it gets, at most maxLines lines show (the last one

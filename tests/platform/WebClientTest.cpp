@@ -6,6 +6,7 @@
 #include "tests/support/lib/NoServer.h"
 #include "tests/support/lib/WindowSystemClose.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QBuffer>
 #include <QDialog>
@@ -459,6 +460,116 @@ TEST_F(WebClientTest, InputDuringANestedWaitReachesTheWindowOnTopOfTheFirst)
     EXPECT_EQ(w.edit->text(), QString());
     EXPECT_TRUE(qvtest::pumpUntil([&] { return w.edit->text() == QLatin1String("a"); }))
         << w.edit->text().toStdString();
+}
+
+// Input aimed at a control that is off while a call waits (the caller turns
+// its buttons off for the call and on again after it) does nothing once the
+// call is over, whatever its kind and however it comes; a key typed into
+// the field that has the focus still arrives. Afterwards the control takes
+// its input again.
+TEST_F(WebClientTest, InputAtAControlThatWasOffDoesNothingAfterTheWait)
+{
+    struct Case {
+        const char *what;
+        std::function<void(TypingWindow &)> input;
+    };
+    const Case cases[] = {
+        {"a click through the window system", [](TypingWindow &w) { qvtest::clickAsWindowSystem(w.dash); }},
+        {"a double-click through the window system",
+         [](TypingWindow &w) {
+             qvtest::clickAsWindowSystem(w.dash);
+             qvtest::mouseAsWindowSystem(w.dash, QEvent::MouseButtonPress, 10);
+             qvtest::mouseAsWindowSystem(w.dash, QEvent::MouseButtonRelease, 10);
+         }},
+        {"a click sent to the button", [](TypingWindow &w) { QTest::mouseClick(w.dash, Qt::LeftButton); }},
+        {"Space sent to the button", [](TypingWindow &w) { QTest::keyClick(w.dash, Qt::Key_Space); }},
+        {"the shortcut of its command",
+         [](TypingWindow &w) { QTest::keyClick(w.window.windowHandle(), Qt::Key_D, Qt::ControlModifier); }},
+    };
+    int route = 0;
+    for (const Case &tc : cases) {
+        SCOPED_TRACE(tc.what);
+        const QByteArray path = "/off" + QByteArray::number(++route);
+        server.addGated(path, "done", -1);
+        TypingWindow w;
+        auto *command = new QAction(&w.window);
+        command->setShortcut(Qt::CTRL | Qt::Key_D);
+        w.window.addAction(command);
+        QObject::connect(command, &QAction::triggered, w.dash, &QPushButton::click);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w.window, 60000));
+        // Runs in the call's loop: the call waits for the held answer.
+        QTimer::singleShot(0, [&] {
+            tc.input(w);
+            QTest::keyClicks(w.edit, QStringLiteral("a"));
+            server.release(path);
+        });
+        w.dash->setEnabled(false);
+        command->setEnabled(false);
+        QByteArray bytes;
+        QString error;
+        ASSERT_TRUE(getHeld(server.url(QString::fromLatin1(path)), bytes, &error)) << error.toStdString();
+        w.dash->setEnabled(true);
+        command->setEnabled(true);
+        // The key typed after the input arrives once everything before it has.
+        EXPECT_TRUE(qvtest::pumpUntil([&] { return !w.edit->text().isEmpty(); }));
+        EXPECT_EQ(w.edit->text(), QStringLiteral("a"));
+        qvtest::clickAsWindowSystem(w.dash);
+        EXPECT_EQ(w.edit->text(), QStringLiteral("a-"));
+    }
+}
+
+// Keys typed during a call for a window that a modal window blocks by the
+// time they would be delivered (the caller opens a message box right after
+// a failed call) wait until the window takes input again, and reach it
+// then; never the modal window, which takes its own keys meanwhile.
+TEST_F(WebClientTest, HeldKeysWaitWhileAModalWindowBlocksTheirWindow)
+{
+    struct Case {
+        const char *how;
+        std::function<void(TypingWindow &)> type;
+        int windowKeys; // key events that come to the window, later, before the call may end
+    };
+    const Case cases[] = {
+        {"through the window system",
+         [](TypingWindow &w) { qvtest::typeAsWindowSystem(w.edit, QStringLiteral("abc")); }, 6},
+        {"sent to the field", [](TypingWindow &w) { QTest::keyClicks(w.edit, QStringLiteral("abc")); }, 0},
+    };
+    int route = 0;
+    for (const Case &tc : cases) {
+        SCOPED_TRACE(tc.how);
+        const QByteArray path = "/modal" + QByteArray::number(++route);
+        server.addGated(path, "done", -1);
+        TypingWindow w;
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w.window, 60000));
+        std::unique_ptr<WindowKeyWatch> watch;
+        // Runs in the call's loop: the call waits for the held answer.
+        QTimer::singleShot(0, [&] {
+            if (tc.windowKeys > 0)
+                watch = std::make_unique<WindowKeyWatch>(tc.windowKeys, [&] { server.release(path); });
+            tc.type(w);
+            if (tc.windowKeys == 0)
+                server.release(path);
+        });
+        QByteArray bytes;
+        ASSERT_TRUE(getHeld(server.url(QString::fromLatin1(path)), bytes));
+        watch.reset();
+        // The caller's message box, modal, right after the call.
+        QDialog box;
+        auto *boxEdit = new QLineEdit(&box);
+        QString behindWhileOpen = QStringLiteral("not looked at");
+        QTimer::singleShot(0, &box, [&] {
+            qvtest::typeAsWindowSystem(boxEdit, QStringLiteral("x"));
+            // The box takes its own key after the held ones had their turn.
+            if (qvtest::pumpUntil([&] { return boxEdit->text() == QLatin1String("x"); }, 60000))
+                behindWhileOpen = w.edit->text();
+            box.accept();
+        });
+        box.exec();
+        EXPECT_EQ(boxEdit->text(), QStringLiteral("x"));
+        EXPECT_EQ(behindWhileOpen, QString());
+        EXPECT_TRUE(qvtest::pumpUntil([&] { return w.edit->text() == QLatin1String("abc"); }))
+            << w.edit->text().toStdString();
+    }
 }
 
 // A call waiting on the main thread for a server that holds its answer: the

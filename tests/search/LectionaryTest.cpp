@@ -8,11 +8,15 @@
 #include "platform/core/RichDocument.h"
 #include "platform/core/Threads.h"
 #include "search/reference/ReferenceMarkup.h"
+#include "tests/support/lib/EventPump.h"
 #include "tests/support/lib/HttpTestServer.h"
 #include "tests/support/lib/NoServer.h"
+#include "tests/support/lib/WindowSystemClose.h"
 
+#include <QCheckBox>
 #include <QDateEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include <random>
@@ -530,4 +534,52 @@ TEST_F(LectionaryFetchTest, ATricklingServerIsLeftAtTheLimitOrWhenTheWindowClose
             EXPECT_EQ(lines.size(), 1) << c.what << ": nothing written after the close";
         EXPECT_TRUE(ByReference->btFetch->isEnabled()) << c.what;
     }
+}
+
+// A double-click on Fetch against a slow service: the first click fetches;
+// the second comes while that call waits and Fetch is off, so it does
+// nothing once the call is over. The clicks come as the window system
+// delivers them, to the window first.
+TEST_F(LectionaryFetchTest, ADoubleClickOnFetchFetchesOnce)
+{
+    server.addGated("/cgi-bin/Scheduler", schedulePage().toUtf8(), -1);
+    useService(server.url(QString()));
+    viewer->btByRef()->click();
+    settle();
+    ByReference->btClearClick();
+    ByReference->FetchDate->setDate(QDate(2024, 3, 3));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(ByReference, 60000));
+    QPushButton *fetch = ByReference->btFetch;
+    QCheckBox *tabPer = ByReference->cbTabPer;
+    const bool tabPerBefore = tabPer->isChecked();
+    bool offDuring = false;
+    QTimer probe;
+    probe.setInterval(0);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        if (server.requests().isEmpty())
+            return;
+        probe.stop();
+        offDuring = !fetch->isEnabled();
+        // Within the double-click time of the first click.
+        mouseAsWindowSystem(fetch, QEvent::MouseButtonPress, 10);
+        mouseAsWindowSystem(fetch, QEvent::MouseButtonRelease, 10);
+        // Then a click on a box that is on, to see when the held input is through.
+        clickAsWindowSystem(tabPer);
+        server.release("/cgi-bin/Scheduler");
+    });
+    probe.start();
+    FetchHangGuard guard;
+    clickAsWindowSystem(fetch);
+    ASSERT_FALSE(guard.fired);
+    EXPECT_TRUE(offDuring);
+    ASSERT_TRUE(pumpUntil([&] { return tabPer->isChecked() != tabPerBefore; }));
+    EXPECT_EQ(server.requests().size(), 1);
+    EXPECT_EQ(
+        inputLines(),
+        (QStringList{QStringLiteral("------Date: March 3, 2024"), QStringLiteral("----Theme: Third Sunday in Lent"),
+                     QStringLiteral("Exodus 20:1-17"), QStringLiteral("Psalm 19"), QStringLiteral("John 2:13-22")}));
+    EXPECT_TRUE(fetch->isEnabled());
+    // Fetch takes a click again.
+    clickAsWindowSystem(fetch);
+    EXPECT_EQ(server.requests().size(), 2);
 }

@@ -3,6 +3,7 @@
 
 #include "platform/core/Threads.h"
 #include "platform/media/MediaBackend.h"
+#include "platform/ui/InputGuards.h"
 #include "tests/support/SanitizerDefaults.h"
 #include "tests/support/lib/NoServer.h"
 
@@ -15,6 +16,8 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // As the program's application object does.
+    qv::InstallInputTargets();
     ::testing::InitGoogleTest(&argc, argv);
     const int rc = RUN_ALL_TESTS();
     // A book load or background job a test left ending must be gone before

@@ -4,9 +4,11 @@
 // loop that holds back user input does not serve. QWidget::close() and
 // QWindow::close() deliver at once and so hide what the user meets. Keys
 // typed the same way join that queue too and reach the window before any
-// widget. Qt exports the delivering calls only to platform plugins; they are
-// declared here, for the tests alone, as Qt's library defines them.
+// widget; so do clicks. Qt exports the delivering calls only to platform
+// plugins; they are declared here, for the tests alone, as Qt's library
+// defines them (the mouse call as Qt's test library declares it).
 #include <QEvent>
+#include <QPointF>
 #include <QString>
 #include <QWidget>
 #include <QWindow>
@@ -23,7 +25,33 @@ public:
                                const QString &text, bool autorepeat, ushort count);
 };
 
+Q_GUI_EXPORT void qt_handleMouseEvent(QWindow *window, const QPointF &local, const QPointF &global,
+                                      Qt::MouseButtons state, Qt::MouseButton button, QEvent::Type type,
+                                      Qt::KeyboardModifiers mods, int timestamp);
+
 namespace qvtest {
+
+// A left-button press or release on the middle of w as the window system
+// hands it to w's window, delivered at once; afterMs after the one before
+// (a press within the double-click time of the last is a double-click).
+inline void mouseAsWindowSystem(QWidget *w, QEvent::Type type, int afterMs)
+{
+    static int stamp = 1000000000;
+    QWindow *window = w ? w->window()->windowHandle() : nullptr;
+    if (!window)
+        return;
+    stamp += afterMs;
+    const QPointF at = w->mapTo(w->window(), w->rect().center());
+    const Qt::MouseButtons down = type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
+    qt_handleMouseEvent(window, at, window->mapToGlobal(at), down, Qt::LeftButton, type, Qt::NoModifier, stamp);
+}
+
+// A click on w as the window system hands it over, long after the last.
+inline void clickAsWindowSystem(QWidget *w)
+{
+    mouseAsWindowSystem(w, QEvent::MouseButtonPress, 10000);
+    mouseAsWindowSystem(w, QEvent::MouseButtonRelease, 10);
+}
 
 // Queues the close of w's window; the event loop delivers it later.
 inline void closeAsWindowSystem(QWidget *w)
