@@ -430,16 +430,13 @@ void TCustomization::fill(SettingsChange &change)
         loc = QStringLiteral("Create Configuration");
         TConfiguration &c = EnsureConfiguration();
 
-        // Cleared additional folders keep the previous ones.
-        if (!edAddtlPaths->text().isEmpty())
-            c.AddtlPaths = edAddtlPaths->text();
+        c.AddtlPaths = edAddtlPaths->text();
         for (const options::ChoiceOption &o : options::ChoiceOptions()) {
             if (o.step)
                 loc = QString::fromUtf8(o.step);
             if (o.fill)
                 o.fill(c, *(this->*o.box));
         }
-        edAddtlPaths->setText(c.AddtlPaths);
         for (const options::CheckOption &o : options::CheckOptions())
             if (o.model)
                 c.*o.model = (this->*o.box)->isChecked();

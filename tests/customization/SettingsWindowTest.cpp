@@ -464,6 +464,50 @@ TEST_F(SettingsWindowTest, SaveRefusesAControlCharacterInAnyTextFieldByName)
               QStringLiteral("/m/tif"));
 }
 
+// Folders an earlier version stored with control characters come back in the
+// field; emptying the field and saving clears them, and the next save, whoever
+// makes it, does not bring them back.
+TEST_F(SettingsWindowTest, AnEmptiedAdditionalFolderFieldClearsTheFolders)
+{
+    const QString stored = QStringLiteral("/tmp/a") + QChar(0) +
+                           QStringLiteral("b\x1b"
+                                          "c\x7f"
+                                          "d");
+    auto record = optionsRecord({});
+    record->attr.insert(QStringLiteral("AddtlPaths"), stored);
+    Program::store(false, *record);
+    program.start();
+    TCustomization *c = program.custom;
+    ASSERT_EQ(c->edAddtlPaths->text(), stored);
+    ASSERT_EQ(Configuration->AddtlPaths, stored);
+
+    const auto openWindow = [&] {
+        QApplication::setActiveWindow(program.viewer);
+        QTest::keyClick(program.viewer, Qt::Key_U, Qt::ControlModifier);
+        ASSERT_TRUE(c->isVisible());
+        QApplication::setActiveWindow(c);
+    };
+    openWindow();
+    c->edAddtlPaths->setFocus();
+    QTest::keyClick(c->edAddtlPaths, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(c->edAddtlPaths, Qt::Key_Delete);
+    ASSERT_TRUE(c->edAddtlPaths->text().isEmpty());
+    Program::click(c->btSave);
+    EXPECT_FALSE(c->isVisible());
+    EXPECT_FALSE(DisplayMemo->isVisible());
+    EXPECT_EQ(c->edAddtlPaths->text(), QString());
+    EXPECT_EQ(Configuration->AddtlPaths, QString());
+
+    openWindow();
+    Program::click(c->btSave);
+    EXPECT_FALSE(c->isVisible()) << DisplayMemo->Memo1->toPlainText().toStdString();
+    EXPECT_EQ(Program::storedRecord(false, QStringLiteral("Options"))->attr.value(QStringLiteral("AddtlPaths")),
+              QString());
+    program.restart();
+    EXPECT_EQ(program.custom->edAddtlPaths->text(), QString());
+    EXPECT_EQ(Configuration->AddtlPaths, QString());
+}
+
 // The end of a play-time scan stores its time with the options; when that
 // write fails the user is told as Save tells it, and the time still shows.
 TEST_F(SettingsWindowTest, APlayTimeScanWhoseEndCannotBeStoredIsReported)
