@@ -16,6 +16,23 @@ QString DoubleAmpersands(const QString &text)
     return s;
 }
 
+bool IsControlCharacter(QChar c, TabIs tab)
+{
+    const char16_t u = c.unicode();
+    if (u == u'\t')
+        return tab == TabIs::Control;
+    return u < 0x20 || u == 0x7f || u == 0x2028 || u == 0x2029;
+}
+
+bool HoldsControlCharacter(QStringView text, TabIs tab)
+{
+    for (const QChar c : text) {
+        if (IsControlCharacter(c, tab))
+            return true;
+    }
+    return false;
+}
+
 namespace {
 
 constexpr char16_t kLRE = 0x202A, kRLE = 0x202B, kPDF = 0x202C, kLRO = 0x202D, kRLO = 0x202E;

@@ -22,6 +22,17 @@ QString ClosingDirectionMarks(QStringView text);
 // text with those marks appended.
 QString WithDirectionsClosed(const QString &text);
 
+// Whether a tab counts as text (a memo's Tab key types one) or as a control
+// character.
+enum class TabIs { Control, Text };
+// True for a character no saved text may hold: a C0 control (U+0000 to
+// U+001F), DEL, or a line or paragraph separator (U+2028, U+2029). A settings
+// file or a script would keep it as it is, and a one-line field shows it as a
+// blank or a box.
+bool IsControlCharacter(QChar c, TabIs tab = TabIs::Control);
+// True when text holds one.
+bool HoldsControlCharacter(QStringView text, TabIs tab = TabIs::Control);
+
 // Text layout slows down with the square of a run's length when the run
 // offers no place to break a line. Longer runs than this get a zero-width
 // space (U+200B) after every so many code units.

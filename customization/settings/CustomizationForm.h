@@ -42,7 +42,8 @@ public:
     // Once per run: the settings files into the controls and the model.
     void FormPopulate();
     // The controls into the settings files, then into the model. A failing
-    // write throws IniFileError and leaves the settings objects as the files are.
+    // write throws IniFileError and leaves the settings objects as the files are;
+    // a text field holding a control character throws before anything is written.
     void RecordOptions();
     // Copies the controls into the settings model (made first when missing)
     // and announces the change. A failure, of the copy or of a listener's

@@ -9,6 +9,7 @@
 #include "foundation/IniStrings.h"
 #include "foundation/ProgramFolders.h"
 #include "foundation/QXINIFiles.h"
+#include "foundation/TextRules.h"
 #include "foundation/ui/DisplayMemoForm.h"
 #include "platform/ui/Services.h"
 #include "viewer/port/MainWindowPort.h"
@@ -33,6 +34,17 @@ const QString kOptionsSection = QStringLiteral("Options");
 const QString kOptionsKey = QStringLiteral("Options");
 const QString kHyxKey = QStringLiteral("HYX");
 const QString kStatusKey = QStringLiteral("LastUpdtCk");
+
+// The text fields the options and the hymn-resource record keep, by the
+// names their labels show.
+const struct {
+    QLineEdit *TCustomization::*edit;
+    const char *name;
+} kStoredFields[] = {
+    {&TCustomization::edAddtlPaths, "Addt'l .quorvel"},    {&TCustomization::edAudio, "Audio path(s)"},
+    {&TCustomization::edVideo, "Video path(s)"},           {&TCustomization::edDigitalText, "Digital Text path"},
+    {&TCustomization::edDigitalLicense, "Stream License"}, {&TCustomization::edImages, "Image path"},
+};
 
 QStringList entriesOf(const QComboBox *c)
 {
@@ -291,6 +303,12 @@ void TCustomization::RecordOptions()
 {
     if (!UserIni || !HomeIni)
         return;
+    // Refused before anything is written: a settings file would keep the
+    // character as it is, and the field would show it as a blank or a box.
+    for (const auto &f : kStoredFields)
+        if (HoldsControlCharacter((this->*f.edit)->text()))
+            throw std::runtime_error(
+                QStringLiteral("the %1 field holds a control character").arg(QLatin1String(f.name)).toStdString());
     // The volume belongs to the main window's timer: saving the other options keeps it.
     std::optional<QString> volume;
     if (const auto stored = readRecord(UserIni.get(), kOptionsKey))
@@ -412,16 +430,13 @@ void TCustomization::fill(SettingsChange &change)
         loc = QStringLiteral("Create Configuration");
         TConfiguration &c = EnsureConfiguration();
 
-        // Cleared additional folders keep the previous ones.
-        if (!edAddtlPaths->text().isEmpty())
-            c.AddtlPaths = edAddtlPaths->text();
+        c.AddtlPaths = edAddtlPaths->text();
         for (const options::ChoiceOption &o : options::ChoiceOptions()) {
             if (o.step)
                 loc = QString::fromUtf8(o.step);
             if (o.fill)
                 o.fill(c, *(this->*o.box));
         }
-        edAddtlPaths->setText(c.AddtlPaths);
         for (const options::CheckOption &o : options::CheckOptions())
             if (o.model)
                 c.*o.model = (this->*o.box)->isChecked();

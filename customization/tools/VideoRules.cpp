@@ -2,6 +2,7 @@
 
 #include "foundation/IniStrings.h"
 #include "foundation/QXIO.h"
+#include "foundation/TextRules.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -23,15 +24,13 @@ std::optional<int> readInt(const QString &text)
     return v;
 }
 
-// A character no script line may carry, quoted or not: bash refuses a file
-// with a NUL, a line break ends the command, and cmd reads ^Z as the file's
-// end. A tab is written as it stands only where allowTab says so.
+// A character no script line may carry, quoted or not, and no stored field
+// may hold: bash refuses a file with a NUL, a line break ends the command, and
+// cmd reads ^Z as the file's end. A tab is written as it stands only where
+// allowTab says so.
 bool holdsControl(const QString &text, bool allowTab = false)
 {
-    return std::any_of(text.begin(), text.end(), [allowTab](QChar c) {
-        const char16_t u = c.unicode();
-        return (u < 0x20 && !(allowTab && u == u'\t')) || u == 0x7f;
-    });
+    return HoldsControlCharacter(text, allowTab ? TabIs::Text : TabIs::Control);
 }
 
 QString squeezeBlanks(QString s)
@@ -92,7 +91,7 @@ QString formats(const ScriptSettings &s)
 QString scriptSafeName(QString name, ScriptKind kind)
 {
     for (QChar &c : name)
-        if (c.unicode() < 0x20 || c.unicode() == 0x7f || (kind == ScriptKind::Batch && c == QLatin1Char('"')))
+        if (IsControlCharacter(c) || (kind == ScriptKind::Batch && c == QLatin1Char('"')))
             c = QLatin1Char('#');
     return name;
 }
@@ -222,8 +221,7 @@ bool IsPlainName(const QString &name)
     if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
         return false;
     for (QChar c : name)
-        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QLatin1Char('"') || c.unicode() < 0x20 ||
-            c.unicode() == 0x7f)
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QLatin1Char('"') || IsControlCharacter(c))
             return false;
     return true;
 }

@@ -185,14 +185,14 @@ TEST_F(CustomizationTest, ControlTextsMapIntoTheModel)
     EXPECT_TRUE(m.HYXVideo.isEmpty());
 }
 
-TEST_F(CustomizationTest, ClearedAdditionalFoldersKeepThePreviousOnes)
+TEST_F(CustomizationTest, ClearedAdditionalFoldersAreGone)
 {
     w->edAddtlPaths->setText(QStringLiteral("/books/a,/books/b"));
     w->FillConfiguration();
     w->edAddtlPaths->clear();
     w->FillConfiguration();
-    EXPECT_EQ(Configuration->AddtlPaths, QStringLiteral("/books/a,/books/b"));
-    EXPECT_EQ(w->edAddtlPaths->text(), QStringLiteral("/books/a,/books/b"));
+    EXPECT_EQ(Configuration->AddtlPaths, QString());
+    EXPECT_EQ(w->edAddtlPaths->text(), QString());
 }
 
 TEST_F(CustomizationTest, NoKnownFamilyLeavesTheFontFamilyEmpty)

@@ -14,13 +14,16 @@
 #include "platform/ui/RichView.h"
 #include "platform/ui/TabControl.h"
 #include "tests/support/lib/ScopedFolders.h"
+#include "tests/support/lib/TempDir.h"
 #include "viewer/contents/ContentsTree.h"
 #include "viewer/layout/MainWindowLayout.h"
 #include "viewer/media/MediaPlay.h"
 
 #include <gtest/gtest.h>
 
+#include <QClipboard>
 #include <QDir>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -387,6 +390,122 @@ TEST_F(SettingsWindowTest, AFailedWriteIsReportedAndNothingDisagrees)
     EXPECT_EQ(Configuration->Font.size, 20);
     EXPECT_EQ(Program::storedRecord(false, QStringLiteral("Options"))->attr.value(QStringLiteral("Size")),
               QStringLiteral("20"));
+}
+
+// Every text field Save stores refuses a control character pasted into it,
+// DEL and the line and paragraph separators included: the refusal names the
+// field, the window stays open with the edit, and neither settings file
+// changes by a byte. None of these fields holds more than one line: its
+// folders are parted by commas, so a line break is no separator there either.
+TEST_F(SettingsWindowTest, SaveRefusesAControlCharacterInAnyTextFieldByName)
+{
+    // Both files stored before, with an image folder so that its row shows.
+    Program::store(false, *optionsRecord({{"AddtlPaths", "/books/a"}}));
+    Program::store(true, *optionsRecord({{"Audio", "/m/audio"}, {"Images", "/m/tif"}}, "HYX"));
+    program.start();
+    TCustomization *c = program.custom;
+    const QString userFile = UserIni->FileName(), homeFile = HomeIni->FileName();
+    const QByteArray userBefore = qvtest::readFile(userFile), homeBefore = qvtest::readFile(homeFile);
+    ASSERT_TRUE(userBefore.contains("AddtlPaths") && homeBefore.contains("Images"));
+    QApplication::setActiveWindow(program.viewer);
+    QTest::keyClick(program.viewer, Qt::Key_U, Qt::ControlModifier);
+    ASSERT_TRUE(c->isVisible());
+    QApplication::setActiveWindow(c);
+
+    const struct {
+        QLineEdit *field;
+        const char *name;
+    } fields[] = {
+        {c->edAddtlPaths, "Addt'l .quorvel"},    {c->edAudio, "Audio path(s)"},           {c->edVideo, "Video path(s)"},
+        {c->edDigitalText, "Digital Text path"}, {c->edDigitalLicense, "Stream License"}, {c->edImages, "Image path"},
+    };
+    const QString pastes[] = {
+        QStringLiteral("/tmp/a") + QChar(0) +
+            QStringLiteral("b\x1b"
+                           "c\x7f"
+                           "d"),
+        QStringLiteral(",/tmp/b\r\n/tmp/c"),
+        QStringLiteral("/tmp/a\tb"),
+        QStringLiteral("/tmp/a") + QChar(0x2028) + QStringLiteral("b"),
+        QString(QChar(0x2029)),
+    };
+    for (const auto &f : fields) {
+        for (const QString &pasted : pastes) {
+            SCOPED_TRACE(std::string(f.name) + " " + pasted.toUtf8().toHex().toStdString());
+            const QString was = f.field->text();
+            QGuiApplication::clipboard()->setText(pasted);
+            f.field->setFocus();
+            QTest::keyClick(f.field, Qt::Key_End);
+            QTest::keyClick(f.field, Qt::Key_V, Qt::ControlModifier);
+            ASSERT_EQ(f.field->text(), was + pasted);
+            DisplayMemo->hide();
+            Program::click(c->btSave);
+            EXPECT_TRUE(c->isVisible());
+            ASSERT_TRUE(DisplayMemo->isVisible());
+            EXPECT_EQ(DisplayMemo->Memo1->toPlainText(), QStringLiteral("The settings were not saved.\nError: the ") +
+                                                             QString::fromUtf8(f.name) +
+                                                             QStringLiteral(" field holds a control character"));
+            EXPECT_EQ(qvtest::readFile(userFile), userBefore);
+            EXPECT_EQ(qvtest::readFile(homeFile), homeBefore);
+            // Undone as a user would: the field's text selected and typed again.
+            f.field->setFocus();
+            QTest::keyClick(f.field, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(f.field, Qt::Key_Delete);
+            QTest::keyClicks(f.field, was);
+            ASSERT_EQ(f.field->text(), was);
+        }
+    }
+    // With every field as it was, Save stores and closes the window.
+    DisplayMemo->hide();
+    Program::click(c->btSave);
+    EXPECT_FALSE(c->isVisible());
+    EXPECT_FALSE(DisplayMemo->isVisible());
+    EXPECT_EQ(Program::storedRecord(true, QStringLiteral("HYX"))->attr.value(QStringLiteral("Images")),
+              QStringLiteral("/m/tif"));
+}
+
+// Folders an earlier version stored with control characters come back in the
+// field; emptying the field and saving clears them, and the next save, whoever
+// makes it, does not bring them back.
+TEST_F(SettingsWindowTest, AnEmptiedAdditionalFolderFieldClearsTheFolders)
+{
+    const QString stored = QStringLiteral("/tmp/a") + QChar(0) +
+                           QStringLiteral("b\x1b"
+                                          "c\x7f"
+                                          "d");
+    auto record = optionsRecord({});
+    record->attr.insert(QStringLiteral("AddtlPaths"), stored);
+    Program::store(false, *record);
+    program.start();
+    TCustomization *c = program.custom;
+    ASSERT_EQ(c->edAddtlPaths->text(), stored);
+    ASSERT_EQ(Configuration->AddtlPaths, stored);
+
+    const auto openWindow = [&] {
+        QApplication::setActiveWindow(program.viewer);
+        QTest::keyClick(program.viewer, Qt::Key_U, Qt::ControlModifier);
+        ASSERT_TRUE(c->isVisible());
+        QApplication::setActiveWindow(c);
+    };
+    openWindow();
+    c->edAddtlPaths->setFocus();
+    QTest::keyClick(c->edAddtlPaths, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(c->edAddtlPaths, Qt::Key_Delete);
+    ASSERT_TRUE(c->edAddtlPaths->text().isEmpty());
+    Program::click(c->btSave);
+    EXPECT_FALSE(c->isVisible());
+    EXPECT_FALSE(DisplayMemo->isVisible());
+    EXPECT_EQ(c->edAddtlPaths->text(), QString());
+    EXPECT_EQ(Configuration->AddtlPaths, QString());
+
+    openWindow();
+    Program::click(c->btSave);
+    EXPECT_FALSE(c->isVisible()) << DisplayMemo->Memo1->toPlainText().toStdString();
+    EXPECT_EQ(Program::storedRecord(false, QStringLiteral("Options"))->attr.value(QStringLiteral("AddtlPaths")),
+              QString());
+    program.restart();
+    EXPECT_EQ(program.custom->edAddtlPaths->text(), QString());
+    EXPECT_EQ(Configuration->AddtlPaths, QString());
 }
 
 // The end of a play-time scan stores its time with the options; when that

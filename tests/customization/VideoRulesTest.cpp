@@ -502,9 +502,10 @@ TEST(VideoScripts, UnusableCommandWritesNoScriptAndSaysWhy)
 
 // A control character in any field that reaches a script is refused with the
 // field's name: bash will not run a script holding a NUL, a line break ends
-// the command early, and cmd takes ^Z for the end of the file. A tab in the
-// parameters parts two words, as a blank does. The memos' lines are stored as
-// typed, so they refuse one too; a tab is text there.
+// the command early, and cmd takes ^Z for the end of the file. The line and
+// paragraph separators are refused alike: they would name a folder. A tab in
+// the parameters parts two words, as a blank does. The memos' lines are
+// stored as typed, so they refuse one too; a tab is text there.
 TEST(VideoScripts, ControlCharactersInFieldsAreRefusedByName)
 {
     struct Case {
@@ -513,6 +514,7 @@ TEST(VideoScripts, ControlCharactersInFieldsAreRefusedByName)
         const char *why; // nullptr: written
     };
     const QString nul = QString(QChar(0));
+    const QString ls = QString(QChar(0x2028)), ps = QString(QChar(0x2029));
     const Case cases[] = {
         {"params", QStringLiteral("-f bv+ba") + nul, "the YT-DLP parameters hold a control character"},
         {"params", QStringLiteral("-f\x01bv"), "the YT-DLP parameters hold a control character"},
@@ -525,6 +527,16 @@ TEST(VideoScripts, ControlCharactersInFieldsAreRefusedByName)
         {"parent", QStringLiteral("/home/me/V") + nul, "the Video Parent folder holds a control character"},
         {"foreign", QStringLiteral("D:\\V\x08"), "the other system's parent folder holds a control character"},
         {"dir", QStringLiteral("easter\x07"), "the folder of group Easter holds a control character"},
+        {"parent", QStringLiteral("/home/me/HYXvideo") + ls + QStringLiteral("z"),
+         "the Video Parent folder holds a control character"},
+        {"foreign", QStringLiteral("D:\\V") + ps, "the other system's parent folder holds a control character"},
+        {"params", QStringLiteral("-f") + ls + QStringLiteral("bv"), "the YT-DLP parameters hold a control character"},
+        {"ejs", QStringLiteral("deno") + ps, "the Javascript runtime holds a control character"},
+        {"program", ls + QStringLiteral("yt-dlp"), "the YT-DLP path holds a control character"},
+        {"dir", QStringLiteral("east") + ps + QStringLiteral("er"),
+         "the folder of group Easter holds a control character"},
+        {"remove", QStringLiteral("a") + ls + QStringLiteral("|b"),
+         "line 1 of the strings to remove or replace holds a control character"},
         // The memos' lines as typed: the group memo's second line (one that
         // parses, one that does not) and the first remove rule.
         {"groupLine",
@@ -576,7 +588,18 @@ TEST(VideoScripts, ControlCharactersInFieldsAreRefusedByName)
         EXPECT_FALSE(QuoteArg(QStringLiteral("a") + nul + QStringLiteral("b"), kind));
         EXPECT_FALSE(QuoteArg(QStringLiteral("a\x1a"), kind));
         EXPECT_TRUE(QuoteArg(QStringLiteral("a\tb"), kind));
+        EXPECT_FALSE(QuoteArg(QStringLiteral("a") + ls + QStringLiteral("b"), kind));
     }
+    // A title of the links file is no field: a separator in it becomes "#" in
+    // the file name, as a control character does, and its video is scripted.
+    RunInput titled = normalRun(ScriptKind::Shell);
+    titled.links << QStringLiteral("5;Lines") + ls + QStringLiteral("apart") + ps +
+                        QStringLiteral("x;Sep_1;1;1/5/2024 "
+                                       "3:04:05 PM;Top");
+    const RunResult r = BuildScripts(titled);
+    EXPECT_TRUE(r.skipped.isEmpty()) << r.skipped.join(u'|').toStdString();
+    ASSERT_FALSE(r.files.isEmpty());
+    EXPECT_TRUE(r.files[1].bytes.contains("/HYX 5 - Lines#apart#x-Sep_1-Top.%(ext)s")) << r.files[1].bytes.constData();
 }
 
 // A group's script never takes the master's name or another group's, on a file

@@ -12,6 +12,7 @@
 
 #include <QClipboard>
 #include <QDirIterator>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -356,6 +357,70 @@ TEST_F(VideoWindowTest, EveryFieldRefusesAControlCharacterByName)
     QTest::mouseClick(w.btCreate, Qt::LeftButton);
     EXPECT_TRUE(w.lbSuccess->isVisibleTo(&w)) << w.lbFailed->text().toStdString();
     EXPECT_TRUE(QFile::exists(out.file(QStringLiteral("GetVideos"))));
+}
+
+// A line or paragraph separator pasted into a one-line field is refused as a
+// control character is: the parent folder is not made and the settings file
+// keeps every byte. In a memo it parts the lines as Enter does, so the lines
+// stored are the lines shown.
+TEST_F(VideoWindowTest, SeparatorsAreRefusedInOneLineFieldsAndPartMemoLines)
+{
+    open();
+    TVideoDL &w = *VideoDL;
+    Program::clickCheck(w.cbMP4);
+    const QString parent = w.edParent->text();
+    ASSERT_EQ(parent, IO::Combine(HomePath, QStringLiteral("HYXvideo")));
+    const QString settingsFile = HomeIni->FileName();
+    const QByteArray stored = qvtest::readFile(settingsFile);
+    const QString ls = QString(QChar(0x2028)), ps = QString(QChar(0x2029));
+    const struct {
+        QLineEdit *field;
+        const char *why;
+    } fields[] = {
+        {w.edParent, "the Video Parent folder holds a control character"},
+        {w.edPath, "the YT-DLP path holds a control character"},
+        {w.edForeign, "the other system's parent folder holds a control character"},
+        {w.edParams, "the YT-DLP parameters hold a control character"},
+        {w.edEJS, "the Javascript runtime holds a control character"},
+    };
+    for (const QString &separator : {ls, ps}) {
+        for (const auto &f : fields) {
+            SCOPED_TRACE(std::string(f.why) + " " + separator.toUtf8().toHex().toStdString());
+            const QString was = f.field->text();
+            const QString pasted = separator + QStringLiteral("z");
+            QGuiApplication::clipboard()->setText(pasted);
+            f.field->setFocus();
+            QTest::keyClick(f.field, Qt::Key_End);
+            QTest::keyClick(f.field, Qt::Key_V, Qt::ControlModifier);
+            ASSERT_EQ(f.field->text(), was + pasted);
+            QTest::mouseClick(w.btCreate, Qt::LeftButton);
+            EXPECT_TRUE(w.lbFailed->isVisibleTo(&w));
+            EXPECT_EQ(w.lbFailed->text().toStdString(), std::string("Error writing scripts--") + f.why);
+            EXPECT_FALSE(w.lbSuccess->isVisibleTo(&w));
+            EXPECT_FALSE(QFileInfo::exists(parent + separator + QStringLiteral("z")));
+            EXPECT_FALSE(QFileInfo::exists(parent));
+            EXPECT_EQ(qvtest::readFile(settingsFile), stored);
+            retype(f.field, was);
+        }
+    }
+
+    // Pasted into the remove rules, a separator starts a new line.
+    QGuiApplication::clipboard()->setText(QStringLiteral("x|y") + ls + QStringLiteral("z|w") + ps +
+                                          QStringLiteral("v"));
+    w.mRemove->setFocus();
+    QTest::keyClick(w.mRemove, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(w.mRemove->toPlainText(), QStringLiteral("x|y\nz|w\nv"));
+    QTest::mouseClick(w.btCreate, Qt::LeftButton);
+    ASSERT_TRUE(w.lbSuccess->isVisibleTo(&w)) << w.lbFailed->text().toStdString();
+    EXPECT_TRUE(QFileInfo::exists(IO::Combine(parent, QStringLiteral("GetVideos"))));
+    const auto record = IniString::FromString(
+        QStringLiteral("VideoDownload=") +
+        HomeIni->ReadString(QStringLiteral("Options"), QStringLiteral("VideoDownload"), QString()));
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->attrs.value(QStringLiteral("RemRepl")),
+              QStringList({QStringLiteral("x|y"), QStringLiteral("z|w"), QStringLiteral("v")}));
+    const QByteArray now = qvtest::readFile(settingsFile);
+    EXPECT_FALSE(now.contains(ls.toUtf8()) || now.contains(ps.toUtf8())) << now.constData();
 }
 
 // What the user types as the runtime and the parameters reaches the downloader
