@@ -68,6 +68,7 @@ public:
     {}
     bool ok = true;
     bool stopped = false;
+    bool tooDeep = false; // tables nested past kMaxDepth
     // Asked before each item: a stop ends the read as a failure.
     bool goOn()
     {
@@ -250,6 +251,7 @@ void writeDoc(Writer &w, const RichDocument &doc)
 bool readDoc(Reader &r, RichDocument &doc, int depth)
 {
     if (depth > kMaxDepth) {
+        r.tooDeep = true;
         r.ok = false;
         return false;
     }
@@ -346,7 +348,13 @@ bool loadRichDocument(const QByteArray &bytes, RichDocument &out, QString *error
     }
     RichDocument doc;
     if (!readDoc(r, doc, 0) || r.left() != 0) {
-        setError(error, r.stopped ? QStringLiteral("Stopped") : QStringLiteral("Damaged rich document"));
+        // How deep the tables go past the limit is not read: that is what the limit spares.
+        setError(error, r.stopped   ? QStringLiteral("Stopped")
+                        : r.tooDeep ? QStringLiteral("Rich document nested too deeply: its tables go %1 deep or "
+                                                     "more, at most %2")
+                                          .arg(kMaxDepth + 1)
+                                          .arg(kMaxDepth)
+                                    : QStringLiteral("Damaged rich document"));
         return false;
     }
     out = std::move(doc);
@@ -391,8 +399,9 @@ bool loadRichDocumentFile(const QString &path, RichDocument &out, QString *error
         setError(error, QStringLiteral("Not a regular file"));
         return false;
     }
-    if (st.st_size > qMin(maxSize, kRichDocumentMaxFileSize)) {
-        setError(error, QStringLiteral("Rich document too large"));
+    if (const qint64 cap = qMin(maxSize, kRichDocumentMaxFileSize); st.st_size > cap) {
+        setError(error,
+                 QStringLiteral("Rich document too large: %L1 bytes, at most %L2").arg(qint64(st.st_size)).arg(cap));
         return false;
     }
     // In pieces, so that a stop is heard however slow the file is; no more

@@ -431,9 +431,10 @@ qint64 addParts(qint64 a, qint64 b)
     return qMin(kMostParts, a + b);
 }
 
-qint64 partsOf(const RichDocument &doc, qint64 weight)
+// nested: a table inside a cell multiplies the weight again.
+qint64 partsOf(const RichDocument &doc, qint64 weight, bool nested = true)
 {
-    const qint64 inCells = qMin(kMostParts, 3 * weight);
+    const qint64 inCells = nested ? qMin(kMostParts, 3 * weight) : weight;
     qint64 n = 0;
     for (const RichItem &it : doc.items()) {
         n = addParts(n, weight);
@@ -442,16 +443,16 @@ qint64 partsOf(const RichDocument &doc, qint64 weight)
         const RichTable &t = *it.table;
         for (int r = 0; r < t.rows() && n < kMostParts; ++r)
             for (int c = 0; c < t.columns(); ++c)
-                n = addParts(n, addParts(inCells, partsOf(t.cell(r, c), inCells)));
+                n = addParts(n, addParts(inCells, partsOf(t.cell(r, c), inCells, nested)));
     }
     return n;
 }
 
-qint64 rowParts(const RichTable &t, int r)
+qint64 rowParts(const RichTable &t, int r, bool nested = true)
 {
     qint64 n = 0;
     for (int c = 0; c < t.columns(); ++c)
-        n = addParts(n, addParts(3, partsOf(t.cell(r, c), 3)));
+        n = addParts(n, addParts(3, partsOf(t.cell(r, c), 3, nested)));
     return n;
 }
 
@@ -463,9 +464,12 @@ RichLayoutCost richLayoutCost(const RichDocument &doc)
     cost.parts = partsOf(doc, 1);
     for (const RichItem &it : doc.items()) {
         cost.largestStep = qMax<qint64>(cost.largestStep, 1);
+        cost.largestFlatStep = qMax<qint64>(cost.largestFlatStep, 1);
         if (hasCells(it))
-            for (int r = 0; r < it.table->rows(); ++r)
+            for (int r = 0; r < it.table->rows(); ++r) {
                 cost.largestStep = qMax(cost.largestStep, rowParts(*it.table, r));
+                cost.largestFlatStep = qMax(cost.largestFlatStep, rowParts(*it.table, r, false));
+            }
     }
     return cost;
 }

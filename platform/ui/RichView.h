@@ -57,6 +57,10 @@ struct RichLayoutCost {
     // or a row of one of its tables (a table is shown a group of rows at a
     // time; a table in a cell goes with its row).
     qint64 largestStep = 0;
+    // The largest step again with every item and cell of a row counted three
+    // parts, however deep its tables: within a cap that largestStep passes,
+    // it is the nesting that makes a row too costly, not its size.
+    qint64 largestFlatStep = 0;
 };
 RichLayoutCost richLayoutCost(const RichDocument &doc);
 

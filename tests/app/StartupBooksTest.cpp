@@ -35,7 +35,10 @@
 
 #include <atomic>
 #include <memory>
+
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -170,11 +173,11 @@ protected:
         tabs << QStringLiteral("Help");
         return tabs;
     }
-    // The stored kept books: key -> book file.
-    static QMap<QString, QString> keptBooks()
+    // The stored kept books: key -> book file, as the per-user settings file holds them.
+    static QMap<QString, QString> keptBooks(const QString &iniFile = UserIni->FileName())
     {
         QStringList lines;
-        TQXMemIniFile(UserIni->FileName()).ReadSectionValues(QStringLiteral("OpenPanels"), lines);
+        TQXMemIniFile(iniFile).ReadSectionValues(QStringLiteral("OpenPanels"), lines);
         QMap<QString, QString> out;
         for (const QString &l : lines) {
             const qsizetype eq = l.indexOf(u'=');
@@ -368,6 +371,89 @@ TEST_F(StartupBooksTest, ABookThatCannotBeOpenedSaysWhyInItsOwnTab)
         }
         EXPECT_EQ(tabTexts().size(), withHelp(c.tabs).size() - 1);
         quit();
+    }
+}
+
+// A kept book that is there but cannot be opened (a pipe, a folder, a link
+// that loops) stays kept and says why in a tab of its own, as a book named
+// on the command line does; the start never waits on the pipe. Only a book
+// that is gone (no such file, or a path through a file) drops its entry.
+TEST_F(StartupBooksTest, AKeptBookThatCannotBeOpenedStaysKeptAndSaysWhyInItsOwnTab)
+{
+    writeBook(QStringLiteral("KJV.quorvel"), bibleSource(QStringLiteral("King James"), QStringLiteral("KJV")));
+    const QString pipe = path(QStringLiteral("Pipe.quorvel"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString folder = path(QStringLiteral("Folder.quorvel"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString loop = path(QStringLiteral("Loop.quorvel"));
+    ASSERT_TRUE(QFile::link(loop, loop));
+    IO::InitMaps();
+    auto entry = [](const QString &file) {
+        IniString record(QStringLiteral("Book"));
+        record.value << file;
+        return record.ToString();
+    };
+
+    struct Case {
+        const char *name;
+        QString file;
+        QString tab; // the tab saying why; empty: the book is gone and its entry dropped
+    };
+    const Case cases[] = {
+        {"a pipe", pipe, QStringLiteral("Pipe")},
+        {"a folder", folder, QStringLiteral("Folder")},
+        {"a link that loops", loop, QStringLiteral("Loop")},
+        {"no such file", path(QStringLiteral("Missing.quorvel")), {}},
+        {"a path through a file", path(QStringLiteral("KJV.quorvel/Inner.quorvel")), {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // What an earlier run kept: KJV, then the case's book.
+        start();
+        ASSERT_TRUE(qvtest::waitFor(startDone, 30000));
+        UserIni->EraseSection(QStringLiteral("OpenPanels"));
+        UserIni->WriteString(QStringLiteral("OpenPanels"), QStringLiteral("1"),
+                             entry(path(QStringLiteral("KJV.quorvel"))));
+        UserIni->WriteString(QStringLiteral("OpenPanels"), QStringLiteral("2"), entry(c.file));
+        UserIni->UpdateFile();
+        const QString iniFile = UserIni->FileName();
+        QMap<QString, QString> kept = keptBooks(iniFile);
+        ASSERT_EQ(kept.size(), 2);
+        if (c.tab.isEmpty())
+            kept.remove(QStringLiteral("2"));
+        quit();
+
+        start();
+        if (!qvtest::waitFor(startDone, 30000)) {
+            // A load stuck in the pipe's open: let it go, so the failure is reported and the test ends.
+            const int fd = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0)
+                ::close(fd);
+            FAIL() << "the start waits on a kept book";
+        }
+        qvtest::settle();
+
+        EXPECT_EQ(tabTexts(), withHelp(c.tab.isEmpty() ? QStringList{QStringLiteral("KJV")}
+                                                       : QStringList{QStringLiteral("KJV"), c.tab}));
+        EXPECT_EQ(keptBooks(iniFile), kept);
+        if (!c.tab.isEmpty()) {
+            TAppPanel *shown = nullptr;
+            for (TabItem *ti : contentsTabs())
+                if (panelOf(ti)->Filename == c.file)
+                    shown = panelOf(ti);
+            if (!shown) {
+                ADD_FAILURE() << "no tab shows " << c.file.toStdString();
+            } else {
+                EXPECT_EQ(errorShown(shown),
+                          QStringLiteral("While performing \"Reading input file\" an error occurred:\nFile ") + c.file +
+                              QStringLiteral(" not accessed."));
+                EXPECT_EQ(shown->KeepID, QStringLiteral("2")); // its keep button releases the entry
+            }
+        }
+
+        // The program ends and writes its settings: the entry is still there.
+        quit();
+        EXPECT_EQ(keptBooks(iniFile), kept);
     }
 }
 

@@ -365,3 +365,56 @@ TEST(RichDocumentFile, OnlyRegularFilesWithinTheCapAreRead)
         EXPECT_EQ(err.isEmpty(), c.loads) << c.path.toStdString();
     }
 }
+
+namespace {
+
+// A word and a table of one cell, that cell again the same, `depth` tables in all.
+RichDocument tablesInTables(int depth)
+{
+    RichDocument d;
+    RichDocument *at = &d;
+    for (int i = 0; i < depth; ++i) {
+        at->addText(QStringLiteral("level %1").arg(i), 0, 0);
+        at = &at->table(at->addTable(1, 1, 0))->cell(0, 0);
+    }
+    at->addText(QStringLiteral("deepest"), 0, 0);
+    return d;
+}
+
+} // namespace
+
+// A refusal names its cause: a file past the cap gives its size and the cap,
+// tables nested past the limit say so with the limit, and only bytes that do
+// not read are "damaged".
+TEST(RichDocumentFile, ARefusalNamesItsCause)
+{
+    qvtest::TempDir dir;
+    const QByteArray sample = saveRichDocument(sampleDocument());
+    const QString tooDeep =
+        QStringLiteral("Rich document nested too deeply: its tables go 17 deep or more, at most 16");
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+        qint64 cap;
+        QString error; // empty: loads
+    };
+    const Case cases[] = {
+        {"tables nested 16 deep", saveRichDocument(tablesInTables(16)), kRichDocumentMaxFileSize, {}},
+        {"tables nested 17 deep", saveRichDocument(tablesInTables(17)), kRichDocumentMaxFileSize, tooDeep},
+        {"tables nested 40 deep", saveRichDocument(tablesInTables(40)), kRichDocumentMaxFileSize, tooDeep},
+        {"a byte short", sample.chopped(1), kRichDocumentMaxFileSize, QStringLiteral("Damaged rich document")},
+        {"exactly as large as the cap", sample, sample.size(), {}},
+        {"a byte over the cap", sample, sample.size() - 1,
+         QStringLiteral("Rich document too large: %L1 bytes, at most %L2").arg(sample.size()).arg(sample.size() - 1)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = dir.file(QStringLiteral("a.rvf"));
+        ASSERT_TRUE(qvtest::writeFile(file, c.bytes));
+        RichDocument out;
+        QString error;
+        EXPECT_EQ(loadRichDocumentFile(file, out, &error, c.cap), c.error.isEmpty());
+        EXPECT_EQ(error.toStdString(), c.error.toStdString());
+        EXPECT_EQ(out.isEmpty(), !c.error.isEmpty());
+    }
+}

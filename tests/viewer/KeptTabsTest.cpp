@@ -236,9 +236,36 @@ RichDocument sideBySide(int verses)
     return doc;
 }
 
+// One table row of n cells, a word in each: the row costs 6n.
+RichDocument wideRow(int n)
+{
+    RichDocument doc;
+    doc.addText(QStringLiteral("heading"), 0, 0);
+    RichTable &t = *doc.table(doc.addTable(1, n, 0));
+    for (int c = 0; c < n; ++c)
+        t.cell(0, c).addText(QStringLiteral("w"), 0, 0);
+    return doc;
+}
+
+// What a refusal for a costly row says: the row's cost and the cap, and
+// whether nesting is the cause.
+QString rowRefusal(bool nested, qint64 cost, qint64 cap)
+{
+    const QString costs = QStringLiteral("costs %L1 parts, at most %L2 (items and table cells, counted three times "
+                                         "over for every table around them)")
+                              .arg(cost)
+                              .arg(cap);
+    return nested ? QStringLiteral("Its tables are nested too deeply to show: one table row, with the tables nested "
+                                   "in it, ") +
+                        costs
+                  : QStringLiteral("One of its table rows is too large to show: it ") + costs;
+}
+
 } // namespace
 
-// A document is refused only past a cap, never at it, and the refusal says which cap.
+// A document is refused only past a cap, never at it, and the refusal says
+// which cap and its cause: a row is said to be nested too deeply only when
+// it would fit were its tables not nested.
 TEST(KeptTabRules, ADocumentIsRefusedPastACapSayingWhich)
 {
     const qint64 parts = KeptTabs::DefaultMaxDocumentParts, step = KeptTabs::DefaultMaxDocumentStep;
@@ -246,25 +273,29 @@ TEST(KeptTabRules, ADocumentIsRefusedPastACapSayingWhich)
         const char *name;
         std::function<RichDocument()> doc;
         qint64 maxParts, maxStep;
-        const char *refusal; // nullptr: shown
+        QString refusal; // empty: shown
     } cases[] = {
-        {"exactly as many parts as the cap", [&] { return emptyItems(parts); }, parts, step, nullptr},
-        {"a part more than the cap", [&] { return emptyItems(parts + 1); }, parts, step, "too large to show"},
-        {"a table row exactly as costly as the cap", [] { return oneRow(199); }, parts, 600, nullptr},
-        {"a table row costlier than the cap", [] { return oneRow(200); }, parts, 600, "nested too deeply"},
-        {"a side-by-side retrieval of 5,000 verses", [] { return sideBySide(5000); }, parts, step, nullptr},
+        {"exactly as many parts as the cap", [&] { return emptyItems(parts); }, parts, step, {}},
+        {"a part more than the cap", [&] { return emptyItems(parts + 1); }, parts, step,
+         QStringLiteral("It is too large to show: it costs %L1 parts, at most %L2 (items and table cells, counted "
+                        "three times over for every table around them)")
+             .arg(parts + 1)
+             .arg(parts)},
+        {"a table row exactly as costly as the cap", [] { return oneRow(199); }, parts, 600, {}},
+        {"a table row costlier than the cap", [] { return oneRow(200); }, parts, 600, rowRefusal(false, 603, 600)},
+        {"one table row of 30,000 cells", [] { return wideRow(30000); }, parts, step, rowRefusal(false, 180000, step)},
+        {"one cell of 100,000 items", [] { return oneRow(100000); }, parts, step, rowRefusal(false, 300003, step)},
+        {"a side-by-side retrieval of 5,000 verses", [] { return sideBySide(5000); }, parts, step, {}},
         {"tables nested 16 deep in a few kilobytes", [] { return nestedTables(1, 1, 16); }, parts, step,
-         "nested too deeply"},
-        {"3 x 3 tables nested 5 deep", [] { return nestedTables(3, 3, 5); }, parts, step, "nested too deeply"},
-        {"3 x 3 tables nested 3 deep", [] { return nestedTables(3, 3, 3); }, parts, step, nullptr},
+         rowRefusal(true, 150663519, step)},
+        {"2 x 2 tables nested 5 deep", [] { return nestedTables(2, 2, 5); }, parts, step,
+         rowRefusal(true, 282762, step)},
+        {"3 x 3 tables nested 5 deep: too large even were they not nested", [] { return nestedTables(3, 3, 5); }, parts,
+         step, rowRefusal(false, 10117818, step)},
+        {"3 x 3 tables nested 3 deep", [] { return nestedTables(3, 3, 3); }, parts, step, {}},
     };
-    for (const auto &c : cases) {
-        const QString why = KeptDocumentRefusal(c.doc(), c.maxParts, c.maxStep);
-        if (!c.refusal)
-            EXPECT_TRUE(why.isEmpty()) << c.name << ": " << why.toStdString();
-        else
-            EXPECT_TRUE(why.contains(QLatin1String(c.refusal))) << c.name << ": " << why.toStdString();
-    }
+    for (const auto &c : cases)
+        EXPECT_EQ(KeptDocumentRefusal(c.doc(), c.maxParts, c.maxStep), c.refusal) << c.name;
 }
 
 TEST(KeptTabRules, OnlyFilesDirectlyInTheFolderCount)
@@ -966,28 +997,47 @@ TEST_F(KeptLargeTabTest, ATabOfNestedTablesOpensInPiecesAndACloseStopsIt)
 // telling the user why; a refused tab holds nothing up and stays kept.
 TEST_F(KeptLargeTabTest, TheStartShowsADocumentAtItsCapsAndRefusesOnePastThemSayingWhy)
 {
-    const auto restore = qScopeGuard([] { KeptTabs::MaxDocumentParts = KeptTabs::DefaultMaxDocumentParts; });
+    const auto restore = qScopeGuard([] {
+        KeptTabs::MaxDocumentParts = KeptTabs::DefaultMaxDocumentParts;
+        KeptTabs::MaxDocumentSize = KeptTabs::DefaultMaxDocumentSize;
+    });
+    const qint64 parts = KeptTabs::DefaultMaxDocumentParts, size = KeptTabs::DefaultMaxDocumentSize;
+    const qint64 bytes = saveRichDocument(doc).size();
     const struct {
         const char *name;
         RichDocument doc;
-        qint64 maxParts;
-        const char *refusal; // nullptr: shown
+        qint64 maxParts, maxSize;
+        QString refusal; // empty: shown
+        QString notSaid = {};
     } cases[] = {
-        {"exactly as many parts as the cap", doc, kItems, nullptr},
-        {"a part more than the cap", doc, kItems - 1, "too large to show"},
-        {"tables nested 16 deep in a few kilobytes", nestedTables(1, 1, 16), KeptTabs::DefaultMaxDocumentParts,
-         "nested too deeply"},
+        {"exactly as many parts as the cap", doc, kItems, size, {}},
+        {"a part more than the cap", doc, kItems - 1, size, QStringLiteral("too large to show")},
+        {"tables nested 16 deep in a few kilobytes", nestedTables(1, 1, 16), parts, size,
+         QStringLiteral("nested too deeply")},
+        {"tables nested 17 deep", nestedTables(1, 1, 17), parts, size,
+         QStringLiteral("Error: Rich document nested too deeply: its tables go 17 deep or more, at most 16"),
+         QStringLiteral("Damaged")},
+        {"one table row of 30,000 cells", wideRow(30000), parts, size,
+         QStringLiteral("Error: One of its table rows is too large to show: it costs %L1 parts, at most %L2")
+             .arg(180000)
+             .arg(KeptTabs::DefaultMaxDocumentStep),
+         QStringLiteral("nested")},
+        {"exactly as many bytes as the cap", doc, kItems, bytes, {}},
+        {"a byte more than the cap", doc, kItems, bytes - 1,
+         QStringLiteral("Error: Rich document too large: %L1 bytes, at most %L2").arg(bytes).arg(bytes - 1)},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         restart();
+        DisplayMemo->Memo1->clear(); // what the case before said
         keep(c.doc);
         KeptTabs::MaxDocumentParts = c.maxParts;
+        KeptTabs::MaxDocumentSize = c.maxSize;
         kept->Customize();
         ASSERT_TRUE(
             qvtest::waitFor([&] { return !kept->reopening() && (!keptView() || !keptView()->piecesPending()); }));
         const QString memo = DisplayMemo->Memo1->toPlainText();
-        if (!c.refusal) {
+        if (c.refusal.isEmpty()) {
             ASSERT_TRUE(keptView());
             EXPECT_EQ(lastShown(keptView()), c.doc.count() - 1);
             EXPECT_EQ(storedKeys(), QStringList{QStringLiteral("1")});
@@ -997,7 +1047,10 @@ TEST_F(KeptLargeTabTest, TheStartShowsADocumentAtItsCapsAndRefusesOnePastThemSay
         EXPECT_FALSE(keptView());
         EXPECT_EQ(storedKeys(), QStringList{QStringLiteral("1")}); // refused, yet still kept
         EXPECT_TRUE(memo.contains(QFileInfo(file).fileName())) << memo.toStdString();
-        EXPECT_TRUE(memo.contains(QLatin1String(c.refusal))) << memo.toStdString();
+        EXPECT_TRUE(memo.contains(c.refusal)) << memo.toStdString();
+        if (!c.notSaid.isEmpty()) {
+            EXPECT_FALSE(memo.contains(c.notSaid)) << memo.toStdString();
+        }
         EXPECT_TRUE(QFileInfo::exists(file));
     }
 }

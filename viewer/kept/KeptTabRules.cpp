@@ -30,8 +30,15 @@ qint64 KeptDocumentParts(const RichDocument &doc)
 QString KeptDocumentRefusal(const RichDocument &doc, qint64 maxParts, qint64 maxStep)
 {
     const RichLayoutCost cost = richLayoutCost(doc);
+    // Nesting is the cause only when the row would fit were its tables not nested.
+    if (cost.largestStep > maxStep && cost.largestFlatStep <= maxStep)
+        return QStringLiteral("Its tables are nested too deeply to show: one table row, with the tables nested in it, "
+                              "costs %L1 parts, at most %L2 "
+                              "(items and table cells, counted three times over for every table around them)")
+            .arg(cost.largestStep)
+            .arg(maxStep);
     if (cost.largestStep > maxStep)
-        return QStringLiteral("Its tables are nested too deeply to show: one table row costs %L1 parts, at most %L2 "
+        return QStringLiteral("One of its table rows is too large to show: it costs %L1 parts, at most %L2 "
                               "(items and table cells, counted three times over for every table around them)")
             .arg(cost.largestStep)
             .arg(maxStep);

@@ -40,6 +40,8 @@ qint64 KeptDocumentParts(const RichDocument &doc);
 // Why a kept document is not shown (empty when it is): it costs more than
 // maxParts, or one step of laying it out (an item, or a row of a table with
 // the tables in it) costs more than maxStep, which no piece could break up.
+// A row past maxStep is said to be nested too deeply only when it would
+// fit were its tables not nested; else it is too large.
 QString KeptDocumentRefusal(const RichDocument &doc, qint64 maxParts, qint64 maxStep);
 
 // True when file lies directly inside folder (after resolving "..", links and case

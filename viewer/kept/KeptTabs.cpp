@@ -64,6 +64,19 @@ TabItem *tabOfPanel(TAppPanel *p)
     return p ? qobject_cast<TabItem *>(p->parentWidget()) : nullptr;
 }
 
+// A kept entry's file (book or document) is no longer there. Only then is
+// the entry dropped: a file that is there but cannot be opened stays kept,
+// for the user to mend or release.
+bool keptFileGone(const QString &file)
+{
+    if (file.isEmpty())
+        return true;
+    struct stat st;
+    if (::stat(QFile::encodeName(file).constData(), &st) == 0)
+        return false;
+    return errno == ENOENT || errno == ENOTDIR;
+}
+
 } // namespace
 
 KeptTabs::KeptTabs(TViewer *owner) : ViewerDuty(owner)
@@ -260,13 +273,18 @@ void KeptTabs::reopenBooks(const QStringList &lines, const std::shared_ptr<QPoin
         const QString file = record->value.first();
         if (takeOpenTab(file, key))
             continue;
+        if (!open)
+            continue;
         QStringList resolved;
-        if (!IO::FileExists(file, &resolved) || resolved.isEmpty() || !open) {
-            if (open)
-                missing << key;
+        QString path;
+        if (IO::FileExists(file, &resolved) && !resolved.isEmpty())
+            path = resolved.first();
+        else if (!keptFileGone(file))
+            path = file; // there, but no book file: its load says why in its own tab
+        if (path.isEmpty()) {
+            missing << key;
             continue;
         }
-        const QString path = resolved.first();
         if (takeCommandLineBook(path)) {
             waiting_.append({path, key});
             continue;
@@ -381,22 +399,6 @@ struct KeptTabs::ReadDocument {
     std::shared_ptr<RichDocument> doc; // read when the entry has a document
 };
 
-namespace {
-
-// The document is no longer there (a read that fails for any other reason
-// leaves the entry kept).
-bool documentGone(const QString &file)
-{
-    if (file.isEmpty())
-        return true;
-    struct stat st;
-    if (::stat(QFile::encodeName(file).constData(), &st) == 0)
-        return false;
-    return errno == ENOENT || errno == ENOTDIR;
-}
-
-} // namespace
-
 void KeptTabs::reopenResources(const QStringList &lines, const std::shared_ptr<QPointer<TabItem>> &firstTab)
 {
     auto job = std::make_shared<Reopening>();
@@ -433,7 +435,7 @@ void KeptTabs::reopenResources(const QStringList &lines, const std::shared_ptr<Q
             auto read = std::make_shared<ReadDocument>();
             read->entry = i;
             const Wanted &w = wanted[i];
-            if (w.hasFile && documentGone(w.file)) {
+            if (w.hasFile && keptFileGone(w.file)) {
                 read->missing = true;
             } else if (!w.file.isEmpty()) {
                 try {
