@@ -9,10 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 
 #include <atomic>
+#include <functional>
 
 #include <cstdio>
 #include <sys/stat.h>
@@ -291,6 +294,56 @@ TEST(FolderScan, LargeFolderArrivesInBatchesWithFewUnread)
     ASSERT_TRUE(qvtest::pumpUntil([&] { return idle; }));
     EXPECT_EQ(children, 1000);
     EXPECT_GE(batches, 1000 / FolderScan::kBatchSize);
+}
+
+// Runs `first` once, just before the main thread takes the scan's first
+// wake-up: the worker has posted what it found and nothing of it is shown yet.
+class BeforeFirstWake : public QObject
+{
+public:
+    explicit BeforeFirstWake(std::function<void()> first) : first_(std::move(first))
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~BeforeFirstWake() override { QCoreApplication::instance()->removeEventFilter(this); }
+    bool ran = false;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *e) override
+    {
+        // The scan's relay is a plain QObject on the main thread; nothing else here gets User events.
+        if (!ran && e->type() == QEvent::User && watched->metaObject() == &QObject::staticMetaObject) {
+            ran = true;
+            first_();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> first_;
+};
+
+// A stop made while a batch waits in the main thread's queue (the picker
+// closed or filled anew) drops that batch: folders of the old listing never
+// appear after it.
+TEST(FolderScan, FoldersFoundBeforeAStopAreNotShownAfterIt)
+{
+    qvtest::TempDir t;
+    makeDirs(t.path(), {"a", "b", "c"});
+    Collector col;
+    BeforeFirstWake stopFirst([&] { col.scan.stop(); });
+    col.scan.enqueue({ScanStart{1, t.path(), 0, false, makeRule(".", "*")}});
+    ASSERT_TRUE(qvtest::pumpUntil([&] { return stopFirst.ran; }));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(col.batches.isEmpty()) << col.found().join(u' ').toStdString();
+    EXPECT_EQ(col.idles, 0);
+    EXPECT_FALSE(col.scan.busy());
+
+    // The same folders, started after the stop, are all shown.
+    col.batches.clear();
+    col.scan.enqueue({ScanStart{2, t.path(), 0, false, makeRule(".", "*")}});
+    ASSERT_TRUE(qvtest::pumpUntil([&] { return col.idles > 0; }));
+    EXPECT_EQ(col.found(), (QStringList{t.path() + "/a", t.path() + "/b", t.path() + "/c"}));
 }
 
 TEST(FolderScan, StopJoinsEvenWhileTheMainThreadReadsNothing)

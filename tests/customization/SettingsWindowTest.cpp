@@ -13,16 +13,21 @@
 #include "platform/media/FakeMediaPlayer.h"
 #include "platform/ui/RichView.h"
 #include "platform/ui/TabControl.h"
+#include "tests/book/BookTestUtil.h"
 #include "tests/support/lib/ScopedFolders.h"
 #include "tests/support/lib/TempDir.h"
 #include "viewer/contents/ContentsTree.h"
 #include "viewer/layout/MainWindowLayout.h"
 #include "viewer/media/MediaPlay.h"
+#include "viewer/open/OpenTab.h"
 
 #include <gtest/gtest.h>
 
 #include <QClipboard>
 #include <QDir>
+#include <QFileInfo>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -720,6 +725,59 @@ TEST_F(SettingsWindowTest, FontsReachTabsBarsStylesViewsAndTrees)
             EXPECT_EQ(t.size, 20);
         }
     }
+}
+
+// A panel's title is in the tab font, at the size the settings name: tabs
+// opened before a Save and after it show their titles alike.
+TEST_F(SettingsWindowTest, PanelTitlesHaveOneSizeBeforeAndAfterASave)
+{
+    program.start();
+    TViewer *v = program.viewer;
+    for (const QString &name : {QStringLiteral("First"), QStringLiteral("Second")}) {
+        const QString source = QStringLiteral("@name %1 Book\n@abbrev %1\n= Part | abbr=P\n[1] Words\n").arg(name);
+        ASSERT_TRUE(qvtest::writeFile(IO::Combine(HomePath, name + QStringLiteral(".quorvel")),
+                                      WriteBookBytes(qvtest::compileSource(source))));
+    }
+    IO::InitMaps();
+    OpenTab *open = OpenTab::of(v);
+    ASSERT_TRUE(open);
+    open->UpdateBooks();
+    // Ticks only the named book's box and clicks Open; the panel of its contents tab.
+    auto openBook = [&](const QString &name) -> TAppPanel * {
+        for (QCheckBox *cb : open->bookBoxes())
+            if (cb->isChecked() != cb->text().contains(name))
+                QTest::mouseClick(cb, Qt::LeftButton, {}, QPoint(8, cb->height() / 2));
+        QTest::mouseClick(v->btOpen(), Qt::LeftButton);
+        Book *book = nullptr;
+        const bool loaded = qvtest::waitFor([&] {
+            for (Book *b : v->Books())
+                if (b->LoadResult && QFileInfo(b->SourceFile).baseName() == name)
+                    book = b;
+            return book && ViewerTestAccess::loading(*v).OpeningBooks == 0;
+        });
+        auto *tab = loaded ? qobject_cast<TabItem *>(book->HostTab) : nullptr;
+        return tab ? qobject_cast<TAppPanel *>(tab->tagObject()) : nullptr;
+    };
+    const auto expectTitleFont = [](const TAppPanel *p, int px) {
+        const QFont f = p->btLabel->font();
+        EXPECT_EQ(f.pixelSize(), px) << p->objectName().toStdString();
+        EXPECT_EQ(QFontInfo(f).pixelSize(), px) << p->objectName().toStdString();
+        EXPECT_TRUE(f.bold()) << p->objectName().toStdString();
+        EXPECT_EQ(f.toString(), tabOf(p)->tabControl()->tabFont().toString()) << p->objectName().toStdString();
+    };
+
+    TAppPanel *first = openBook(QStringLiteral("First"));
+    ASSERT_TRUE(first);
+    expectTitleFont(first, 12);
+
+    saveWith(program.custom->cbManageFontSize, QStringLiteral("16"));
+    TAppPanel *second = openBook(QStringLiteral("Second"));
+    ASSERT_TRUE(second);
+    ASSERT_EQ(tabOf(first)->tabControl(), tabOf(second)->tabControl());
+    expectTitleFont(first, 16);
+    expectTitleFont(second, 16);
+    EXPECT_EQ(first->btLabel->font().toString(), second->btLabel->font().toString());
+    EXPECT_EQ(QFontMetrics(first->btLabel->font()).height(), QFontMetrics(second->btLabel->font()).height());
 }
 
 TEST_F(SettingsWindowTest, TabStripsAndBarsFollowThePanelManagement)

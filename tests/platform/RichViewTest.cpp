@@ -487,11 +487,14 @@ TEST_F(ViewFixture, SelectAllCopyAndFindTakeTheWholeDocumentWhilePiecesArePendin
     EXPECT_EQ(view.selectionDocument(), d);
     EXPECT_TRUE(view.selectedRichText().endsWith(last));
     EXPECT_EQ(view.selectionNormalized().end, (RichPos{{}, d.count() - 1, int(last.size())}));
-    QApplication::clipboard()->clear();
+    // Something else on the clipboard first, so a Copy that puts nothing there fails.
+    QApplication::clipboard()->setText(QStringLiteral("left from before"));
     sendKey(&view, Qt::Key_C, Qt::ControlModifier, QStringLiteral("c"));
-    if (const QMimeData *copied = QApplication::clipboard()->mimeData(); copied && copied->hasText()) {
-        EXPECT_TRUE(copied->text().endsWith(last)) << copied->text().toStdString();
-    }
+    const QMimeData *copied = QApplication::clipboard()->mimeData();
+    ASSERT_TRUE(copied && copied->hasText());
+    EXPECT_EQ(copied->text(), view.selectedRichText());
+    EXPECT_TRUE(copied->text().startsWith(QStringLiteral("\nIn the beginning God"))) << copied->text().toStdString();
+    EXPECT_TRUE(copied->text().endsWith(last)) << copied->text().toStdString();
     EXPECT_TRUE(view.piecesPending()); // nothing was laid out for it
 
     // A selection made anew is that selection again.

@@ -210,6 +210,7 @@ public:
     void ReParent(TabItem *ti, TabControl *tc);
     void RVSetName(RichView *rv, const QString &tabname);
     double fontsize(double modifier) const;
+    // The settings font at its size in pixels: tab texts and panel titles (bold).
     QFont ConfiguredFont() const;
     QString GetUniqueTabName(const QString &base, int &index) const;
     void RVStyleClone(RichView *rv);

@@ -180,10 +180,11 @@ double TViewer::fontsize(double modifier) const
 
 QFont TViewer::ConfiguredFont() const
 {
-    QFont f(Configuration && !Configuration->Font.family.isEmpty() ? Configuration->Font.family
-                                                                   : QStringLiteral("Arial"));
-    f.setPointSizeF(fontsize(1));
-    return f;
+    // In pixels, as the layout step's tab font is: a title keeps its size when
+    // a save applies the fonts again.
+    return ToQFont(Configuration && !Configuration->Font.family.isEmpty() ? Configuration->Font.family
+                                                                          : QStringLiteral("Arial"),
+                   fontsize(1));
 }
 
 QString TViewer::GetUniqueTabName(const QString &base, int &index) const
@@ -246,7 +247,7 @@ TAppPanel *TViewer::NewPanel(std::shared_ptr<IniString> creation, const QString 
         ti->show();
         {
             // Tab texts: the settings font, bold, never elided or wrapped.
-            QFont tabFont = ToQFont(ConfiguredFont().family(), fontsize(1));
+            QFont tabFont = ConfiguredFont();
             tabFont.setBold(true);
             tc->setTabFont(tabFont);
         }
