@@ -100,11 +100,25 @@ void QtMediaPlayer::fail(const QString &message)
 void QtMediaPlayer::unload()
 {
     atEnd_ = false;
+    started_ = false;
     file_.clear();
     if (player_) {
         player_->stop();
         player_->setSource(QUrl());
     }
+}
+
+void QtMediaPlayer::reload()
+{
+    const QUrl source = player_->source();
+    atEnd_ = false;
+    started_ = false;
+    {
+        // The same file comes back at once: its going is no news.
+        const QSignalBlocker quiet(player_);
+        player_->setSource(QUrl());
+    }
+    player_->setSource(source);
 }
 
 void QtMediaPlayer::open(const QString &path)
@@ -130,17 +144,26 @@ void QtMediaPlayer::play()
 {
     if (file_.isEmpty())
         return;
-    if (atEnd_) { // from the start again, as the back end does
-        atEnd_ = false;
-        engine()->setPosition(0);
+    QMediaPlayer *p = engine();
+    // Qt's FFmpeg back end started again on a file it has played to its end
+    // or stopped may end at once or part way, its decoding threads racing
+    // the rewind (often on a busy machine): such a file is loaded afresh.
+    if (started_ && p->playbackState() == QMediaPlayer::StoppedState) {
+        const qint64 from = atEnd_ ? 0 : p->position(); // from the start again after the end
+        reload();
+        if (from > 0)
+            p->setPosition(from);
     }
-    engine()->play();
+    started_ = true;
+    p->play();
 }
 
 void QtMediaPlayer::pause()
 {
-    if (!file_.isEmpty())
-        engine()->pause();
+    if (file_.isEmpty())
+        return;
+    started_ = true; // a pause starts the decoding too
+    engine()->pause();
 }
 
 void QtMediaPlayer::stop()

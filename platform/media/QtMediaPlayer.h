@@ -34,6 +34,7 @@ private:
     QMediaPlayer *engine();
     void fail(const QString &message);
     void unload();
+    void reload();
 
     QMediaPlayer *player_ = nullptr;
     QAudioOutput *audio_ = nullptr;
@@ -46,6 +47,8 @@ private:
     // Played to the end: the back end may stop with its last position
     // update short of the end.
     bool atEnd_ = false;
+    // The back end has played (or paused) the file since it was loaded.
+    bool started_ = false;
 };
 
 } // namespace qv

@@ -4,6 +4,7 @@
 
 #include "tests/support/lib/EventPump.h"
 #include "tests/support/lib/MediaFiles.h"
+#include "tests/support/lib/PlayFollow.h"
 #include "tests/support/lib/QtPrinters.h"
 #include "tests/support/lib/TempDir.h"
 
@@ -18,6 +19,7 @@
 #include <utility>
 
 using namespace qv;
+using qvtest::PlayFollow;
 using qvtest::pumpUntil;
 using qvtest::silentWav;
 
@@ -172,4 +174,55 @@ TEST_F(QtMediaPlayerTest, PlaysToTheEndAndStopsThere)
     p.stop();
     EXPECT_EQ(p.state(), IMediaPlayer::State::Stopped);
     EXPECT_EQ(p.position(), 0);
+}
+
+// Qt's FFmpeg back end started again on a file it has played to its end or
+// stopped may end at once or part way, its decoding threads racing the
+// rewind (one start in four beside eight busy processes). Each such start
+// loads the file afresh, so the race never comes, and each plays through.
+TEST_F(QtMediaPlayerTest, PlaysThroughAgainAfterItsEndAndAfterAStop)
+{
+    QtMediaPlayer p;
+    p.open(dir.file(QStringLiteral("one.wav")));
+    waitForLoad(p);
+    auto *engine = p.findChild<QMediaPlayer *>();
+    ASSERT_NE(engine, nullptr);
+    int loads = 0;
+    QObject::connect(engine, &QMediaPlayer::mediaStatusChanged, &p,
+                     [&loads](QMediaPlayer::MediaStatus s) { loads += s == QMediaPlayer::LoadingMedia; });
+    auto expectThrough = [&p](PlayFollow &play) {
+        ASSERT_TRUE(play.waitForEnd());
+        EXPECT_TRUE(play.playedThrough()) << "ended as it started";
+        EXPECT_GE(p.position(), p.duration() - 50);
+    };
+
+    PlayFollow first(p);
+    p.play();
+    expectThrough(first);
+    EXPECT_EQ(loads, 0) << "a file just loaded plays as it is";
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        PlayFollow afterEnd(p);
+        p.play();
+        EXPECT_EQ(loads, 3 * round + 1);
+        expectThrough(afterEnd);
+
+        PlayFollow part(p);
+        p.play();
+        ASSERT_TRUE(part.waitForPosition(1));
+        EXPECT_FALSE(part.ended) << "ended as it started";
+        p.stop();
+        EXPECT_EQ(p.position(), 0);
+        PlayFollow afterStop(p);
+        p.play();
+        EXPECT_EQ(loads, 3 * round + 3);
+        expectThrough(afterStop);
+    }
+    // A place taken on the bar after a Stop is where it starts again.
+    p.stop();
+    p.setPosition(600);
+    p.play();
+    EXPECT_EQ(loads, 7);
+    EXPECT_GE(p.position(), 600);
+    p.stop();
 }

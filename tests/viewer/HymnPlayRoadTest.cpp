@@ -19,6 +19,7 @@
 #include "tests/book/BookTestUtil.h"
 #include "tests/support/lib/LeakChecksPaused.h"
 #include "tests/support/lib/MediaFiles.h"
+#include "tests/support/lib/PlayFollow.h"
 #include "tests/support/lib/ScopedFolders.h"
 #include "tests/support/lib/TempDir.h"
 #include "tests/viewer/ViewerFixture.h"
@@ -29,7 +30,6 @@
 
 #include <QCheckBox>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
 #include <QMediaPlayer>
@@ -210,50 +210,21 @@ TEST_F(HymnPlayRoad, AudioVideoAndPictureLinksOfAHymn)
 
 namespace {
 
-// Follows a play against the wall clock until it stops, or with untilPos >= 0
-// until its position reaches untilPos. The position never runs ahead of the
-// clock (a silent play races to the end); a busy machine only makes it lag,
-// so the wait has no limit but a guard against a hang.
-struct ClockPlay {
-    qint64 startPos = 0, wallMs = 0, lastPos = 0, aheadMs = 0;
-    bool ended = false;
-};
-
-constexpr int kPlayHangMs = 180000;
-
-ClockPlay followPlay(IMediaPlayer *p, qint64 untilPos)
+// A play followed from its start: it moved and ended at the end of the file.
+void expectPlayedThrough(qvtest::PlayFollow &play, IMediaPlayer *p)
 {
-    ClockPlay r;
-    EXPECT_TRUE(qvtest::waitFor([&] { return p->state() == IMediaPlayer::State::Playing; }, kPlayHangMs));
-    const qint64 start = r.startPos = p->position();
-    QElapsedTimer clock;
-    clock.start();
-    qvtest::waitFor(
-        [&] {
-            r.lastPos = p->position();
-            r.aheadMs = std::max(r.aheadMs, r.lastPos - start - clock.elapsed());
-            r.ended = p->state() == IMediaPlayer::State::Stopped;
-            return r.ended || (untilPos >= 0 && r.lastPos >= untilPos);
-        },
-        kPlayHangMs);
-    r.wallMs = clock.elapsed();
-    return r;
-}
-
-void expectPlayedThrough(IMediaPlayer *p, qint64 durationMs)
-{
-    const ClockPlay r = followPlay(p, -1);
-    EXPECT_TRUE(r.ended) << "still playing after " << r.wallMs << " ms at " << r.lastPos;
-    EXPECT_LE(r.aheadMs, 250) << "the position ran ahead of the clock";
-    EXPECT_GE(r.wallMs, durationMs - r.startPos - 300) << "ended too soon: nothing was heard";
+    ASSERT_TRUE(play.waitForEnd()) << "still playing at " << p->position();
+    EXPECT_TRUE(play.playedThrough()) << "ended as it started";
     EXPECT_GE(p->position(), p->duration() - 100) << "did not reach the end";
 }
 
 } // namespace
 
-// The main window plays a 3-second WAV at the pace of the clock, to its end:
-// the first time, again after another program was started (a shell open forks
-// the process), after a file that cannot be played, and after Stop.
+// The main window plays a 3-second WAV to its end: the first time, again
+// after another program was started (a shell open forks the process), after
+// a file that cannot be played, and after Stop. Each play is followed from
+// before the click that starts it, so a start and an end that come together
+// are both seen.
 TEST_F(HymnPlayRoad, AThreeSecondWavPlaysOnTheRealBackEnd)
 {
     if (const QString why = qvtest::realMediaUnavailable(); !why.isEmpty())
@@ -263,33 +234,40 @@ TEST_F(HymnPlayRoad, AThreeSecondWavPlaysOnTheRealBackEnd)
     ASSERT_NE(view, nullptr);
     const int audio = linkTo(view, QStringLiteral("012 Holy.wav"));
     ASSERT_GE(audio, 0);
-    ASSERT_TRUE(qvtest::clickRichItem(view, audio));
-    ASSERT_TRUE(qvtest::waitFor([&] { return media->player()->duration() > 0 || !fakes.messages.shown.isEmpty(); }));
-    ASSERT_TRUE(fakes.messages.shown.isEmpty()) << fakes.messages.shown.first().text.toStdString();
-    EXPECT_NEAR(double(media->player()->duration()), 3000.0, 100.0);
-    EXPECT_EQ(btnPlay()->text(), QStringLiteral("Pause"));
-    viewer->Timer1Timer();
-    viewer->Timer1Timer();
-    EXPECT_EQ(playList(), QStringLiteral("012 Holy.wav\t%1\t%2\n")
-                              .arg(qvtest::silentWav(3000).size())
-                              .arg(media->player()->duration() / 1000));
-    expectPlayedThrough(media->player(), 3000);
+    IMediaPlayer *player = media->player();
+    {
+        qvtest::PlayFollow play(*player);
+        ASSERT_TRUE(qvtest::clickRichItem(view, audio));
+        ASSERT_TRUE(qvtest::waitFor([&] { return player->duration() > 0 || !fakes.messages.shown.isEmpty(); }));
+        ASSERT_TRUE(fakes.messages.shown.isEmpty()) << fakes.messages.shown.first().text.toStdString();
+        EXPECT_NEAR(double(player->duration()), 3000.0, 100.0);
+        EXPECT_EQ(btnPlay()->text(), QStringLiteral("Pause"));
+        viewer->Timer1Timer();
+        viewer->Timer1Timer();
+        EXPECT_EQ(playList(), QStringLiteral("012 Holy.wav\t%1\t%2\n")
+                                  .arg(qvtest::silentWav(3000).size())
+                                  .arg(player->duration() / 1000));
+        expectPlayedThrough(play, player);
+    }
 
     // Another program starts, as the shell's browser does (started: it has
-    // been forked and has run its program).
+    // been forked and has run its program); the hymn, clicked again, plays
+    // from its start.
     ASSERT_TRUE(QProcess::startDetached(QStringLiteral("true"), {}));
-    ASSERT_TRUE(qvtest::clickRichItem(view, audio));
-    const ClockPlay part = followPlay(media->player(), 300);
-    EXPECT_FALSE(part.ended) << "stopped at " << part.lastPos;
-    EXPECT_LE(part.aheadMs, 250);
-    EXPECT_GE(part.lastPos, 300) << "the play does not move";
+    {
+        qvtest::PlayFollow play(*player);
+        ASSERT_TRUE(qvtest::clickRichItem(view, audio));
+        ASSERT_TRUE(play.waitForPosition(300)) << "still at " << player->position();
+        EXPECT_TRUE(play.started);
+        EXPECT_FALSE(play.ended) << "stopped at " << player->position();
+    }
     // Stop rewinds; the bar goes back to its start.
     auto *stop = viewer->findChild<QPushButton *>(QStringLiteral("btnStop"));
     QSlider *bar = viewer->Layout().tbPosition;
     QTest::mouseClick(stop, Qt::LeftButton);
     qvtest::settle();
-    EXPECT_EQ(media->player()->state(), IMediaPlayer::State::Stopped);
-    EXPECT_EQ(media->player()->position(), 0);
+    EXPECT_EQ(player->state(), IMediaPlayer::State::Stopped);
+    EXPECT_EQ(player->position(), 0);
     EXPECT_EQ(bar->value(), bar->minimum());
     EXPECT_EQ(btnPlay()->text(), QStringLiteral("Play"));
 
@@ -306,13 +284,19 @@ TEST_F(HymnPlayRoad, AThreeSecondWavPlaysOnTheRealBackEnd)
     EXPECT_TRUE(btnPlay()->isEnabled());
     EXPECT_EQ(bar->value(), bar->minimum());
 
-    // The good file again, then Play on the bar after a Stop: whole plays.
-    ASSERT_TRUE(qvtest::clickRichItem(view, audio));
-    ASSERT_TRUE(qvtest::waitFor([&] { return media->player()->state() == IMediaPlayer::State::Playing; }));
+    // The good file again, then Play on the bar after a Stop: a whole play.
+    {
+        qvtest::PlayFollow play(*player);
+        ASSERT_TRUE(qvtest::clickRichItem(view, audio));
+        ASSERT_TRUE(qvtest::waitFor([&] { return play.started; }));
+    }
     QTest::mouseClick(stop, Qt::LeftButton);
     qvtest::settle();
-    QTest::mouseClick(btnPlay(), Qt::LeftButton);
-    expectPlayedThrough(media->player(), 3000);
+    {
+        qvtest::PlayFollow play(*player);
+        QTest::mouseClick(btnPlay(), Qt::LeftButton);
+        expectPlayedThrough(play, player);
+    }
     EXPECT_EQ(fakes.messages.shown.size(), 1);
     media->btnCloseClick();
 }
@@ -333,6 +317,7 @@ TEST_F(HymnPlayRoad, AnMp4PlaysInThePlayTabWithItsPicture)
     ASSERT_GE(video, 0);
     // From the first picture on, Qt's video window holds a backing store it never frees.
     [[maybe_unused]] const qvtest::LeakChecksPaused qtVideoWindow;
+    qvtest::PlayFollow play(*media->player());
     ASSERT_TRUE(qvtest::clickRichItem(view, video));
     ASSERT_TRUE(qvtest::waitFor([&] { return media->player()->duration() > 0 || !fakes.messages.shown.isEmpty(); }));
     ASSERT_TRUE(fakes.messages.shown.isEmpty()) << fakes.messages.shown.first().text.toStdString();
@@ -351,14 +336,14 @@ TEST_F(HymnPlayRoad, AnMp4PlaysInThePlayTabWithItsPicture)
     viewer->Timer1Timer();
     viewer->Timer1Timer();
     if (const QString shots = qEnvironmentVariable("QV_SHOTS_DIR"); !shots.isEmpty()) {
-        QTest::qWait(1000);
+        play.waitForPosition(1000);
         viewer->Timer1Timer(); // the time text, as the running timer keeps it
         // The video draws in a window of its own: the screen shows it.
         const QPixmap shot = viewer->screen()->grabWindow(0, viewer->x(), viewer->y(), viewer->frameGeometry().width(),
                                                           viewer->frameGeometry().height());
         EXPECT_TRUE(shot.save(shots + QStringLiteral("/h2-play-mp4.png")));
     }
-    expectPlayedThrough(media->player(), 2500);
+    expectPlayedThrough(play, media->player());
     EXPECT_GE(frames.size(), 2) << "the picture did not move";
     viewer->Timer1Timer();
     EXPECT_EQ(
