@@ -1,10 +1,10 @@
 #include "platform/core/Threads.h"
 
 #include "platform/core/ExceptionBoundary.h"
+#include "platform/core/HandOff.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QMetaObject>
 #include <QThread>
 
 #include <algorithm>
@@ -120,16 +120,12 @@ void synchronize(const std::function<void()> &fn)
     call->fn = fn;
     bool quitting;
     {
-        // Registered and posted under the lock the main thread takes first
-        // when it runs the call, so thread checkers see the hand-off that
-        // Qt's event queue makes.
         std::lock_guard lk(g_pendingMutex);
         g_pending.insert(call);
         // Quitting may have been set between the first test and the insert.
         quitting = g_quitting.load();
         if (!quitting)
-            QMetaObject::invokeMethod(
-                app, [call] { runPending(call); }, Qt::QueuedConnection);
+            queueCall(app, [call] { runPending(call); });
     }
     if (quitting)
         abortPending();
@@ -155,13 +151,10 @@ void queueOnMainThread(std::function<void()> fn)
     QCoreApplication *app = QCoreApplication::instance();
     if (!app || g_quitting.load())
         return;
-    QMetaObject::invokeMethod(
-        app,
-        [f = std::move(fn)] {
-            if (!g_quitting.load())
-                f();
-        },
-        Qt::QueuedConnection);
+    queueCall(app, [f = std::move(fn)] {
+        if (!g_quitting.load())
+            f();
+    });
 }
 
 namespace {
