@@ -14,6 +14,7 @@
 #include <memory>
 #include <set>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace qv {
@@ -79,7 +80,8 @@ void runPending(const std::shared_ptr<PendingCall> &c)
         err = std::current_exception();
     }
     std::lock_guard lk(c->mutex);
-    c->error = err;
+    // Handed over whole: the worker that takes it is the last to hold it.
+    c->error = std::move(err);
     c->state = PendingCall::State::Done;
     c->cv.notify_all();
 }
@@ -134,7 +136,7 @@ void synchronize(const std::function<void()> &fn)
     call->cv.wait(
         lk, [&] { return call->state == PendingCall::State::Done || call->state == PendingCall::State::Aborted; });
     const bool aborted = call->state == PendingCall::State::Aborted;
-    const std::exception_ptr err = call->error;
+    const std::exception_ptr err = std::exchange(call->error, nullptr);
     lk.unlock();
     {
         std::lock_guard plk(g_pendingMutex);
