@@ -181,10 +181,12 @@ void startWorker(std::function<void()> fn, bool lowestPriority)
         std::lock_guard lk(g_workersMutex);
         g_workers.insert(t);
     }
-    QObject::connect(t, &QObject::destroyed, [t] {
-        std::lock_guard lk(g_workersMutex);
-        g_workers.erase(t);
-    });
+    // Called where the thread object goes (the main thread), whichever
+    // thread made the connection.
+    QObject::connect(t, &QObject::destroyed, handOver([t] {
+                         std::lock_guard lk(g_workersMutex);
+                         g_workers.erase(t);
+                     }));
     QObject::connect(t, &QThread::finished, t, &QObject::deleteLater);
     t->start(lowestPriority ? QThread::LowestPriority : QThread::InheritPriority);
 }
