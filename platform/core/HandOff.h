@@ -1,10 +1,11 @@
 #pragma once
-// Work handed from one thread to another through Qt (its event queue, a
-// blocking queued call, the end of a QThread) crosses locks inside Qt that a
-// thread-checker build (-DQV_SANITIZE_THREAD=ON) cannot see: what the sender
-// did before would look unordered with what the receiver does after. These
-// helpers say so where the hand-off is made; outside that build they are
-// nothing.
+// Work handed from one thread to another through Qt (a queued or blocking
+// queued call, a connection Qt lets go of on another thread) crosses locks
+// inside Qt that a thread-checker build (-DQV_SANITIZE_THREAD=ON) cannot see:
+// what the sender did before would look unordered with what the receiver does
+// after. These helpers say so where the hand-off is made; outside that build
+// they are nothing. (The end of a QThread is not seen either: join a
+// std::thread, or end the run under a lock the waiter takes after.)
 
 #include <QMetaObject>
 #include <QObject>
