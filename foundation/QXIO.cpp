@@ -264,7 +264,16 @@ QStringList IO::GetFileNames(const QString &path, const QString &regex, QStringL
     const QStringList locations = resolvePath(path, true);
     setResolved(resolved, locations);
 
-    NumberMap entry;
+    // The names are copied out under the lock, never a share of the cached
+    // lists: Qt changes a list in place once its share count reads 1, and that
+    // read orders nothing, so FileAdd could change a list a share let go of
+    // here was still read through.
+    QStringList names;
+    const auto take = [&names](const NumberMap &entry) {
+        for (const QStringList &list : entry)
+            for (const QString &p : list)
+                names.append(p);
+    };
     bool cached = false;
     {
         QMutexLocker lock(&state().mutex);
@@ -272,7 +281,7 @@ QStringList IO::GetFileNames(const QString &path, const QString &regex, QStringL
             state().fileMap.emplace();
         auto it = state().fileMap->constFind(path);
         if (it != state().fileMap->constEnd()) {
-            entry = *it;
+            take(*it);
             cached = true;
         }
     }
@@ -283,19 +292,17 @@ QStringList IO::GetFileNames(const QString &path, const QString &regex, QStringL
         if (!state().fileMap)
             state().fileMap.emplace();
         auto it = state().fileMap->constFind(path);
-        if (it != state().fileMap->constEnd())
-            entry = *it;
-        else
-            entry = *state().fileMap->insert(path, listed);
+        if (it == state().fileMap->constEnd())
+            it = state().fileMap->emplace(path, std::move(listed));
+        take(*it);
     }
 
     QStringList out;
     const std::optional<NamePattern> pattern =
         regex.isEmpty() ? std::nullopt : std::optional<NamePattern>(NamePattern(regex));
-    for (auto it = entry.cbegin(); it != entry.cend(); ++it)
-        for (const QString &p : it.value())
-            if (!pattern || pattern->matches(GetFileName(p)))
-                out.append(p);
+    for (const QString &p : std::as_const(names))
+        if (!pattern || pattern->matches(GetFileName(p)))
+            out.append(p);
     return out;
 }
 

@@ -1,10 +1,10 @@
 #include "platform/core/Threads.h"
 
 #include "platform/core/ExceptionBoundary.h"
+#include "platform/core/HandOff.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QMetaObject>
 #include <QThread>
 
 #include <algorithm>
@@ -14,6 +14,7 @@
 #include <memory>
 #include <set>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace qv {
@@ -79,7 +80,8 @@ void runPending(const std::shared_ptr<PendingCall> &c)
         err = std::current_exception();
     }
     std::lock_guard lk(c->mutex);
-    c->error = err;
+    // Handed over whole: the worker that takes it is the last to hold it.
+    c->error = std::move(err);
     c->state = PendingCall::State::Done;
     c->cv.notify_all();
 }
@@ -120,16 +122,12 @@ void synchronize(const std::function<void()> &fn)
     call->fn = fn;
     bool quitting;
     {
-        // Registered and posted under the lock the main thread takes first
-        // when it runs the call, so thread checkers see the hand-off that
-        // Qt's event queue makes.
         std::lock_guard lk(g_pendingMutex);
         g_pending.insert(call);
         // Quitting may have been set between the first test and the insert.
         quitting = g_quitting.load();
         if (!quitting)
-            QMetaObject::invokeMethod(
-                app, [call] { runPending(call); }, Qt::QueuedConnection);
+            queueCall(app, [call] { runPending(call); });
     }
     if (quitting)
         abortPending();
@@ -138,7 +136,7 @@ void synchronize(const std::function<void()> &fn)
     call->cv.wait(
         lk, [&] { return call->state == PendingCall::State::Done || call->state == PendingCall::State::Aborted; });
     const bool aborted = call->state == PendingCall::State::Aborted;
-    const std::exception_ptr err = call->error;
+    const std::exception_ptr err = std::exchange(call->error, nullptr);
     lk.unlock();
     {
         std::lock_guard plk(g_pendingMutex);
@@ -155,13 +153,10 @@ void queueOnMainThread(std::function<void()> fn)
     QCoreApplication *app = QCoreApplication::instance();
     if (!app || g_quitting.load())
         return;
-    QMetaObject::invokeMethod(
-        app,
-        [f = std::move(fn)] {
-            if (!g_quitting.load())
-                f();
-        },
-        Qt::QueuedConnection);
+    queueCall(app, [f = std::move(fn)] {
+        if (!g_quitting.load())
+            f();
+    });
 }
 
 namespace {
@@ -186,10 +181,12 @@ void startWorker(std::function<void()> fn, bool lowestPriority)
         std::lock_guard lk(g_workersMutex);
         g_workers.insert(t);
     }
-    QObject::connect(t, &QObject::destroyed, [t] {
-        std::lock_guard lk(g_workersMutex);
-        g_workers.erase(t);
-    });
+    // Called where the thread object goes (the main thread), whichever
+    // thread made the connection.
+    QObject::connect(t, &QObject::destroyed, handOver([t] {
+                         std::lock_guard lk(g_workersMutex);
+                         g_workers.erase(t);
+                     }));
     QObject::connect(t, &QThread::finished, t, &QObject::deleteLater);
     t->start(lowestPriority ? QThread::LowestPriority : QThread::InheritPriority);
 }

@@ -1,5 +1,6 @@
 #include "platform/net/WebClient.h"
 
+#include "platform/core/HandOff.h"
 #include "platform/core/InputTargets.h"
 #include "platform/core/Threads.h"
 
@@ -471,20 +472,25 @@ bool WebClient::run(const QString &address, const QByteArray *postBody, QByteArr
         responseTimer.stop();
     };
 
+    // Qt's network thread may be the last to let go of a connection to the
+    // reply: each is marked as handed over.
+    const auto onReply = [&](auto signal, auto slot) {
+        QObject::connect(reply, signal, &loop, handOver(std::move(slot)));
+    };
     QObject::connect(&connectTimer, &QTimer::timeout, &loop, [&] { fail(QStringLiteral("Connection timed out")); });
     QObject::connect(&responseTimer, &QTimer::timeout, &loop, [&] { fail(QStringLiteral("Response timed out")); });
-    QObject::connect(reply, &QNetworkReply::requestSent, &loop, sent);
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, &loop, [&] {
+    onReply(&QNetworkReply::requestSent, sent);
+    onReply(&QNetworkReply::metaDataChanged, [&] {
         answered();
         const QVariant len = reply->header(QNetworkRequest::ContentLengthHeader);
         if (len.isValid() && len.toLongLong() > opts_.maxBytes)
             fail(QStringLiteral("Answer too large"));
     });
-    QObject::connect(reply, &QNetworkReply::readyRead, &loop, [&] {
+    onReply(&QNetworkReply::readyRead, [&] {
         answered();
         take();
     });
-    QObject::connect(reply, &QNetworkReply::downloadProgress, &loop, [&](qint64 received, qint64 total) {
+    onReply(&QNetworkReply::downloadProgress, [&](qint64 received, qint64 total) {
         if (received > opts_.maxBytes)
             fail(QStringLiteral("Answer too large"));
         else if (opts_.progress && failure.isEmpty() && !opts_.progress(received, total))
@@ -495,7 +501,7 @@ bool WebClient::run(const QString &address, const QByteArray *postBody, QByteArr
         if (isQuitting() || (opts_.stop && opts_.stop()))
             fail(QStringLiteral("Cancelled"));
     });
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    onReply(&QNetworkReply::finished, [&loop] { loop.quit(); });
     if (opts_.connectTimeoutMs > 0)
         connectTimer.start(opts_.connectTimeoutMs);
     if (opts_.totalTimeoutMs > 0)

@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <QThread>
+#include <thread>
+#include <vector>
 
 using namespace qv;
 
@@ -32,15 +33,12 @@ TEST(BookNames, TablesHoldEveryBookAndName)
 TEST(BookNames, BuiltOnceAcrossThreads)
 {
     QList<const BookNameTable *> seen(8, nullptr);
-    QList<QThread *> threads;
+    // Joined: the thread checker sees a join, not the end of a QThread.
+    std::vector<std::thread> threads;
     for (int i = 0; i < 8; ++i)
-        threads.append(QThread::create([&seen, i] { seen[i] = &BibleBookNames(); }));
-    for (QThread *t : threads)
-        t->start();
-    for (QThread *t : threads) {
-        t->wait();
-        delete t;
-    }
+        threads.emplace_back([&seen, i] { seen[i] = &BibleBookNames(); });
+    for (std::thread &t : threads)
+        t.join();
     for (const BookNameTable *t : seen)
         EXPECT_EQ(t, &BibleBookNames());
 }

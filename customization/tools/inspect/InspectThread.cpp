@@ -1,9 +1,9 @@
 #include "customization/tools/inspect/InspectThread.h"
 
 #include "platform/core/ExceptionBoundary.h"
+#include "platform/core/HandOff.h"
 
 #include <QElapsedTimer>
-#include <QMetaObject>
 
 namespace qv::inspect {
 
@@ -82,8 +82,7 @@ void FormatThread::post()
         return;
     posted_ = true;
     const quint64 generation = generation_;
-    QMetaObject::invokeMethod(
-        this, [this, generation] { drain(generation); }, Qt::QueuedConnection);
+    queueCall(this, [this, generation] { drain(generation); });
 }
 
 void FormatThread::drain(quint64 generation)
@@ -129,8 +128,7 @@ void FormatThread::drain(quint64 generation)
         if (slice.elapsed() >= kSliceMs) {
             std::lock_guard lock(mutex_);
             if (generation == generation_)
-                QMetaObject::invokeMethod(
-                    this, [this, generation] { drain(generation); }, Qt::QueuedConnection);
+                queueCall(this, [this, generation] { drain(generation); });
             return;
         }
     }

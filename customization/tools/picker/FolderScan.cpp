@@ -1,10 +1,9 @@
 #include "customization/tools/picker/FolderScan.h"
 
 #include "customization/tools/picker/PickerRules.h"
+#include "platform/core/HandOff.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QEvent>
 #include <QFile>
 
 #include <algorithm>
@@ -79,27 +78,9 @@ struct FolderScan::Job {
     int children = 0; // in `batch`
 };
 
-class FolderScan::Relay : public QObject
-{
-public:
-    explicit Relay(FolderScan *scan) : scan_(scan) {}
-    bool event(QEvent *e) override
-    {
-        if (e->type() != QEvent::User)
-            return QObject::event(e);
-        scan_->deliver();
-        return true;
-    }
-
-private:
-    FolderScan *scan_;
-};
-
 FolderScan::FolderScan(QObject *context, Sink sink, std::function<void()> idle)
-    : context_(context), sink_(std::move(sink)), idle_(std::move(idle))
-{
-    relay_ = std::make_unique<Relay>(this);
-}
+    : context_(context), relay_(std::make_unique<QObject>()), sink_(std::move(sink)), idle_(std::move(idle))
+{}
 
 FolderScan::~FolderScan()
 {
@@ -148,7 +129,7 @@ void FolderScan::postIdle()
         std::lock_guard lock(mutex_);
         outbox_.append(Outgoing{true, {}});
     }
-    QCoreApplication::postEvent(relay_.get(), new QEvent(QEvent::User));
+    queueCall(relay_.get(), [this] { deliver(); });
 }
 
 void FolderScan::deliver()
@@ -274,7 +255,7 @@ bool FolderScan::flush(Job &job)
         std::lock_guard lock(mutex_);
         outbox_.append(Outgoing{false, std::move(batch)});
     }
-    QCoreApplication::postEvent(relay_.get(), new QEvent(QEvent::User));
+    queueCall(relay_.get(), [this] { deliver(); });
     return true;
 }
 

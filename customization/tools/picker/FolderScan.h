@@ -135,12 +135,11 @@ private:
         bool idle = false;
         ScanBatch batch;
     };
-    class Relay;
-
     QPointer<QObject> context_;
-    // Lives on the main thread; a posted wake-up makes it deliver the outbox,
-    // so every result crosses threads under mutex_.
-    std::unique_ptr<Relay> relay_;
+    // Lives on the main thread; a call queued on it delivers the outbox, so
+    // every result crosses threads under mutex_, and none is called once the
+    // scan is gone.
+    std::unique_ptr<QObject> relay_;
     QList<Outgoing> outbox_;
     Sink sink_;
     std::function<void()> idle_;

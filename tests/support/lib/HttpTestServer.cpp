@@ -1,7 +1,8 @@
 #include "tests/support/lib/HttpTestServer.h"
 
+#include "platform/core/HandOff.h"
+
 #include <QHostAddress>
-#include <QMetaObject>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QPointer>
@@ -214,22 +215,18 @@ HttpTestServer::HttpTestServer() : d_(std::make_unique<Impl>())
 {
     d_->moveToThread(&d_->thread);
     d_->thread.start();
-    QMetaObject::invokeMethod(
-        d_.get(), [this] { port_ = d_->listen(); }, Qt::BlockingQueuedConnection);
+    qv::callAndWait(d_.get(), [this] { port_ = d_->listen(); });
 }
 
 HttpTestServer::~HttpTestServer()
 {
     // Sockets and the listener belong to the server thread: free them there.
     Impl *d = d_.get();
-    QMetaObject::invokeMethod(
-        d,
-        [d] {
-            const auto kids = d->children();
-            qDeleteAll(kids);
-            d->moveToThread(nullptr);
-        },
-        Qt::BlockingQueuedConnection);
+    qv::callAndWait(d, [d] {
+        const auto kids = d->children();
+        qDeleteAll(kids);
+        d->moveToThread(nullptr);
+    });
     d->thread.quit();
     d->thread.wait();
 }
@@ -310,24 +307,21 @@ void HttpTestServer::addGated(const QByteArray &path, const QByteArray &body, qs
 void HttpTestServer::release(const QByteArray &path)
 {
     Impl *d = d_.get();
-    QMetaObject::invokeMethod(
-        d,
-        [d, path] {
-            {
-                QMutexLocker lk(&d->mutex);
-                auto route = d->routes.find(path);
-                if (route != d->routes.end())
-                    route->released = true;
+    qv::callAndWait(d, [d, path] {
+        {
+            QMutexLocker lk(&d->mutex);
+            auto route = d->routes.find(path);
+            if (route != d->routes.end())
+                route->released = true;
+        }
+        for (const auto &[socket, rest] : d->held.values(path)) {
+            if (socket && socket->state() == QAbstractSocket::ConnectedState) {
+                socket->write(rest);
+                socket->disconnectFromHost();
             }
-            for (const auto &[socket, rest] : d->held.values(path)) {
-                if (socket && socket->state() == QAbstractSocket::ConnectedState) {
-                    socket->write(rest);
-                    socket->disconnectFromHost();
-                }
-            }
-            d->held.remove(path);
-        },
-        Qt::BlockingQueuedConnection);
+        }
+        d->held.remove(path);
+    });
 }
 
 qint64 HttpTestServer::bytesStreamed() const
@@ -338,8 +332,11 @@ qint64 HttpTestServer::bytesStreamed() const
 
 QList<HttpTestServer::Request> HttpTestServer::requests() const
 {
+    // Copied one by one, not shared: Qt changes a list in place once its share
+    // count reads 1, unordered, so the server thread could append in place to
+    // a log this thread was still reading through a share it let go of.
     QMutexLocker lk(&d_->mutex);
-    return d_->log;
+    return QList<Request>(d_->log.cbegin(), d_->log.cend());
 }
 
 } // namespace qvtest
