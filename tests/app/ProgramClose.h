@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QTimer>
 
@@ -120,10 +121,17 @@ public:
     }
 
 protected:
-    bool eventFilter(QObject *, QEvent *) override
+    bool eventFilter(QObject *receiver, QEvent *) override
     {
-        if (started_ && !asked_ && ready && ready())
+        if (started_ && !asked_ && ready && ready()) {
+            // A close asked here runs before this event reaches its receiver,
+            // and may free it (the reading warm-up's view): then the event
+            // goes nowhere, as the window system's close would have come first.
+            const QPointer<QObject> alive(receiver);
             askClose(atOnce);
+            if (!alive)
+                return true;
+        }
         return false;
     }
 
