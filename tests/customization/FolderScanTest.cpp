@@ -311,8 +311,8 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *e) override
     {
-        // The scan's relay is a plain QObject on the main thread; nothing else here gets User events.
-        if (!ran && e->type() == QEvent::User && watched->metaObject() == &QObject::staticMetaObject) {
+        // The scan queues its calls to a plain QObject on the main thread; nothing else here gets queued calls.
+        if (!ran && e->type() == QEvent::MetaCall && watched->metaObject() == &QObject::staticMetaObject) {
             ran = true;
             first_();
         }
