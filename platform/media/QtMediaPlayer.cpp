@@ -2,14 +2,17 @@
 
 #include <QAudioDevice>
 #include <QAudioOutput>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QMediaDevices>
 #include <QMediaPlayer>
+#include <QTimer>
 #include <QUrl>
 #include <QVideoWidget>
 
 #include <algorithm>
+#include <utility>
 
 namespace qv {
 
@@ -28,6 +31,25 @@ IMediaPlayer::State stateOf(QMediaPlayer::PlaybackState s)
     return IMediaPlayer::State::Stopped;
 }
 
+// Qt 6.4's PulseAudio sink starts a drain each time its stream runs dry, as
+// it does at a file's end, and is called back when that drain ends even if
+// the sink has been freed meanwhile: an engine freed as its file ends (the
+// hymn played again or closed right then) could crash the program. So an
+// engine that is let go is stopped at once and freed a while later, its
+// drain long over.
+constexpr int kEngineGraceMs = 3000;
+
+void letGo(QMediaPlayer *engine, QAudioOutput *audio)
+{
+    engine->setVideoOutput(nullptr);
+    if (engine->playbackState() != QMediaPlayer::StoppedState)
+        engine->stop();
+    // Its audio output goes with it: taken away, it would free the sink now.
+    audio->setParent(engine);
+    engine->setParent(QCoreApplication::instance());
+    QTimer::singleShot(kEngineGraceMs, engine, &QObject::deleteLater);
+}
+
 } // namespace
 
 QtMediaPlayer::QtMediaPlayer(QObject *parent)
@@ -41,10 +63,15 @@ QtMediaPlayer::QtMediaPlayer(QObject *parent)
 
 QtMediaPlayer::~QtMediaPlayer()
 {
-    if (player_) {
-        player_->disconnect(this);
-        player_->setVideoOutput(nullptr);
-    }
+    retire();
+}
+
+void QtMediaPlayer::retire()
+{
+    if (!player_)
+        return;
+    player_->disconnect(this);
+    letGo(std::exchange(player_, nullptr), std::exchange(audio_, nullptr));
 }
 
 QMediaPlayer *QtMediaPlayer::engine()
@@ -102,23 +129,26 @@ void QtMediaPlayer::unload()
     atEnd_ = false;
     started_ = false;
     file_.clear();
-    if (player_) {
-        player_->stop();
-        player_->setSource(QUrl());
-    }
+    if (!player_)
+        return;
+    player_->stop();
+    const bool hadLength = player_->duration() != 0, hadPosition = player_->position() != 0;
+    retire();
+    // What an emptied engine would tell.
+    if (hadPosition)
+        Q_EMIT positionChanged(0);
+    if (hadLength)
+        Q_EMIT durationChanged(0);
 }
 
 void QtMediaPlayer::reload()
 {
+    // The same file comes back at once: its going is no news.
     const QUrl source = player_->source();
     atEnd_ = false;
     started_ = false;
-    {
-        // The same file comes back at once: its going is no news.
-        const QSignalBlocker quiet(player_);
-        player_->setSource(QUrl());
-    }
-    player_->setSource(source);
+    retire();
+    engine()->setSource(source);
 }
 
 void QtMediaPlayer::open(const QString &path)
@@ -151,6 +181,7 @@ void QtMediaPlayer::play()
     if (started_ && p->playbackState() == QMediaPlayer::StoppedState) {
         const qint64 from = atEnd_ ? 0 : p->position(); // from the start again after the end
         reload();
+        p = engine();
         if (from > 0)
             p->setPosition(from);
     }

@@ -35,6 +35,8 @@ private:
     void fail(const QString &message);
     void unload();
     void reload();
+    // Lets the engine go; the next use makes a fresh one.
+    void retire();
 
     QMediaPlayer *player_ = nullptr;
     QAudioOutput *audio_ = nullptr;

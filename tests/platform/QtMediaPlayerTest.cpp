@@ -185,11 +185,17 @@ TEST_F(QtMediaPlayerTest, PlaysThroughAgainAfterItsEndAndAfterAStop)
     QtMediaPlayer p;
     p.open(dir.file(QStringLiteral("one.wav")));
     waitForLoad(p);
-    auto *engine = p.findChild<QMediaPlayer *>();
+    // A reload is a fresh engine: the one let go is no longer the player's.
+    QMediaPlayer *engine = p.findChild<QMediaPlayer *>();
     ASSERT_NE(engine, nullptr);
-    int loads = 0;
-    QObject::connect(engine, &QMediaPlayer::mediaStatusChanged, &p,
-                     [&loads](QMediaPlayer::MediaStatus s) { loads += s == QMediaPlayer::LoadingMedia; });
+    int reloads = 0;
+    auto loadsNow = [&] {
+        if (QMediaPlayer *now = p.findChild<QMediaPlayer *>(); now != engine) {
+            engine = now;
+            ++reloads;
+        }
+        return reloads;
+    };
     auto expectThrough = [&p](PlayFollow &play) {
         ASSERT_TRUE(play.waitForEnd());
         EXPECT_TRUE(play.playedThrough()) << "ended as it started";
@@ -199,30 +205,31 @@ TEST_F(QtMediaPlayerTest, PlaysThroughAgainAfterItsEndAndAfterAStop)
     PlayFollow first(p);
     p.play();
     expectThrough(first);
-    EXPECT_EQ(loads, 0) << "a file just loaded plays as it is";
+    EXPECT_EQ(loadsNow(), 0) << "a file just loaded plays as it is";
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
         PlayFollow afterEnd(p);
         p.play();
-        EXPECT_EQ(loads, 3 * round + 1);
+        EXPECT_EQ(loadsNow(), 3 * round + 1);
         expectThrough(afterEnd);
 
         PlayFollow part(p);
         p.play();
+        EXPECT_EQ(loadsNow(), 3 * round + 2);
         ASSERT_TRUE(part.waitForPosition(1));
         EXPECT_FALSE(part.ended) << "ended as it started";
         p.stop();
         EXPECT_EQ(p.position(), 0);
         PlayFollow afterStop(p);
         p.play();
-        EXPECT_EQ(loads, 3 * round + 3);
+        EXPECT_EQ(loadsNow(), 3 * round + 3);
         expectThrough(afterStop);
     }
     // A place taken on the bar after a Stop is where it starts again.
     p.stop();
     p.setPosition(600);
     p.play();
-    EXPECT_EQ(loads, 7);
+    EXPECT_EQ(loadsNow(), 7);
     EXPECT_GE(p.position(), 600);
     p.stop();
 }
