@@ -3,10 +3,13 @@
 #include <QAudioDevice>
 #include <QAudioOutput>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QMediaDevices>
 #include <QMediaPlayer>
+#include <QPointer>
+#include <QThread>
 #include <QTimer>
 #include <QUrl>
 #include <QVideoWidget>
@@ -34,12 +37,34 @@ IMediaPlayer::State stateOf(QMediaPlayer::PlaybackState s)
 // Qt 6.4's PulseAudio sink starts a drain each time its stream runs dry, as
 // it does at a file's end, and is called back when that drain ends even if
 // the sink has been freed meanwhile: an engine freed as its file ends (the
-// hymn played again or closed right then) could crash the program. So an
-// engine that is let go is stopped at once and freed a while later, its
-// drain long over.
+// hymn played again or closed right then, or the program closed) could crash
+// the program. So an engine that has sounded is stopped at once when it is
+// let go and freed a while later, its drain long over; at the program's end
+// it is waited for, up to that while.
 constexpr int kEngineGraceMs = 3000;
 
-void letGo(QMediaPlayer *engine, QAudioOutput *audio)
+struct LetGo {
+    QPointer<QMediaPlayer> engine;
+    QDeadlineTimer freeAfter;
+};
+
+QList<LetGo> &lettingGo()
+{
+    static QList<LetGo> engines;
+    return engines;
+}
+
+void freeOnceDrained()
+{
+    for (const LetGo &g : std::exchange(lettingGo(), {})) {
+        if (!g.engine)
+            continue;
+        QThread::msleep(quint64(std::max<qint64>(g.freeAfter.remainingTime(), 0)));
+        delete g.engine.data();
+    }
+}
+
+void letGo(QMediaPlayer *engine, QAudioOutput *audio, bool sounded)
 {
     engine->setVideoOutput(nullptr);
     if (engine->playbackState() != QMediaPlayer::StoppedState)
@@ -47,6 +72,15 @@ void letGo(QMediaPlayer *engine, QAudioOutput *audio)
     // Its audio output goes with it: taken away, it would free the sink now.
     audio->setParent(engine);
     engine->setParent(QCoreApplication::instance());
+    if (!sounded) {
+        engine->deleteLater();
+        return;
+    }
+    static const bool atTheEnd = (qAddPostRoutine(freeOnceDrained), true);
+    Q_UNUSED(atTheEnd);
+    QList<LetGo> &engines = lettingGo();
+    engines.removeIf([](const LetGo &g) { return !g.engine; });
+    engines.append({engine, QDeadlineTimer(kEngineGraceMs)});
     QTimer::singleShot(kEngineGraceMs, engine, &QObject::deleteLater);
 }
 
@@ -71,7 +105,7 @@ void QtMediaPlayer::retire()
     if (!player_)
         return;
     player_->disconnect(this);
-    letGo(std::exchange(player_, nullptr), std::exchange(audio_, nullptr));
+    letGo(std::exchange(player_, nullptr), std::exchange(audio_, nullptr), started_);
 }
 
 QMediaPlayer *QtMediaPlayer::engine()
@@ -127,13 +161,15 @@ void QtMediaPlayer::fail(const QString &message)
 void QtMediaPlayer::unload()
 {
     atEnd_ = false;
-    started_ = false;
     file_.clear();
-    if (!player_)
+    if (!player_) {
+        started_ = false;
         return;
+    }
     player_->stop();
     const bool hadLength = player_->duration() != 0, hadPosition = player_->position() != 0;
     retire();
+    started_ = false;
     // What an emptied engine would tell.
     if (hadPosition)
         Q_EMIT positionChanged(0);
@@ -146,8 +182,8 @@ void QtMediaPlayer::reload()
     // The same file comes back at once: its going is no news.
     const QUrl source = player_->source();
     atEnd_ = false;
-    started_ = false;
     retire();
+    started_ = false;
     engine()->setSource(source);
 }
 
