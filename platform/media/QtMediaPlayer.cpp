@@ -161,6 +161,7 @@ void QtMediaPlayer::fail(const QString &message)
 void QtMediaPlayer::unload()
 {
     atEnd_ = false;
+    cue_ = -1;
     file_.clear();
     if (!player_) {
         started_ = false;
@@ -215,12 +216,15 @@ void QtMediaPlayer::play()
     // or stopped may end at once or part way, its decoding threads racing
     // the rewind (often on a busy machine): such a file is loaded afresh.
     if (started_ && p->playbackState() == QMediaPlayer::StoppedState) {
-        const qint64 from = atEnd_ ? 0 : p->position(); // from the start again after the end
+        // From the start again after the end; from a place taken while stopped,
+        // which the back end may have let go of.
+        const qint64 from = atEnd_ ? 0 : cue_ >= 0 ? cue_ : p->position();
         reload();
         p = engine();
         if (from > 0)
             p->setPosition(from);
     }
+    cue_ = -1;
     started_ = true;
     p->play();
 }
@@ -236,6 +240,7 @@ void QtMediaPlayer::pause()
 void QtMediaPlayer::stop()
 {
     atEnd_ = false;
+    cue_ = -1;
     if (player_)
         player_->stop();
 }
@@ -263,7 +268,9 @@ void QtMediaPlayer::setPosition(qint64 ms)
         return;
     atEnd_ = false;
     const qint64 d = player_->duration();
-    player_->setPosition(std::clamp<qint64>(ms, 0, d > 0 ? d : std::max<qint64>(ms, 0)));
+    const qint64 to = std::clamp<qint64>(ms, 0, d > 0 ? d : std::max<qint64>(ms, 0));
+    player_->setPosition(to);
+    cue_ = player_->playbackState() == QMediaPlayer::StoppedState ? to : -1;
 }
 
 void QtMediaPlayer::setVolume(double volume)

@@ -51,6 +51,10 @@ private:
     bool atEnd_ = false;
     // The back end has played (or paused) the file since it was loaded.
     bool started_ = false;
+    // A place taken while stopped (-1: none): Qt's FFmpeg back end, stopped
+    // at a file's end, may drop the seek, and the file is loaded afresh
+    // before it plays again anyway.
+    qint64 cue_ = -1;
 };
 
 } // namespace qv
