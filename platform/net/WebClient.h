@@ -19,6 +19,7 @@
 #include <functional>
 
 class QIODevice;
+class QObject;
 
 namespace qv {
 
@@ -36,6 +37,10 @@ struct WebOptions {
     // runs, whether or not bytes come; true stops the request, which then
     // fails ("Cancelled").
     std::function<bool()> stop;
+    // The window that waits for a call made on the main thread: Escape typed
+    // there, or its close, ends the call at once ("Cancelled"). Without it,
+    // the window that was active when the call began.
+    QObject *window = nullptr;
 };
 
 class WebClient
