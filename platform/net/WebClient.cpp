@@ -1,26 +1,20 @@
 #include "platform/net/WebClient.h"
 
 #include "platform/core/HandOff.h"
-#include "platform/core/InputTargets.h"
+#include "platform/core/InputHold.h"
 #include "platform/core/Threads.h"
 
 #include <QCoreApplication>
-#include <QEvent>
 #include <QEventLoop>
 #include <QIODevice>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QPointer>
 #include <QStringDecoder>
-#include <QThread>
 #include <QTimer>
 #include <QUrl>
 
-#include <algorithm>
-#include <deque>
 #include <memory>
-#include <optional>
 
 namespace qv {
 
@@ -65,249 +59,6 @@ char foldByte(unsigned char b)
         return 'u';
     return ' ';
 }
-
-// The user's input that comes while a call waits on the main thread is held
-// and delivered afterwards, in the order it came, once the caller is back in
-// the event loop: a click must not start a second thing on top of the first,
-// and no key typed meanwhile is lost. Input aimed at a control that is off
-// when it comes (the caller turns its buttons off for the call and on again
-// after it) is dropped, with the release that belongs to it. Held input for
-// a window that a modal window blocks waits until that window takes input
-// again; new input goes on meanwhile, so the modal window can be answered.
-// A window's close is no input here: it goes through at once, so closing a
-// window or the program ends the wait. A loop run on top of the wait (a
-// message box a timer opened) takes its input as usual, and what a call made
-// from there held goes to it when that call ends. Main thread only.
-class InputHold : public QObject
-{
-public:
-    // Holds input for as long as a call's loop runs on this thread.
-    class Wait
-    {
-    public:
-        Wait() : hold_(instance())
-        {
-            if (hold_)
-                hold_->begin(QThread::currentThread()->loopLevel() + 1);
-        }
-        ~Wait()
-        {
-            if (hold_)
-                hold_->end();
-        }
-        Wait(const Wait &) = delete;
-        Wait &operator=(const Wait &) = delete;
-
-    private:
-        QPointer<InputHold> hold_;
-    };
-
-    ~InputHold() override { setInstalled(false); }
-
-protected:
-    bool eventFilter(QObject *receiver, QEvent *event) override
-    {
-        const Kind kind = kindOf(event->type());
-        if (kind == Kind::Other) {
-            // A modal window went: what waited for its window goes on.
-            if (event->type() == QEvent::WindowUnblocked && parked_) {
-                parked_ = false;
-                scheduleDelivery();
-            }
-            return false;
-        }
-        const bool waitingNow = waiting();
-        if (kind == Kind::Refused) {
-            if (waitingNow)
-                event->ignore();
-            return waitingNow;
-        }
-        if (waitingNow && dropped(receiver, *event))
-            return true;
-        // After the wait new input queues behind what is held, until that is
-        // delivered; not behind input that waits for a blocked window.
-        qsizetype depth = levels_.size();
-        if (!waitingNow) {
-            if (delivering_ || parked_ || !hasDeliverable())
-                return false;
-            ++depth;
-        }
-        held_.push_back({QPointer<QObject>(receiver), std::unique_ptr<QEvent>(event->clone()), depth});
-        return true;
-    }
-
-private:
-    enum class Kind { Other, Held, Refused };
-    struct HeldEvent {
-        QPointer<QObject> receiver;
-        std::unique_ptr<QEvent> event;
-        qsizetype depth; // how many calls waited when it came (one more when it queued behind)
-    };
-
-    explicit InputHold(QObject *parent) : QObject(parent) {}
-
-    static InputHold *instance()
-    {
-        static QPointer<InputHold> hold;
-        if (!hold && QCoreApplication::instance())
-            hold = new InputHold(QCoreApplication::instance());
-        return hold;
-    }
-
-    static Kind kindOf(QEvent::Type type)
-    {
-        switch (type) {
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::MouseMove:
-        case QEvent::NonClientAreaMouseButtonPress:
-        case QEvent::NonClientAreaMouseButtonRelease:
-        case QEvent::NonClientAreaMouseButtonDblClick:
-        case QEvent::NonClientAreaMouseMove:
-        case QEvent::Wheel:
-        case QEvent::KeyPress:
-        case QEvent::KeyRelease:
-        // ShortcutOverride is only the question whether a key is a widget's
-        // own or a shortcut: answered now, it routes the key itself, which
-        // is held as a key press or as the shortcut.
-        case QEvent::Shortcut:
-        case QEvent::InputMethod:
-        case QEvent::ContextMenu:
-        case QEvent::TouchBegin:
-        case QEvent::TouchUpdate:
-        case QEvent::TouchEnd:
-        case QEvent::TouchCancel:
-        case QEvent::TabletPress:
-        case QEvent::TabletMove:
-        case QEvent::TabletRelease:
-        case QEvent::NativeGesture:
-            return Kind::Held;
-        // A drag is answered while it hovers and has no later; gestures
-        // cannot be copied. Both are refused while a call waits.
-        case QEvent::DragEnter:
-        case QEvent::DragMove:
-        case QEvent::Drop:
-        case QEvent::Gesture:
-        case QEvent::GestureOverride:
-            return Kind::Refused;
-        default:
-            return Kind::Other;
-        }
-    }
-
-    // Input aimed at a control that is off, and the release of a press or
-    // key dropped so: neither is held.
-    static bool dropped(QObject *receiver, const QEvent &event)
-    {
-        InputTargets *targets = inputTargets();
-        return targets && targets->dropWhileWaiting(receiver, event);
-    }
-
-    static bool blocked(QObject *receiver)
-    {
-        const InputTargets *targets = inputTargets();
-        return targets && targets->blocked(receiver);
-    }
-
-    void begin(int level)
-    {
-        levels_.append(level);
-        setInstalled(true);
-    }
-
-    // In the loop of a waiting call (the innermost), not one run on top of it.
-    bool waiting() const { return !levels_.isEmpty() && QThread::currentThread()->loopLevel() <= levels_.last(); }
-
-    // Held by a call that has ended, for the loop its caller is back in: a
-    // call made on top of another that still waits delivers its own input.
-    bool deliverable(const HeldEvent &h) const { return h.depth > levels_.size(); }
-    bool hasDeliverable() const
-    {
-        return std::any_of(held_.begin(), held_.end(), [this](const HeldEvent &h) { return deliverable(h); });
-    }
-
-    void end()
-    {
-        levels_.removeLast();
-        if (levels_.isEmpty() && held_.empty())
-            setInstalled(false);
-        else if (!delivering_ && hasDeliverable())
-            scheduleDelivery();
-        // A call made while held input is delivered: that delivery goes on when it returns.
-    }
-
-    void scheduleDelivery()
-    {
-        if (scheduled_)
-            return;
-        scheduled_ = true;
-        QMetaObject::invokeMethod(
-            this, [this] { deliverNext(); }, Qt::QueuedConnection);
-    }
-
-    // One held event per turn of the event loop, so a window it opens (a
-    // message box) is there for the next.
-    void deliverNext()
-    {
-        scheduled_ = false;
-        if (waiting() || delivering_)
-            return;
-        if (isQuitting())
-            held_.clear();
-        // Input for a window under a modal one waits, in its order; the
-        // rest (the modal window's own) goes on.
-        parked_ = false;
-        const auto at = std::find_if(held_.begin(), held_.end(), [this](const HeldEvent &h) {
-            return deliverable(h) && !(h.receiver && blocked(h.receiver));
-        });
-        if (at == held_.end() && hasDeliverable()) {
-            parked_ = true;
-            return;
-        }
-        if (at != held_.end()) {
-            HeldEvent next = std::move(*at);
-            held_.erase(at);
-            if (next.receiver) {
-                delivering_ = true;
-                struct Done {
-                    bool &flag;
-                    ~Done() { flag = false; }
-                } done{delivering_};
-                // As it came: notify keeps the event's spontaneous mark,
-                // which sendEvent would clear (a click then gives focus).
-                QCoreApplication::instance()->notify(next.receiver, next.event.get());
-            }
-        }
-        if (levels_.isEmpty() && held_.empty())
-            setInstalled(false);
-        else if (!waiting() && hasDeliverable())
-            scheduleDelivery();
-    }
-
-    void setInstalled(bool on)
-    {
-        QCoreApplication *app = QCoreApplication::instance();
-        if (on == installed_ || !app)
-            return;
-        installed_ = on;
-        if (on) {
-            app->installEventFilter(this);
-        } else {
-            app->removeEventFilter(this);
-            parked_ = false;
-            if (InputTargets *targets = inputTargets())
-                targets->holdEnded();
-        }
-    }
-
-    std::deque<HeldEvent> held_;
-    QList<int> levels_; // the loop level of each waiting call, innermost last
-    bool delivering_ = false;
-    bool parked_ = false; // the next held event waits for its window to be unblocked
-    bool scheduled_ = false;
-    bool installed_ = false;
-};
 
 QByteArray formEncode(const QString &s)
 {
@@ -509,9 +260,10 @@ bool WebClient::run(const QString &address, const QByteArray *postBody, QByteArr
     quitPoll.start(kQuitPollMs);
 
     if (!reply->isFinished()) {
-        std::optional<InputHold::Wait> hold;
-        if (isMainThread())
-            hold.emplace();
+        // The user's input waits for the answer, but Escape in the waiting
+        // window ends the call at once; what was given is handed over as the
+        // wait ends, before the caller goes on.
+        InputHoldWait hold(opts_.window, [&] { fail(QStringLiteral("Cancelled")); });
         loop.exec();
     }
     // The program quitting ends every local loop of the main thread at once.

@@ -2,9 +2,9 @@
 // Blocking HTTP(S) requests for the program's web operations. Each call uses
 // objects of its own, so calls from several threads do not meet. On the main
 // thread the wait runs a local event loop that paints and serves timers and
-// sockets, holds the user's clicks and keys back (they reach their widgets
-// after the call, in the order they came, but for those aimed at a control
-// that was off when they came), and lets a window's close
+// sockets, holds the user's clicks and keys back (the window layer hands
+// them over as the wait ends, before the call returns, so they meet the
+// windows as they were when they were given), and lets a window's close
 // through, so closing the program ends the wait; on a worker it simply
 // waits. Once the program is quitting, or its caller's stop says so, every
 // call still running fails within a tenth of a second ("Cancelled"), so

@@ -10,7 +10,7 @@ Application::Application(int &argc, char **argv) : QApplication(argc, argv)
 {
     // Workers waiting for the main thread are let go once the loop is over.
     connect(this, &QCoreApplication::aboutToQuit, this, [] { setQuitting(true); });
-    InstallInputTargets();
+    InstallInputHold();
 }
 
 Application::~Application()

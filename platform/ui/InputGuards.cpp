@@ -1,21 +1,13 @@
 #include "platform/ui/InputGuards.h"
 
-#include "platform/core/InputTargets.h"
-
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
-#include <QContextMenuEvent>
 #include <QEvent>
 #include <QHelpEvent>
-#include <QKeyEvent>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
 #include <QToolTip>
-#include <QWindow>
-
-#include <set>
 
 namespace qv {
 
@@ -41,125 +33,6 @@ protected:
     }
 };
 
-// The widget that shows window, a window of the widget layer.
-QWidget *widgetOfWindow(const QWindow *window)
-{
-    for (QWidget *top : QApplication::topLevelWidgets())
-        if (top->windowHandle() == window)
-            return top;
-    return nullptr;
-}
-
-class WidgetInputTargets final : public InputTargets
-{
-public:
-    bool dropWhileWaiting(QObject *receiver, const QEvent &event) override
-    {
-        switch (event.type()) {
-        case QEvent::MouseButtonRelease:
-        case QEvent::NonClientAreaMouseButtonRelease:
-            return droppedButtons_.erase(static_cast<const QMouseEvent &>(event).button()) > 0;
-        case QEvent::KeyRelease:
-            return droppedKeys_.erase(static_cast<const QKeyEvent &>(event).key()) > 0;
-        // Moves and the rest of a gesture follow what began it; they start nothing.
-        case QEvent::MouseMove:
-        case QEvent::NonClientAreaMouseMove:
-        case QEvent::TouchUpdate:
-        case QEvent::TouchEnd:
-        case QEvent::TouchCancel:
-        case QEvent::TabletMove:
-        case QEvent::TabletRelease:
-            return false;
-        default:
-            break;
-        }
-        if (!aimedAtControlOff(receiver, event))
-            return false;
-        switch (event.type()) {
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::NonClientAreaMouseButtonPress:
-        case QEvent::NonClientAreaMouseButtonDblClick:
-            droppedButtons_.insert(static_cast<const QMouseEvent &>(event).button());
-            break;
-        case QEvent::KeyPress:
-            droppedKeys_.insert(static_cast<const QKeyEvent &>(event).key());
-            break;
-        default:
-            break;
-        }
-        return true;
-    }
-
-    void holdEnded() override
-    {
-        droppedButtons_.clear();
-        droppedKeys_.clear();
-    }
-
-    bool blocked(QObject *receiver) const override
-    {
-        QWidget *w = receiver->isWindowType() ? widgetOfWindow(static_cast<QWindow *>(receiver))
-                                              : qobject_cast<QWidget *>(receiver);
-        QWidget *modal = QApplication::activeModalWidget();
-        if (!w || !modal)
-            return false;
-        // A window the modal one owns is not blocked by it.
-        for (QWidget *p = w->window(); p; p = p->parentWidget())
-            if (p == modal)
-                return false;
-        return true;
-    }
-
-private:
-    static bool aimedAtControlOff(QObject *receiver, const QEvent &event)
-    {
-        const QObject *target = receiver;
-        if (receiver->isWindowType()) {
-            // As the window would hand it on now.
-            QWidget *top = widgetOfWindow(static_cast<QWindow *>(receiver));
-            if (!top)
-                return false;
-            target = aimInWindow(top, event);
-        }
-        const QVariant enabled = target->property("enabled");
-        return enabled.isValid() && !enabled.toBool();
-    }
-
-    static const QObject *aimInWindow(QWidget *top, const QEvent &event)
-    {
-        switch (event.type()) {
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::Wheel:
-        case QEvent::ContextMenu:
-        case QEvent::TabletPress: {
-            if (QWidget *grabber = QWidget::mouseGrabber())
-                return grabber;
-            QPoint at;
-            if (event.type() == QEvent::ContextMenu)
-                at = static_cast<const QContextMenuEvent &>(event).pos();
-            else
-                at = static_cast<const QSinglePointEvent &>(event).position().toPoint();
-            QWidget *under = top->childAt(at);
-            return under ? under : top;
-        }
-        case QEvent::KeyPress:
-        case QEvent::InputMethod: {
-            if (QWidget *grabber = QWidget::keyboardGrabber())
-                return grabber;
-            QWidget *focus = top->focusWidget();
-            return focus ? focus : top;
-        }
-        default:
-            return top;
-        }
-    }
-
-    std::set<int> droppedButtons_; // presses dropped whose release is still to come
-    std::set<int> droppedKeys_;
-};
-
 void guard(QWidget *box, QObject *filter)
 {
     box->setFocusPolicy(Qt::StrongFocus);
@@ -167,12 +40,6 @@ void guard(QWidget *box, QObject *filter)
 }
 
 } // namespace
-
-void InstallInputTargets()
-{
-    static WidgetInputTargets targets;
-    setInputTargets(&targets);
-}
 
 void WheelOnlyWhenFocused(QWidget *root)
 {

@@ -1,6 +1,7 @@
 #pragma once
 // Small guards for settings windows: boxes that change only on purpose, and
-// status text that never widens its window; and where input is aimed.
+// status text that never widens its window; and the input hold of a
+// waiting call.
 #include <QLabel>
 
 class QWidget;
@@ -12,10 +13,10 @@ namespace qv {
 // wheel scrolls what holds it. Boxes made after the call are not covered.
 void WheelOnlyWhenFocused(QWidget *root);
 
-// Tells the input hold of a waiting web call which widget input that comes
-// to a window would reach (the one under the pointer, or with the focus)
-// and whether a modal window blocks it. Once, after the application object.
-void InstallInputTargets();
+// Holds the user's input while a call waits on the main thread and hands
+// it over as the wait ends (platform/core/InputHold.h). Once, after the
+// application object.
+void InstallInputHold();
 
 // A plain-text status label that asks for no width of its own: each line is
 // elided to the width it gets, at most maxLines lines show (the last one

@@ -322,13 +322,34 @@ private:
     std::function<void()> then_;
 };
 
+// Calls then as its widget hides.
+class HideWatch : public QObject
+{
+public:
+    HideWatch(QWidget *widget, std::function<void()> then) : then_(std::move(then))
+    {
+        widget->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Hide)
+            then_();
+        return false;
+    }
+
+private:
+    std::function<void()> then_;
+};
+
 } // namespace
 
 // Keys and clicks that come while a call waits on the main thread reach
-// their widgets after the call, in the order they came, also behind input
-// that comes after the call; nothing reaches them while it waits. The server
-// holds its answer half sent until the input is in.
-TEST_F(WebClientTest, InputDuringAWaitOnTheMainThreadArrivesAfterItInOrder)
+// their widgets as the wait ends, before the call returns, in the order they
+// came and before any input that comes after it; nothing reaches them while
+// it waits. The server holds its answer half sent until the input is in.
+TEST_F(WebClientTest, InputDuringAWaitOnTheMainThreadArrivesAsItEndsInOrder)
 {
     server.addGated("/held", QByteArray(400, 'h'), 100);
     struct Case {
@@ -372,11 +393,11 @@ TEST_F(WebClientTest, InputDuringAWaitOnTheMainThreadArrivesAfterItInOrder)
         watch.reset();
         EXPECT_EQ(bytes, QByteArray(400, 'h'));
         EXPECT_EQ(duringCall, QString());
-        // The caller's own work after the call comes first: nothing is
-        // delivered inside the call.
-        EXPECT_EQ(w.edit->text(), QString());
+        // Handed over before the caller goes on, so it meets the window as
+        // it was when it was given.
+        EXPECT_EQ(w.edit->text() + QLatin1Char('z'), tc.arrives);
         QTest::keyClicks(w.edit, QStringLiteral("z"));
-        EXPECT_TRUE(qvtest::pumpUntil([&] { return w.edit->text() == tc.arrives; })) << w.edit->text().toStdString();
+        EXPECT_EQ(w.edit->text(), tc.arrives);
         // Afterwards input goes straight where it goes.
         QTest::keyClicks(w.edit, QStringLiteral("y"));
         EXPECT_EQ(w.edit->text(), tc.arrives + QLatin1Char('y'));
@@ -417,8 +438,8 @@ TEST_F(WebClientTest, AWindowOpenedOnTopOfAWaitTakesItsInputAtOnce)
 }
 
 // A call made from a window opened on top of a waiting call: the keys typed
-// into that window during it reach it once that window's loop is back, in
-// the order they came, while the first call still waits.
+// into that window during it reach it as that call ends, in the order they
+// came, while the first call still waits and holds what it was given.
 TEST_F(WebClientTest, InputDuringANestedWaitReachesTheWindowOnTopOfTheFirst)
 {
     server.addGated("/outer", "outer", -1);
@@ -428,6 +449,7 @@ TEST_F(WebClientTest, InputDuringANestedWaitReachesTheWindowOnTopOfTheFirst)
     QString duringInner = QStringLiteral("not looked at");
     bool innerDone = false, arrived = false;
     QString inDialog;
+    QString behindAfterInner = QStringLiteral("not looked at");
     // Runs in the first call's loop: that call waits for the held answer.
     QTimer::singleShot(0, [&] {
         QTest::keyClicks(w.edit, QStringLiteral("a"));
@@ -446,6 +468,7 @@ TEST_F(WebClientTest, InputDuringANestedWaitReachesTheWindowOnTopOfTheFirst)
             // A guard well within the first call's own.
             arrived = qvtest::pumpUntil([&] { return edit->text() == QLatin1String("bc"); }, 30000);
             inDialog = edit->text();
+            behindAfterInner = w.edit->text();
             dialog.accept();
         });
         dialog.exec();
@@ -457,9 +480,8 @@ TEST_F(WebClientTest, InputDuringANestedWaitReachesTheWindowOnTopOfTheFirst)
     EXPECT_TRUE(innerDone);
     EXPECT_EQ(duringInner, QString());
     EXPECT_TRUE(arrived) << inDialog.toStdString();
-    EXPECT_EQ(w.edit->text(), QString());
-    EXPECT_TRUE(qvtest::pumpUntil([&] { return w.edit->text() == QLatin1String("a"); }))
-        << w.edit->text().toStdString();
+    EXPECT_EQ(behindAfterInner, QString());
+    EXPECT_EQ(w.edit->text(), QStringLiteral("a"));
 }
 
 // Input aimed at a control that is off while a call waits (the caller turns
@@ -518,11 +540,10 @@ TEST_F(WebClientTest, InputAtAControlThatWasOffDoesNothingAfterTheWait)
     }
 }
 
-// Keys typed during a call for a window that a modal window blocks by the
-// time they would be delivered (the caller opens a message box right after
-// a failed call) wait until the window takes input again, and reach it
-// then; never the modal window, which takes its own keys meanwhile.
-TEST_F(WebClientTest, HeldKeysWaitWhileAModalWindowBlocksTheirWindow)
+// Keys typed during a call reach their window as the wait ends, before the
+// caller opens its message box after the call; while the box is up, keys
+// typed for the window behind it do nothing, and the box takes its own.
+TEST_F(WebClientTest, HeldKeysArriveBeforeTheCallersMessageBoxAndNoneReachTheWindowBehindIt)
 {
     struct Case {
         const char *how;
@@ -553,54 +574,53 @@ TEST_F(WebClientTest, HeldKeysWaitWhileAModalWindowBlocksTheirWindow)
         QByteArray bytes;
         ASSERT_TRUE(getHeld(server.url(QString::fromLatin1(path)), bytes));
         watch.reset();
+        EXPECT_EQ(w.edit->text(), QStringLiteral("abc"));
         // The caller's message box, modal, right after the call.
         QDialog box;
         auto *boxEdit = new QLineEdit(&box);
-        QString behindWhileOpen = QStringLiteral("not looked at");
         QTimer::singleShot(0, &box, [&] {
+            qvtest::typeAsWindowSystem(w.edit, QStringLiteral("d"));
             qvtest::typeAsWindowSystem(boxEdit, QStringLiteral("x"));
-            // The box takes its own key after the held ones had their turn.
-            if (qvtest::pumpUntil([&] { return boxEdit->text() == QLatin1String("x"); }, 60000))
-                behindWhileOpen = w.edit->text();
+            qvtest::pumpUntil([&] { return boxEdit->text() == QLatin1String("x"); }, 60000);
             box.accept();
         });
         box.exec();
         EXPECT_EQ(boxEdit->text(), QStringLiteral("x"));
-        EXPECT_EQ(behindWhileOpen, QString());
-        EXPECT_TRUE(qvtest::pumpUntil([&] { return w.edit->text() == QLatin1String("abc"); }))
-            << w.edit->text().toStdString();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(w.edit->text(), QStringLiteral("abc"));
     }
 }
 
 // A call waiting on the main thread for a server that holds its answer: the
-// window system's close of a window gets in at once, and the caller's stop,
-// which the close sets, ends the call; keys typed before the close still
-// arrive after it.
+// window system's close of the window that waits gets in at once and ends
+// the call, whether the call names that window or it was the active one.
+// Keys typed before the close reach the window as the wait ends, never
+// while it waits.
 TEST_F(WebClientTest, AWindowsCloseEndsAWaitOnTheMainThread)
 {
     server.addGated("/held", QByteArray(400, 'h'), 100); // never released
-    TypingWindow w;
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&w.window, 60000));
-    bool closedDuringCall = false;
-    // Runs in the call's loop: the call waits for the held answer.
-    QTimer::singleShot(0, [&] {
-        QTest::keyClicks(w.edit, QStringLiteral("typed"));
-        qvtest::closeAsWindowSystem(&w.window);
-    });
-    WebOptions o;
-    o.totalTimeoutMs = 60000; // only against a hang: the close must end it long before
-    o.stop = [&] {
-        closedDuringCall = closedDuringCall || !w.window.isVisible();
-        return closedDuringCall;
-    };
-    WebClient c(o);
-    QByteArray bytes;
-    EXPECT_FALSE(c.getBytes(server.url("/held"), bytes));
-    EXPECT_TRUE(closedDuringCall);
-    EXPECT_EQ(c.lastError(), QStringLiteral("Cancelled"));
-    EXPECT_EQ(w.edit->text(), QString()) << "a key reached the window during the call";
-    EXPECT_TRUE(qvtest::pumpUntil([&] { return w.edit->text() == QLatin1String("typed"); }))
-        << w.edit->text().toStdString();
+    for (const bool named : {true, false}) {
+        SCOPED_TRACE(named ? "the call names its window" : "the active window");
+        TypingWindow w;
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w.window, 60000));
+        QString atClose = QStringLiteral("not closed");
+        HideWatch hides(&w.window, [&] { atClose = w.edit->text(); });
+        // Runs in the call's loop: the call waits for the held answer.
+        QTimer::singleShot(0, [&] {
+            QTest::keyClicks(w.edit, QStringLiteral("typed"));
+            qvtest::closeAsWindowSystem(&w.window);
+        });
+        WebOptions o;
+        o.totalTimeoutMs = 60000; // only against a hang: the close must end it long before
+        if (named)
+            o.window = &w.window;
+        WebClient c(o);
+        QByteArray bytes;
+        EXPECT_FALSE(c.getBytes(server.url("/held"), bytes));
+        EXPECT_EQ(c.lastError(), QStringLiteral("Cancelled"));
+        EXPECT_EQ(atClose, QString()) << "a key reached the window during the call";
+        EXPECT_EQ(w.edit->text(), QStringLiteral("typed"));
+    }
 }
 
 TEST_F(WebClientTest, HostileAnswersAreCutOffEarly)

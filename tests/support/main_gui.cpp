@@ -17,7 +17,7 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     // As the program's application object does.
-    qv::InstallInputTargets();
+    qv::InstallInputHold();
     ::testing::InitGoogleTest(&argc, argv);
     const int rc = RUN_ALL_TESTS();
     // A book load or background job a test left ending must be gone before
