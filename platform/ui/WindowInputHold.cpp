@@ -60,7 +60,7 @@ QWidget *windowOf(QObject *receiver)
 
 enum class Kind { Other, Held, Refused };
 
-Kind kindOf(QEvent::Type type)
+bool isMouse(QEvent::Type type)
 {
     switch (type) {
     case QEvent::MouseButtonPress:
@@ -71,6 +71,17 @@ Kind kindOf(QEvent::Type type)
     case QEvent::NonClientAreaMouseButtonRelease:
     case QEvent::NonClientAreaMouseButtonDblClick:
     case QEvent::NonClientAreaMouseMove:
+        return true;
+    default:
+        return false;
+    }
+}
+
+Kind kindOf(QEvent::Type type)
+{
+    if (isMouse(type))
+        return Kind::Held;
+    switch (type) {
     case QEvent::Wheel:
     case QEvent::KeyPress:
     case QEvent::KeyRelease:
@@ -99,23 +110,6 @@ Kind kindOf(QEvent::Type type)
         return Kind::Refused;
     default:
         return Kind::Other;
-    }
-}
-
-bool isMouse(QEvent::Type type)
-{
-    switch (type) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::MouseMove:
-    case QEvent::NonClientAreaMouseButtonPress:
-    case QEvent::NonClientAreaMouseButtonRelease:
-    case QEvent::NonClientAreaMouseButtonDblClick:
-    case QEvent::NonClientAreaMouseMove:
-        return true;
-    default:
-        return false;
     }
 }
 
