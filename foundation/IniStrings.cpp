@@ -47,13 +47,17 @@ void appendEscaped(QString &out, QStringView str)
             out += u"\\\\";
             break;
         case u'\r':
-            // Any line break, paired or lone, becomes \n: a raw one would split a settings line.
-            if (i + 1 < n && str[i + 1] == u'\n')
+            // No raw break: it would split a settings line. \n has always stood
+            // for CR LF, so lone breaks take letters no older file holds.
+            if (i + 1 < n && str[i + 1] == u'\n') {
                 ++i;
-            out += u"\\n";
+                out += u"\\n";
+            } else {
+                out += u"\\r";
+            }
             break;
         case u'\n':
-            out += u"\\n";
+            out += u"\\l";
             break;
         case u'=':
         case u':':
@@ -112,6 +116,10 @@ QString IniString::UnEscString(QStringView str)
             const QChar next = str[++i];
             if (next == u'n')
                 out += u"\r\n";
+            else if (next == u'r')
+                out += u'\r';
+            else if (next == u'l')
+                out += u'\n';
             else
                 out += next;
         } else {

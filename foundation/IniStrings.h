@@ -12,8 +12,9 @@ namespace qv {
 
 // A settings tree node with a one-line escaped text form:
 //   name="value=v1:v2,attr=k=v:k2=v2,attrs=k=a;b:k2=c,children=<escaped child>:<escaped child>"
-// The characters \ = : ; , " are structural and escaped with a backslash; a line break
-// is written as \n, so the text form never holds a raw carriage return or line feed.
+// The characters \ = : ; , " are structural and escaped with a backslash; CR LF is
+// written as \n, a lone CR as \r and a lone LF as \l, so the text form never holds
+// a raw carriage return or line feed and every break reads back as it was.
 //
 // Ownership: a node owns its children (children holds them); parent is a plain
 // back pointer. Nodes are neither copied nor moved, so those pointers stay valid.

@@ -37,7 +37,9 @@ QString flattenLineBreaks(const QString &s)
 
 } // namespace
 
-IniFileError::IniFileError(const QString &message) : std::runtime_error(message.toStdString()), message_(message) {}
+IniFileError::IniFileError(const QString &message, bool unread)
+    : std::runtime_error(message.toStdString()), message_(message), unread_(unread)
+{}
 
 namespace {
 
@@ -88,42 +90,54 @@ QString decodeIniText(QByteArrayView bytes)
     return text;
 }
 
-QByteArray readIniBytes(const QString &fn, QString *error)
+QByteArray readIniBytes(const QString &fn, QString *error, QString *why)
 {
+    const auto fail = [&](const QString &message, const QString &reason) {
+        *error = message;
+        if (why)
+            *why = reason;
+        return QByteArray();
+    };
     const QFileInfo info(fn);
     if (!info.exists() || info.isDir())
         return {};
     // A FIFO or a device would block the read or never end it.
-    if (!info.isFile()) {
-        *error = QStringLiteral("Settings file %1 is not a regular file; not read").arg(fn);
-        return {};
-    }
-    if (info.size() > kIniFileCap) {
-        *error = QStringLiteral("Settings file %1 is larger than %2 bytes; not read").arg(fn).arg(kIniFileCap);
-        return {};
-    }
+    if (!info.isFile())
+        return fail(QStringLiteral("Settings file %1 is not a regular file; not read").arg(fn),
+                    QStringLiteral("it is not a regular file"));
+    if (info.size() > kIniFileCap)
+        return fail(QStringLiteral("Settings file %1 is larger than %2 bytes; not read").arg(fn).arg(kIniFileCap),
+                    QStringLiteral("it is larger than %1 bytes").arg(kIniFileCap));
     QFile f(fn);
-    if (!f.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("Cannot read settings file %1: %2").arg(fn, f.errorString());
-        return {};
-    }
+    if (!f.open(QIODevice::ReadOnly))
+        return fail(QStringLiteral("Cannot read settings file %1: %2").arg(fn, f.errorString()), f.errorString());
     // The file may have grown since it was looked at.
     QByteArray bytes = f.read(kIniFileCap + 1);
-    if (f.error() != QFileDevice::NoError || bytes.size() > kIniFileCap) {
-        *error = QStringLiteral("Cannot read settings file %1: %2")
-                     .arg(fn, f.error() != QFileDevice::NoError ? f.errorString() : QStringLiteral("too large"));
-        return {};
-    }
+    if (f.error() != QFileDevice::NoError)
+        return fail(QStringLiteral("Cannot read settings file %1: %2").arg(fn, f.errorString()), f.errorString());
+    if (bytes.size() > kIniFileCap)
+        return fail(QStringLiteral("Cannot read settings file %1: too large").arg(fn),
+                    QStringLiteral("it is larger than %1 bytes").arg(kIniFileCap));
     return bytes;
 }
 
 TQXMemIniFile::TQXMemIniFile(const QString &filename) : fn(filename)
 {
     QString error;
-    const QByteArray bytes = readIniBytes(fn, &error);
+    const QByteArray bytes = readIniBytes(fn, &error, &readFailure);
     if (!error.isEmpty())
         ShowErr(error);
     parse(decodeIniText(bytes));
+}
+
+void TQXMemIniFile::CheckWritable() const
+{
+    if (!readFailure.isEmpty())
+        throw IniFileError(
+            QStringLiteral("Settings file %1 is not written: it could not be read (%2), and writing it would lose "
+                           "what it holds.")
+                .arg(fn, readFailure),
+            true);
 }
 
 void TQXMemIniFile::parse(const QString &source)
@@ -237,6 +251,7 @@ void TQXMemIniFile::UpdateAttr(const QString &section, const QString &key, const
 
 void TQXMemIniFile::UpdateFile()
 {
+    CheckWritable();
     QString text;
     for (const SectionSet &set : sections) {
         text += u'[';

@@ -14,11 +14,14 @@ namespace qv {
 class IniFileError : public std::runtime_error
 {
 public:
-    explicit IniFileError(const QString &message);
+    explicit IniFileError(const QString &message, bool unread = false);
     QString message() const { return message_; }
+    // The write was refused because the file there could not be read.
+    bool unread() const { return unread_; }
 
 private:
     QString message_;
+    bool unread_ = false;
 };
 
 // Removes every character at or below U+0020 from both ends (not what QString::trimmed removes).
@@ -32,8 +35,8 @@ QString decodeIniText(QByteArrayView bytes);
 inline constexpr qint64 kIniFileCap = 16LL * 1024 * 1024;
 // The bytes of a settings file: empty for a missing file; empty with *error
 // set for one that is not a regular file, is larger than kIniFileCap or
-// cannot be read.
-QByteArray readIniBytes(const QString &fn, QString *error);
+// cannot be read, and *why (when given) set to the reason alone.
+QByteArray readIniBytes(const QString &fn, QString *error, QString *why = nullptr);
 
 // A settings file of [sections] and key=value lines, read whole on construction,
 // changed in memory, and written whole by UpdateFile. Sections that share a name
@@ -48,10 +51,15 @@ public:
     };
 
     // A missing or unreadable file gives an object with no sections; an
-    // unreadable one is logged.
+    // unreadable one is logged, and the object never writes it.
     explicit TQXMemIniFile(const QString &filename);
 
     const QString &FileName() const { return fn; }
+    // Why the file that was there could not be read; empty when it was read or missing.
+    const QString &ReadFailure() const { return readFailure; }
+    // Throws IniFileError when the file could not be read: writing the object,
+    // which holds none of it, would lose what the file holds.
+    void CheckWritable() const;
     const QList<SectionSet> &Sections() const { return sections; }
 
     // The value of the first matching pair, else def.
@@ -73,7 +81,8 @@ public:
     void UpdateAttr(const QString &section, const QString &key, const QString &attr, const QString &value);
     // Writes the whole object to the file (UTF-8 with byte-order mark, CR LF lines)
     // through a temporary file renamed over the old one. Throws IniFileError on
-    // failure; the in-memory content stays.
+    // failure, and before touching the disk when the file could not be read;
+    // the in-memory content stays.
     void UpdateFile();
 
 private:
@@ -81,6 +90,7 @@ private:
 
     QString fn;
     QList<SectionSet> sections;
+    QString readFailure;
 };
 
 } // namespace qv

@@ -2,6 +2,7 @@
 // main window's offer of its books.
 #include "foundation/ProgramFolders.h"
 #include "foundation/QXINIFiles.h"
+#include "foundation/ui/DisplayMemoForm.h"
 #include "search/AdvSearchForm.h"
 #include "search/SimpleSearchForm.h"
 #include "viewer/main/ViewerPeers.h"
@@ -34,8 +35,9 @@ void TBaseSearch::btOtherClick(QObject *sender)
                              toSimple ? QStringLiteral("Simple") : QStringLiteral("Advanced"));
         try {
             UserIni->UpdateFile();
-        } catch (const std::exception &) {
+        } catch (const std::exception &e) {
             // the choice holds for this run
+            TellUnreadSettingsFile(e);
         }
     }
 }

@@ -22,6 +22,8 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <limits>
+
 namespace qv {
 
 TCustomization *Customization = nullptr;
@@ -56,6 +58,8 @@ QLineEdit *makeEdit(QWidget *parent, const char *name, const char *prompt, const
 {
     auto *e = new QLineEdit(parent);
     e->setObjectName(QLatin1String(name));
+    // Saved whole: Qt's default limit would cut a long path list without a word.
+    e->setMaxLength(std::numeric_limits<int>::max());
     e->setPlaceholderText(QString::fromUtf8(prompt));
     if (hint)
         e->setToolTip(QString::fromUtf8(hint));

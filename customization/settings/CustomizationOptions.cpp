@@ -309,6 +309,20 @@ void TCustomization::RecordOptions()
         if (HoldsControlCharacter((this->*f.edit)->text()))
             throw std::runtime_error(
                 QStringLiteral("the %1 field holds a control character").arg(QLatin1String(f.name)).toStdString());
+    // Both files or neither: a settings file that could not be read is never written.
+    QStringList refused;
+    const auto check = [&refused](const TQXMemIniFile &ini) {
+        try {
+            ini.CheckWritable();
+        } catch (const IniFileError &e) {
+            refused << e.message();
+        }
+    };
+    check(*UserIni);
+    if (HomeIni != UserIni)
+        check(*HomeIni);
+    if (!refused.isEmpty())
+        throw IniFileError(refused.join(QLatin1Char('\n')), true);
     // The volume belongs to the main window's timer: saving the other options keeps it.
     std::optional<QString> volume;
     if (const auto stored = readRecord(UserIni.get(), kOptionsKey))

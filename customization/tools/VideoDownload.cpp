@@ -20,6 +20,7 @@
 #include <QSaveFile>
 #include <QVBoxLayout>
 
+#include <limits>
 #include <stdexcept>
 
 namespace qv {
@@ -77,6 +78,8 @@ TVideoDL::TVideoDL(MainWindowPort &port, QWidget *parent) : TBase(parent), port_
     auto addEdit = [&](QLineEdit *&ed, const char *name, const QString &label, QPushButton *button = nullptr) {
         ed = new QLineEdit(this);
         ed->setObjectName(QLatin1String(name));
+        // Stored whole: Qt's default limit would cut a long value without a word.
+        ed->setMaxLength(std::numeric_limits<int>::max());
         auto *l = new QLabel(label, this);
         l->setBuddy(ed);
         grid->addWidget(l, row++, 0, 1, 2);
@@ -346,7 +349,12 @@ void TVideoDL::btCreateClick()
         o.groups << g.name + QLatin1Char(':') + g.dir + QLatin1Char(':') + g.abbrev;
     if (HomeIni) {
         HomeIni->WriteString(kVideoSection, kVideoKey, video::StoreOptions(o)->StoredValue());
-        HomeIni->UpdateFile();
+        try {
+            HomeIni->UpdateFile();
+        } catch (const IniFileError &e) {
+            showFailure(e.message());
+            return;
+        }
     }
 
     in.links = IO::GetLines(linksFile());

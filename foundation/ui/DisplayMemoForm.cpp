@@ -1,8 +1,12 @@
 #include "foundation/ui/DisplayMemoForm.h"
 
+#include "foundation/ErrorLog.h"
+#include "foundation/QXINIFiles.h"
+
 #include <QKeySequence>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSet>
 #include <QShortcut>
 
 namespace qv {
@@ -83,6 +87,26 @@ void TDisplayMemo::layoutControls()
     Button1->setGeometry(Button1->x(), h - kButtonBottomGap - kButtonHeight, kButtonWidth, kButtonHeight);
     if (Button1->x() == 0)
         Button1->move((frameGeometry().width() - kButtonWidth) / 2, Button1->y());
+}
+
+bool TellUnreadSettingsFile(const std::exception &e)
+{
+    const auto *refusal = dynamic_cast<const IniFileError *>(&e);
+    if (!refusal || !refusal->unread())
+        return false;
+    static QSet<QString> shown, logged;
+    const QString text = refusal->message();
+    if (DisplayMemo) {
+        // Marked before the window shows: its own resize records its place.
+        if (!shown.contains(text)) {
+            shown.insert(text);
+            DisplayMemo->Report(QStringLiteral("Settings"), text);
+        }
+    } else if (!logged.contains(text)) {
+        logged.insert(text);
+        ShowErr(text);
+    }
+    return true;
 }
 
 } // namespace qv

@@ -1,6 +1,8 @@
 #pragma once
 #include "foundation/ui/TBaseForm.h"
 
+#include <exception>
+
 class QPlainTextEdit;
 class QPushButton;
 
@@ -39,5 +41,11 @@ private:
 
 // The one instance for the whole run.
 extern TDisplayMemo *DisplayMemo;
+
+// For a write done in the background (window places, histories, the volume):
+// when e refused it because the settings file could not be read, the user is
+// told in the information window, once per file and run so that a resize does
+// not raise it again; true when e was such a refusal.
+bool TellUnreadSettingsFile(const std::exception &e);
 
 } // namespace qv

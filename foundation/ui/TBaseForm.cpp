@@ -5,6 +5,7 @@
 #include "foundation/IniStrings.h"
 #include "foundation/ProgramFolders.h"
 #include "foundation/QXINIFiles.h"
+#include "foundation/ui/DisplayMemoForm.h"
 #include "foundation/ui/TBaseGeometry.h"
 #include "platform/ui/Services.h"
 
@@ -119,6 +120,8 @@ QString TBase::RecordSize()
         UserIni->UpdateFile();
     } catch (const std::exception &e) {
         // A resize or close must not fail over this; say it once per run.
+        if (TellUnreadSettingsFile(e))
+            return node->ToString();
         if (!g_writeFailureReported) {
             g_writeFailureReported = true;
             const QString why = dynamic_cast<const IniFileError *>(&e) ? static_cast<const IniFileError &>(e).message()

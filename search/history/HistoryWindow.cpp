@@ -3,6 +3,7 @@
 #include "foundation/ErrorLog.h"
 #include "foundation/ProgramFolders.h"
 #include "foundation/QXINIFiles.h"
+#include "foundation/ui/DisplayMemoForm.h"
 #include "platform/core/Clock.h"
 #include "search/history/HistoryBar.h"
 #include "search/history/SearchHistory.h"
@@ -78,6 +79,8 @@ void SaveHistoryFile(const QString &section, const QString &what)
     try {
         UserIni->UpdateFile();
     } catch (const std::exception &e) {
+        if (TellUnreadSettingsFile(e))
+            return;
         // The history stays in memory and the next run writes it again; say it once.
         static QSet<QString> reported;
         if (reported.contains(section))

@@ -397,6 +397,90 @@ TEST_F(SettingsWindowTest, AFailedWriteIsReportedAndNothingDisagrees)
               QStringLiteral("20"));
 }
 
+// A settings file the start could not read (here over the size cap) is never
+// written: Save stores neither file, says which file could not be read and why,
+// and the window stays open with the edits; both files keep every byte.
+TEST_F(SettingsWindowTest, SaveNeverWritesASettingsFileThatCouldNotBeRead)
+{
+    const QString userFile = UserIni->FileName(), homeFile = HomeIni->FileName();
+    ASSERT_NE(userFile, homeFile);
+    QByteArray big = "[Canary]\r\nKeep=yes\r\n";
+    big += QByteArray(17 * 1024 * 1024 - big.size(), '#');
+    const QByteArray small = "\xEF\xBB\xBF[Canary]\r\nKeep=small\r\n";
+    const auto refusal = [](const QString &file) {
+        return QStringLiteral("Settings file ") + file +
+               QStringLiteral(" is not written: it could not be read (it is larger than 16777216 bytes), and writing "
+                              "it would lose what it holds.");
+    };
+    struct Case {
+        const char *name;
+        bool userBig, homeBig;
+    } cases[] = {{"per-user file", true, false}, {"shared file", false, true}, {"both", true, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray userBytes = c.userBig ? big : small, homeBytes = c.homeBig ? big : small;
+        ASSERT_TRUE(qvtest::writeFile(userFile, userBytes));
+        ASSERT_TRUE(qvtest::writeFile(homeFile, homeBytes));
+        program.start();
+        TCustomization *cw = program.custom;
+        QApplication::setActiveWindow(program.viewer);
+        QTest::keyClick(program.viewer, Qt::Key_U, Qt::ControlModifier);
+        ASSERT_TRUE(cw->isVisible());
+        QApplication::setActiveWindow(cw);
+        Program::chooseByKeys(cw->cbManageFontSize, QStringLiteral("20"));
+        Program::click(cw->btSave);
+
+        EXPECT_TRUE(cw->isVisible());
+        ASSERT_TRUE(DisplayMemo->isVisible());
+        QStringList why;
+        if (c.userBig)
+            why << refusal(userFile);
+        if (c.homeBig)
+            why << refusal(homeFile);
+        EXPECT_EQ(DisplayMemo->Memo1->toPlainText(),
+                  QStringLiteral("The settings were not saved.\nError: ") + why.join(QLatin1Char('\n')));
+        EXPECT_EQ(Configuration->Font.size, 12);
+        EXPECT_EQ(qvtest::readFile(userFile), userBytes);
+        EXPECT_EQ(qvtest::readFile(homeFile), homeBytes);
+
+        // The program goes on and ends; its end writes neither file.
+        Program::click(cw->btCancel);
+        program.quit();
+        EXPECT_EQ(qvtest::readFile(userFile), userBytes);
+        EXPECT_EQ(qvtest::readFile(homeFile), homeBytes);
+    }
+}
+
+// A value far past a line edit's usual 32,767 characters, pasted into a field
+// Save stores, is stored whole and shows whole after a restart.
+TEST_F(SettingsWindowTest, LongValuesAreSavedWhole)
+{
+    program.start();
+    TCustomization *c = program.custom;
+    QApplication::setActiveWindow(program.viewer);
+    QTest::keyClick(program.viewer, Qt::Key_U, Qt::ControlModifier);
+    ASSERT_TRUE(c->isVisible());
+    QApplication::setActiveWindow(c);
+    const QString audio = QStringLiteral("/m/") + QString(1024 * 1024, u'a');
+    const QString folders = QStringLiteral("/b/") + QString(1024 * 1024, u'q');
+    for (const auto &[field, text] : {std::pair{c->edAudio, audio}, std::pair{c->edAddtlPaths, folders}}) {
+        QGuiApplication::clipboard()->setText(text);
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+        ASSERT_EQ(field->text().size(), text.size());
+    }
+    Program::click(c->btSave);
+    EXPECT_FALSE(c->isVisible()) << DisplayMemo->Memo1->toPlainText().left(200).toStdString();
+    EXPECT_EQ(Program::storedRecord(true, QStringLiteral("HYX"))->attr.value(QStringLiteral("Audio")), audio);
+    EXPECT_EQ(Program::storedRecord(false, QStringLiteral("Options"))->attr.value(QStringLiteral("AddtlPaths")),
+              folders);
+
+    program.restart();
+    EXPECT_EQ(program.custom->edAudio->text(), audio);
+    EXPECT_EQ(program.custom->edAddtlPaths->text(), folders);
+}
+
 // Every text field Save stores refuses a control character pasted into it,
 // DEL and the line and paragraph separators included: the refusal names the
 // field, the window stays open with the edit, and neither settings file

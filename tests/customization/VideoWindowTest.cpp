@@ -496,3 +496,46 @@ TEST_F(VideoWindowTest, Screenshot)
 }
 
 } // namespace
+
+// What Create stores is kept whole (a value past a line edit's usual 32,767
+// characters too), and never written over a shared settings file the start
+// could not read: Create stops, saying which file and why, and writes nothing.
+TEST_F(VideoWindowTest, OptionsAreStoredWholeAndNeverOverAFileThatCouldNotBeRead)
+{
+    open();
+    TVideoDL &w = *VideoDL;
+    w.edParent->setText(out.path());
+    Program::clickCheck(w.cbMP4);
+    const QString params = QStringLiteral("-f bv+ba ") + QString(40000, u'x');
+    QGuiApplication::clipboard()->setText(params);
+    w.edParams->setFocus();
+    QTest::keyClick(w.edParams, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(w.edParams, Qt::Key_V, Qt::ControlModifier);
+    ASSERT_EQ(w.edParams->text(), params);
+    Program::click(w.btCreate);
+    EXPECT_FALSE(w.lbFailed->isVisibleTo(&w)) << w.lbFailed->text().toStdString();
+    const QString stored = TQXMemIniFile(HomeIni->FileName())
+                               .ReadString(QStringLiteral("Options"), QStringLiteral("VideoDownload"), QString());
+    EXPECT_TRUE(stored.contains(params)) << stored.size();
+
+    // The next start finds the shared file over the size cap.
+    program.quit();
+    delete VideoDL;
+    VideoDL = nullptr;
+    const QString homeFile = HomeIni->FileName();
+    QByteArray big = "[Canary]\r\nKeep=yes\r\n";
+    big += QByteArray(17 * 1024 * 1024 - big.size(), '#');
+    ASSERT_TRUE(qvtest::writeFile(homeFile, big));
+    const QString other = out.file(QStringLiteral("second"));
+    open();
+    VideoDL->edParent->setText(other);
+    Program::clickCheck(VideoDL->cbMP4);
+    Program::click(VideoDL->btCreate);
+    EXPECT_TRUE(VideoDL->lbFailed->isVisibleTo(VideoDL));
+    EXPECT_EQ(VideoDL->lbFailed->text(),
+              QStringLiteral("Error writing scripts--Settings file ") + homeFile +
+                  QStringLiteral(" is not written: it could not be read (it is larger than 16777216 bytes), and "
+                                 "writing it would lose what it holds."));
+    EXPECT_EQ(qvtest::readFile(homeFile), big);
+    EXPECT_FALSE(QFileInfo::exists(other));
+}

@@ -76,11 +76,13 @@ TEST(IniStringEscaping, EscapesStructuralCharactersAndLineBreaks)
         {uR"(=:;,")"_qs, uR"(\=\:\;\,\")"_qs},
         {uR"(\=)"_qs, uR"(\\\=)"_qs},
         {u"a\r\nb"_qs, uR"(a\nb)"_qs},
-        // Lone breaks are normalised to the paired form, never written raw.
-        {u"a\nb"_qs, uR"(a\nb)"_qs},
-        {u"a\rb"_qs, uR"(a\nb)"_qs},
-        {u"\r\r\n\n\r"_qs, uR"(\n\n\n\n)"_qs},
+        // Lone breaks keep their kind, never written raw.
+        {u"a\nb"_qs, uR"(a\lb)"_qs},
+        {u"a\rb"_qs, uR"(a\rb)"_qs},
+        {u"\r\r\n\n\r"_qs, uR"(\r\n\l\r)"_qs},
+        {u"\n\r"_qs, uR"(\l\r)"_qs},
         {uR"(\n)"_qs, uR"(\\n)"_qs},
+        {uR"(\r\l)"_qs, uR"(\\r\\l)"_qs},
     };
     for (const Case &c : cases) {
         const QString esc = IniString::EscString(c.in);
@@ -99,7 +101,9 @@ TEST(IniStringEscaping, UnescapesPairsOnce)
         {uR"(\\\n)"_qs, u"\\\r\n"_qs},
         {uR"(\\\\)"_qs, uR"(\\)"_qs},
         {uR"(\=\:\;\,\")"_qs, uR"(=:;,")"_qs},
-        {uR"(\x\r)"_qs, u"xr"_qs},
+        {uR"(\x\r)"_qs, u"x\r"_qs},
+        {uR"(\l\n\r)"_qs, u"\n\r\n\r"_qs},
+        {uR"(\\l\\r)"_qs, uR"(\l\r)"_qs},
         {uR"(trailing\)"_qs, uR"(trailing\)"_qs},
         {uR"(\)"_qs, uR"(\)"_qs},
         {u"raw\nbreak"_qs, u"raw\nbreak"_qs},
@@ -182,7 +186,7 @@ TEST(IniStringText, WritesSectionsInFixedOrder)
              n.value = {u"a:b"_qs, u"line1\r\nline2"_qs, u"lone\nbreak"_qs};
              n.attr.insert(u"k=1"_qs, u"x;y"_qs);
          },
-         uR"(n="value=a\:b:line1\nline2:lone\nbreak,attr=k\=1=x\;y")"_qs},
+         uR"(n="value=a\:b:line1\nline2:lone\lbreak,attr=k\=1=x\;y")"_qs},
         {"nesting doubles backslashes",
          [](IniString &n) {
              IniString *c = n.CreateChild(u"c"_qs);
@@ -195,7 +199,7 @@ TEST(IniStringText, WritesSectionsInFixedOrder)
         c.build(n);
         EXPECT_EQ(n.ToString(), c.expected) << c.label;
         EXPECT_EQ(u"n="_qs + n.StoredValue(), c.expected) << c.label;
-        EXPECT_EQ(describeParsed(n.ToString()), describe(n).replace(u"lone<LF>"_qs, u"lone<CR><LF>"_qs)) << c.label;
+        EXPECT_EQ(describeParsed(n.ToString()), describe(n)) << c.label;
     }
 
     IniString odd(uR"(a\=:;,"b)"_qs);
@@ -303,13 +307,7 @@ TEST(IniStringText, RandomTreesRoundTrip)
             s += alphabet[int(rng() % alphabet.size())];
         return s;
     };
-    auto normal = [](QString s) {
-        // Lone breaks come back as CR LF.
-        s.replace(u"\r\n"_qs, u"\n"_qs);
-        s.replace(u'\r', u'\n');
-        s.replace(u"\n"_qs, u"\r\n"_qs);
-        return s;
-    };
+    auto normal = [](QString s) { return s; }; // every break comes back as it was
     // Builds a random tree and, alongside, the tree a reader should give back.
     std::function<void(IniString &, IniString &, int)> grow = [&](IniString &n, IniString &want, int depth) {
         const int values = int(rng() % 4);
@@ -369,8 +367,55 @@ TEST(IniStringText, LoneLineFeedNeverReachesTheTextForm)
     EXPECT_FALSE(form.contains(u'\r'));
     auto read = IniString::FromString(form);
     ASSERT_NE(read, nullptr);
-    EXPECT_EQ(read->value, QStringList({u"first\r\nsecond"_qs, u"third\r\nfourth"_qs}));
-    EXPECT_EQ(read->attr.value(u"k"_qs), u"x\r\n[Section]\r\nForged=1"_qs);
+    EXPECT_EQ(read->value, QStringList({u"first\nsecond"_qs, u"third\rfourth"_qs}));
+    EXPECT_EQ(read->attr.value(u"k"_qs), u"x\n[Section]\nForged=1"_qs);
+}
+
+// Whatever breaks a text holds, and however deep its node sits, it comes back
+// exactly; a text form written before lone breaks had their own escapes reads
+// as it always did.
+TEST(IniStringText, LineBreaksRoundTripAndOldFormsReadAsBefore)
+{
+    const QString lf = u"/home/u/odd\nname.quorvel"_qs;
+    const QString trips[] = {
+        lf,
+        u"/home/u/odd\rname.quorvel"_qs,
+        u"/home/u/odd\r\nname.quorvel"_qs,
+        u"\n\r"_qs,
+        u"\r\r\n\n"_qs,
+        u"\n\n\n"_qs,
+        u"end\r"_qs,
+        u"a\\\nb"_qs,
+        uR"(\n \r \l \\l)"_qs,
+        u"x=\n:;,\"\r"_qs,
+    };
+    for (const QString &t : trips) {
+        EXPECT_EQ(IniString::UnEscString(IniString::EscString(t)), t) << visible(t).toStdString();
+        IniString root(t);
+        root.value = {u"v"_qs, t};
+        root.attr.insert(t, t);
+        root.attrs.insert(u"s"_qs, {t, t});
+        IniString *deep = root.CreateChild(t)->CreateChild(u"c"_qs);
+        deep->value = {t};
+        deep->attr.insert(u"File"_qs, t);
+        auto read = IniString::FromString(root.ToString());
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(describe(*read), describe(root)) << visible(t).toStdString();
+    }
+
+    // Older writers put \n for every break (or only for CR LF): it still means CR LF.
+    struct Old {
+        QString form, name, file;
+    } olds[] = {
+        {uR"(Book="attr=File=/b/x\ny.quorvel")"_qs, u"Book"_qs, u"/b/x\r\ny.quorvel"_qs},
+        {uR"(Two\nLines="attr=File=a\n\nb")"_qs, u"Two\r\nLines"_qs, u"a\r\n\r\nb"_qs},
+    };
+    for (const Old &o : olds) {
+        auto read = IniString::FromString(o.form);
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(read->name, o.name);
+        EXPECT_EQ(read->attr.value(u"File"_qs), o.file);
+    }
 }
 
 TEST(IniStringFind, PreOrderSelfFirstIgnoringCase)

@@ -11,6 +11,7 @@
 #include <QFileInfo>
 
 #include <csignal>
+#include <functional>
 #include <random>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -301,8 +302,8 @@ TEST_F(IniFileTest, NodeWithLoneLineFeedSurvivesWriteAndRead)
     EXPECT_EQ(keys, QStringList({u"Before"_qs, u"After"_qs, u"Notes"_qs}));
     auto read = qv::IniString::FromString(u"Notes="_qs + again.ReadString(u"Options"_qs, u"Notes"_qs, {}));
     ASSERT_NE(read, nullptr);
-    EXPECT_EQ(read->value, QStringList({u"line one\r\nline two"_qs}));
-    EXPECT_EQ(read->attr.value(u"x"_qs), u"a\r\n[Next]\r\nk=forged"_qs);
+    EXPECT_EQ(read->value, QStringList({u"line one\nline two"_qs}));
+    EXPECT_EQ(read->attr.value(u"x"_qs), u"a\n[Next]\nk=forged"_qs);
 }
 
 TEST_F(IniFileTest, UpdateAttrSetsOneAttributeAndWrites)
@@ -398,6 +399,56 @@ TEST_F(IniFileTest, OnlyRegularFilesOfBoundedSizeAreRead)
         const QString log = QString::fromUtf8(qvtest::readFile(qv::ErrorLogPath()));
         EXPECT_TRUE(log.contains(c.file + u' ' + QLatin1String(c.logged))) << log.toStdString();
     }
+    qv::UserPath = saved;
+}
+
+// A file that is there but could not be read is never written: the object
+// holds none of it. Each write says which file and why; the file stays as it was.
+TEST_F(IniFileTest, FileThatCouldNotBeReadIsNeverWritten)
+{
+    const QString saved = qv::UserPath;
+    qv::UserPath = dir.path();
+    const QString fifo = dir.file(u"fifo.ini"_qs), big = dir.file(u"big.ini"_qs);
+    ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+    QByteArray bigBytes = "[Canary]\r\nKeep=yes\r\n";
+    bigBytes += QByteArray(int(qv::kIniFileCap + 1024 - bigBytes.size()), 'x');
+    ASSERT_TRUE(qvtest::writeFile(big, bigBytes));
+    struct Case {
+        QString file;
+        QString why;
+    } cases[] = {
+        {fifo, u"it is not a regular file"_qs},
+        {big, u"it is larger than 16777216 bytes"_qs},
+    };
+    for (const Case &c : cases) {
+        TQXMemIniFile ini(c.file);
+        EXPECT_EQ(ini.ReadFailure(), c.why);
+        ini.WriteString(u"Options"_qs, u"k"_qs, u"v"_qs);
+        for (const auto &write : {std::function<void()>([&] { ini.UpdateFile(); }), std::function<void()>([&] {
+                                      ini.UpdateAttr(u"Options"_qs, u"Options"_qs, u"Volume"_qs, u"5"_qs);
+                                  })}) {
+            try {
+                write();
+                ADD_FAILURE() << "written: " << c.file.toStdString();
+            } catch (const qv::IniFileError &e) {
+                EXPECT_TRUE(e.unread());
+                EXPECT_EQ(e.message(), u"Settings file "_qs + c.file + u" is not written: it could not be read ("_qs +
+                                           c.why + u"), and writing it would lose what it holds."_qs);
+            }
+        }
+        // Memory keeps the change; the disk does not.
+        EXPECT_EQ(ini.ReadString(u"Options"_qs, u"k"_qs, {}), u"v"_qs);
+    }
+    EXPECT_EQ(qvtest::readFile(big), bigBytes);
+    EXPECT_FALSE(QFileInfo(fifo).isFile());
+    EXPECT_TRUE(QFileInfo::exists(fifo));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::System, QDir::Name),
+              QStringList({u"FatalError.txt"_qs, u"big.ini"_qs, u"fifo.ini"_qs}));
+
+    // A missing file is no failure: it is written as before.
+    TQXMemIniFile fresh(dir.file(u"new.ini"_qs));
+    EXPECT_TRUE(fresh.ReadFailure().isEmpty());
+    EXPECT_NO_THROW(fresh.UpdateFile());
     qv::UserPath = saved;
 }
 

@@ -132,6 +132,8 @@ void KeptTabs::keep(TAppPanel *p)
     if (!p->Creation || !UserIni)
         return; // kept for this run only: there is nothing to re-open it from
     TQXMemIniFile &ini = *UserIni;
+    // Refused before a document is written for an entry that could not be stored.
+    ini.CheckWritable();
     QStringList keys;
     ini.ReadSection(kOpenPanels, keys);
     const QString key = NextKeptKey(keys);

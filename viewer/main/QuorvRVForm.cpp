@@ -473,8 +473,9 @@ void TViewer::Timer1Timer()
                 UserIni->UpdateAttr(QStringLiteral("Options"), QStringLiteral("Options"), QStringLiteral("Volume"),
                                     QString::number(Configuration->NewVolume));
                 Configuration->LastVolume = Configuration->NewVolume;
-            } catch (const std::exception &) {
+            } catch (const std::exception &e) {
                 // Kept in the model; the next change tries again.
+                TellUnreadSettingsFile(e);
             }
         }
     }
