@@ -14,6 +14,13 @@
 #include <QMutexLocker>
 #include <QStringDecoder>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+
 namespace qv {
 
 namespace {
@@ -490,6 +497,44 @@ std::unique_ptr<QFile> IO::GetStream(const QString &path, QStringList *resolved,
     if (!f->open(mode))
         return nullptr;
     return f;
+}
+
+QString UnreadableReason(const FileProbe &probe)
+{
+    const auto said = [](int error) { return QString::fromLocal8Bit(std::generic_category().message(error)); };
+    if (probe.lookupError)
+        return said(probe.lookupError);
+    if (probe.kind == FileProbe::Directory)
+        return said(EISDIR);
+    if (probe.kind == FileProbe::Other)
+        return QStringLiteral("Not a regular file"); // a pipe or a device is never opened: it could block
+    if (probe.openError)
+        return said(probe.openError);
+    return {};
+}
+
+QString IO::WhyNotReadable(const QString &path)
+{
+    const QStringList found = resolvePath(path, false);
+    const QByteArray name = QFile::encodeName(found.isEmpty() ? path : found.first());
+    FileProbe probe;
+    struct stat st;
+    if (name.isEmpty()) {
+        probe.lookupError = ENOENT;
+    } else if (::stat(name.constData(), &st) != 0) {
+        probe.lookupError = errno;
+    } else if (S_ISDIR(st.st_mode)) {
+        probe.kind = FileProbe::Directory;
+    } else if (!S_ISREG(st.st_mode)) {
+        probe.kind = FileProbe::Other;
+    } else {
+        const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0)
+            probe.openError = errno;
+        else
+            ::close(fd);
+    }
+    return UnreadableReason(probe);
 }
 
 QStringList IO::ReadZipFileNames(const QString &path, const QString &regex, QStringList *)

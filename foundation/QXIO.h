@@ -17,6 +17,21 @@ namespace qv {
 // once folder and extension are cut (kept when the name holds "*" or "["); -1 when none.
 int FileNumber(const QString &name);
 
+// What the system told of a file when it could not be read: the error of
+// looking it up (0 when found), what it is, and the error of opening it for
+// reading (0 when that worked or was not tried).
+struct FileProbe {
+    enum Kind : quint8 { Regular, Directory, Other };
+    int lookupError = 0;
+    Kind kind = Regular;
+    int openError = 0;
+};
+
+// Why such a file cannot be read, in the system's words ("Is a directory",
+// "Permission denied", "Too many levels of symbolic links", "Not a regular
+// file"); empty when nothing stood in the way.
+QString UnreadableReason(const FileProbe &probe);
+
 // Lets a string ride along as a list item's object.
 class ObjString
 {
@@ -76,6 +91,9 @@ public:
     // An open file on the first location; null when missing or not openable.
     static std::unique_ptr<QFile> GetStream(const QString &path, QStringList *resolved,
                                             QIODevice::OpenMode mode = QIODevice::ReadOnly);
+    // Why GetStream could not open the file for reading (UnreadableReason of
+    // its first location, else of the path itself); empty when it can be.
+    static QString WhyNotReadable(const QString &path);
     // Member names of a container in directory order, filtered by `regex`.
     static QStringList ReadZipFileNames(const QString &path, const QString &regex, QStringList *resolved = nullptr);
     // Member `fn` of container `zip`, inflated, open for reading at 0; null on any failure.

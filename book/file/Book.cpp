@@ -1,6 +1,7 @@
 #include "book/file/Book.h"
 
 #include "book/contents/QXTreeViewItem.h"
+#include "foundation/QXIO.h"
 
 #include <algorithm>
 #include <iterator>
@@ -129,6 +130,13 @@ QMutex &BookFileMutex()
 {
     static QMutex m;
     return m;
+}
+
+QString NotAccessedText(const QString &path)
+{
+    const QString text = QLatin1String("File ") + path + QLatin1String(" not accessed.");
+    const QString why = IO::WhyNotReadable(path);
+    return why.isEmpty() ? text : text + QLatin1Char(' ') + why + QLatin1Char('.');
 }
 
 // ------------------------------------------------------------------ Book

@@ -73,6 +73,11 @@ private:
 // inflating book files and the thesaurus.
 QMutex &BookFileMutex();
 
+// A book file the file layer could not open: "File " + path + " not
+// accessed.", then why in the system's words when it says, as in
+// "File /b/x.quorvel not accessed. Is a directory.".
+QString NotAccessedText(const QString &path);
+
 // The hymn side tables (copyright, urls, links, dirfiles, paths) and their
 // lookups (findlink, GetNames, CopyrightLkup, LicenseEval) come from
 // hymn::HymnSideData.

@@ -40,7 +40,7 @@ bool InflateWholeFile(const QString &path, qint64 cap, QByteArray &out, QString 
     QStringList found;
     const std::unique_ptr<QFile> f = IO::GetStream(path, &found);
     if (!f)
-        return inflateFailure(error, QLatin1String("File ") + path + QLatin1String(" not accessed."));
+        return inflateFailure(error, NotAccessedText(path));
     QByteArray buffer(int(kInflatePiece), Qt::Uninitialized);
     InflateReader z(DeviceSource(*f, buffer), cap);
     qint64 have = 0;

@@ -484,7 +484,7 @@ StreamedBook ReadBookStream(Book &book, const QString &path, qint64 *fileSize, Q
     const std::unique_ptr<QFile> f = path.isEmpty() ? nullptr : IO::GetStream(path, &found);
     const QString notAccessed = QLatin1String("File ") + path + QLatin1String(" not accessed.");
     if (!f)
-        throw BookLoadError(notAccessed);
+        throw BookLoadError(NotAccessedText(path));
     const QString resolved = found.first();
     if (resolvedPath)
         *resolvedPath = resolved;

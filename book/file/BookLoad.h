@@ -83,7 +83,8 @@ struct StreamedBook {
 // the stream. Size, date and resolved path are those of the first place the
 // file layer found it. The whole stream is read and checked before any
 // section is judged, so a damaged file reports the damage. Throws
-// BookLoadError: "File " + path + " not accessed." or the inflater's message.
+// BookLoadError: NotAccessedText(path), "File " + path + " not accessed." for
+// a read that fails later, or the inflater's message.
 // state, when given, hears "Decompressing input file" once the file is open.
 StreamedBook ReadBookStream(Book &book, const QString &path, qint64 *fileSize = nullptr, QDateTime *fileDate = nullptr,
                             const std::function<void(const QString &)> &state = {}, QString *resolvedPath = nullptr);

@@ -320,6 +320,9 @@ TEST_F(StartupBooksTest, ABookThatCannotBeOpenedSaysWhyInItsOwnTab)
     ASSERT_TRUE(QDir().mkpath(folder));
     const QString pipe = path(QStringLiteral("Pipe.quorvel"));
     ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QMap<QString, QString> reasons{{missing, QStringLiteral("No such file or directory.")},
+                                         {folder, QStringLiteral("Is a directory.")},
+                                         {pipe, QStringLiteral("Not a regular file.")}};
 
     struct Case {
         const char *name;
@@ -353,7 +356,7 @@ TEST_F(StartupBooksTest, ABookThatCannotBeOpenedSaysWhyInItsOwnTab)
             }
             EXPECT_EQ(errorShown(shown), QStringLiteral("While performing \"Reading input file\" an error occurred:\n"
                                                         "File ") +
-                                             file + QStringLiteral(" not accessed."));
+                                             file + QStringLiteral(" not accessed. ") + reasons.value(file));
             EXPECT_FALSE(shown->bk); // it frees no book when closed
         }
         EXPECT_EQ(Viewer->Books().size(), withHelp(c.tabs).size() - c.failed.size());
@@ -375,8 +378,8 @@ TEST_F(StartupBooksTest, ABookThatCannotBeOpenedSaysWhyInItsOwnTab)
 }
 
 // A kept book that is there but cannot be opened (a pipe, a folder, a link
-// that loops) stays kept and says why in a tab of its own, as a book named
-// on the command line does; the start never waits on the pipe. Only a book
+// that loops) stays kept and says why, in the system's words, in a tab of its
+// own, as a book named on the command line does; the start never waits on the pipe. Only a book
 // that is gone (no such file, or a path through a file) drops its entry.
 TEST_F(StartupBooksTest, AKeptBookThatCannotBeOpenedStaysKeptAndSaysWhyInItsOwnTab)
 {
@@ -397,14 +400,15 @@ TEST_F(StartupBooksTest, AKeptBookThatCannotBeOpenedStaysKeptAndSaysWhyInItsOwnT
     struct Case {
         const char *name;
         QString file;
-        QString tab; // the tab saying why; empty: the book is gone and its entry dropped
+        QString tab;    // the tab saying why; empty: the book is gone and its entry dropped
+        QString reason; // why, as the tab says it after "not accessed."
     };
     const Case cases[] = {
-        {"a pipe", pipe, QStringLiteral("Pipe")},
-        {"a folder", folder, QStringLiteral("Folder")},
-        {"a link that loops", loop, QStringLiteral("Loop")},
-        {"no such file", path(QStringLiteral("Missing.quorvel")), {}},
-        {"a path through a file", path(QStringLiteral("KJV.quorvel/Inner.quorvel")), {}},
+        {"a pipe", pipe, QStringLiteral("Pipe"), QStringLiteral("Not a regular file.")},
+        {"a folder", folder, QStringLiteral("Folder"), QStringLiteral("Is a directory.")},
+        {"a link that loops", loop, QStringLiteral("Loop"), QStringLiteral("Too many levels of symbolic links.")},
+        {"no such file", path(QStringLiteral("Missing.quorvel")), {}, {}},
+        {"a path through a file", path(QStringLiteral("KJV.quorvel/Inner.quorvel")), {}, {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -446,7 +450,7 @@ TEST_F(StartupBooksTest, AKeptBookThatCannotBeOpenedStaysKeptAndSaysWhyInItsOwnT
             } else {
                 EXPECT_EQ(errorShown(shown),
                           QStringLiteral("While performing \"Reading input file\" an error occurred:\nFile ") + c.file +
-                              QStringLiteral(" not accessed."));
+                              QStringLiteral(" not accessed. ") + c.reason);
                 EXPECT_EQ(shown->KeepID, QStringLiteral("2")); // its keep button releases the entry
             }
         }

@@ -232,7 +232,7 @@ TEST_F(BookLoaderTest, MissingFileShowsInAPanelNamedAfterTheFileOrIsLogged)
 {
     const QString path = dir.file("Absent Book.quorvel");
     const QString text = QStringLiteral("While performing \"Reading input file\" an error occurred:\r\nFile ") + path +
-                         QStringLiteral(" not accessed.");
+                         QStringLiteral(" not accessed. No such file or directory.");
     for (const bool panelMade : {true, false}) {
         SCOPED_TRACE(panelMade ? "panel made" : "no panel");
         rec = Recorder();

@@ -181,11 +181,16 @@ TEST(BookMalformed, FileLevelFailures)
         }
     }
     // Missing, a folder, or no name at all: the file cannot be opened.
-    for (const QString &missing : {dir.file("missing.quorvel"), dir.path(), QString()}) {
+    const std::pair<QString, QString> unopened[] = {
+        {dir.file("missing.quorvel"), QStringLiteral("No such file or directory.")},
+        {dir.path(), QStringLiteral("Is a directory.")},
+        {QString(), QStringLiteral("No such file or directory.")},
+    };
+    for (const auto &[missing, why] : unopened) {
         Book book;
         QString error, state;
         EXPECT_FALSE(LoadBook(book, missing, QStringLiteral("_1_"), {}, {}, &error, &state));
-        EXPECT_EQ(error, QStringLiteral("File ") + missing + QStringLiteral(" not accessed."));
+        EXPECT_EQ(error, QStringLiteral("File ") + missing + QStringLiteral(" not accessed. ") + why);
         EXPECT_EQ(state, QStringLiteral("Reading input file"));
     }
     // The book-file mutex is free again after every failure.

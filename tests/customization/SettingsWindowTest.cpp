@@ -38,6 +38,8 @@
 #include <QSlider>
 #include <QSplitter>
 #include <QSpontaneKeyEvent>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTest>
 #include <QTreeWidget>
 #include <QWheelEvent>
@@ -82,6 +84,36 @@ protected:
         return p;
     }
     static TabItem *tabOf(const TAppPanel *p) { return qobject_cast<TabItem *>(p->parentWidget()); }
+    // Small books in the Open tab's list, one a name.
+    void writeBooks(const QStringList &names = {QStringLiteral("First"), QStringLiteral("Second")})
+    {
+        for (const QString &name : names) {
+            const QString source = QStringLiteral("@name %1 Book\n@abbrev %1\n= Part | abbr=P\n[1] Words\n").arg(name);
+            ASSERT_TRUE(qvtest::writeFile(IO::Combine(HomePath, name + QStringLiteral(".quorvel")),
+                                          WriteBookBytes(qvtest::compileSource(source))));
+        }
+        IO::InitMaps();
+        ASSERT_TRUE(OpenTab::of(program.viewer));
+        OpenTab::of(program.viewer)->UpdateBooks();
+    }
+    // Ticks only the named book's box and clicks Open; the panel of its contents tab.
+    TAppPanel *openBook(const QString &name)
+    {
+        TViewer *v = program.viewer;
+        for (QCheckBox *cb : OpenTab::of(v)->bookBoxes())
+            if (cb->isChecked() != cb->text().contains(name))
+                QTest::mouseClick(cb, Qt::LeftButton, {}, QPoint(8, cb->height() / 2));
+        QTest::mouseClick(v->btOpen(), Qt::LeftButton);
+        Book *book = nullptr;
+        const bool loaded = qvtest::waitFor([&] {
+            for (Book *b : v->Books())
+                if (b->LoadResult && QFileInfo(b->SourceFile).baseName() == name)
+                    book = b;
+            return book && ViewerTestAccess::loading(*v).OpeningBooks == 0;
+        });
+        auto *tab = loaded ? qobject_cast<TabItem *>(book->HostTab) : nullptr;
+        return tab ? qobject_cast<TAppPanel *>(tab->tagObject()) : nullptr;
+    }
     void save()
     {
         Program::click(ViewerTestAccess::utility(*program.viewer).btCustomization);
@@ -816,32 +848,7 @@ TEST_F(SettingsWindowTest, FontsReachTabsBarsStylesViewsAndTrees)
 TEST_F(SettingsWindowTest, PanelTitlesHaveOneSizeBeforeAndAfterASave)
 {
     program.start();
-    TViewer *v = program.viewer;
-    for (const QString &name : {QStringLiteral("First"), QStringLiteral("Second")}) {
-        const QString source = QStringLiteral("@name %1 Book\n@abbrev %1\n= Part | abbr=P\n[1] Words\n").arg(name);
-        ASSERT_TRUE(qvtest::writeFile(IO::Combine(HomePath, name + QStringLiteral(".quorvel")),
-                                      WriteBookBytes(qvtest::compileSource(source))));
-    }
-    IO::InitMaps();
-    OpenTab *open = OpenTab::of(v);
-    ASSERT_TRUE(open);
-    open->UpdateBooks();
-    // Ticks only the named book's box and clicks Open; the panel of its contents tab.
-    auto openBook = [&](const QString &name) -> TAppPanel * {
-        for (QCheckBox *cb : open->bookBoxes())
-            if (cb->isChecked() != cb->text().contains(name))
-                QTest::mouseClick(cb, Qt::LeftButton, {}, QPoint(8, cb->height() / 2));
-        QTest::mouseClick(v->btOpen(), Qt::LeftButton);
-        Book *book = nullptr;
-        const bool loaded = qvtest::waitFor([&] {
-            for (Book *b : v->Books())
-                if (b->LoadResult && QFileInfo(b->SourceFile).baseName() == name)
-                    book = b;
-            return book && ViewerTestAccess::loading(*v).OpeningBooks == 0;
-        });
-        auto *tab = loaded ? qobject_cast<TabItem *>(book->HostTab) : nullptr;
-        return tab ? qobject_cast<TAppPanel *>(tab->tagObject()) : nullptr;
-    };
+    writeBooks();
     const auto expectTitleFont = [](const TAppPanel *p, int px) {
         const QFont f = p->btLabel->font();
         EXPECT_EQ(f.pixelSize(), px) << p->objectName().toStdString();
@@ -862,6 +869,52 @@ TEST_F(SettingsWindowTest, PanelTitlesHaveOneSizeBeforeAndAfterASave)
     expectTitleFont(second, 16);
     EXPECT_EQ(first->btLabel->font().toString(), second->btLabel->font().toString());
     EXPECT_EQ(QFontMetrics(first->btLabel->font()).height(), QFontMetrics(second->btLabel->font()).height());
+}
+
+// A contents panel's Retrieve button fits its text in the font it draws it
+// in, with as much room around it as a book just opened has: after a Save
+// that lays the window out again (and draws the text larger), and at
+// another size.
+TEST_F(SettingsWindowTest, RetrieveButtonsFitTheirTextBeforeAndAfterASave)
+{
+    program.start();
+    writeBooks({QStringLiteral("First"), QStringLiteral("Second"), QStringLiteral("Third")});
+    // The width the button leaves beside its text, after checking that the text fits.
+    const auto spare = [](const TAppPanel *p, const char *when) -> double {
+        const QPushButton *b = p->btRetrieveRV;
+        if (!b) {
+            ADD_FAILURE() << "no Retrieve button " << when;
+            return -1;
+        }
+        QStyleOptionButton opt;
+        opt.initFrom(b);
+        opt.text = b->text();
+        const QRect room = b->style()->subElementRect(QStyle::SE_PushButtonContents, &opt, b);
+        const QSizeF text = QFontMetricsF(b->font()).size(Qt::TextShowMnemonic, b->text());
+        EXPECT_LE(text.width(), room.width()) << when;
+        EXPECT_LE(text.height(), room.height()) << when;
+        EXPECT_TRUE(b->styleSheet().isEmpty()) << when; // not pushed to the start for want of room
+        return b->width() - text.width();
+    };
+
+    TAppPanel *first = openBook(QStringLiteral("First"));
+    ASSERT_TRUE(first);
+    const double opened = spare(first, "opened");
+    EXPECT_GT(opened, 10);
+
+    save();
+    EXPECT_FALSE(program.custom->isVisible());
+    EXPECT_NEAR(spare(first, "after a Save"), opened, 2);
+    TAppPanel *second = openBook(QStringLiteral("Second"));
+    ASSERT_TRUE(second);
+    EXPECT_NEAR(spare(second, "opened after a Save"), opened, 2);
+
+    saveWith(program.custom->cbManageFontSize, QStringLiteral("16"));
+    TAppPanel *third = openBook(QStringLiteral("Third"));
+    ASSERT_TRUE(third);
+    const double atSixteen = spare(third, "opened at 16");
+    EXPECT_NEAR(spare(first, "at 16"), atSixteen, 2);
+    EXPECT_NEAR(spare(second, "at 16"), atSixteen, 2);
 }
 
 TEST_F(SettingsWindowTest, TabStripsAndBarsFollowThePanelManagement)

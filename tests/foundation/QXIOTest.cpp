@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <thread>
 
 using qv::IO;
@@ -259,6 +260,32 @@ TEST(FileFacts, MissingFilesGiveFailureValues)
     EXPECT_TRUE(IO::DirExists(dir.path()));
     EXPECT_FALSE(IO::DirExists(f));
     EXPECT_EQ(IO::GetBytes(f).size(), 1234);
+}
+
+// What the system said of a file becomes the reason a load gives. The tests
+// run as root, where a file without read permission still opens: the
+// permission cases are here, the others end to end with real files too.
+TEST(FileFacts, AnUnreadableFileIsExplainedInTheSystemsWords)
+{
+    using qv::FileProbe;
+    const struct {
+        const char *name;
+        FileProbe probe;
+        const char *reason;
+    } cases[] = {
+        {"no read permission", {0, FileProbe::Regular, EACCES}, "Permission denied"},
+        {"no search permission on a folder above", {EACCES, FileProbe::Regular, 0}, "Permission denied"},
+        {"gone", {ENOENT, FileProbe::Regular, 0}, "No such file or directory"},
+        {"a link that loops", {ELOOP, FileProbe::Regular, 0}, "Too many levels of symbolic links"},
+        {"a path through a file", {ENOTDIR, FileProbe::Regular, 0}, "Not a directory"},
+        {"a folder", {0, FileProbe::Directory, 0}, "Is a directory"},
+        {"a pipe or a device", {0, FileProbe::Other, 0}, "Not a regular file"},
+        {"too many open files", {0, FileProbe::Regular, EMFILE}, "Too many open files"},
+        {"the look-up failing comes first", {ELOOP, FileProbe::Other, EACCES}, "Too many levels of symbolic links"},
+        {"a readable file", {0, FileProbe::Regular, 0}, ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(qv::UnreadableReason(c.probe), QString::fromUtf8(c.reason)) << c.name;
 }
 
 TEST(FileDelete, DeletesExactlyThePathAndForgetsIt)

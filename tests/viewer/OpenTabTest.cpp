@@ -248,7 +248,7 @@ TEST_F(OpenTabTest, ABookGoneBeforeItOpensSaysSoInItsOwnTab)
     EXPECT_EQ(viewer->TabControlLeft()->currentItem(), viewer->TabControlLeft()->item(tabs));
     EXPECT_EQ(p->findChild<QPlainTextEdit *>()->toPlainText(),
               QStringLiteral("While performing \"Reading input file\" an error occurred:\nFile ") + path +
-                  QStringLiteral(" not accessed."));
+                  QStringLiteral(" not accessed. No such file or directory."));
     EXPECT_TRUE(viewer->Books().isEmpty());
 }
 

@@ -710,12 +710,15 @@ TEST_F(ViewerTest, RetrieveButtonsFitBetweenTheirNeighbours)
     TAppPanel *p = panel(QStringLiteral("Book"), ptTreeView);
     p->btRetrieveRV = new QPushButton(QStringLiteral("Retrieve"), p->pnControl);
     p->btRetrieveRV->setGeometry(p->btMenu->x() - 40, 1, 10, 20);
+    QFont larger = viewer->ConfiguredFont(); // as a save draws it
+    larger.setPixelSize(int(viewer->fontsize(1.45)));
+    p->btRetrieveRV->setFont(larger);
     viewer->TabControlLeftResize();
     EXPECT_EQ(p->btRetrieveRV->width(), 38); // only the room up to the menu button
     p->btRetrieveRV->move(0, 1);
     viewer->TabControlLeftResize();
     QMap<QString, QSizeF> q{{QStringLiteral("Retrieve"), QSizeF()}};
-    GetSizes(viewer->ConfiguredFont(), q);
+    GetSizes(p->btRetrieveRV->font(), q); // the font it draws its text in
     const int c = int(std::ceil(viewer->fontsize(1)));
     EXPECT_EQ(p->btRetrieveRV->width(), int(q.value(QStringLiteral("Retrieve")).width()) + 2 * c);
 }

@@ -405,8 +405,9 @@ void MainWindowLayout::ManageFontChange(const FontPlan &plan, const StepMark &ma
     const Anchors barAnchors = plan.controlTop ? (Anchors(Anchor::Left) | Anchor::Top | Anchor::Right)
                                                : (Anchors(Anchor::Left) | Anchor::Right | Anchor::Bottom);
 
+    // Measured in the font the button draws it in, or the larger text outgrows it.
     QMap<QString, QSizeF> measured{{QStringLiteral("Retrieve"), QSizeF()}};
-    GetSizes(tabFont, measured);
+    GetSizes(retrieveFont, measured);
     const QSizeF retrieve = measured.value(QStringLiteral("Retrieve"));
 
     for (TabControl *tc : {v->TabControlLeft(), v->TabControlRight(), v->TabControlBottom()}) {

@@ -639,16 +639,16 @@ void TViewer::TabControlLeftResize()
 {
     if (!Configuration)
         return;
-    QFont font = ConfiguredFont();
-    QMap<QString, QSizeF> q{{QStringLiteral("Retrieve"), QSizeF()}};
-    GetSizes(font, q);
-    const double w = q.value(QStringLiteral("Retrieve")).width();
     const int c = int(std::ceil(fontsize(1)));
     for (int i = 0; i < TabControlLeft()->count(); ++i) {
         TabItem *ti = TabControlLeft()->item(i);
         auto *p = qobject_cast<TAppPanel *>(ti->tagObject());
         if (!p || !p->btRetrieveRV || !p->btMenu)
             continue;
+        // In the button's own font: a save draws it larger than the configured one.
+        QMap<QString, QSizeF> q{{QStringLiteral("Retrieve"), QSizeF()}};
+        GetSizes(p->btRetrieveRV->font(), q);
+        const double w = q.value(QStringLiteral("Retrieve")).width();
         const int room = int(std::floor(p->btMenu->x() - p->btRetrieveRV->x())) - 2;
         const int width = qMin(room, int(w) + 2 * c);
         if (width != p->btRetrieveRV->width()) {
