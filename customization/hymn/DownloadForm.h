@@ -60,8 +60,8 @@ public:
     void Offer(const QList<OfferEntry> &entries);
     // From ListingStarted until the last box is made (or ListingEnded).
     bool isListing() const { return listing_; }
-    // True once the listing begun last was stopped (the window closed);
-    // safe to ask on any thread.
+    // For the listing begun last: true once it was stopped (the window
+    // closed, or a newer listing began); safe to call on any thread.
     std::function<bool()> listingStop() const
     {
         return [flag = listingStop_] { return flag && flag->load(); };
