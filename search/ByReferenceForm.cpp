@@ -6,6 +6,7 @@
 #include "platform/core/Clock.h"
 #include "platform/net/WebClient.h"
 #include "platform/net/WebProfiles.h"
+#include "platform/ui/BusyControls.h"
 #include "platform/ui/RichView.h"
 #include "search/history/HistoryBar.h"
 #include "search/history/HistoryWindow.h"
@@ -361,25 +362,29 @@ void TByReference::btFetchClick()
     // nothing here can be started twice.
     fetching_ = true;
     cancel_ = false;
-    const QList<QWidget *> held{btFetch, btRetrieve, btRetrParallel, btClear, FetchDate};
-    for (QWidget *w : held)
-        w->setEnabled(false);
     QString answer;
     bool ok = false;
-    const QString url = lectionary::RequestUrl(LectionaryService());
-    if (!url.isEmpty()) {
-        WebOptions options = WebProfiles::lectionary(lectionary::TimeoutMs);
-        // Closing this window or the main window (which hides it) stops the
-        // call, whether the server sends bytes or none.
-        options.stop = [this] { return cancel_.load(); };
-        WebClient client(options);
-        ok = client.postForm(url, lectionary::RequestFields(sunday), answer);
+    bool stopped = false;
+    {
+        const BusyControls busy({btFetch, btRetrieve, btRetrParallel, btClear, FetchDate});
+        const QString url = lectionary::RequestUrl(LectionaryService());
+        if (!url.isEmpty()) {
+            WebOptions options = WebProfiles::lectionary(lectionary::TimeoutMs);
+            // Escape here, closing this window or the main window (which
+            // hides it) stops the call, whether the server sends bytes or none.
+            options.window = this;
+            options.stop = [this] { return cancel_.load(); };
+            WebClient client(options);
+            ok = client.postForm(url, lectionary::RequestFields(sunday), answer);
+            stopped = !ok && client.lastError() == QLatin1String("Cancelled");
+        }
     }
-    for (QWidget *w : held)
-        w->setEnabled(true);
     fetching_ = false;
-    if (cancel_.load())
-        return; // closed meanwhile: the input stays as it was
+    if (cancel_.load() || stopped) {
+        // Stopped (Escape closes the window): the input stays as it was.
+        RetrieveEnable();
+        return;
+    }
 
     const bool inputEmpty = DeHTML(GetRVText(Memo1)).trimmed().isEmpty();
     QStringList lines;

@@ -18,6 +18,8 @@
 #include <QFileInfo>
 #include <QFont>
 #include <QHBoxLayout>
+#include <QHideEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -298,6 +300,36 @@ TDownload::~TDownload()
 {
     if (cancel_)
         *cancel_ = true;
+    if (listingStop_)
+        *listingStop_ = true;
+}
+
+void TDownload::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        btCancelClick();
+        return;
+    }
+    TBase::keyPressEvent(event);
+}
+
+void TDownload::hideEvent(QHideEvent *event)
+{
+    // Closed, or hidden with the main window: a download and a listing end
+    // here; being minimized ends nothing.
+    if (!event->spontaneous()) {
+        if (running_ && cancel_ && !*cancel_) {
+            *cancel_ = true;
+            lbStatus->setText(QStringLiteral("Cancelling..."));
+        }
+        // The list's own fill (its call over) goes on while hidden.
+        if (listing_ && fill_.isEmpty()) {
+            if (listingStop_)
+                *listingStop_ = true;
+            ListingEnded(QStringLiteral("Cancelled"));
+        }
+    }
+    TBase::hideEvent(event);
 }
 
 QList<QCheckBox *> TDownload::offerBoxes() const
@@ -382,6 +414,9 @@ void TDownload::ListingStarted()
 {
     ClearOffers();
     listing_ = true;
+    if (listingStop_)
+        *listingStop_ = true; // one listing at a time: what an older one brings is left
+    listingStop_ = std::make_shared<std::atomic_bool>(false);
     btDownload->setEnabled(false);
     lbStatus->setText(QStringLiteral("Retrieving file list"));
     lbStatus->show();

@@ -60,6 +60,12 @@ public:
     void Offer(const QList<OfferEntry> &entries);
     // From ListingStarted until the last box is made (or ListingEnded).
     bool isListing() const { return listing_; }
+    // For the listing begun last: true once it was stopped (the window
+    // closed, or a newer listing began); safe to call on any thread.
+    std::function<bool()> listingStop() const
+    {
+        return [flag = listingStop_] { return flag && flag->load(); };
+    }
     QList<QCheckBox *> offerBoxes() const;
     // The download bar of a book's box (made on first use, hidden).
     static QProgressBar *barOf(QCheckBox *box);
@@ -98,6 +104,11 @@ Q_SIGNALS:
     // The offer list is complete (or the listing ended without offers).
     void listingEnded();
 
+protected:
+    // Escape is Cancel; closing the window stops what it waits for.
+    void keyPressEvent(QKeyEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
 private:
     struct Job {
         QPointer<QCheckBox> box;
@@ -124,6 +135,7 @@ private:
 
     // The listing being filled: what is left to make and where it goes.
     bool listing_ = false;
+    std::shared_ptr<std::atomic_bool> listingStop_;
     QList<OfferEntry> fill_;
     qsizetype fillNext_ = 0;
     QWidget *fillPage_ = nullptr;

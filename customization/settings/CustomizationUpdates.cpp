@@ -14,6 +14,7 @@
 #include "platform/core/Threads.h"
 #include "platform/net/WebClient.h"
 #include "platform/net/WebProfiles.h"
+#include "platform/ui/BusyControls.h"
 #include "platform/ui/InputGuards.h"
 #include "platform/ui/Services.h"
 #include "viewer/main/ViewerClock.h"
@@ -30,6 +31,7 @@
 #include <QSaveFile>
 
 #include <exception>
+#include <functional>
 #include <memory>
 
 namespace qv {
@@ -42,9 +44,15 @@ void repaintLabels()
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
-bool fetchListText(const QString &url, QString &text, QString *error)
+// stop: true ends the call ("Cancelled"); window: the window that waits
+// when the call is made on the main thread.
+bool fetchListText(const QString &url, QString &text, QString *error, std::function<bool()> stop = {},
+                   QObject *window = nullptr)
 {
-    WebClient client(WebProfiles::serverList());
+    WebOptions options = WebProfiles::serverList();
+    options.stop = std::move(stop);
+    options.window = window;
+    WebClient client(options);
     const bool ok = client.getText(url, text);
     if (!ok && error)
         *error = client.lastError();
@@ -90,12 +98,19 @@ void TCustomization::btHYXUpdateClick()
     }
     const QString base = UpdateServerBase();
     QStringList failed;
+    // Escape here, or closing this window (the main window's close hides
+    // it), ends the call at once; being minimized does not.
+    const QPointer<TCustomization> self(this);
+    const bool shown = isVisible();
+    const auto gone = [self, shown] { return !self || (shown && !self->isVisible()); };
+    bool stopped = false;
     auto fetch = [&](const QString &name) {
         lbLinks_License->setText(QStringLiteral("Get ") + name);
         repaintLabels();
         QString text;
         QString error;
-        if (!fetchListText(base + name, text, &error)) {
+        if (!fetchListText(base + name, text, &error, gone, this)) {
+            stopped = error == QLatin1String("Cancelled");
             failed << name + QStringLiteral(": ") + error;
             return false;
         }
@@ -105,11 +120,29 @@ void TCustomization::btHYXUpdateClick()
         }
         return true;
     };
-    const bool license = fetch(QStringLiteral("HYX_License.csv"));
-    const bool links = fetch(QStringLiteral("HYX_Links.txt"));
+    bool license = false;
+    bool links = false;
+    {
+        // One round per click: the button is off until both lists are in.
+        const BusyControls busy({btHYXUpdate});
+        license = fetch(QStringLiteral("HYX_License.csv"));
+        // A list that came whole is kept; a window that went asks no more.
+        stopped = stopped || gone();
+        links = !stopped && fetch(QStringLiteral("HYX_Links.txt"));
+    }
+    if (!self)
+        return;
     // The main window's close cut the fetch short: nothing to report to a program that ends.
     if (port_ && port_->closing())
         return;
+    if (stopped || gone()) {
+        // Said in the window while it is there; a window that went shows nothing for it.
+        if (gone())
+            showTime(lbLinks_License, LastExternals);
+        else
+            lbLinks_License->setText(QStringLiteral("Cancelled"));
+        return;
+    }
     if (!license || !links || !Configuration || !Configuration->LastUpdtCk) {
         // The label shows the last update again; what failed is said once.
         showTime(lbLinks_License, LastExternals);
@@ -176,20 +209,23 @@ void TCustomization::btAvailableClick()
     const QList<QPair<QString, QString>> known = BookDesc;
     const QPointer<TCustomization> self(this);
     const QPointer<TDownload> window(d);
-    startWorker([self, window, url, record, folders, known] {
+    // Closing the download window stops the listing: its call, the offers'
+    // preparation, and what it would store.
+    const std::function<bool()> stop = d->listingStop();
+    startWorker([self, window, url, record, folders, known, stop] {
         auto l = std::make_shared<Listing>();
         QString list;
-        l->fetched = fetchListText(url, list, &l->error);
+        l->fetched = fetchListText(url, list, &l->error, stop);
         if (l->fetched) {
             l->books = updates::StoredBookList(list);
             // The hints come from the list just read when the record takes it.
             l->descriptions = record ? options::BookDescriptions(l->books) : known;
             l->offers = TDownload::PrepareOffers(
                 bookupdates::BooksToOffer(bookupdates::BookListOffers(list), folders, existingFileSize),
-                l->descriptions, [] { return isQuitting(); });
+                l->descriptions, [stop] { return isQuitting() || stop(); });
         }
-        queueOnMainThread([self, window, url, l] {
-            if (!window)
+        queueOnMainThread([self, window, url, l, stop] {
+            if (!window || stop())
                 return;
             if (!l->fetched) {
                 // Not "Nothing to download": the list was not read, and the record keeps what it knew.

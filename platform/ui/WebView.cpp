@@ -46,8 +46,13 @@ public:
     void load(const QUrl &url) override
     {
         url_ = url;
+        const quint64 mine = ++loads_;
         QString html, error;
         const bool ok = fetch_ && fetch_(url, html, error);
+        // A link clicked while the fetch waited loaded its own page meanwhile:
+        // that page stays.
+        if (mine != loads_)
+            return;
         if (ok) {
             browser_->setHtml(html);
         } else {
@@ -64,6 +69,7 @@ private:
     WebPageFetch fetch_;
     QTextBrowser *browser_ = nullptr;
     QUrl url_;
+    quint64 loads_ = 0; // loads begun
 };
 
 } // namespace

@@ -8,6 +8,7 @@
 // of the close benchmark, not a check here.
 #include "tests/app/StartupFixture.h"
 
+#include "book/render/LinkRules.h"
 #include "book/writer/BookWriter.h"
 #include "customization/hymn/DownloadForm.h"
 #include "customization/hymn/PlayTimeScan.h"
@@ -16,6 +17,7 @@
 #include "customization/tools/inspect/InspectDumpView.h"
 #include "customization/tools/inspect/InspectFile.h"
 #include "customization/tools/inspect/InspectThread.h"
+#include "foundation/Configuration.h"
 #include "foundation/ProgramFolders.h"
 #include "foundation/QXINIFiles.h"
 #include "foundation/QXIO.h"
@@ -34,6 +36,8 @@
 #include "viewer/main/QuorvRV.h"
 #include "viewer/main/ViewerTestAccess.h"
 #include "viewer/open/OpenTab.h"
+#include "viewer/reading/ViewerBookHost.h"
+#include "viewer/updates/StatusCheck.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -197,6 +201,12 @@ TEST_F(CloseStopsJobsTest, AWebRequestOnTheMainThreadEndsAtTheClose)
              EXPECT_FALSE(QFileInfo::exists(HomePath + QStringLiteral("/HYX_License.csv")));
              EXPECT_FALSE(QFileInfo::exists(HomePath + QStringLiteral("/HYX_Links.txt")));
          }},
+        {"a web tab's page from a stalled server", "/page.html", false,
+         [] {
+             Configuration->UseEdge = false; // the light viewer, which fetches the page on the main thread
+             BookHostOf(*Viewer).OpenURL(UpdateServerBase() + QStringLiteral("page.html"), links::OpenType::otLogic);
+         },
+         nullptr},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);

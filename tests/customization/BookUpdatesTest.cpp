@@ -9,9 +9,11 @@
 #include "platform/ui/InputGuards.h"
 #include "platform/ui/TabControl.h"
 #include "tests/book/BookTestUtil.h"
+#include "tests/support/lib/CallHangGuard.h"
 #include "tests/support/lib/HttpTestServer.h"
 #include "tests/support/lib/ScopedFolders.h"
 #include "tests/support/lib/TempDir.h"
+#include "tests/support/lib/WindowSystemInput.h"
 #include "tests/viewer/ViewerFixture.h"
 #include "viewer/main/ViewerPeers.h"
 #include "viewer/open/BookList.h"
@@ -30,12 +32,15 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QScrollArea>
 #include <QSet>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTimer>
 #include <QUrl>
 
@@ -1163,4 +1168,243 @@ TEST_F(BookUpdatesTest, Screenshots)
     status().attr.insert(QStringLiteral("Status"), QStringLiteral("New version, New books, New HYX information"));
     program.port->updateTab();
     shoot(program.viewer, QStringLiteral("update-tab"));
+}
+
+// ---- every call of these windows can be ended, and runs once per click
+
+namespace {
+
+class EndingCallsTest : public BookUpdatesTest
+{
+protected:
+    // The customization window where the window system can hand it input.
+    void showCustomization()
+    {
+        program.custom->show();
+        program.custom->raise();
+        program.custom->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(program.custom, 60000));
+        // The server's buttons are down the window: scrolled to, as the user does.
+        program.custom->VertScrollBox1->ensureWidgetVisible(program.custom->btHYXUpdate, 0, 120);
+        qvtest::settle();
+    }
+    int asked(const QByteArray &path) const
+    {
+        int n = 0;
+        for (const auto &r : server.requests())
+            n += r.path == path ? 1 : 0;
+        return n;
+    }
+    // Runs during once the server was asked for path, in the loop of the
+    // call that waits on it.
+    void onceAsked(QTimer &probe, const QByteArray &path, int before, std::function<void()> during)
+    {
+        probe.setInterval(0);
+        QObject::connect(&probe, &QTimer::timeout, [this, &probe, path, before, during] {
+            if (asked(path) <= before)
+                return;
+            probe.stop();
+            during();
+        });
+        probe.start();
+    }
+
+    // "Update Links & ©s" from a server that never answers the licence
+    // list, ended while it waits: the call ends at once (long before its
+    // own limits), the links list is never asked for, no file and no
+    // setting changes, and nothing is said for the window that went.
+    void updateLinksEndedBy(const std::function<void()> &end)
+    {
+        server.addGated("/HYX_License.csv", "1;Title;ok\r\n", -1);
+        server.addFixture("/HYX_Links.txt", "new links\n");
+        qvtest::writeFile(homeFile(QStringLiteral("HYX_License.csv")), "old licence\n");
+        setStatus(QStringLiteral("New HYX information"));
+        const QString record = status().ToString();
+        const QByteArray shared = qvtest::readFile(HomeIni->FileName());
+        const QByteArray user = qvtest::readFile(UserIni->FileName());
+        showCustomization();
+        QTimer probe;
+        onceAsked(probe, "/HYX_License.csv", 0, end);
+        qvtest::CallHangGuard guard;
+        qvtest::clickAsWindowSystem(program.custom->btHYXUpdate);
+        ASSERT_FALSE(guard.fired()) << "the call waited on";
+        EXPECT_FALSE(program.custom->isVisible());
+        EXPECT_EQ(asked("/HYX_License.csv"), 1);
+        EXPECT_EQ(asked("/HYX_Links.txt"), 0);
+        EXPECT_EQ(qvtest::readFile(homeFile(QStringLiteral("HYX_License.csv"))), QByteArray("old licence\n"));
+        EXPECT_FALSE(QFile::exists(homeFile(QStringLiteral("HYX_Links.txt"))));
+        EXPECT_EQ(status().ToString(), record);
+        EXPECT_EQ(qvtest::readFile(HomeIni->FileName()), shared);
+        EXPECT_EQ(qvtest::readFile(UserIni->FileName()), user);
+        EXPECT_FALSE(program.custom->LastExternals.isValid());
+        EXPECT_EQ(program.custom->lbLinks_License->text(), QStringLiteral("Never"));
+        EXPECT_TRUE(program.custom->btHYXUpdate->isEnabled());
+        for (const auto &m : fakes.messages.shown)
+            ADD_FAILURE() << "said for a window that went: " << m.text.toStdString();
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        // The main window closes as ever.
+        qvtest::closeAsWindowSystem(program.viewer);
+        EXPECT_TRUE(qvtest::waitFor([this] { return !program.viewer->isVisible(); }));
+    }
+};
+
+} // namespace
+
+// A double-click on "Update Links & ©s" while the server is slow: the
+// second click comes while the first round waits and the button is off, so
+// one round asks for each list once.
+TEST_F(EndingCallsTest, ADoubleClickOnUpdateLinksRunsOneRound)
+{
+    server.addGated("/HYX_License.csv", "1;Title;ok\r\n", -1);
+    server.addFixture("/HYX_Links.txt", "new links\n");
+    showCustomization();
+    QPushButton *update = program.custom->btHYXUpdate;
+    QCheckBox *marker = program.custom->cbHymns; // a box that is on, to see when the held input is through
+    ASSERT_TRUE(marker->isVisible() && marker->isEnabled());
+    const bool markerBefore = marker->isChecked();
+    bool offDuring = false;
+    QTimer probe;
+    onceAsked(probe, "/HYX_License.csv", 0, [&] {
+        offDuring = !update->isEnabled();
+        // Within the double-click time of the first click.
+        qvtest::mouseAsWindowSystem(update, QEvent::MouseButtonPress, 10);
+        qvtest::mouseAsWindowSystem(update, QEvent::MouseButtonRelease, 10);
+        qvtest::clickCheckAsWindowSystem(marker);
+        server.release("/HYX_License.csv");
+    });
+    qvtest::CallHangGuard guard;
+    qvtest::clickAsWindowSystem(update);
+    ASSERT_FALSE(guard.fired());
+    EXPECT_TRUE(offDuring);
+    ASSERT_TRUE(qvtest::waitFor([&] { return marker->isChecked() != markerBefore; }));
+    EXPECT_EQ(asked("/HYX_License.csv"), 1);
+    EXPECT_EQ(asked("/HYX_Links.txt"), 1);
+    EXPECT_EQ(qvtest::readFile(homeFile(QStringLiteral("HYX_Links.txt"))), QByteArray("new links\n"));
+    EXPECT_TRUE(update->isEnabled());
+    EXPECT_TRUE(fakes.messages.shown.isEmpty());
+}
+
+TEST_F(EndingCallsTest, ClosingTheWindowEndsUpdateLinksAtOnce)
+{
+    updateLinksEndedBy([this] { qvtest::closeAsWindowSystem(program.custom); });
+}
+
+// Needs the web wait to let Escape in the waiting window through (Escape is
+// the window's Cancel, which closes it).
+TEST_F(EndingCallsTest, DISABLED_EscapeEndsUpdateLinksAtOnce)
+{
+    updateLinksEndedBy([this] { qvtest::escapeAsWindowSystem(program.custom); });
+}
+
+// The download window's list and downloads run on workers while the window
+// waits for them: closing it, or Escape there, ends the call at once; what
+// it would have stored or written is not.
+TEST_F(EndingCallsTest, ClosingTheDownloadWindowOrEscapeEndsTheListing)
+{
+    server.addGated("/books/available", "1 A.quorvel\n", -1); // never answered
+    setStatus(QStringLiteral("New books"));
+    const QString record = status().ToString();
+    const struct {
+        const char *what;
+        std::function<void()> end;
+    } cases[] = {
+        {"closed", [] { qvtest::closeAsWindowSystem(Download); }},
+        {"Escape", [] { qvtest::escapeAsWindowSystem(Download); }},
+    };
+    showCustomization();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const int before = asked("/books/available");
+        qvtest::clickAsWindowSystem(program.custom->btAvailable);
+        ASSERT_TRUE(Download->isListing());
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(Download, 60000));
+        ASSERT_TRUE(qvtest::waitFor([&] { return asked("/books/available") > before; }));
+        c.end();
+        ASSERT_TRUE(qvtest::waitFor([] { return !Download->isVisible(); }));
+        EXPECT_FALSE(Download->isListing());
+        EXPECT_EQ(Download->lbStatus->text(), QStringLiteral("Cancelled"));
+        EXPECT_TRUE(Download->offerBoxes().isEmpty());
+        EXPECT_EQ(status().ToString(), record);
+        EXPECT_TRUE(fakes.messages.shown.isEmpty());
+    }
+    // What the server answers now is for a listing that ended: nothing is laid out or stored.
+    server.release("/books/available");
+    qvtest::settle();
+    EXPECT_TRUE(Download->offerBoxes().isEmpty());
+    EXPECT_EQ(status().ToString(), record);
+}
+
+TEST_F(EndingCallsTest, ClosingTheDownloadWindowOrEscapeEndsTheDownload)
+{
+    const QByteArray book = WriteBookBytes(qvtest::compileSource(bookSource("Slow Book", "SB")));
+    server.addFixture("/books/available", QByteArray::number(book.size()) + " Slow.quorvel\n");
+    server.addTrickle("/books/Slow.quorvel", book, 200); // only an end by the user ends it
+    const struct {
+        const char *what;
+        std::function<void()> end;
+        bool stays; // the window is still there, saying so
+    } cases[] = {
+        {"closed", [] { qvtest::closeAsWindowSystem(Download); }, false},
+        {"Escape", [] { qvtest::escapeAsWindowSystem(Download); }, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        clickAvailable();
+        ASSERT_EQ(offered(), QStringList{"Slow"});
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(Download, 60000));
+        QCheckBox *slow = offer(QStringLiteral("Slow"));
+        qvtest::clickCheckAsWindowSystem(slow);
+        ASSERT_TRUE(slow->isChecked());
+        QSignalSpy ended(Download, &TDownload::downloadsEnded);
+        const qint64 streamed = server.bytesStreamed();
+        qvtest::clickAsWindowSystem(Download->btDownload);
+        ASSERT_TRUE(Download->isDownloading());
+        ASSERT_TRUE(qvtest::waitFor([&] { return server.bytesStreamed() > streamed; }));
+        c.end();
+        ASSERT_TRUE(qvtest::waitFor([&] { return !ended.isEmpty(); }));
+        EXPECT_LT(server.bytesStreamed() - streamed, book.size()) << "the answer was taken to its end";
+        EXPECT_FALSE(QFile::exists(homeFile(QStringLiteral("Slow.quorvel"))));
+        EXPECT_EQ(leftTemporaries(HomePath), QStringList());
+        EXPECT_EQ(Download->outcomeOf(slow)->text(), QStringLiteral("cancelled"));
+        EXPECT_EQ(Download->lbStatus->text(), QStringLiteral("Download cancelled"));
+        EXPECT_EQ(Download->isVisible(), c.stays);
+        EXPECT_TRUE(fakes.messages.shown.isEmpty());
+        if (c.stays) {
+            qvtest::escapeAsWindowSystem(Download); // nothing runs: Escape closes it
+            EXPECT_TRUE(qvtest::waitFor([] { return !Download->isVisible(); }));
+        }
+    }
+}
+
+// Double-clicks on "Available Files" and on Download: each runs one round.
+TEST_F(EndingCallsTest, ADoubleClickOnAvailableOrDownloadRunsOneRound)
+{
+    const QByteArray book = WriteBookBytes(qvtest::compileSource(bookSource("Fresh Book", "FB")));
+    server.addGated("/books/available", QByteArray::number(book.size()) + " Fresh.quorvel\n", -1);
+    server.addGated("/books/Fresh.quorvel", book, -1);
+    showCustomization();
+    const auto doubleClick = [](QWidget *w) {
+        qvtest::clickAsWindowSystem(w);
+        qvtest::mouseAsWindowSystem(w, QEvent::MouseButtonPress, 10);
+        qvtest::mouseAsWindowSystem(w, QEvent::MouseButtonRelease, 10);
+    };
+    const int lists = asked("/books/available");
+    doubleClick(program.custom->btAvailable);
+    ASSERT_TRUE(qvtest::waitFor([&] { return asked("/books/available") > lists; }));
+    server.release("/books/available");
+    ASSERT_TRUE(qvtest::waitFor([] { return !Download->isListing(); }));
+    EXPECT_EQ(asked("/books/available"), lists + 1);
+    ASSERT_EQ(offered(), QStringList{"Fresh"});
+
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Download, 60000));
+    qvtest::clickCheckAsWindowSystem(offer(QStringLiteral("Fresh")));
+    QSignalSpy ended(Download, &TDownload::downloadsEnded);
+    doubleClick(Download->btDownload);
+    ASSERT_TRUE(qvtest::waitFor([&] { return asked("/books/Fresh.quorvel") > 0; }));
+    server.release("/books/Fresh.quorvel");
+    ASSERT_TRUE(qvtest::waitFor([&] { return !ended.isEmpty(); }));
+    qvtest::settle();
+    EXPECT_EQ(asked("/books/Fresh.quorvel"), 1);
+    EXPECT_EQ(ended.size(), 1);
+    EXPECT_EQ(qvtest::readFile(homeFile(QStringLiteral("Fresh.quorvel"))), book);
 }

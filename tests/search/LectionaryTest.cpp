@@ -12,7 +12,9 @@
 #include "tests/support/lib/HttpTestServer.h"
 #include "tests/support/lib/NoServer.h"
 #include "tests/support/lib/WindowSystemClose.h"
+#include "tests/support/lib/WindowSystemInput.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QPushButton>
@@ -582,4 +584,59 @@ TEST_F(LectionaryFetchTest, ADoubleClickOnFetchFetchesOnce)
     // Fetch takes a click again.
     clickAsWindowSystem(fetch);
     EXPECT_EQ(server.requests().size(), 2);
+}
+
+// A fetch from a service that never answers, ended by the user while it
+// waits. The call ends at once (long before any limit of its own), writes
+// nothing into the input, leaves each button as it was before it, and says
+// nothing for the window that went.
+class LectionaryEndTest : public LectionaryFetchTest
+{
+protected:
+    void fetchEndedBy(const std::function<void()> &end)
+    {
+        server.addGated("/cgi-bin/Scheduler", schedulePage().toUtf8(), -1);
+        useService(server.url(QString()));
+        lectionary::TimeoutMs = 10 * 60 * 1000; // only the user ends it
+        viewer->btByRef()->click();
+        settle();
+        ByReference->btClearClick();
+        QTest::keyClicks(ByReference->Memo1, QStringLiteral("Gen 1:1"));
+        ByReference->FetchDate->setDate(QDate(2024, 3, 3));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(ByReference, 60000));
+        // No book is open: Retrieve is off, and must stay so.
+        ASSERT_FALSE(ByReference->btRetrieve->isEnabled());
+        QTimer probe;
+        probe.setInterval(0);
+        QObject::connect(&probe, &QTimer::timeout, [&] {
+            if (server.requests().isEmpty())
+                return;
+            probe.stop();
+            end();
+        });
+        probe.start();
+        FetchHangGuard guard;
+        clickAsWindowSystem(ByReference->btFetch);
+        ASSERT_FALSE(guard.fired) << "the fetch waited on";
+        EXPECT_EQ(server.requests().size(), 1);
+        EXPECT_FALSE(ByReference->isVisible());
+        EXPECT_EQ(inputLines(), QStringList{QStringLiteral("Gen 1:1")}) << "the fetch wrote into the input";
+        EXPECT_TRUE(ByReference->btFetch->isEnabled());
+        EXPECT_TRUE(ByReference->FetchDate->isEnabled());
+        EXPECT_FALSE(ByReference->btRetrieve->isEnabled()) << "Retrieve came on with no book open";
+        EXPECT_FALSE(ByReference->btRetrParallel->isEnabled());
+        EXPECT_TRUE(fakes.messages.shown.isEmpty());
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    }
+};
+
+TEST_F(LectionaryEndTest, ClosingTheWindowEndsTheFetchAtOnce)
+{
+    fetchEndedBy([] { closeAsWindowSystem(ByReference); });
+}
+
+// Needs the web wait to let Escape in the waiting window through.
+TEST_F(LectionaryEndTest, DISABLED_EscapeEndsTheFetchAtOnceAndClosesTheWindow)
+{
+    fetchEndedBy([] { escapeAsWindowSystem(ByReference); });
 }

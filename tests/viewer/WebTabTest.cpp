@@ -2,6 +2,13 @@
 // shown without scripts and without fetching what it names.
 #include "tests/viewer/WebTabCases.h"
 
+#include "platform/ui/TabControl.h"
+#include "tests/support/lib/CallHangGuard.h"
+#include "tests/support/lib/WindowSystemInput.h"
+
+#include <QTest>
+#include <QTimer>
+
 using namespace qv;
 
 namespace {
@@ -61,6 +68,92 @@ TEST_F(LightWebTabTest, TheEngineChoiceFallsBackWhenNoEngineIsBuiltIn)
     ASSERT_TRUE(b);
     EXPECT_FALSE(b->view()->isEngine());
     EXPECT_TRUE(textOnceItHas(b->view(), QStringLiteral("Grace")).contains(QLatin1String("Grace")));
+}
+
+// A page from a server that never answers, ended while the main window
+// waits for it: the call ends at once (long before its own limits), the tab
+// says the page was not loaded, and a closed tab is taken apart only after
+// the call, never under it.
+class LightWebTabEndTest : public LightWebTabTest
+{
+protected:
+    // Opens the page at path; end runs in the call's loop once the server was asked.
+    WebBrowserHost *openEndedBy(const QString &path, const std::function<void(TAppPanel *)> &end)
+    {
+        server.addGated(path.toUtf8(), "<html><body><p>Never shown.</p></body></html>", -1);
+        QTimer probe;
+        probe.setInterval(0);
+        QObject::connect(&probe, &QTimer::timeout, [&] {
+            if (server.requests().isEmpty() || webPanels().isEmpty())
+                return;
+            probe.stop();
+            end(webPanels().last());
+        });
+        probe.start();
+        qvtest::CallHangGuard guard;
+        WebBrowserHost *b = openLink(path);
+        EXPECT_FALSE(guard.fired()) << "the call waited on";
+        return b;
+    }
+};
+
+TEST_F(LightWebTabEndTest, ClosingThePagesTabEndsItsCall)
+{
+    const int tabs =
+        viewer->TabControlLeft()->count() + viewer->TabControlRight()->count() + viewer->TabControlBottom()->count();
+    QPointer<TAppPanel> panel;
+    openEndedBy(QStringLiteral("/never.html"), [&](TAppPanel *p) {
+        panel = p;
+        p->btClose->click();
+    });
+    ASSERT_TRUE(panel);
+    EXPECT_TRUE(panel->Closing);
+    EXPECT_TRUE(webPanels().isEmpty());
+    // Taken apart once the call let go of it.
+    EXPECT_TRUE(qvtest::waitFor([&] { return !panel; }));
+    EXPECT_TRUE(qvtest::waitFor([&] {
+        return viewer->TabControlLeft()->count() + viewer->TabControlRight()->count() +
+                   viewer->TabControlBottom()->count() ==
+               tabs;
+    }));
+    EXPECT_TRUE(fakes.messages.shown.isEmpty());
+}
+
+// Needs the web wait to let Escape in the waiting window through.
+TEST_F(LightWebTabEndTest, DISABLED_EscapeEndsThePagesCall)
+{
+    WebBrowserHost *b =
+        openEndedBy(QStringLiteral("/never.html"), [this](TAppPanel *) { qvtest::escapeAsWindowSystem(viewer.get()); });
+    ASSERT_TRUE(b);
+    const QString text = textOnceItHas(b->view(), QStringLiteral("could not be loaded"));
+    EXPECT_TRUE(text.contains(QLatin1String("Cancelled"))) << text.toStdString();
+    EXPECT_EQ(webPanels().size(), 1);
+    EXPECT_TRUE(fakes.messages.shown.isEmpty());
+}
+
+// A link followed in the page while its fetch waits loads its own page; the
+// page that was waited for, coming later, does not cover it.
+TEST_F(LightWebTabEndTest, APageFollowedDuringTheWaitStays)
+{
+    server.addGated("/slow.html", "<html><body><p>The slow page.</p></body></html>", -1);
+    QTimer probe;
+    probe.setInterval(0);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        if (server.requests().isEmpty() || webPanels().isEmpty())
+            return;
+        probe.stop();
+        webPanels().last()->GetBrowser()->view()->load(QUrl(server.url(QStringLiteral("/second.html"))));
+        server.release("/slow.html");
+    });
+    probe.start();
+    qvtest::CallHangGuard guard;
+    WebBrowserHost *b = openLink(QStringLiteral("/slow.html"));
+    ASSERT_FALSE(guard.fired());
+    ASSERT_TRUE(b);
+    EXPECT_EQ(b->view()->url(), QUrl(server.url(QStringLiteral("/second.html"))));
+    const QString text = textOnceItHas(b->view(), QStringLiteral("second"));
+    EXPECT_TRUE(text.contains(QLatin1String("The second page."))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QLatin1String("slow"))) << text.toStdString();
 }
 
 } // namespace

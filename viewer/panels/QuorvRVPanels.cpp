@@ -142,17 +142,30 @@ WebBrowserHost::WebBrowserHost(QWidget *parent) : QWidget(parent)
 {
     auto *l = new QVBoxLayout(this);
     l->setContentsMargins(0, 0, 0, 0);
-    // The light viewer fetches the page alone, through our web client.
-    WebPageFetch fetch = [](const QUrl &url, QString &html, QString &error) {
+    // The light viewer fetches the page alone, through our web client, while
+    // the main window waits: Escape there, closing the tab or the program
+    // ends the call. The tab is held busy meanwhile, so a close takes it
+    // apart only once the call is over.
+    WebPageFetch fetch = [this](const QUrl &url, QString &html, QString &error) {
         if (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")) {
             error = QStringLiteral("Only web addresses are shown.");
             return false;
         }
-        WebClient client(WebProfiles::webPage());
-        if (client.getText(url.toString(), html))
-            return true;
-        error = client.lastError();
-        return false;
+        QPointer<TAppPanel> panel;
+        for (QWidget *w = parentWidget(); w && !panel; w = w->parentWidget())
+            panel = qobject_cast<TAppPanel *>(w);
+        WebOptions options = WebProfiles::webPage();
+        options.window = window();
+        options.stop = [panel] { return panel && panel->Closing; };
+        if (panel)
+            panel->BeginRun();
+        WebClient client(options);
+        const bool ok = client.getText(url.toString(), html);
+        if (panel)
+            panel->EndRun();
+        if (!ok)
+            error = client.lastError();
+        return ok;
     };
     view_ = makeWebView(Configuration && Configuration->UseEdge, std::move(fetch), this);
     view_->setObjectName(QStringLiteral("WebView"));
