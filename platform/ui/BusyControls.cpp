@@ -39,12 +39,13 @@ BusyControls::BusyControls(const QList<QObject *> &controls)
     for (QObject *c : controls) {
         if (!c || !isOn(c))
             continue;
-        if (holds(c, focus) && !parked_) {
-            // Qt would hand the focus on to the next control; the window
-            // keeps it instead, where Space or Enter starts nothing.
+        if (holds(c, focus) && !focus_) {
+            // Qt would hand the focus on to the next control; no widget
+            // takes it instead, so keys go to the window itself, where Space
+            // or Enter starts nothing.
             focus_ = focus;
-            parked_ = focus->window();
-            parked_->setFocus(Qt::OtherFocusReason);
+            window_ = focus->window();
+            focus->clearFocus();
         }
         turnedOff_.append(c);
         setOn(c, false);
@@ -56,7 +57,7 @@ BusyControls::~BusyControls()
     for (const QPointer<QObject> &c : turnedOff_)
         if (c)
             setOn(c, true);
-    if (focus_ && parked_ && QApplication::focusWidget() == parked_ && focus_->isEnabled())
+    if (focus_ && window_ && !window_->focusWidget() && focus_->isEnabled())
         focus_->setFocus(Qt::OtherFocusReason);
 }
 

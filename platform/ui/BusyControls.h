@@ -1,8 +1,9 @@
 #pragma once
 // The controls that start a job are off while it runs, so each click starts
-// one round. A control that had the focus keeps it in the user's eyes: the
-// focus waits on its window meanwhile (where a key does nothing) instead of
-// moving on to the next control, and comes back at the end.
+// one round. A control that had the focus keeps it in the user's eyes: no
+// widget of its window has the focus meanwhile (a key goes to the window,
+// where it does nothing) instead of it moving on to the next control, and it
+// comes back at the end.
 #include <QList>
 #include <QPointer>
 
@@ -25,7 +26,7 @@ public:
 private:
     QList<QPointer<QObject>> turnedOff_;
     QPointer<QWidget> focus_;  // had the focus before
-    QPointer<QWidget> parked_; // the window that holds it meanwhile
+    QPointer<QWidget> window_; // its window
 };
 
 } // namespace qv

@@ -1289,9 +1289,9 @@ TEST_F(EndingCallsTest, ClosingTheWindowEndsUpdateLinksAtOnce)
     updateLinksEndedBy([this] { qvtest::closeAsWindowSystem(program.custom); });
 }
 
-// Needs the web wait to let Escape in the waiting window through (Escape is
-// the window's Cancel, which closes it).
-TEST_F(EndingCallsTest, DISABLED_EscapeEndsUpdateLinksAtOnce)
+// Escape in the waiting window ends the round at once (Escape is the
+// window's Cancel, which closes it).
+TEST_F(EndingCallsTest, EscapeEndsUpdateLinksAtOnce)
 {
     updateLinksEndedBy([this] { qvtest::escapeAsWindowSystem(program.custom); });
 }

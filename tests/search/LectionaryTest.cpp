@@ -635,8 +635,8 @@ TEST_F(LectionaryEndTest, ClosingTheWindowEndsTheFetchAtOnce)
     fetchEndedBy([] { closeAsWindowSystem(ByReference); });
 }
 
-// Needs the web wait to let Escape in the waiting window through.
-TEST_F(LectionaryEndTest, DISABLED_EscapeEndsTheFetchAtOnceAndClosesTheWindow)
+// Escape in the waiting window ends the call at once, then closes the window as it always does.
+TEST_F(LectionaryEndTest, EscapeEndsTheFetchAtOnceAndClosesTheWindow)
 {
     fetchEndedBy([] { escapeAsWindowSystem(ByReference); });
 }

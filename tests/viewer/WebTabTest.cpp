@@ -119,8 +119,8 @@ TEST_F(LightWebTabEndTest, ClosingThePagesTabEndsItsCall)
     EXPECT_TRUE(fakes.messages.shown.isEmpty());
 }
 
-// Needs the web wait to let Escape in the waiting window through.
-TEST_F(LightWebTabEndTest, DISABLED_EscapeEndsThePagesCall)
+// Escape in the main window, which waits for the page, ends its call.
+TEST_F(LightWebTabEndTest, EscapeEndsThePagesCall)
 {
     WebBrowserHost *b =
         openEndedBy(QStringLiteral("/never.html"), [this](TAppPanel *) { qvtest::escapeAsWindowSystem(viewer.get()); });
