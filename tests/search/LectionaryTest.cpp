@@ -640,3 +640,88 @@ TEST_F(LectionaryEndTest, EscapeEndsTheFetchAtOnceAndClosesTheWindow)
 {
     fetchEndedBy([] { escapeAsWindowSystem(ByReference); });
 }
+
+// Input given during a fetch, as the window system hands it over, acts as
+// it would have when it was given, or not at all: a click on the box and a
+// click on the History label after it toggle the box once; Alt+F again,
+// with Fetch off, fetches nothing more and types nothing; Enter, with
+// Retrieve off, retrieves nothing; Space, with Fetch off and once its
+// focus, toggles nothing, and the focus is back on Fetch afterwards.
+TEST_F(LectionaryFetchTest, InputDuringAFetchActsAsGivenOrNotAtAll)
+{
+    enum class Start { Click, AltF };
+    struct Case {
+        const char *what;
+        Start start;
+        std::function<void()> during;
+        bool boxToggles;
+        bool focusOnFetch; // afterwards; a click elsewhere takes it there
+    };
+    const auto alt = [](int key) {
+        QWindow *window = ByReference->windowHandle();
+        for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease})
+            QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::SynchronousDelivery>(
+                window, type, key, Qt::AltModifier, QString(QChar(key).toLower()), false, 1);
+    };
+    const Case cases[] = {
+        {"a click on Tab per Item, then one on the History label", Start::Click,
+         [] {
+             qvtest::clickCheckAsWindowSystem(ByReference->cbTabPer);
+             clickAsWindowSystem(ByReference->lbRetrievals);
+         },
+         true, false},
+        {"Alt+F again with the caret in the input", Start::AltF, [&] { alt(Qt::Key_F); }, false, false},
+        {"Enter, Retrieve being off", Start::Click,
+         [] { keyAsWindowSystem(ByReference, Qt::Key_Return, QStringLiteral("\r")); }, false, true},
+        {"Space, Fetch having had the focus", Start::Click,
+         [] { keyAsWindowSystem(ByReference, Qt::Key_Space, QStringLiteral(" ")); }, false, true},
+    };
+    writeBook(QStringLiteral("Alpha Bible"), QStringLiteral("AB"));
+    openBooks({QStringLiteral("Alpha Bible")});
+    useService(server.url(QString()));
+    int route = 0;
+    for (const Case &tc : cases) {
+        SCOPED_TRACE(tc.what);
+        server.addGated("/cgi-bin/Scheduler", schedulePage().toUtf8(), -1);
+        viewer->btByRef()->click();
+        settle();
+        ByReference->btClearClick();
+        ByReference->Memo1->setFocus();
+        QTest::keyClicks(ByReference->Memo1, QStringLiteral("Gen 1:1"));
+        ByReference->FetchDate->setDate(QDate(2024, 3, 3));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(ByReference, 60000));
+        ASSERT_TRUE(ByReference->btRetrieve->isEnabled());
+        const int tabs = int(panels(ptReference).size());
+        const bool boxBefore = ByReference->cbTabPer->isChecked();
+        const int asked = ++route;
+        QTimer probe;
+        probe.setInterval(0);
+        QObject::connect(&probe, &QTimer::timeout, [&] {
+            if (server.requests().size() < asked)
+                return;
+            probe.stop();
+            tc.during();
+            QCoreApplication::processEvents(); // the queued keys, still within the wait
+            server.release("/cgi-bin/Scheduler");
+        });
+        probe.start();
+        FetchHangGuard guard;
+        if (tc.start == Start::Click)
+            clickAsWindowSystem(ByReference->btFetch);
+        else
+            alt(Qt::Key_F);
+        // Alt+F presses the button a moment later, as Qt animates it.
+        ASSERT_TRUE(pumpUntil([&] { return ByReference->btFetch->isEnabled() && inputLines().size() > 1; }));
+        ASSERT_FALSE(guard.fired);
+        settle();
+        EXPECT_EQ(server.requests().size(), asked);
+        EXPECT_EQ(ByReference->cbTabPer->isChecked(), tc.boxToggles ? !boxBefore : boxBefore);
+        EXPECT_EQ(inputLines().first(), QStringLiteral("Gen 1:1")) << "a key was typed into the input";
+        EXPECT_EQ(int(panels(ptReference).size()), tabs) << "something was retrieved";
+        EXPECT_TRUE(ByReference->isVisible());
+        if (tc.focusOnFetch) {
+            EXPECT_EQ(QApplication::focusWidget(), ByReference->btFetch);
+        }
+        ByReference->cbTabPer->setChecked(boxBefore);
+    }
+}
