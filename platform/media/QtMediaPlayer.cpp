@@ -39,32 +39,47 @@ IMediaPlayer::State stateOf(QMediaPlayer::PlaybackState s)
 // the sink has been freed meanwhile: an engine freed as its file ends (the
 // hymn played again or closed right then, or the program closed) could crash
 // the program. So an engine that has sounded is stopped at once when it is
-// let go and freed a while later, its drain long over; at the program's end
-// it is waited for, up to that while.
-constexpr int kEngineGraceMs = 3000;
+// let go and freed once it has been silent for a while, its drain long over.
+constexpr qint64 kEngineGraceMs = 3000;
+// Qt 6.4 also closes its sound server connection at exit without holding the
+// lock its own thread works under: news from the server then (a sink going
+// idle as a freed engine's stream goes) can crash the program's end. An
+// engine freed this shortly before the end is given the time for that news.
+constexpr qint64 kSettleMs = 500;
 
 struct LetGo {
     QPointer<QMediaPlayer> engine;
     QDeadlineTimer freeAfter;
 };
 
+// Never destroyed: the engines still here at the end are left to the system.
 QList<LetGo> &lettingGo()
 {
-    static QList<LetGo> engines;
-    return engines;
+    static auto *engines = new QList<LetGo>;
+    return *engines;
 }
 
-void freeOnceDrained()
+QDeadlineTimer &settled()
 {
-    for (const LetGo &g : std::exchange(lettingGo(), {})) {
+    static QDeadlineTimer lastFreeSettled;
+    return lastFreeSettled;
+}
+
+// At the program's end, an engine that sounded within the grace is waited
+// for; none is freed then, so no sound stream goes as Qt's connection closes.
+void waitForQuietEngines()
+{
+    for (const LetGo &g : std::as_const(lettingGo())) {
         if (!g.engine)
             continue;
         QThread::msleep(quint64(std::max<qint64>(g.freeAfter.remainingTime(), 0)));
-        delete g.engine.data();
+        g.engine->setParent(nullptr);
     }
+    QThread::msleep(quint64(std::max<qint64>(settled().remainingTime(), 0)));
 }
 
-void letGo(QMediaPlayer *engine, QAudioOutput *audio, bool sounded)
+// silentMs: how long the engine has made no sound; -1: it never sounded.
+void letGo(QMediaPlayer *engine, QAudioOutput *audio, qint64 silentMs)
 {
     engine->setVideoOutput(nullptr);
     if (engine->playbackState() != QMediaPlayer::StoppedState)
@@ -72,16 +87,20 @@ void letGo(QMediaPlayer *engine, QAudioOutput *audio, bool sounded)
     // Its audio output goes with it: taken away, it would free the sink now.
     audio->setParent(engine);
     engine->setParent(QCoreApplication::instance());
-    if (!sounded) {
+    if (silentMs < 0) {
         engine->deleteLater();
         return;
     }
-    static const bool atTheEnd = (qAddPostRoutine(freeOnceDrained), true);
+    static const bool atTheEnd = (qAddPostRoutine(waitForQuietEngines), true);
     Q_UNUSED(atTheEnd);
+    const qint64 graceLeft = std::max<qint64>(kEngineGraceMs - silentMs, 0);
     QList<LetGo> &engines = lettingGo();
     engines.removeIf([](const LetGo &g) { return !g.engine; });
-    engines.append({engine, QDeadlineTimer(kEngineGraceMs)});
-    QTimer::singleShot(kEngineGraceMs, engine, &QObject::deleteLater);
+    engines.append({engine, QDeadlineTimer(graceLeft)});
+    QTimer::singleShot(graceLeft, engine, [engine] {
+        settled() = QDeadlineTimer(kSettleMs);
+        engine->deleteLater();
+    });
 }
 
 } // namespace
@@ -105,7 +124,11 @@ void QtMediaPlayer::retire()
     if (!player_)
         return;
     player_->disconnect(this);
-    letGo(std::exchange(player_, nullptr), std::exchange(audio_, nullptr), started_);
+    // Stopping a playing or paused engine is the last its sink hears.
+    const qint64 silentMs = !started_                                                ? -1
+                            : player_->playbackState() != QMediaPlayer::StoppedState ? 0
+                                                                                     : sounded_.elapsed();
+    letGo(std::exchange(player_, nullptr), std::exchange(audio_, nullptr), silentMs);
 }
 
 QMediaPlayer *QtMediaPlayer::engine()
@@ -121,8 +144,10 @@ QMediaPlayer *QtMediaPlayer::engine()
         player_->setAudioOutput(audio_);
     if (video_.surface())
         player_->setVideoOutput(video_.surface());
-    connect(player_, &QMediaPlayer::playbackStateChanged, this,
-            [this](QMediaPlayer::PlaybackState s) { Q_EMIT stateChanged(stateOf(s)); });
+    connect(player_, &QMediaPlayer::playbackStateChanged, this, [this](QMediaPlayer::PlaybackState s) {
+        sounded_.start();
+        Q_EMIT stateChanged(stateOf(s));
+    });
     connect(player_, &QMediaPlayer::durationChanged, this, &IMediaPlayer::durationChanged);
     connect(player_, &QMediaPlayer::positionChanged, this, [this](qint64 ms) {
         if (!atEnd_)
@@ -131,6 +156,7 @@ QMediaPlayer *QtMediaPlayer::engine()
     connect(player_, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
         if (status != QMediaPlayer::EndOfMedia || atEnd_)
             return;
+        sounded_.start();
         atEnd_ = true;
         Q_EMIT positionChanged(player_->duration());
     });
@@ -226,6 +252,7 @@ void QtMediaPlayer::play()
     }
     cue_ = -1;
     started_ = true;
+    sounded_.start();
     p->play();
 }
 
@@ -234,6 +261,7 @@ void QtMediaPlayer::pause()
     if (file_.isEmpty())
         return;
     started_ = true; // a pause starts the decoding too
+    sounded_.start();
     engine()->pause();
 }
 

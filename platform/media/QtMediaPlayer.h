@@ -6,6 +6,8 @@
 #include "platform/media/MediaPlayer.h"
 #include "platform/media/VideoSurfaceSlot.h"
 
+#include <QElapsedTimer>
+
 class QAudioOutput;
 class QMediaPlayer;
 
@@ -51,6 +53,9 @@ private:
     bool atEnd_ = false;
     // The back end has played (or paused) the file since it was loaded.
     bool started_ = false;
+    // Since the engine last played or changed its play state: how long its
+    // sound sink has been quiet.
+    QElapsedTimer sounded_;
     // A place taken while stopped (-1: none): Qt's FFmpeg back end, stopped
     // at a file's end, may drop the seek, and the file is loaded afresh
     // before it plays again anyway.

@@ -121,6 +121,39 @@ TEST_F(QtMediaPlayerTest, BadFilesReportOneErrorAndUnload)
     EXPECT_EQ(p.file(), current);
 }
 
+// The play bar follows what the player reports: after a file that fails to
+// open, the last length and place it heard are 0, not the previous file's,
+// whether the place was taken on the bar or is the end the file played to.
+TEST_F(QtMediaPlayerTest, AFileThatFailsToOpenReportsLengthAndPlaceZero)
+{
+    for (const bool playedToTheEnd : {false, true}) {
+        SCOPED_TRACE(playedToTheEnd ? "played to the end" : "a place taken");
+        QtMediaPlayer p;
+        qint64 length = -1, place = -1;
+        QObject::connect(&p, &IMediaPlayer::durationChanged, &p, [&length](qint64 ms) { length = ms; });
+        QObject::connect(&p, &IMediaPlayer::positionChanged, &p, [&place](qint64 ms) { place = ms; });
+        bool failed = false;
+        QObject::connect(&p, &IMediaPlayer::errorOccurred, &p, [&failed] { failed = true; });
+        p.open(dir.file(QStringLiteral("one.wav")));
+        waitForLoad(p);
+        if (playedToTheEnd) {
+            playLastTenthToTheEnd(p);
+        } else {
+            p.setPosition(600);
+            ASSERT_TRUE(pumpUntil([&] { return place == 600; })) << "the place taken was not reported: " << place;
+        }
+        ASSERT_GT(length, 0);
+        ASSERT_GT(place, 0);
+
+        p.open(dir.file(QStringLiteral("missing.wav")));
+        ASSERT_TRUE(pumpUntil([&] { return failed; }));
+        EXPECT_EQ(length, 0);
+        EXPECT_EQ(place, 0);
+        EXPECT_EQ(p.duration(), 0);
+        EXPECT_EQ(p.position(), 0);
+    }
+}
+
 // A good file opened straight after one that fails stays loaded: the
 // earlier file's failure, still queued, is dropped.
 TEST_F(QtMediaPlayerTest, AGoodFileRightAfterABadOneStaysLoaded)
