@@ -21,6 +21,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <functional>
 #include <random>
 
 using namespace qv;
@@ -354,6 +355,27 @@ private:
     QTimer timer_;
 };
 
+// Runs then once, inside the fetch's wait, as soon as the server has seen
+// count requests.
+class AtRequest
+{
+public:
+    AtRequest(const HttpTestServer &server, qsizetype count, std::function<void()> then)
+    {
+        timer_.setInterval(0);
+        QObject::connect(&timer_, &QTimer::timeout, [this, &server, count, then = std::move(then)] {
+            if (server.requests().size() < count)
+                return;
+            timer_.stop();
+            then();
+        });
+        timer_.start();
+    }
+
+private:
+    QTimer timer_;
+};
+
 TEST_F(LectionaryFetchTest, PostsTheMonthAndWritesTheSunday)
 {
     ASSERT_TRUE(server.isListening());
@@ -555,12 +577,7 @@ TEST_F(LectionaryFetchTest, ADoubleClickOnFetchFetchesOnce)
     QCheckBox *tabPer = ByReference->cbTabPer;
     const bool tabPerBefore = tabPer->isChecked();
     bool offDuring = false;
-    QTimer probe;
-    probe.setInterval(0);
-    QObject::connect(&probe, &QTimer::timeout, [&] {
-        if (server.requests().isEmpty())
-            return;
-        probe.stop();
+    const AtRequest during(server, 1, [&] {
         offDuring = !fetch->isEnabled();
         // Within the double-click time of the first click.
         mouseAsWindowSystem(fetch, QEvent::MouseButtonPress, 10);
@@ -569,7 +586,6 @@ TEST_F(LectionaryFetchTest, ADoubleClickOnFetchFetchesOnce)
         clickAsWindowSystem(tabPer);
         server.release("/cgi-bin/Scheduler");
     });
-    probe.start();
     FetchHangGuard guard;
     clickAsWindowSystem(fetch);
     ASSERT_FALSE(guard.fired);
@@ -606,15 +622,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(ByReference, 60000));
         // No book is open: Retrieve is off, and must stay so.
         ASSERT_FALSE(ByReference->btRetrieve->isEnabled());
-        QTimer probe;
-        probe.setInterval(0);
-        QObject::connect(&probe, &QTimer::timeout, [&] {
-            if (server.requests().isEmpty())
-                return;
-            probe.stop();
-            end();
-        });
-        probe.start();
+        const AtRequest during(server, 1, end);
         FetchHangGuard guard;
         clickAsWindowSystem(ByReference->btFetch);
         ASSERT_FALSE(guard.fired) << "the fetch waited on";
@@ -694,17 +702,11 @@ TEST_F(LectionaryFetchTest, InputDuringAFetchActsAsGivenOrNotAtAll)
         const int tabs = int(panels(ptReference).size());
         const bool boxBefore = ByReference->cbTabPer->isChecked();
         const int asked = ++route;
-        QTimer probe;
-        probe.setInterval(0);
-        QObject::connect(&probe, &QTimer::timeout, [&] {
-            if (server.requests().size() < asked)
-                return;
-            probe.stop();
+        const AtRequest during(server, asked, [&] {
             tc.during();
             QCoreApplication::processEvents(); // the queued keys, still within the wait
             server.release("/cgi-bin/Scheduler");
         });
-        probe.start();
         FetchHangGuard guard;
         if (tc.start == Start::Click)
             clickAsWindowSystem(ByReference->btFetch);

@@ -77,7 +77,8 @@ TEST_F(LightWebTabTest, TheEngineChoiceFallsBackWhenNoEngineIsBuiltIn)
 class LightWebTabEndTest : public LightWebTabTest
 {
 protected:
-    // Opens the page at path; end runs in the call's loop once the server was asked.
+    // Opens the page at path; end runs in the call's loop once the server was
+    // asked (the page, released, would say "Never shown.").
     WebBrowserHost *openEndedBy(const QString &path, const std::function<void(TAppPanel *)> &end)
     {
         server.addGated(path.toUtf8(), "<html><body><p>Never shown.</p></body></html>", -1);
@@ -135,25 +136,15 @@ TEST_F(LightWebTabEndTest, EscapeEndsThePagesCall)
 // page that was waited for, coming later, does not cover it.
 TEST_F(LightWebTabEndTest, APageFollowedDuringTheWaitStays)
 {
-    server.addGated("/slow.html", "<html><body><p>The slow page.</p></body></html>", -1);
-    QTimer probe;
-    probe.setInterval(0);
-    QObject::connect(&probe, &QTimer::timeout, [&] {
-        if (server.requests().isEmpty() || webPanels().isEmpty())
-            return;
-        probe.stop();
-        webPanels().last()->GetBrowser()->view()->load(QUrl(server.url(QStringLiteral("/second.html"))));
+    WebBrowserHost *b = openEndedBy(QStringLiteral("/slow.html"), [this](TAppPanel *p) {
+        p->GetBrowser()->view()->load(QUrl(server.url(QStringLiteral("/second.html"))));
         server.release("/slow.html");
     });
-    probe.start();
-    qvtest::CallHangGuard guard;
-    WebBrowserHost *b = openLink(QStringLiteral("/slow.html"));
-    ASSERT_FALSE(guard.fired());
     ASSERT_TRUE(b);
     EXPECT_EQ(b->view()->url(), QUrl(server.url(QStringLiteral("/second.html"))));
     const QString text = textOnceItHas(b->view(), QStringLiteral("second"));
     EXPECT_TRUE(text.contains(QLatin1String("The second page."))) << text.toStdString();
-    EXPECT_FALSE(text.contains(QLatin1String("slow"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QLatin1String("Never shown"))) << text.toStdString();
 }
 
 } // namespace
