@@ -8,6 +8,14 @@
 //   close_hymn_just_ended 3020 ms       the close right as the hymn ends (its sound sink may still
 //                                       be draining: the end waits for it)
 // A process that failed prints -1 and says why on stderr.
+//
+// quorvel-bench-hymnclose --crashes RUNS AT_ONCE CORES PROGRAM...
+// The end's crash count: RUNS processes of each PROGRAM (this program or an
+// earlier build of it), AT_ONCE at a time, the programs taken in turn, each
+// playing a WAV and an MP4 in turn 30 times for 0.7 s then Stop, idle 5 s,
+// its window closed; beside a second program playing on the same sound
+// server and eight CPU-bound processes, core dumps on (written in CORES).
+// One line per program: `crashes PROGRAM N of RUNS signals S...`.
 #include "bench/OffscreenDefault.h"
 #include "platform/media/MediaBackend.h"
 #include "platform/media/MediaPlayer.h"
@@ -15,18 +23,24 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <QWidget>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <map>
+#include <memory>
 #include <vector>
+
+#include <sys/resource.h>
 
 using namespace qv;
 
@@ -85,6 +99,163 @@ int child(int argc, char **argv, const QString &wav, int idleMs)
     return 0;
 }
 
+// One process of the crash count: plays wav and mp4 in turn, each 0.7 s
+// then stopped, 30 times; then idles 5 s and closes its window.
+int churn(int argc, char **argv, const QString &wav, const QString &mp4)
+{
+    QApplication app(argc, argv);
+    int rc = 0;
+    {
+        QWidget window;
+        IMediaPlayer *player = makeMediaPlayer().release();
+        player->setParent(&window);
+        auto *area = new QWidget;
+        (new QVBoxLayout(&window))->addWidget(area);
+        player->attachVideo(area);
+        window.resize(400, 300);
+        window.show();
+        bool playing = false;
+        QObject::connect(player, &IMediaPlayer::stateChanged, player,
+                         [&](IMediaPlayer::State s) { playing = s == IMediaPlayer::State::Playing; });
+        for (int i = 0; i < 30 && rc == 0; ++i) {
+            player->open(i % 2 == 0 ? wav : mp4);
+            player->play();
+            if (!pumpUntil([&] { return playing; })) {
+                std::fprintf(stderr, "play %d did not start\n", i);
+                rc = 2;
+            }
+            const QDeadlineTimer heard(700);
+            pumpUntil([&] { return heard.hasExpired(); });
+            player->stop();
+        }
+        const QDeadlineTimer idle(5000);
+        pumpUntil([&] { return idle.hasExpired(); });
+        QTimer::singleShot(0, &window, [&window] { window.close(); });
+        const int loop = app.exec();
+        rc = rc != 0 ? rc : loop;
+    }
+    return rc;
+}
+
+// The second program on the sound server: plays wav again and again until killed.
+int hum(int argc, char **argv, const QString &wav)
+{
+    QApplication app(argc, argv);
+    IMediaPlayer *player = makeMediaPlayer().release();
+    player->setParent(&app);
+    QObject::connect(player, &IMediaPlayer::stateChanged, player, [player](IMediaPlayer::State s) {
+        if (s == IMediaPlayer::State::Stopped)
+            QTimer::singleShot(0, player, [player] { player->play(); });
+    });
+    player->open(wav);
+    player->play();
+    return app.exec();
+}
+
+QProcess *startChild(const QStringList &args, const QString &cwd = QString())
+{
+    auto *p = new QProcess;
+    p->setStandardOutputFile(QProcess::nullDevice());
+    // What the media libraries say goes beside the cores.
+    p->setStandardErrorFile(cwd.isEmpty() ? QProcess::nullDevice() : cwd + QStringLiteral("/children.log"),
+                            QIODevice::Append);
+    if (!cwd.isEmpty())
+        p->setWorkingDirectory(cwd);
+    p->start(args.first(), args.mid(1));
+    return p;
+}
+
+void stopChild(QProcess *p)
+{
+    p->kill();
+    p->waitForFinished(10000);
+    delete p;
+}
+
+int crashes(int runs, int atOnce, const QString &cores, const QStringList &programs)
+{
+    QTemporaryDir dir;
+    const QString wav = dir.filePath(QStringLiteral("hymn17.wav")), mp4 = dir.filePath(QStringLiteral("hymn17.mp4")),
+                  longWav = dir.filePath(QStringLiteral("long.wav"));
+    for (const auto &[path, ms] : {std::pair{wav, 3000}, std::pair{longWav, 60000}}) {
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly) || f.write(qvtest::silentWav(ms)) < 0)
+            return 1;
+    }
+    if (const QString why = qvtest::writeVideoMp4(mp4, 3000); !why.isEmpty()) {
+        std::fprintf(stderr, "%s\n", qPrintable(why));
+        return 1;
+    }
+    QDir().mkpath(cores);
+    const rlimit unlimited{RLIM_INFINITY, RLIM_INFINITY};
+    setrlimit(RLIMIT_CORE, &unlimited);
+
+    std::vector<QProcess *> load;
+    for (int i = 0; i < 8; ++i)
+        load.push_back(
+            startChild({QStringLiteral("/bin/sh"), QStringLiteral("-c"), QStringLiteral("exec yes >/dev/null")}));
+    QProcess *other = startChild({QCoreApplication::applicationFilePath(), QStringLiteral("--hum"), longWav});
+
+    struct Count {
+        int ended = 0, crashed = 0, failed = 0;
+        std::map<int, int> signals;
+    };
+    std::vector<Count> counts(size_t(programs.size()));
+    struct Running {
+        QProcess *process;
+        size_t program;
+        QDeadlineTimer guard;
+    };
+    std::vector<Running> running;
+    int started = 0, done = 0;
+    const int total = runs * int(programs.size());
+    while (started < total || !running.empty()) {
+        while (started < total && int(running.size()) < atOnce) {
+            const size_t which = size_t(started % programs.size());
+            running.push_back({startChild({programs[qsizetype(which)], QStringLiteral("--churn"), wav, mp4}, cores),
+                               which, QDeadlineTimer(300000)});
+            ++started;
+        }
+        for (auto it = running.begin(); it != running.end();) {
+            QProcess *p = it->process;
+            if (!p->waitForFinished(50) && p->state() != QProcess::NotRunning) {
+                if (!it->guard.hasExpired()) {
+                    ++it;
+                    continue;
+                }
+                std::fprintf(stderr, "%s: a run hung\n", qPrintable(programs[qsizetype(it->program)]));
+                p->kill();
+                p->waitForFinished(10000);
+                ++counts[it->program].failed;
+            } else if (p->exitStatus() == QProcess::CrashExit) {
+                Count &c = counts[it->program];
+                ++c.crashed;
+                ++c.signals[p->exitCode()];
+                std::fprintf(stderr, "%s: ended by signal %d\n", qPrintable(programs[qsizetype(it->program)]),
+                             p->exitCode());
+            } else if (p->error() == QProcess::FailedToStart || p->exitCode() != 0) {
+                ++counts[it->program].failed;
+            }
+            ++counts[it->program].ended;
+            delete p;
+            it = running.erase(it);
+            std::fprintf(stderr, "progress %d of %d\n", ++done, total);
+        }
+    }
+    stopChild(other);
+    for (QProcess *p : load)
+        stopChild(p);
+    for (size_t i = 0; i < counts.size(); ++i) {
+        std::printf("crashes %s %d of %d failed %d signals", qPrintable(programs[qsizetype(i)]), counts[i].crashed,
+                    counts[i].ended, counts[i].failed);
+        for (const auto &[sig, n] : counts[i].signals)
+            std::printf(" %d:%d", sig, n);
+        std::printf("\n");
+    }
+    std::fflush(stdout);
+    return 0;
+}
+
 // From the close the child asked until it has ended, or -1.
 qint64 closeMs(const QString &wav, int idleMs)
 {
@@ -115,7 +286,22 @@ int main(int argc, char **argv)
     PreferFfmpegMediaBackend();
     if (argc == 4 && std::strcmp(argv[1], "--child") == 0)
         return child(argc, argv, QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]));
+    if (argc == 4 && std::strcmp(argv[1], "--churn") == 0)
+        return churn(argc, argv, QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    if (argc == 3 && std::strcmp(argv[1], "--hum") == 0)
+        return hum(argc, argv, QString::fromLocal8Bit(argv[2]));
     QCoreApplication app(argc, argv);
+    if (argc >= 6 && std::strcmp(argv[1], "--crashes") == 0) {
+        if (const QString why = qvtest::realMediaUnavailable(); !why.isEmpty()) {
+            std::fprintf(stderr, "%s\n", qPrintable(why));
+            return 1;
+        }
+        QStringList programs;
+        for (int i = 5; i < argc; ++i)
+            programs << QString::fromLocal8Bit(argv[i]);
+        return crashes(std::max(1, std::atoi(argv[2])), std::max(1, std::atoi(argv[3])),
+                       QString::fromLocal8Bit(argv[4]), programs);
+    }
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
     // The children inherit the sound server this starts.
     if (const QString why = qvtest::realMediaUnavailable(); !why.isEmpty()) {
