@@ -5,8 +5,10 @@
 // processes (3 unless given). One figure per line:
 //   close_no_hymn 15 ms                 no hymn played
 //   close_hymn_ended_5s_before 20 ms    the hymn played to its end 5 s before the close
-//   close_hymn_just_ended 3020 ms       the close right as the hymn ends (its sound sink may still
-//                                       be draining: the end waits for it)
+//   close_hymn_just_ended 20 ms         the close right as the hymn ends (its sound sink may still
+//                                       be draining)
+//   close_hymn_playing 20 ms            the close while the hymn plays
+//   close_hymn_paused_5s_before 20 ms   the hymn paused 5 s before the close
 // A process that failed prints -1 and says why on stderr.
 //
 // quorvel-bench-hymnclose --crashes RUNS AT_ONCE CORES PROGRAM...
@@ -61,9 +63,12 @@ bool pumpUntil(const std::function<bool()> &done)
     return done();
 }
 
-// One process: plays wav (unless idleMs < 0), waits idleMs after its end,
-// closes the window and prints when it asked the close.
-int child(int argc, char **argv, const QString &wav, int idleMs)
+// How the hymn stands when the window closes.
+enum class Before { NoHymn, Ended, Playing, Paused };
+
+// One process: plays wav as `before` says, waits idleMs after that, closes
+// the window and prints when it asked the close.
+int child(int argc, char **argv, const QString &wav, Before before, int idleMs)
 {
     QApplication app(argc, argv);
     {
@@ -73,7 +78,7 @@ int child(int argc, char **argv, const QString &wav, int idleMs)
         player->setParent(&window);
         window.resize(400, 300);
         window.show();
-        if (idleMs >= 0) {
+        if (before != Before::NoHymn) {
             bool started = false, ended = false;
             QObject::connect(player, &IMediaPlayer::stateChanged, player, [&](IMediaPlayer::State s) {
                 started = started || s == IMediaPlayer::State::Playing;
@@ -81,10 +86,12 @@ int child(int argc, char **argv, const QString &wav, int idleMs)
             });
             player->open(wav);
             player->play();
-            if (!pumpUntil([&] { return ended; })) {
-                std::fprintf(stderr, "the hymn did not play to its end\n");
+            if (!pumpUntil([&] { return before == Before::Ended ? ended : started; })) {
+                std::fprintf(stderr, "the hymn did not play\n");
                 return 2;
             }
+            if (before == Before::Paused)
+                player->pause();
             const QDeadlineTimer idle(idleMs);
             pumpUntil([&] { return idle.hasExpired(); });
         }
@@ -257,11 +264,12 @@ int crashes(int runs, int atOnce, const QString &cores, const QStringList &progr
 }
 
 // From the close the child asked until it has ended, or -1.
-qint64 closeMs(const QString &wav, int idleMs)
+qint64 closeMs(const QString &wav, Before before, int idleMs)
 {
     QProcess p;
     p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child"), wav, QString::number(idleMs)});
+    p.start(QCoreApplication::applicationFilePath(),
+            {QStringLiteral("--child"), wav, QString::number(int(before)), QString::number(idleMs)});
     if (!p.waitForFinished(120000)) {
         p.kill();
         p.waitForFinished();
@@ -284,8 +292,8 @@ int main(int argc, char **argv)
 {
     useOffscreenWithoutDisplay();
     PreferFfmpegMediaBackend();
-    if (argc == 4 && std::strcmp(argv[1], "--child") == 0)
-        return child(argc, argv, QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]));
+    if (argc == 5 && std::strcmp(argv[1], "--child") == 0)
+        return child(argc, argv, QString::fromLocal8Bit(argv[2]), Before(std::atoi(argv[3])), std::atoi(argv[4]));
     if (argc == 4 && std::strcmp(argv[1], "--churn") == 0)
         return churn(argc, argv, QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
     if (argc == 3 && std::strcmp(argv[1], "--hum") == 0)
@@ -317,14 +325,17 @@ int main(int argc, char **argv)
 
     struct Case {
         const char *name;
+        Before before;
         int idleMs;
     };
     int failed = 0;
     for (const Case &c :
-         {Case{"close_no_hymn", -1}, Case{"close_hymn_ended_5s_before", 5000}, Case{"close_hymn_just_ended", 0}}) {
+         {Case{"close_no_hymn", Before::NoHymn, 0}, Case{"close_hymn_ended_5s_before", Before::Ended, 5000},
+          Case{"close_hymn_just_ended", Before::Ended, 0}, Case{"close_hymn_playing", Before::Playing, 0},
+          Case{"close_hymn_paused_5s_before", Before::Paused, 5000}}) {
         std::vector<qint64> times;
         for (int i = 0; i < runs; ++i) {
-            const qint64 ms = closeMs(wav, c.idleMs);
+            const qint64 ms = closeMs(wav, c.before, c.idleMs);
             if (ms < 0)
                 ++failed;
             else
