@@ -1,6 +1,8 @@
 // The program's entry point: the application object behind the exception
-// boundary, the start-up stages, the event loop, and the end.
+// boundary, the start-up stages, the event loop, the end, and the process's
+// end without the libraries' exit handlers.
 #include "app/ProgramStages.h"
+#include "platform/core/ProcessEnd.h"
 #include "platform/media/MediaBackend.h"
 #include "platform/ui/Application.h"
 #include "viewer/main/QuorvRV.h"
@@ -13,7 +15,9 @@
 
 #include <QApplication>
 
-int main(int argc, char **argv)
+namespace {
+
+int runProgram(int argc, char **argv)
 {
     qv::PreferFfmpegMediaBackend();
 #ifdef QV_HAVE_WEBENGINE
@@ -35,4 +39,13 @@ int main(int argc, char **argv)
     }
     qv::EndProgram();
     return rc;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // Everything of ours has ended once runProgram returns; the libraries'
+    // exit handlers are left out (see EndProcess).
+    return qv::EndProcess(runProgram(argc, argv));
 }

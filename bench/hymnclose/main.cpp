@@ -15,10 +15,11 @@
 // The end's crash count: RUNS processes of each PROGRAM (this program or an
 // earlier build of it), AT_ONCE at a time, the programs taken in turn, each
 // playing a WAV and an MP4 in turn 30 times for 0.7 s then Stop, idle 5 s,
-// its window closed; beside a second program playing on the same sound
+// its window closed, the process ended as the program ends it; beside a second program playing on the same sound
 // server and eight CPU-bound processes, core dumps on (written in CORES).
 // One line per program: `crashes PROGRAM N of RUNS signals S...`.
 #include "bench/OffscreenDefault.h"
+#include "platform/core/ProcessEnd.h"
 #include "platform/media/MediaBackend.h"
 #include "platform/media/MediaPlayer.h"
 #include "tests/support/lib/MediaFiles.h"
@@ -293,9 +294,10 @@ int main(int argc, char **argv)
     useOffscreenWithoutDisplay();
     PreferFfmpegMediaBackend();
     if (argc == 5 && std::strcmp(argv[1], "--child") == 0)
-        return child(argc, argv, QString::fromLocal8Bit(argv[2]), Before(std::atoi(argv[3])), std::atoi(argv[4]));
+        return EndProcess(
+            child(argc, argv, QString::fromLocal8Bit(argv[2]), Before(std::atoi(argv[3])), std::atoi(argv[4])));
     if (argc == 4 && std::strcmp(argv[1], "--churn") == 0)
-        return churn(argc, argv, QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+        return EndProcess(churn(argc, argv, QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3])));
     if (argc == 3 && std::strcmp(argv[1], "--hum") == 0)
         return hum(argc, argv, QString::fromLocal8Bit(argv[2]));
     QCoreApplication app(argc, argv);

@@ -2,14 +2,10 @@
 
 #include <QAudioDevice>
 #include <QAudioOutput>
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QMediaDevices>
 #include <QMediaPlayer>
-#include <QPointer>
-#include <QThread>
 #include <QTimer>
 #include <QUrl>
 #include <QVideoWidget>
@@ -41,41 +37,14 @@ IMediaPlayer::State stateOf(QMediaPlayer::PlaybackState s)
 // the program. So an engine that has sounded is stopped at once when it is
 // let go and freed once it has been silent for a while, its drain long over.
 constexpr qint64 kEngineGraceMs = 3000;
-// Qt 6.4 also closes its sound server connection at exit without holding the
-// lock its own thread works under: news from the server then (a sink going
-// idle as a freed engine's stream goes) can crash the program's end. An
-// engine freed this shortly before the end is given the time for that news.
-constexpr qint64 kSettleMs = 500;
 
-struct LetGo {
-    QPointer<QMediaPlayer> engine;
-    QDeadlineTimer freeAfter;
-};
-
-// Never destroyed: the engines still here at the end are left to the system.
-QList<LetGo> &lettingGo()
+// Never destroyed: the let-go engines still in their grace when the program
+// ends are left to the system, none freed as the application object goes
+// (freed then, a sink would go while the sound server's thread still works).
+QObject *keeper()
 {
-    static auto *engines = new QList<LetGo>;
-    return *engines;
-}
-
-QDeadlineTimer &settled()
-{
-    static QDeadlineTimer lastFreeSettled;
-    return lastFreeSettled;
-}
-
-// At the program's end, an engine that sounded within the grace is waited
-// for; none is freed then, so no sound stream goes as Qt's connection closes.
-void waitForQuietEngines()
-{
-    for (const LetGo &g : std::as_const(lettingGo())) {
-        if (!g.engine)
-            continue;
-        QThread::msleep(quint64(std::max<qint64>(g.freeAfter.remainingTime(), 0)));
-        g.engine->setParent(nullptr);
-    }
-    QThread::msleep(quint64(std::max<qint64>(settled().remainingTime(), 0)));
+    static auto *holder = new QObject;
+    return holder;
 }
 
 // silentMs: how long the engine has made no sound; -1: it never sounded.
@@ -86,21 +55,12 @@ void letGo(QMediaPlayer *engine, QAudioOutput *audio, qint64 silentMs)
         engine->stop();
     // Its audio output goes with it: taken away, it would free the sink now.
     audio->setParent(engine);
-    engine->setParent(QCoreApplication::instance());
+    engine->setParent(keeper());
     if (silentMs < 0) {
         engine->deleteLater();
         return;
     }
-    static const bool atTheEnd = (qAddPostRoutine(waitForQuietEngines), true);
-    Q_UNUSED(atTheEnd);
-    const qint64 graceLeft = std::max<qint64>(kEngineGraceMs - silentMs, 0);
-    QList<LetGo> &engines = lettingGo();
-    engines.removeIf([](const LetGo &g) { return !g.engine; });
-    engines.append({engine, QDeadlineTimer(graceLeft)});
-    QTimer::singleShot(graceLeft, engine, [engine] {
-        settled() = QDeadlineTimer(kSettleMs);
-        engine->deleteLater();
-    });
+    QTimer::singleShot(int(std::max<qint64>(kEngineGraceMs - silentMs, 0)), engine, &QObject::deleteLater);
 }
 
 } // namespace
