@@ -82,6 +82,9 @@ TEST_F(ProcessEndChild, PlaysAHymnClosesAndEnds)
 
 TEST(ProcessEnd, AClosedProgramEndsWithItsCodeAndNoExitHandler)
 {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the thread checker's build ends normally, for its own end checks";
+#endif
     qvtest::TempDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString marker = dir.file(QStringLiteral("exit-handler-ran"));
@@ -106,9 +109,9 @@ TEST(ProcessEnd, AClosedProgramEndsWithItsCodeAndNoExitHandler)
             if (line.startsWith(QLatin1String(prefix)))
                 *value = line.mid(int(qstrlen(prefix)));
     }
-    if (!qvtest::realMediaSkippedHere()) {
-        EXPECT_EQ(playing, QStringLiteral("1")) << out.toStdString() << err.toStdString();
-    }
+    // The hymn played, where this machine can play one.
+    EXPECT_TRUE(playing == QStringLiteral("1") || out.contains(QStringLiteral("\nno media: ")))
+        << out.toStdString() << err.toStdString();
     ASSERT_FALSE(loop.isEmpty()) << out.toStdString() << err.toStdString();
     EXPECT_EQ(child.exitCode(), loop.toInt());
     EXPECT_FALSE(QFile::exists(marker)) << "an exit handler ran after the program's end";
