@@ -145,7 +145,9 @@ int churn(int argc, char **argv, const QString &wav, const QString &mp4)
     return rc;
 }
 
-// The second program on the sound server: plays wav again and again until killed.
+// The second program on the sound server: plays a short wav again and again
+// until killed, a fresh stream each time, so the server has news for every
+// client all along.
 int hum(int argc, char **argv, const QString &wav)
 {
     QApplication app(argc, argv);
@@ -184,8 +186,8 @@ int crashes(int runs, int atOnce, const QString &cores, const QStringList &progr
 {
     QTemporaryDir dir;
     const QString wav = dir.filePath(QStringLiteral("hymn17.wav")), mp4 = dir.filePath(QStringLiteral("hymn17.mp4")),
-                  longWav = dir.filePath(QStringLiteral("long.wav"));
-    for (const auto &[path, ms] : {std::pair{wav, 3000}, std::pair{longWav, 60000}}) {
+                  clip = dir.filePath(QStringLiteral("clip.wav"));
+    for (const auto &[path, ms] : {std::pair{wav, 3000}, std::pair{clip, 300}}) {
         QFile f(path);
         if (!f.open(QIODevice::WriteOnly) || f.write(qvtest::silentWav(ms)) < 0)
             return 1;
@@ -202,7 +204,7 @@ int crashes(int runs, int atOnce, const QString &cores, const QStringList &progr
     for (int i = 0; i < 8; ++i)
         load.push_back(
             startChild({QStringLiteral("/bin/sh"), QStringLiteral("-c"), QStringLiteral("exec yes >/dev/null")}));
-    QProcess *other = startChild({QCoreApplication::applicationFilePath(), QStringLiteral("--hum"), longWav});
+    QProcess *other = startChild({QCoreApplication::applicationFilePath(), QStringLiteral("--hum"), clip});
 
     struct Count {
         int ended = 0, crashed = 0, failed = 0;
