@@ -1,14 +1,14 @@
 // quorvel-bench-hymnclose [RUNS]
 // A window holding the real player, on a 1-second WAV played into the
 // benchmark's own null sound sink, closed; the time from the close until its
-// process has ended (its engines waited for or left), the median of RUNS
+// process has ended (its let-go engines left to the system), the median of RUNS
 // processes (3 unless given). One figure per line:
-//   close_no_hymn 15 ms                 no hymn played
-//   close_hymn_ended_5s_before 20 ms    the hymn played to its end 5 s before the close
-//   close_hymn_just_ended 20 ms         the close right as the hymn ends (its sound sink may still
+//   close_no_hymn 60 ms                 no hymn played
+//   close_hymn_ended_5s_before 95 ms    the hymn played to its end 5 s before the close
+//   close_hymn_just_ended 55 ms         the close right as the hymn ends (its sound sink may still
 //                                       be draining)
-//   close_hymn_playing 20 ms            the close while the hymn plays
-//   close_hymn_paused_5s_before 20 ms   the hymn paused 5 s before the close
+//   close_hymn_playing 50 ms            the close while the hymn plays
+//   close_hymn_paused_5s_before 100 ms  the hymn paused 5 s before the close
 // A process that failed prints -1 and says why on stderr.
 //
 // quorvel-bench-hymnclose --crashes RUNS AT_ONCE CORES PROGRAM...
