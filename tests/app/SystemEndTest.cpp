@@ -125,6 +125,11 @@ TEST(SystemEnd, ChildDownloadsUntilEnded)
     server.addFixture("/books/available", "20000 Far Bible.quorvel\n");
     server.addTrickle("/books/Far%20Bible.quorvel", QByteArray(20000, 'b'), 5);
 
+    // The close writes the main window's place; the Open tab stays in front.
+    ASSERT_TRUE(UserIni);
+    UserIni->WriteString(QStringLiteral("Options"), QStringLiteral("Options"),
+                         QStringLiteral("\"attr=FormPos=true,attr=StartHELP=false\""));
+    UserIni->UpdateFile();
     // As main installs it: once the application object is made.
     InstallSystemEnd();
     RunStartup(ProgramStages([] { QApplication::setQuitOnLastWindowClosed(false); }), [] { return 0; });
@@ -134,9 +139,12 @@ TEST(SystemEnd, ChildDownloadsUntilEnded)
     HomeIni->UpdateFile();
     Viewer->FormPaint();
     qvtest::settle();
-    EnsureConfiguration().RememberDisplay = true; // the close writes the main window's place
+    ASSERT_TRUE(Configuration && Configuration->RememberDisplay && !Configuration->StartHelp);
 
-    click(ViewerTestAccess::utility(*Viewer).btCustomization);
+    QWidget *settings = ViewerTestAccess::utility(*Viewer).btCustomization;
+    ASSERT_TRUE(qvtest::waitFor([settings] { return settings->isVisible() && settings->isEnabled(); }))
+        << "visible " << settings->isVisible() << " enabled " << settings->isEnabled();
+    click(settings);
     ASSERT_TRUE(qvtest::waitFor([] { return Customization && Customization->isVisible(); }));
     click(Customization->btAvailable);
     ASSERT_TRUE(qvtest::waitFor([] { return Download->isVisible() && Download->offerBoxes().size() == 1; }));
