@@ -10,6 +10,7 @@
 #include "customization/tools/inspect/InspectFile.h"
 #include "foundation/ui/DisplayMemoForm.h"
 #include "foundation/ui/ImageUnit.h"
+#include "platform/core/EndSignals.h"
 #include "platform/core/ExceptionBoundary.h"
 #include "platform/core/Threads.h"
 #include "search/AdvSearchForm.h"
@@ -28,7 +29,11 @@
 #include "viewer/warmup/ReadingWarmUp.h"
 
 #include <QApplication>
+#include <QCloseEvent>
+#include <QThread>
+#include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 namespace qv {
 
@@ -259,19 +264,61 @@ void DestroyProgramWindows()
     ForgetStartupWindows();
 }
 
+namespace {
+
+// The system asked the program to end; it ends once the loop runs.
+bool systemEndAsked = false;
+
+// Closes the main window as its title bar's button does, or ends a loop
+// that runs without one. The close goes to the main window itself, not
+// through the window system's queue, which a modal box up (a question, a
+// message) holds back; the quit that follows the close ends every loop, the
+// box's too.
+void endAsTheUserDoes()
+{
+    systemEndAsked = true;
+    if (QThread::currentThread()->loopLevel() == 0)
+        return; // a start-up still running; the loop ends as it begins
+    if (!Viewer) {
+        QCoreApplication::quit();
+        return;
+    }
+    if (QWindow *window = Viewer->windowHandle())
+        QCoreApplication::postEvent(window, new QCloseEvent);
+    else
+        Viewer->close();
+}
+
+// The loop, ended at once when the system asked for it before it ran.
+int runLoop()
+{
+    if (systemEndAsked)
+        QTimer::singleShot(0, qApp, [] { endAsTheUserDoes(); });
+    const int rc = QApplication::exec();
+    systemEndAsked = false;
+    return rc;
+}
+
+} // namespace
+
 int RunProgramLoop(const QStringList &commandLine)
 {
     if (Viewer) {
         Viewer->SetCommandLine(commandLine);
-        return QApplication::exec();
+        return runLoop();
     }
     bool shown = false;
     for (const QWidget *w : QApplication::topLevelWidgets())
         shown = shown || w->isVisible();
-    if (!shown)
+    if (!shown || systemEndAsked)
         return 1;
     QApplication::setQuitOnLastWindowClosed(true);
-    return QApplication::exec();
+    return runLoop();
+}
+
+void InstallSystemEnd()
+{
+    InstallEndSignals(endAsTheUserDoes);
 }
 
 bool EndProgram(int waitMs)

@@ -24,7 +24,8 @@ void DestroyProgramWindows();
 // The event loop after the stages: with the main window, it gets the
 // command line and the loop runs until it closes. Without it the loop runs
 // while a window that exists is shown, and not at all (result 1) when none
-// is: nothing could ever end it.
+// is: nothing could ever end it. A loop the system asked to end before it
+// ran (InstallSystemEnd) ends as it begins.
 int RunProgramLoop(const QStringList &commandLine);
 
 // The program's end after its loop: the jobs still running are told the
@@ -32,5 +33,11 @@ int RunProgramLoop(const QStringList &commandLine);
 // still ending are waited for, at most waitMs. False when one was still
 // running then.
 bool EndProgram(int waitMs = 10000);
+
+// The system's request to end the program (SIGTERM at a log-out, SIGINT,
+// SIGHUP) ends it as the main window's close does, from the event loop,
+// even with a modal box up. A second request while that close runs ends the
+// process at once. Called once the application object is made.
+void InstallSystemEnd();
 
 } // namespace qv

@@ -24,6 +24,8 @@ int runProgram(int argc, char **argv)
     qv::InstallWebEngine(qv::WebEngineChosenInSettings(qv::Environment::current()));
 #endif
     qv::Application app(argc, argv);
+    // A log-out or a service manager ends the program as its user would.
+    qv::InstallSystemEnd();
     int rc = 0;
     {
         const auto stages = qv::ProgramStages([&app] {

@@ -79,22 +79,26 @@ struct Fetched {
 
 // The temporary file a book is streamed into, beside the book. Made as any
 // new file of the user is (0666 less the umask), never shared with another
-// process (O_EXCL); removed unless kept. Each write goes to the disk whole or
-// fails with the system's reason (a full disk), never half done in silence.
+// process. It has no name until it is placed (Linux's O_TMPFILE), so a run
+// killed part of the way leaves nothing behind; where the file system has no
+// unnamed files it is a hidden file of its own (O_EXCL), removed unless kept.
+// Each write goes to the disk whole or fails with the system's reason (a full
+// disk), never half done in silence.
 class PartFile : public QIODevice
 {
 public:
-    explicit PartFile(const QString &folder)
+    explicit PartFile(const QString &folder) : dir_(QFile::encodeName(folder))
     {
-        const QByteArray dir = QFile::encodeName(folder);
-        for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
-            QByteArray name = ".quorvel-download-";
-            for (int i = 0; i < 6; ++i)
-                name += kNameLetters[QRandomGenerator::global()->bounded(int(sizeof kNameLetters) - 1)];
-            path_ = dir + '/' + name;
-            fd_ = ::open(path_.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            if (fd_ < 0 && errno != EEXIST)
-                break;
+        fd_ = ::open(dir_.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+        if (fd_ < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+            for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
+                path_ = freshName();
+                fd_ = ::open(path_.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+                if (fd_ < 0 && errno != EEXIST)
+                    break;
+            }
+            if (fd_ < 0)
+                path_.clear();
         }
         if (fd_ < 0)
             reason_ = qt_error_string(errno);
@@ -106,11 +110,47 @@ public:
         QIODevice::close();
         if (fd_ >= 0)
             ::close(fd_);
-        if (fd_ >= 0 && !kept_)
+        if (!path_.isEmpty() && !kept_)
             ::unlink(path_.constData());
     }
     bool made() const { return fd_ >= 0; }
-    QString path() const { return QFile::decodeName(path_); }
+    // Where it can be opened while it is written.
+    QString path() const
+    {
+        return path_.isEmpty() ? QStringLiteral("/proc/self/fd/%1").arg(fd_) : QFile::decodeName(path_);
+    }
+    // Puts the file in target's place in one step: readers see the old file
+    // or the new one. False, with the reason, when it cannot.
+    bool place(const QString &target)
+    {
+        const QByteArray to = QFile::encodeName(target);
+        if (path_.isEmpty()) {
+            const QByteArray self = QFile::encodeName(path());
+            // A new book takes its name at once; a book that is replaced
+            // by a name of its own for the moment of the rename.
+            if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, to.constData(), AT_SYMLINK_FOLLOW) == 0) {
+                kept_ = true;
+                return true;
+            }
+            for (int attempt = 0; attempt < 100 && errno == EEXIST; ++attempt) {
+                const QByteArray name = freshName();
+                if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW) == 0) {
+                    path_ = name;
+                    break;
+                }
+            }
+            if (path_.isEmpty()) {
+                reason_ = qt_error_string(errno);
+                return false;
+            }
+        }
+        if (::rename(path_.constData(), to.constData()) != 0) {
+            reason_ = qt_error_string(errno);
+            return false;
+        }
+        kept_ = true;
+        return true;
+    }
     // Why the file could not be made or written; empty while all went well.
     QString reason() const { return reason_; }
     qint64 written() const { return written_; }
@@ -139,7 +179,6 @@ public:
         reason_ = qt_error_string(errno);
         return false;
     }
-    void keep() { kept_ = true; }
 
 protected:
     qint64 readData(char *, qint64) override { return -1; }
@@ -163,7 +202,15 @@ protected:
 
 private:
     static constexpr char kNameLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    QByteArray path_;
+    QByteArray freshName() const
+    {
+        QByteArray name = dir_ + "/.quorvel-download-";
+        for (int i = 0; i < 6; ++i)
+            name += kNameLetters[QRandomGenerator::global()->bounded(int(sizeof kNameLetters) - 1)];
+        return name;
+    }
+    QByteArray dir_;
+    QByteArray path_; // empty while the file has no name
     int fd_ = -1;
     bool kept_ = false;
     qint64 written_ = 0;
@@ -242,12 +289,10 @@ Fetched fetchBook(const QString &url, const QString &target, const QString &show
         r.error = cannotWrite(part.reason());
         return r;
     }
-    // One rename replaces the old book: readers see the old file or the new one.
-    if (::rename(QFile::encodeName(part.path()).constData(), QFile::encodeName(target).constData()) != 0) {
-        r.error = cannotWrite(qt_error_string(errno));
+    if (!part.place(target)) {
+        r.error = cannotWrite(part.reason());
         return r;
     }
-    part.keep();
     r.written = true;
     return r;
 }
