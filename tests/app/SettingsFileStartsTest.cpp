@@ -7,6 +7,7 @@
 #include "book/file/Book.h"
 #include "book/file/BookLoader.h"
 #include "foundation/BookFileOrder.h"
+#include "foundation/Configuration.h"
 #include "foundation/IniStrings.h"
 #include "foundation/ProgramFolders.h"
 #include "foundation/QXINIFiles.h"
@@ -86,6 +87,12 @@ protected:
         return s.initialloaddone && s.initialLoadsPending == 0 &&
                ViewerTestAccess::loading(*Viewer).loadbooks.isEmpty() && help;
     }
+    // The start is over, and the help book, when the start shows it, has come forward.
+    static bool startSettled()
+    {
+        return startDone() &&
+               (!Configuration || !Configuration->StartHelp || ViewerTestAccess::help(*Viewer).helpexpanded);
+    }
     static TAppPanel *panelOf(TabItem *ti) { return ti ? qobject_cast<TAppPanel *>(ti->tagObject()) : nullptr; }
     // The contents tab of the book read from `file`, if open.
     static TabItem *contentsTabOf(const QString &file)
@@ -153,7 +160,7 @@ TEST_F(SettingsFileStartsTest, CtrlKNeverWritesOverASettingsFileThatCouldNotBeRe
             ASSERT_TRUE(qvtest::writeFile(userFile, big));
 
         start({book});
-        ASSERT_TRUE(qvtest::waitFor(startDone, 30000));
+        ASSERT_TRUE(qvtest::waitFor(startSettled, 30000));
         ASSERT_EQ(UserIni->FileName(), userFile);
         TabItem *tab = contentsTabOf(book);
         ASSERT_TRUE(tab);
@@ -289,23 +296,25 @@ TEST_F(SettingsFileStartsTest, CtrlKWritesOnlyWhereAReadWouldSucceedAtThatMoment
             anotherProgram(c.script, userFile, staged, device);
 
         start({book});
-        ASSERT_TRUE(qvtest::waitFor(startDone, 30000));
+        ASSERT_TRUE(qvtest::waitFor(startSettled, 30000));
         ASSERT_EQ(UserIni->FileName(), userFile);
-        if (c.when == AfterTheStart) {
-            ASSERT_TRUE(UserIni->ReadFailure().isEmpty());
-            if (QByteArrayView(c.script).startsWith("mv")) {
-                ASSERT_TRUE(qvtest::writeFile(staged, big));
-            }
-            anotherProgram(c.script, userFile, staged, device);
-        }
-        const PathNode before = nodeAt(userFile), deviceBefore = nodeAt(device);
-        const QByteArray bytesBefore = before.found && S_ISREG(before.mode) ? qvtest::readFile(userFile) : QByteArray();
         TabItem *tab = contentsTabOf(book);
         ASSERT_TRUE(tab);
         TAppPanel *p = panelOf(tab);
         QApplication::setActiveWindow(Viewer);
         clickTab(tab);
         ASSERT_EQ(tab->tabControl()->currentItem(), tab);
+        if (c.when == AfterTheStart) {
+            ASSERT_TRUE(UserIni->ReadFailure().isEmpty());
+            if (QByteArrayView(c.script).startsWith("mv")) {
+                ASSERT_TRUE(qvtest::writeFile(staged, big));
+            }
+            anotherProgram(c.script, userFile, staged, device);
+            qvtest::settle();
+            ASSERT_EQ(tab->tabControl()->currentItem(), tab);
+        }
+        const PathNode before = nodeAt(userFile), deviceBefore = nodeAt(device);
+        const QByteArray bytesBefore = before.found && S_ISREG(before.mode) ? qvtest::readFile(userFile) : QByteArray();
         QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : static_cast<QWidget *>(Viewer),
                         Qt::Key_K, Qt::ControlModifier);
         qvtest::settle();
