@@ -321,7 +321,8 @@ TEST_F(SettingsFileStartsTest, CtrlKWritesOnlyWhereAReadWouldSucceedAtThatMoment
 
         EXPECT_FALSE(p->KeepPressed);
         EXPECT_TRUE(p->KeepID.isEmpty());
-        ASSERT_TRUE(DisplayMemo && DisplayMemo->isVisible());
+        ASSERT_TRUE(DisplayMemo);
+        EXPECT_TRUE(DisplayMemo->isVisible());
         EXPECT_TRUE(DisplayMemo->Memo1->toPlainText().contains(QStringLiteral("Keep tab: KJV\nError: ") + c.message))
             << DisplayMemo->Memo1->toPlainText().toStdString();
         EXPECT_EQ(nodeAt(userFile), before);

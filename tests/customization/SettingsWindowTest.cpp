@@ -543,7 +543,7 @@ TEST_F(SettingsWindowTest, SaveWritesBothSettingsFilesOrNeither)
 
         Program::click(cw->btSave);
         EXPECT_TRUE(cw->isVisible()); // the edits stay for another try
-        ASSERT_TRUE(DisplayMemo->isVisible());
+        EXPECT_TRUE(DisplayMemo->isVisible());
         const QString said = DisplayMemo->Memo1->toPlainText();
         if (c.error.isEmpty()) {
             EXPECT_TRUE(said.startsWith(notSaved + QStringLiteral("Cannot write settings file ") + homeFile))
@@ -602,7 +602,7 @@ TEST_F(SettingsWindowTest, SaveStoresNoFileLargerThanAStartReads)
 
         Program::click(cw->btSave);
         EXPECT_TRUE(cw->isVisible());
-        ASSERT_TRUE(DisplayMemo->isVisible());
+        EXPECT_TRUE(DisplayMemo->isVisible());
         EXPECT_EQ(DisplayMemo->Memo1->toPlainText(),
                   QStringLiteral("The settings were not saved.\nError: Settings file ") + c.file +
                       QStringLiteral(" is not written: it would be larger than the 16777216 bytes a settings file "
