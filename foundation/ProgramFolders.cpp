@@ -218,7 +218,9 @@ ProgramFolders FindProgramFolders(const Environment &env)
     if (!SameFolder(r.homePath, r.userPath)) {
         const QString userFile = IO::Combine(r.userPath, settingsName);
         // Only a regular file is copied: reading a FIFO or a device would not end.
-        if (!IO::FileExists(userFile) && QFileInfo(homeFile).isFile()) {
+        // Only onto nothing: a link loop or a folder there is no first run.
+        if (!IO::FileExists(userFile) && lookAtIniPath(userFile).kind == IniPathState::Missing &&
+            QFileInfo(homeFile).isFile()) {
             if (QFile::copy(homeFile, userFile))
                 IO::FileAdd(userFile);
             else

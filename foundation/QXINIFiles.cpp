@@ -9,6 +9,13 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
+
 namespace qv {
 
 namespace {
@@ -90,6 +97,77 @@ QString decodeIniText(QByteArrayView bytes)
     return text;
 }
 
+namespace {
+
+QString systemWords(int error)
+{
+    return QString::fromLocal8Bit(std::generic_category().message(error));
+}
+
+QString largerText()
+{
+    return QStringLiteral("it is larger than %1 bytes").arg(kIniFileCap);
+}
+
+IniFileError unreadRefusal(const QString &fn, const QString &why)
+{
+    return IniFileError(QStringLiteral("Settings file %1 is not written: it could not be read (%2), and writing it "
+                                       "would lose what it holds.")
+                            .arg(fn, why),
+                        true);
+}
+
+} // namespace
+
+IniPathState lookAtIniPath(const QString &fn)
+{
+    IniPathState state;
+    const auto refuse = [&](const QString &why, const QString &readError) {
+        state.kind = IniPathState::Refused;
+        state.why = why;
+        state.readError = readError;
+        return state;
+    };
+    const auto refuseWith = [&](int error) {
+        const QString words = systemWords(error);
+        return refuse(words, QStringLiteral("Cannot read settings file %1: %2").arg(fn, words));
+    };
+    const QByteArray name = QFile::encodeName(fn);
+    if (name.isEmpty())
+        return state;
+    struct stat st;
+    if (::lstat(name.constData(), &st) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? state : refuseWith(errno);
+    const bool link = S_ISLNK(st.st_mode);
+    // A link is looked through, never at: a loop is named, a link to nothing is a first run.
+    if (link && ::stat(name.constData(), &st) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? state : refuseWith(errno);
+    if (S_ISDIR(st.st_mode))
+        return refuseWith(EISDIR);
+    // A FIFO or a device would block the read or never end it, and a write
+    // would replace the node.
+    if (!S_ISREG(st.st_mode))
+        return refuse(QStringLiteral("it is not a regular file"),
+                      QStringLiteral("Settings file %1 is not a regular file; not read").arg(fn));
+    if (st.st_size > kIniFileCap)
+        return refuse(largerText(),
+                      QStringLiteral("Settings file %1 is larger than %2 bytes; not read").arg(fn).arg(kIniFileCap));
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return refuseWith(errno);
+    ::close(fd);
+    state.target = fn;
+    if (link) {
+        char *real = ::realpath(name.constData(), nullptr);
+        if (!real)
+            return refuseWith(errno);
+        state.target = QFile::decodeName(real);
+        ::free(real);
+    }
+    state.kind = IniPathState::Readable;
+    return state;
+}
+
 QByteArray readIniBytes(const QString &fn, QString *error, QString *why)
 {
     const auto fail = [&](const QString &message, const QString &reason) {
@@ -98,17 +176,12 @@ QByteArray readIniBytes(const QString &fn, QString *error, QString *why)
             *why = reason;
         return QByteArray();
     };
-    const QFileInfo info(fn);
-    if (!info.exists() || info.isDir())
+    const IniPathState state = lookAtIniPath(fn);
+    if (state.kind == IniPathState::Missing)
         return {};
-    // A FIFO or a device would block the read or never end it.
-    if (!info.isFile())
-        return fail(QStringLiteral("Settings file %1 is not a regular file; not read").arg(fn),
-                    QStringLiteral("it is not a regular file"));
-    if (info.size() > kIniFileCap)
-        return fail(QStringLiteral("Settings file %1 is larger than %2 bytes; not read").arg(fn).arg(kIniFileCap),
-                    QStringLiteral("it is larger than %1 bytes").arg(kIniFileCap));
-    QFile f(fn);
+    if (state.kind == IniPathState::Refused)
+        return fail(state.readError, state.why);
+    QFile f(state.target);
     if (!f.open(QIODevice::ReadOnly))
         return fail(QStringLiteral("Cannot read settings file %1: %2").arg(fn, f.errorString()), f.errorString());
     // The file may have grown since it was looked at.
@@ -116,9 +189,36 @@ QByteArray readIniBytes(const QString &fn, QString *error, QString *why)
     if (f.error() != QFileDevice::NoError)
         return fail(QStringLiteral("Cannot read settings file %1: %2").arg(fn, f.errorString()), f.errorString());
     if (bytes.size() > kIniFileCap)
-        return fail(QStringLiteral("Cannot read settings file %1: too large").arg(fn),
-                    QStringLiteral("it is larger than %1 bytes").arg(kIniFileCap));
+        return fail(QStringLiteral("Cannot read settings file %1: too large").arg(fn), largerText());
     return bytes;
+}
+
+PendingIniWrite::~PendingIniWrite() = default;
+
+void PendingIniWrite::commit()
+{
+    // Another program may have put something else there since the text was written.
+    if (const IniPathState now = lookAtIniPath(fn); now.kind == IniPathState::Refused) {
+        out->cancelWriting();
+        out->commit(); // removes the text written beside it
+        throw unreadRefusal(fn, now.why);
+    }
+    if (!out->commit())
+        throw IniFileError(QStringLiteral("Cannot write settings file %1: %2").arg(fn, out->errorString()));
+}
+
+QString PendingIniWrite::undo()
+{
+    if (!existed) {
+        // Written through a link to nothing: the file made is its target, and the link stays.
+        const QFileInfo made(fn);
+        QFile gone(made.isSymLink() ? made.canonicalFilePath() : fn);
+        return gone.remove() ? QString() : gone.errorString();
+    }
+    QSaveFile back(target);
+    if (!back.open(QIODevice::WriteOnly) || back.write(before) != before.size() || !back.commit())
+        return back.errorString();
+    return {};
 }
 
 TQXMemIniFile::TQXMemIniFile(const QString &filename) : fn(filename)
@@ -133,11 +233,9 @@ TQXMemIniFile::TQXMemIniFile(const QString &filename) : fn(filename)
 void TQXMemIniFile::CheckWritable() const
 {
     if (!readFailure.isEmpty())
-        throw IniFileError(
-            QStringLiteral("Settings file %1 is not written: it could not be read (%2), and writing it would lose "
-                           "what it holds.")
-                .arg(fn, readFailure),
-            true);
+        throw unreadRefusal(fn, readFailure);
+    if (const IniPathState now = lookAtIniPath(fn); now.kind == IniPathState::Refused)
+        throw unreadRefusal(fn, now.why);
 }
 
 void TQXMemIniFile::parse(const QString &source)
@@ -249,9 +347,10 @@ void TQXMemIniFile::UpdateAttr(const QString &section, const QString &key, const
     UpdateFile();
 }
 
-void TQXMemIniFile::UpdateFile()
+std::unique_ptr<PendingIniWrite> TQXMemIniFile::PrepareWrite(bool keepBefore) const
 {
-    CheckWritable();
+    if (!readFailure.isEmpty())
+        throw unreadRefusal(fn, readFailure);
     QString text;
     for (const SectionSet &set : sections) {
         text += u'[';
@@ -266,12 +365,40 @@ void TQXMemIniFile::UpdateFile()
     }
     QByteArray bytes("\xEF\xBB\xBF");
     bytes += text.toUtf8();
+    // The next start would refuse the file and run on defaults.
+    if (bytes.size() > kIniFileCap)
+        throw IniFileError(QStringLiteral("Settings file %1 is not written: it would be larger than the %2 bytes a "
+                                          "settings file may hold.")
+                               .arg(fn)
+                               .arg(kIniFileCap),
+                           true);
 
-    QSaveFile out(fn);
+    const IniPathState state = lookAtIniPath(fn);
+    if (state.kind == IniPathState::Refused)
+        throw unreadRefusal(fn, state.why);
+    std::unique_ptr<PendingIniWrite> write(new PendingIniWrite);
+    write->fn = fn;
+    // A link to a regular file stays a link: its target is written.
+    write->target = state.kind == IniPathState::Readable ? state.target : fn;
+    write->existed = state.kind == IniPathState::Readable;
+    if (keepBefore && write->existed) {
+        QString error, why;
+        write->before = readIniBytes(fn, &error, &why);
+        if (!error.isEmpty())
+            throw unreadRefusal(fn, why);
+    }
+    write->out = std::make_unique<QSaveFile>(write->target);
+    QSaveFile &out = *write->out;
     if (!out.open(QIODevice::WriteOnly))
         throw IniFileError(QStringLiteral("Cannot write settings file %1: %2").arg(fn, out.errorString()));
-    if (out.write(bytes) != bytes.size() || !out.commit())
+    if (out.write(bytes) != bytes.size())
         throw IniFileError(QStringLiteral("Cannot write settings file %1: %2").arg(fn, out.errorString()));
+    return write;
+}
+
+void TQXMemIniFile::UpdateFile()
+{
+    PrepareWrite()->commit();
 }
 
 } // namespace qv

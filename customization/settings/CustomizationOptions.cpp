@@ -131,6 +131,41 @@ private:
     QString value_;
 };
 
+// Both files or neither: each text is written beside its file before either is
+// put in place, and the first is put back when the second cannot be.
+void writeBoth(TQXMemIniFile &first, TQXMemIniFile *second)
+{
+    QStringList refused;
+    bool unread = false;
+    const auto prepare = [&](TQXMemIniFile &ini, bool keepBefore) -> std::unique_ptr<PendingIniWrite> {
+        try {
+            return ini.PrepareWrite(keepBefore);
+        } catch (const IniFileError &e) {
+            refused << e.message();
+            unread = unread || e.unread();
+            return nullptr;
+        }
+    };
+    std::unique_ptr<PendingIniWrite> firstWrite = prepare(first, second != nullptr);
+    std::unique_ptr<PendingIniWrite> secondWrite = second ? prepare(*second, false) : nullptr;
+    if (!refused.isEmpty())
+        throw IniFileError(refused.join(QLatin1Char('\n')), unread);
+    firstWrite->commit();
+    if (!secondWrite)
+        return;
+    try {
+        secondWrite->commit();
+    } catch (const IniFileError &e) {
+        const QString notBack = firstWrite->undo();
+        if (notBack.isEmpty())
+            throw;
+        throw IniFileError(e.message() + QStringLiteral("\nSettings file %1 holds the new settings: they could not be "
+                                                        "taken back (%2).")
+                                             .arg(first.FileName(), notBack),
+                           e.unread());
+    }
+}
+
 } // namespace
 
 QString TCustomization::BoolString(bool value)
@@ -329,16 +364,8 @@ void TCustomization::RecordOptions()
         if (stored->attr.contains(QStringLiteral("Volume")))
             volume = stored->attr.value(QStringLiteral("Volume"));
     Options = options::WriteOptionsRecord(optionControls(), optionEntries(), volume);
-    {
-        const EntryBackup before(UserIni.get(), kOptionsKey);
-        UserIni->WriteString(kOptionsSection, kOptionsKey, Options->StoredValue());
-        try {
-            UserIni->UpdateFile();
-        } catch (...) {
-            before.restore();
-            throw;
-        }
-    }
+    const EntryBackup optionsBefore(UserIni.get(), kOptionsKey);
+    UserIni->WriteString(kOptionsSection, kOptionsKey, Options->StoredValue());
 
     const IniString *status = Configuration ? Configuration->LastUpdtCk.get() : nullptr;
     const QString statusKey = status ? status->name : QString();
@@ -353,22 +380,21 @@ void TCustomization::RecordOptions()
     r.hymns = cbHymns->isChecked();
     r.hlLicense = cbLicense->currentIndex() > 0 ? cbLicense->currentText() : QString();
     HYX = options::WriteHymnRecord(r, cbLicense->itemText(0));
-    {
-        const EntryBackup hyxBefore(HomeIni.get(), kHyxKey);
-        std::optional<EntryBackup> statusBefore;
-        if (!statusKey.isEmpty()) {
-            statusBefore.emplace(HomeIni.get(), statusKey);
-            HomeIni->WriteString(kOptionsSection, statusKey, status->StoredValue());
-        }
-        HomeIni->WriteString(kOptionsSection, kHyxKey, HYX->StoredValue());
-        try {
-            HomeIni->UpdateFile();
-        } catch (...) {
-            hyxBefore.restore();
-            if (statusBefore)
-                statusBefore->restore();
-            throw;
-        }
+    const EntryBackup hyxBefore(HomeIni.get(), kHyxKey);
+    std::optional<EntryBackup> statusBefore;
+    if (!statusKey.isEmpty()) {
+        statusBefore.emplace(HomeIni.get(), statusKey);
+        HomeIni->WriteString(kOptionsSection, statusKey, status->StoredValue());
+    }
+    HomeIni->WriteString(kOptionsSection, kHyxKey, HYX->StoredValue());
+    try {
+        writeBoth(*UserIni, HomeIni != UserIni ? HomeIni.get() : nullptr);
+    } catch (...) {
+        if (statusBefore)
+            statusBefore->restore();
+        hyxBefore.restore();
+        optionsBefore.restore();
+        throw;
     }
     SettingsChange change;
     change.stored = true;

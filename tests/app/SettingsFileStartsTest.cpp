@@ -7,6 +7,7 @@
 #include "book/file/Book.h"
 #include "book/file/BookLoader.h"
 #include "foundation/BookFileOrder.h"
+#include "foundation/Configuration.h"
 #include "foundation/IniStrings.h"
 #include "foundation/ProgramFolders.h"
 #include "foundation/QXINIFiles.h"
@@ -15,19 +16,23 @@
 #include "platform/ui/TabControl.h"
 #include "tests/app/StartedProgram.h"
 #include "tests/support/lib/ScopedFolders.h"
+#include "tests/support/lib/TempDir.h"
 #include "tests/viewer/ViewerFixture.h"
 #include "viewer/main/QuorvRV.h"
 #include "viewer/main/Startup.h"
 #include "viewer/main/ViewerTestAccess.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTest>
 
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <gtest/gtest.h>
 
@@ -81,6 +86,12 @@ protected:
             help = help || BookFileName(b->SourceFile) == HelpBookName;
         return s.initialloaddone && s.initialLoadsPending == 0 &&
                ViewerTestAccess::loading(*Viewer).loadbooks.isEmpty() && help;
+    }
+    // The start is over, and the help book, when the start shows it, has come forward.
+    static bool startSettled()
+    {
+        return startDone() &&
+               (!Configuration || !Configuration->StartHelp || ViewerTestAccess::help(*Viewer).helpexpanded);
     }
     static TAppPanel *panelOf(TabItem *ti) { return ti ? qobject_cast<TAppPanel *>(ti->tagObject()) : nullptr; }
     // The contents tab of the book read from `file`, if open.
@@ -149,7 +160,7 @@ TEST_F(SettingsFileStartsTest, CtrlKNeverWritesOverASettingsFileThatCouldNotBeRe
             ASSERT_TRUE(qvtest::writeFile(userFile, big));
 
         start({book});
-        ASSERT_TRUE(qvtest::waitFor(startDone, 30000));
+        ASSERT_TRUE(qvtest::waitFor(startSettled, 30000));
         ASSERT_EQ(UserIni->FileName(), userFile);
         TabItem *tab = contentsTabOf(book);
         ASSERT_TRUE(tab);
@@ -183,6 +194,164 @@ TEST_F(SettingsFileStartsTest, CtrlKNeverWritesOverASettingsFileThatCouldNotBeRe
             EXPECT_EQ(qvtest::readFile(userFile), big);
         }
     }
+}
+
+namespace {
+
+// What lstat says of a path: kind, node and device, to see a node left as it was.
+struct PathNode {
+    bool found = false;
+    mode_t mode = 0;
+    ino_t inode = 0;
+    dev_t device = 0;
+    bool operator==(const PathNode &) const = default;
+};
+
+PathNode nodeAt(const QString &path)
+{
+    struct stat st;
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return {};
+    return {true, st.st_mode, st.st_ino, st.st_rdev};
+}
+
+// Another program changes the path: a shell command given the path ($1), a
+// name beside it ($2) and a device node ($3).
+void anotherProgram(const char *script, const QString &path, const QString &staged, const QString &device)
+{
+    QProcess sh;
+    sh.setProcessChannelMode(QProcess::MergedChannels);
+    sh.start(QStringLiteral("/bin/sh"),
+             {QStringLiteral("-c"), QString::fromUtf8(script), QStringLiteral("sh"), path, staged, device});
+    ASSERT_TRUE(sh.waitForFinished(30000));
+    ASSERT_EQ(sh.exitCode(), 0) << sh.readAll().toStdString();
+}
+
+void removeWhatIsAt(const QString &path)
+{
+    const QFileInfo at(path);
+    if (at.isDir() && !at.isSymLink())
+        QDir(path).removeRecursively();
+    else
+        QFile::remove(path);
+}
+
+} // namespace
+
+// Another program puts something else at the per-user settings path after the
+// start (made beside it and renamed over it, as editors and sync tools do), or
+// the start found a link loop there; or the file is just under the size cap
+// and a keep would grow it over. Ctrl+K stores nothing, says which file and
+// why, and what is at the path stays as it was, through the program's end too;
+// a file near the cap stays one the next start reads.
+TEST_F(SettingsFileStartsTest, CtrlKWritesOnlyWhereAReadWouldSucceedAtThatMoment)
+{
+    qvtest::writeHomeBook(QStringLiteral("KJV.quorvel"), bibleSource());
+    const QString book = HomePath + QStringLiteral("/KJV.quorvel");
+    const QString userFile = UserIni->FileName(), staged = userFile + QStringLiteral(".new");
+    qvtest::TempDir scratch;
+    // A device node of the test's own: a writer that followed the link would replace it, never /dev/null.
+    const QString device = scratch.file(QStringLiteral("null-device"));
+    const bool haveDevice = ::mknod(QFile::encodeName(device).constData(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+    const QString unread = QStringLiteral("Settings file ") + userFile +
+                           QStringLiteral(" is not written: it could not "
+                                          "be read (%1), and writing it "
+                                          "would lose what it holds.");
+    QByteArray big = "[Canary]\r\nKeep=yes\r\n";
+    big += QByteArray(17 * 1024 * 1024 - big.size(), '#');
+    // Key and value lines, so that the start keeps them all as it read them.
+    const QByteArray nearCapHead = "\xEF\xBB\xBF[Canary]\r\nPad=";
+    const QByteArray nearCap = nearCapHead + QByteArray(int(kIniFileCap - 16 - nearCapHead.size() - 2), 'p') + "\r\n";
+    enum When { BeforeTheStart, AfterTheStart };
+    struct Case {
+        const char *name;
+        When when;
+        const char *script;
+        QString message;
+        bool needsDevice = false;
+    } cases[] = {
+        {"17 MiB file", AfterTheStart, R"(mv -f -T "$2" "$1")", unread.arg(u"it is larger than 16777216 bytes")},
+        {"FIFO", AfterTheStart, R"(mkfifo "$2" && mv -f -T "$2" "$1")", unread.arg(u"it is not a regular file")},
+        {"link to a character device", AfterTheStart, R"(ln -s "$3" "$2" && mv -f -T "$2" "$1")",
+         unread.arg(u"it is not a regular file"), true},
+        {"link loop", AfterTheStart, R"(rm -f "$1" && ln -s "$1" "$1")",
+         unread.arg(u"Too many levels of symbolic links")},
+        {"link loop at the start", BeforeTheStart, R"(rm -f "$1" && ln -s "$1" "$1")",
+         unread.arg(u"Too many levels of symbolic links")},
+        {"folder", AfterTheStart, R"(rm -f "$1" && mkdir "$1")", unread.arg(u"Is a directory")},
+        {"file just under the cap", BeforeTheStart, "true",
+         QStringLiteral("Settings file ") + userFile +
+             QStringLiteral(" is not written: it would be larger than the 16777216 bytes a settings file may hold.")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsDevice && !haveDevice) {
+            ADD_FAILURE() << "no device node could be made";
+            continue;
+        }
+        removeWhatIsAt(userFile);
+        const bool nearTheCap = c.message.contains(QLatin1String("would be larger"));
+        ASSERT_TRUE(qvtest::writeFile(userFile, nearTheCap ? nearCap : QByteArray("[Options]\r\n")));
+        if (c.when == BeforeTheStart)
+            anotherProgram(c.script, userFile, staged, device);
+
+        start({book});
+        ASSERT_TRUE(qvtest::waitFor(startSettled, 30000));
+        ASSERT_EQ(UserIni->FileName(), userFile);
+        TabItem *tab = contentsTabOf(book);
+        ASSERT_TRUE(tab);
+        TAppPanel *p = panelOf(tab);
+        QApplication::setActiveWindow(Viewer);
+        clickTab(tab);
+        ASSERT_EQ(tab->tabControl()->currentItem(), tab);
+        if (c.when == AfterTheStart) {
+            ASSERT_TRUE(UserIni->ReadFailure().isEmpty());
+            if (QByteArrayView(c.script).startsWith("mv")) {
+                ASSERT_TRUE(qvtest::writeFile(staged, big));
+            }
+            anotherProgram(c.script, userFile, staged, device);
+            qvtest::settle();
+            ASSERT_EQ(tab->tabControl()->currentItem(), tab);
+        }
+        const PathNode before = nodeAt(userFile), deviceBefore = nodeAt(device);
+        const QByteArray bytesBefore = before.found && S_ISREG(before.mode) ? qvtest::readFile(userFile) : QByteArray();
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : static_cast<QWidget *>(Viewer),
+                        Qt::Key_K, Qt::ControlModifier);
+        qvtest::settle();
+
+        EXPECT_FALSE(p->KeepPressed);
+        EXPECT_TRUE(p->KeepID.isEmpty());
+        ASSERT_TRUE(DisplayMemo);
+        EXPECT_TRUE(DisplayMemo->isVisible());
+        EXPECT_TRUE(DisplayMemo->Memo1->toPlainText().contains(QStringLiteral("Keep tab: KJV\nError: ") + c.message))
+            << DisplayMemo->Memo1->toPlainText().toStdString();
+        EXPECT_EQ(nodeAt(userFile), before);
+        if (!bytesBefore.isEmpty()) {
+            EXPECT_EQ(qvtest::readFile(userFile), bytesBefore);
+        }
+        EXPECT_EQ(nodeAt(device), deviceBefore);
+
+        // The program goes on and ends; its end writes nothing there either.
+        EXPECT_TRUE(p->bk);
+        qvtest::quitStartedProgram();
+        if (nearTheCap) {
+            // Written or not at the end, the file is one the next start reads, the kept book not in it.
+            const TQXMemIniFile next(userFile);
+            EXPECT_TRUE(next.ReadFailure().isEmpty()) << next.ReadFailure().toStdString();
+            EXPECT_TRUE(keptBooks(userFile).isEmpty());
+        } else {
+            EXPECT_EQ(nodeAt(userFile), before);
+            if (!bytesBefore.isEmpty()) {
+                EXPECT_EQ(qvtest::readFile(userFile), bytesBefore);
+            }
+        }
+        EXPECT_EQ(nodeAt(device), deviceBefore);
+        if (haveDevice) {
+            EXPECT_TRUE(S_ISCHR(nodeAt(device).mode));
+        }
+        QFile::remove(staged);
+    }
+    removeWhatIsAt(userFile);
 }
 
 // A book whose file name holds a line feed, a carriage return or both, kept

@@ -33,6 +33,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSlider>
@@ -480,6 +481,142 @@ TEST_F(SettingsWindowTest, SaveNeverWritesASettingsFileThatCouldNotBeRead)
         program.quit();
         EXPECT_EQ(qvtest::readFile(userFile), userBytes);
         EXPECT_EQ(qvtest::readFile(homeFile), homeBytes);
+    }
+}
+
+namespace {
+
+// Another program changes a path: a shell command given the path ($1) and its folder ($2).
+void anotherProgram(const char *script, const QString &path)
+{
+    QProcess sh;
+    sh.setProcessChannelMode(QProcess::MergedChannels);
+    sh.start(QStringLiteral("/bin/sh"),
+             {QStringLiteral("-c"), QString::fromUtf8(script), QStringLiteral("sh"), path, QFileInfo(path).path()});
+    ASSERT_TRUE(sh.waitForFinished(30000));
+    ASSERT_EQ(sh.exitCode(), 0) << sh.readAll().toStdString();
+}
+
+} // namespace
+
+// Save writes the per-user file and the shared one, or neither: when the
+// shared one cannot be written (its folder made a file, or a folder, a pipe or
+// a file over the cap put at its path after the start), the per-user file keeps
+// every byte, the window says the settings were not saved and why, and a
+// restart shows the old font size.
+TEST_F(SettingsWindowTest, SaveWritesBothSettingsFilesOrNeither)
+{
+    const QString userFile = UserIni->FileName(), homeFile = HomeIni->FileName();
+    ASSERT_NE(userFile, homeFile);
+    ASSERT_FALSE(userFile.startsWith(QFileInfo(homeFile).path() + u'/'));
+    const QString notSaved = QStringLiteral("The settings were not saved.\nError: ");
+    const QString unread = QStringLiteral("Settings file ") + homeFile +
+                           QStringLiteral(" is not written: it could not be read (%1), and writing it would lose "
+                                          "what it holds.");
+    struct Case {
+        const char *name;
+        const char *change; // after the start
+        const char *undo;   // before the restart
+        QString error;      // empty: any failure to write the shared file
+    } cases[] = {
+        {"shared folder made a file",
+         R"(mv -T "$2" "$2.away" && touch "$2")",
+         R"(rm -f "$2" && mv -T "$2.away" "$2")",
+         {}},
+        {"folder at the shared path", R"(rm -f "$1" && mkdir "$1")", R"(rmdir "$1")", unread.arg(u"Is a directory")},
+        {"pipe at the shared path", R"(rm -f "$1" && mkfifo "$1")", R"(rm -f "$1")",
+         unread.arg(u"it is not a regular file")},
+        {"shared file over the cap", R"(head -c 17825792 /dev/zero | tr '\0' '#' > "$1.new" && mv -f -T "$1.new" "$1")",
+         R"(rm -f "$1")", unread.arg(u"it is larger than 16777216 bytes")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        program.start();
+        TCustomization *cw = program.custom;
+        QApplication::setActiveWindow(program.viewer);
+        QTest::keyClick(program.viewer, Qt::Key_U, Qt::ControlModifier);
+        ASSERT_TRUE(cw->isVisible());
+        QApplication::setActiveWindow(cw);
+        Program::chooseByKeys(cw->cbManageFontSize, QStringLiteral("20"));
+        const QByteArray userBefore = qvtest::readFile(userFile);
+        anotherProgram(c.change, homeFile);
+
+        Program::click(cw->btSave);
+        EXPECT_TRUE(cw->isVisible()); // the edits stay for another try
+        EXPECT_TRUE(DisplayMemo->isVisible());
+        const QString said = DisplayMemo->Memo1->toPlainText();
+        if (c.error.isEmpty()) {
+            EXPECT_TRUE(said.startsWith(notSaved + QStringLiteral("Cannot write settings file ") + homeFile))
+                << said.toStdString();
+        } else {
+            EXPECT_EQ(said, notSaved + c.error);
+        }
+        EXPECT_EQ(qvtest::readFile(userFile), userBefore);
+        EXPECT_EQ(Configuration->Font.size, 12);
+        EXPECT_EQ(UserIni->ReadString(QStringLiteral("Options"), QStringLiteral("Options"), QString()),
+                  TQXMemIniFile(userFile).ReadString(QStringLiteral("Options"), QStringLiteral("Options"), QString()));
+
+        Program::click(cw->btCancel);
+        DisplayMemo->hide();
+        program.quit();
+        anotherProgram(c.undo, homeFile);
+        program.start();
+        EXPECT_EQ(Configuration->Font.size, 12);
+        EXPECT_EQ(program.custom->cbManageFontSize->currentText(), QStringLiteral("12"));
+        program.quit();
+    }
+}
+
+// The next start reads no settings file over 16 MiB: a Save whose text would
+// make either file larger stores neither, says which file and the limit, and a
+// restart shows what was there before.
+TEST_F(SettingsWindowTest, SaveStoresNoFileLargerThanAStartReads)
+{
+    const QString userFile = UserIni->FileName(), homeFile = HomeIni->FileName();
+    // Two bytes a character once stored: past the cap in fewer characters for the field to hold.
+    const QString huge = QStringLiteral("/m/") + QString(int(kIniFileCap / 2) + 16, QChar(0xE9));
+    struct Case {
+        const char *name;
+        QLineEdit *TCustomization::*field;
+        QString file;
+    } cases[] = {
+        {"per-user file", &TCustomization::edAddtlPaths, userFile},
+        {"shared file", &TCustomization::edAudio, homeFile},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        program.start();
+        TCustomization *cw = program.custom;
+        QApplication::setActiveWindow(program.viewer);
+        QTest::keyClick(program.viewer, Qt::Key_U, Qt::ControlModifier);
+        ASSERT_TRUE(cw->isVisible());
+        QApplication::setActiveWindow(cw);
+        Program::chooseByKeys(cw->cbManageFontSize, QStringLiteral("20"));
+        QLineEdit *field = cw->*c.field;
+        QGuiApplication::clipboard()->setText(huge);
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+        ASSERT_EQ(field->text().size(), huge.size());
+        const QByteArray userBefore = qvtest::readFile(userFile), homeBefore = qvtest::readFile(homeFile);
+
+        Program::click(cw->btSave);
+        EXPECT_TRUE(cw->isVisible());
+        EXPECT_TRUE(DisplayMemo->isVisible());
+        EXPECT_EQ(DisplayMemo->Memo1->toPlainText(),
+                  QStringLiteral("The settings were not saved.\nError: Settings file ") + c.file +
+                      QStringLiteral(" is not written: it would be larger than the 16777216 bytes a settings file "
+                                     "may hold."));
+        EXPECT_EQ(qvtest::readFile(userFile), userBefore);
+        EXPECT_EQ(qvtest::readFile(homeFile), homeBefore);
+        EXPECT_EQ(Configuration->Font.size, 12);
+
+        Program::click(cw->btCancel);
+        DisplayMemo->hide();
+        program.restart();
+        EXPECT_EQ(Configuration->Font.size, 12);
+        EXPECT_TRUE((program.custom->*c.field)->text().isEmpty());
+        program.quit();
     }
 }
 

@@ -8,13 +8,20 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
+#include <QProcess>
 
 #include <csignal>
 #include <functional>
+#include <grp.h>
+#include <iostream>
 #include <random>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 using qv::TQXMemIniFile;
 
@@ -40,6 +47,10 @@ QByteArray bom()
 {
     return QByteArray("\xEF\xBB\xBF");
 }
+
+// The child that runs as an unprivileged user finds its folder here.
+constexpr char kUnprivilegedFolder[] = "QV_INI_UNPRIVILEGED_FOLDER";
+constexpr uid_t kNobody = 65534;
 
 class IniFileTest : public ::testing::Test
 {
@@ -450,6 +461,286 @@ TEST_F(IniFileTest, FileThatCouldNotBeReadIsNeverWritten)
     EXPECT_TRUE(fresh.ReadFailure().isEmpty());
     EXPECT_NO_THROW(fresh.UpdateFile());
     qv::UserPath = saved;
+}
+
+namespace {
+
+// The refusal of a write where a read would fail.
+QString unreadRefusal(const QString &file, const QString &why)
+{
+    return u"Settings file "_qs + file + u" is not written: it could not be read ("_qs + why +
+           u"), and writing it would lose what it holds."_qs;
+}
+
+// Both ways a settings object is written; each must throw the refusal.
+void expectEveryWriteRefused(TQXMemIniFile &ini, const QString &message)
+{
+    for (const auto &write : {std::function<void()>([&] { ini.UpdateFile(); }), std::function<void()>([&] {
+                                  ini.UpdateAttr(u"Options"_qs, u"Options"_qs, u"Volume"_qs, u"5"_qs);
+                              })}) {
+        try {
+            write();
+            ADD_FAILURE() << "written: " << ini.FileName().toStdString();
+        } catch (const qv::IniFileError &e) {
+            EXPECT_TRUE(e.unread());
+            EXPECT_EQ(e.message(), message);
+        }
+    }
+}
+
+struct Node {
+    bool found = false;
+    mode_t mode = 0;
+    ino_t inode = 0;
+    dev_t device = 0;
+};
+
+Node lookAt(const QString &path, bool follow = false)
+{
+    struct stat st;
+    const QByteArray name = QFile::encodeName(path);
+    if ((follow ? ::stat(name.constData(), &st) : ::lstat(name.constData(), &st)) != 0)
+        return {};
+    return {true, st.st_mode, st.st_ino, st.st_rdev};
+}
+
+bool sameNode(const Node &a, const Node &b)
+{
+    return a.found == b.found && a.mode == b.mode && a.inode == b.inode && a.device == b.device;
+}
+
+} // namespace
+
+// Another program may put something else at the path after the file was read,
+// made beside it and renamed over it as editors and sync tools do. A write looks
+// at the path again as a read does: where a read would fail now, it writes
+// nothing, follows no link onto something that is not a regular file, and
+// names the file and why. A missing file is a first run; a regular file, or a
+// link to one, that another program wrote is written over (last writer wins).
+TEST_F(IniFileTest, AWriteLooksAtThePathAgainAsAReadWould)
+{
+    const QString saved = qv::UserPath;
+    qv::UserPath = dir.path(); // the error log
+    const QString staged = dir.file(u"staged"_qs), other = dir.file(u"other.ini"_qs);
+    const QString device = dir.file(u"null-device"_qs);
+    // A device node of the test's own: a writer that followed the link would replace it, never /dev/null.
+    const bool haveDevice = ::mknod(QFile::encodeName(device).constData(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+    QByteArray big = "[Canary]\r\nKeep=yes\r\n";
+    big += QByteArray(int(17 * 1024 * 1024 - big.size()), '#');
+    const QByteArray start = bom() + "[Options]\r\nk=old\r\n";
+    const auto link = [&](const QString &to) {
+        return ::symlink(QFile::encodeName(to).constData(), QFile::encodeName(staged).constData()) == 0;
+    };
+    struct Case {
+        const char *name;
+        std::function<bool()> stage; // makes `staged`, renamed over the path after the read
+        QString why;                 // empty: written
+        const char *unlessMissing = nullptr;
+    } cases[] = {
+        {"17 MiB file", [&] { return qvtest::writeFile(staged, big); }, u"it is larger than 16777216 bytes"_qs},
+        {"FIFO", [&] { return ::mkfifo(QFile::encodeName(staged).constData(), 0600) == 0; },
+         u"it is not a regular file"_qs},
+        {"link to a character device", [&] { return link(device); }, u"it is not a regular file"_qs,
+         haveDevice ? nullptr : "no device node could be made"},
+        {"link loop", [&] { return link(path); }, u"Too many levels of symbolic links"_qs},
+        {"folder", [&] { return QDir().mkdir(staged); }, u"Is a directory"_qs},
+        {"link to a folder", [&] { return link(dir.path()); }, u"Is a directory"_qs},
+        {"nothing", [&] { return true; }, {}},
+        {"another regular file", [&] { return qvtest::writeFile(staged, "[Other]\r\nx=1\r\n"); }, {}},
+        {"link to a regular file", [&] { return qvtest::writeFile(other, "[Other]\r\nx=1\r\n") && link(other); }, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.unlessMissing) {
+            std::cout << "[ SKIPPED  ] " << c.name << ": " << c.unlessMissing << '\n';
+            continue;
+        }
+        ASSERT_TRUE(qvtest::writeFile(path, start));
+        TQXMemIniFile ini(path);
+        ASSERT_TRUE(ini.ReadFailure().isEmpty());
+        ini.WriteString(u"Options"_qs, u"k"_qs, u"new"_qs);
+        ASSERT_TRUE(QFile::remove(path));
+        ASSERT_TRUE(c.stage());
+        if (QFileInfo::exists(staged) || QFileInfo(staged).isSymLink()) {
+            ASSERT_EQ(::rename(QFile::encodeName(staged).constData(), QFile::encodeName(path).constData()), 0);
+        }
+        const Node before = lookAt(path), deviceBefore = lookAt(device);
+
+        if (c.why.isEmpty()) {
+            EXPECT_NO_THROW(ini.UpdateFile());
+            EXPECT_EQ(TQXMemIniFile(path).ReadString(u"Options"_qs, u"k"_qs, {}), u"new"_qs);
+            EXPECT_EQ(QFileInfo(path).isSymLink(), before.found && S_ISLNK(before.mode));
+        } else {
+            expectEveryWriteRefused(ini, unreadRefusal(path, c.why));
+            EXPECT_TRUE(sameNode(lookAt(path), before));
+            if (c.why.startsWith(u"it is larger")) {
+                EXPECT_EQ(qvtest::readFile(path), big);
+            }
+        }
+        if (haveDevice) {
+            EXPECT_TRUE(sameNode(lookAt(device), deviceBefore));
+            EXPECT_TRUE(S_ISCHR(lookAt(device).mode));
+        }
+        // No text was left beside the file.
+        QStringList left =
+            QDir(dir.path()).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+        left.removeAll(u"FatalError.txt"_qs);
+        left.removeAll(u"null-device"_qs);
+        left.removeAll(u"other.ini"_qs);
+        EXPECT_EQ(left, QStringList{u"Quorvellanthine.ini"_qs});
+
+        if (QFileInfo(path).isDir() && !QFileInfo(path).isSymLink())
+            ASSERT_TRUE(QDir().rmdir(path));
+        else
+            ASSERT_TRUE(QFile::remove(path));
+        QFile::remove(other);
+    }
+    qv::UserPath = saved;
+}
+
+// The next start reads no file over the cap, so none is written: a text that
+// would grow over it is refused naming the file and the limit, and the file
+// keeps every byte; a text of exactly the cap is written and read back.
+TEST_F(IniFileTest, NoTextLargerThanAReadAcceptsIsWritten)
+{
+    const QByteArray head = bom() + "[Options]\r\nPad=";
+    const auto fileOf = [&](qint64 size) { return head + QByteArray(int(size - head.size() - 2), 'p') + "\r\n"; };
+    struct Case {
+        const char *name;
+        qint64 startSize;
+        QString added; // the value of a key added before the write
+        bool written;
+    } cases[] = {
+        {"just under the cap, growing over it", qv::kIniFileCap - 20, u"0123456789012345678901234567890"_qs, false},
+        {"a value of 16 MiB", 64, QString(int(qv::kIniFileCap), u'v'), false},
+        {"growing to the cap exactly", qv::kIniFileCap - 10, u"123456"_qs, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray before = fileOf(c.startSize);
+        ASSERT_TRUE(qvtest::writeFile(path, before));
+        TQXMemIniFile ini(path);
+        ASSERT_TRUE(ini.ReadFailure().isEmpty());
+        ini.WriteString(u"Options"_qs, u"k"_qs, c.added);
+        if (c.written) {
+            EXPECT_NO_THROW(ini.UpdateFile());
+            EXPECT_EQ(QFileInfo(path).size(), qv::kIniFileCap);
+            TQXMemIniFile again(path);
+            EXPECT_TRUE(again.ReadFailure().isEmpty());
+            EXPECT_EQ(again.ReadString(u"Options"_qs, u"k"_qs, {}), c.added);
+            continue;
+        }
+        try {
+            ini.UpdateFile();
+            ADD_FAILURE() << "written";
+        } catch (const qv::IniFileError &e) {
+            EXPECT_TRUE(e.unread());
+            EXPECT_EQ(e.message(), u"Settings file "_qs + path +
+                                       u" is not written: it would be larger than the 16777216 bytes a settings file "
+                                       u"may hold."_qs);
+        }
+        EXPECT_EQ(qvtest::readFile(path), before);
+    }
+}
+
+// A Save over two files puts the first in place, then the second; when the
+// second cannot be, the first is put back as it was, or removed if it was not there.
+TEST_F(IniFileTest, ACommittedWriteIsTakenBackWhole)
+{
+    const QByteArray before = bom() + "[Options]\r\nk=old\r\nOther=kept\r\n";
+    struct Case {
+        const char *name;
+        bool existed;
+        bool asLink;
+    } cases[] = {{"a file", true, false}, {"a link to a file", true, true}, {"no file", false, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString target = c.asLink ? dir.file(u"real/settings.ini"_qs) : path;
+        QFile::remove(path);
+        QFile::remove(target);
+        if (c.existed) {
+            ASSERT_TRUE(qvtest::writeFile(target, before));
+        }
+        if (c.asLink) {
+            ASSERT_TRUE(QFile::link(target, path));
+        }
+        TQXMemIniFile ini(path);
+        ini.WriteString(u"Options"_qs, u"k"_qs, u"new"_qs);
+        std::unique_ptr<qv::PendingIniWrite> write = ini.PrepareWrite(true);
+        EXPECT_EQ(qvtest::readFile(path), c.existed ? before : QByteArray()); // not in place yet
+        write->commit();
+        EXPECT_EQ(TQXMemIniFile(path).ReadString(u"Options"_qs, u"k"_qs, {}), u"new"_qs);
+        EXPECT_EQ(write->undo(), QString());
+        EXPECT_EQ(QFileInfo::exists(path), c.existed);
+        if (c.existed) {
+            EXPECT_EQ(qvtest::readFile(path), before);
+        }
+        EXPECT_EQ(QFileInfo(path).isSymLink(), c.asLink);
+    }
+}
+
+// The tests run as root, whom no mode keeps from reading: this child drops to
+// an unprivileged user first, then meets a file it may write but not read, as
+// it is at the start and as another program leaves it after the start.
+TEST(IniFileUnprivileged, ChildMeetsFilesItMayNotRead)
+{
+    const QString folder = qEnvironmentVariable(kUnprivilegedFolder);
+    if (folder.isEmpty())
+        GTEST_SKIP() << "run by IniFileUnprivileged.AFileItsUserMayNotReadIsNeverWritten";
+    ASSERT_EQ(::setgroups(0, nullptr), 0);
+    ASSERT_EQ(::setresgid(kNobody, kNobody, kNobody), 0);
+    ASSERT_EQ(::setresuid(kNobody, kNobody, kNobody), 0);
+    qv::UserPath = folder; // the error log
+    const QString atStart = folder + u"/at-start.ini"_qs, later = folder + u"/later.ini"_qs;
+    {
+        TQXMemIniFile ini(atStart);
+        EXPECT_EQ(ini.ReadFailure(), u"Permission denied"_qs);
+        ini.WriteString(u"Options"_qs, u"k"_qs, u"new"_qs);
+        expectEveryWriteRefused(ini, unreadRefusal(atStart, u"Permission denied"_qs));
+    }
+    {
+        TQXMemIniFile ini(later);
+        ASSERT_TRUE(ini.ReadFailure().isEmpty());
+        ASSERT_EQ(ini.ReadString(u"Options"_qs, u"k"_qs, {}), u"old"_qs);
+        ASSERT_EQ(::chmod(QFile::encodeName(later).constData(), 0200), 0);
+        ini.WriteString(u"Options"_qs, u"k"_qs, u"new"_qs);
+        expectEveryWriteRefused(ini, unreadRefusal(later, u"Permission denied"_qs));
+    }
+}
+
+TEST(IniFileUnprivileged, AFileItsUserMayNotReadIsNeverWritten)
+{
+    qvtest::TempDir root;
+    ASSERT_EQ(::chmod(QFile::encodeName(root.path()).constData(), 0755), 0);
+    const QString folder = root.file(u"nobody"_qs);
+    ASSERT_TRUE(QDir().mkdir(folder));
+    const QByteArray bytes = bom() + "[Options]\r\nk=old\r\n";
+    const QString atStart = folder + u"/at-start.ini"_qs, later = folder + u"/later.ini"_qs;
+    ASSERT_TRUE(qvtest::writeFile(atStart, bytes));
+    ASSERT_TRUE(qvtest::writeFile(later, bytes));
+    for (const auto &[file, mode] : {std::pair{atStart, 0200}, std::pair{later, 0600}, std::pair{folder, 0700}}) {
+        ASSERT_EQ(::chown(QFile::encodeName(file).constData(), kNobody, kNobody), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), mode_t(mode)), 0);
+    }
+
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(kUnprivilegedFolder), folder);
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {u"--gtest_filter=IniFileUnprivileged.ChildMeetsFilesItMayNotRead"_qs});
+    ASSERT_TRUE(child.waitForFinished(60000));
+    const QByteArray said = child.readAll();
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 0) << said.toStdString();
+    EXPECT_TRUE(said.contains("[  PASSED  ] 1 test")) << said.toStdString();
+    // Both files keep every byte; nothing else was left in the folder but the error log.
+    EXPECT_EQ(qvtest::readFile(atStart), bytes);
+    EXPECT_EQ(qvtest::readFile(later), bytes);
+    QStringList left = QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+    left.removeAll(u"FatalError.txt"_qs);
+    EXPECT_EQ(left, QStringList({u"at-start.ini"_qs, u"later.ini"_qs}));
 }
 
 TEST_F(IniFileTest, OneStrayByteSpoilsOnlyItsLine)

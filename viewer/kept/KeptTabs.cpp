@@ -139,6 +139,7 @@ void KeptTabs::keep(TAppPanel *p)
     const QString key = NextKeptKey(keys);
 
     QString text;
+    QString document;
     if (RichView *rv = p->GetRichView()) {
         IniString record(QStringLiteral("ini"));
         record.attr.insert(QStringLiteral("Name"), p->btLabel ? p->btLabel->text() : QString());
@@ -169,13 +170,25 @@ void KeptTabs::keep(TAppPanel *p)
         }
         record.attr.insert(QStringLiteral("File"), path);
         p->Filename = path;
+        document = path;
         text = record.ToString();
     } else {
         text = p->Creation->ToString();
     }
-    p->KeepID = key;
     ini.WriteString(kOpenPanels, key, text);
-    ini.UpdateFile();
+    try {
+        ini.UpdateFile();
+    } catch (...) {
+        // Not kept: the entry would otherwise go with a later write, or keep every
+        // later one over the size a settings file may have.
+        ini.DeleteKey(kOpenPanels, key);
+        if (!document.isEmpty()) {
+            QFile::remove(document);
+            p->Filename.clear();
+        }
+        throw;
+    }
+    p->KeepID = key;
 }
 
 void KeptTabs::release(TAppPanel *p)

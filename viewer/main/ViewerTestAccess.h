@@ -15,6 +15,7 @@ struct ViewerTestAccess {
     static auto &startup(TViewer &v) { return v.startup_; }
     static auto &panels(TViewer &v) { return v.panels_; }
     static auto &shutdown(TViewer &v) { return v.shutdown_; }
+    static auto &help(TViewer &v) { return v.help_; }
     static QList<Book *> &books(TViewer &v) { return v.books_; }
 };
 
