@@ -27,17 +27,8 @@ inline void escapeAsWindowSystem(QWidget *w)
 // A click at `at` in w (a check box's indicator), as clickAsWindowSystem.
 inline void clickAsWindowSystemAt(QWidget *w, const QPoint &at)
 {
-    static int stamp = 2000000000;
-    QWindow *window = w ? w->window()->windowHandle() : nullptr;
-    if (!window)
-        return;
-    const QPointF local = w->mapTo(w->window(), at);
-    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-        stamp += type == QEvent::MouseButtonPress ? 10000 : 10;
-        const Qt::MouseButtons down = type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
-        qt_handleMouseEvent(window, local, window->mapToGlobal(local), down, Qt::LeftButton, type, Qt::NoModifier,
-                            stamp);
-    }
+    mouseAsWindowSystem(w, QEvent::MouseButtonPress, 10000, &at);
+    mouseAsWindowSystem(w, QEvent::MouseButtonRelease, 10, &at);
 }
 
 // A click on a check box's indicator.
