@@ -147,7 +147,7 @@ bool startsCommandThatIsOff(const QWidget *top, const WSI::KeyEvent &key)
 // ones by Qt's own rules. Escape in the window that waits, that window's
 // close, and what the caller names end the call at once; the input itself
 // still acts as the wait ends. A loop run on top of a wait (a box a timer
-// opened) takes the input, what the wait held first.
+// opened) takes its own input meanwhile.
 class WindowInputHold final : public QObject, public InputHold, public QWindowSystemEventHandler
 {
 public:
@@ -195,15 +195,10 @@ public:
     {
         Wait *wait = holdingNow();
         if (!wait) {
-            if (!waits_.empty() && !waits_.back()->held.empty()) {
-                // A loop on top of the wait: what the wait holds comes first.
-                Held copy = copyOfInput(*event);
-                if (copy)
-                    waits_.back()->held.push_back(std::move(copy));
-                handBack(waits_.back()->held);
-                if (copy)
-                    return true;
-            }
+            // A loop on top of the wait takes its own input; a release that
+            // goes to it leaves the press the wait holds without one.
+            if (!waits_.empty())
+                dropPressReleasedOutside(*waits_.back(), *event);
             return QWindowSystemEventHandler::sendEvent(event);
         }
         Held copy = copyOfInput(*event);
@@ -299,26 +294,60 @@ private:
         }
     }
 
+    // A press (of a button or a key) the wait holds whose release went to a
+    // loop on top of it: handed over, it would stay down.
+    static void dropPressReleasedOutside(Wait &wait, const WSI::WindowSystemEvent &event)
+    {
+        const auto isRelease = [&event](const WSI::WindowSystemEvent &e, bool press) {
+            if (e.type != event.type)
+                return false;
+            if (e.type == WSI::Mouse) {
+                const auto &m = static_cast<const WSI::MouseEvent &>(e);
+                return m.buttonType == (press ? QEvent::MouseButtonPress : QEvent::MouseButtonRelease) &&
+                       m.button == static_cast<const WSI::MouseEvent &>(event).button;
+            }
+            if (e.type == WSI::Key) {
+                const auto &k = static_cast<const WSI::KeyEvent &>(e);
+                return k.keyType == (press ? QEvent::KeyPress : QEvent::KeyRelease) &&
+                       k.key == static_cast<const WSI::KeyEvent &>(event).key;
+            }
+            return false;
+        };
+        if (!isRelease(event, false))
+            return;
+        for (auto it = wait.held.rbegin(); it != wait.held.rend(); ++it) {
+            if (isRelease(**it, false))
+                return; // the last press held was released in the wait
+            if (isRelease(**it, true)) {
+                wait.held.erase(std::next(it).base());
+                return;
+            }
+        }
+    }
+
     // A key that starts a command that is off as the wait ends, with its
     // release, is left out: Qt would type it.
     static void leaveOutCommandsThatAreOff(std::deque<Held> &held)
     {
-        for (auto it = held.begin(); it != held.end();) {
-            const WSI::KeyEvent *key = keyPress(**it);
-            if (!key || !startsCommandThatIsOff(windowOfKey(*key), *key)) {
-                ++it;
-                continue;
+        std::deque<Held> kept;
+        std::vector<std::pair<QPointer<QWindow>, int>> dropRelease;
+        for (Held &e : held) {
+            if (e->type == WSI::Key) {
+                const auto &key = static_cast<const WSI::KeyEvent &>(*e);
+                const std::pair<QPointer<QWindow>, int> which{key.window, key.key};
+                if (key.keyType == QEvent::KeyPress && startsCommandThatIsOff(windowOfKey(key), key)) {
+                    dropRelease.push_back(which);
+                    continue;
+                }
+                const auto drop = std::find(dropRelease.begin(), dropRelease.end(), which);
+                if (key.keyType == QEvent::KeyRelease && drop != dropRelease.end()) {
+                    dropRelease.erase(drop);
+                    continue;
+                }
             }
-            const auto release = std::find_if(std::next(it), held.end(), [key](const Held &e) {
-                if (e->type != WSI::Key)
-                    return false;
-                const auto &k = static_cast<const WSI::KeyEvent &>(*e);
-                return k.keyType == QEvent::KeyRelease && k.key == key->key && k.window == key->window;
-            });
-            if (release != held.end())
-                held.erase(release);
-            it = held.erase(it);
+            kept.push_back(std::move(e));
         }
+        held = std::move(kept);
     }
 
     // To the front of the window system's queue, in the order given.

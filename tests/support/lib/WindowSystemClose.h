@@ -68,8 +68,9 @@ inline void closeAsWindowSystem(QWidget *w)
         QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::AsynchronousDelivery>(w->windowHandle());
 }
 
-// Queues text typed into w's window, a press and a release a character
-// (letters and digits); the window hands them to its focus widget.
+// Text typed into w's window, a press and a release a character (letters
+// and digits), taken by the event loop at once; the window hands them to
+// its focus widget.
 inline void typeAsWindowSystem(QWidget *w, const QString &text)
 {
     QWindow *window = w ? w->window()->windowHandle() : nullptr;
@@ -79,6 +80,7 @@ inline void typeAsWindowSystem(QWidget *w, const QString &text)
         for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease})
             QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::AsynchronousDelivery>(
                 window, type, ch.toUpper().unicode(), Qt::NoModifier, QString(ch), false, 1);
+    QWindowSystemInterface::flushWindowSystemEvents(QEventLoop::AllEvents);
 }
 
 // Delivers the close of w's window now, as the event loop would deliver it
