@@ -7,7 +7,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QKeySequence>
-#include <QLabel>
 #include <QPointer>
 #include <QThread>
 #include <QWidget>
@@ -109,9 +108,10 @@ QKeyCombination combinationOf(const WSI::KeyEvent &key)
     return QKeyCombination(key.modifiers & ~Qt::KeypadModifier, Qt::Key(key.key));
 }
 
-// Whether key is the shortcut of a command that is off in top (a button, a
-// label's field, an action): it means nothing then, and Qt, finding no
-// shortcut on, would type it into the field with the focus.
+// Whether key is the shortcut of a command that is off in top (a button or
+// an action): it means nothing then, and Qt, finding no shortcut on, would
+// type it into the field with the focus. (A label's shortcut stays on when
+// its field is off, so Qt takes the key itself.)
 bool startsCommandThatIsOff(const QWidget *top, const WSI::KeyEvent &key)
 {
     const int code = key.key;
@@ -124,9 +124,6 @@ bool startsCommandThatIsOff(const QWidget *top, const WSI::KeyEvent &key)
     };
     for (const QAbstractButton *b : top->findChildren<QAbstractButton *>())
         if (!b->isEnabled() && matches(b->shortcut()))
-            return true;
-    for (const QLabel *l : top->findChildren<QLabel *>())
-        if (l->buddy() && !l->buddy()->isEnabled() && matches(QKeySequence::mnemonic(l->text())))
             return true;
     QList<QAction *> actions = top->actions();
     actions += top->findChildren<QAction *>();
