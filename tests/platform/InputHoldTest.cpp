@@ -291,8 +291,8 @@ protected:
 
 // A window whose controls open what later input meets: "Fetch" and
 // "Second" each wait for a call of their own; "Locate" opens a modal
-// message box; "Menu" pops a menu up; "X" and "Y" write their names into
-// the log, and so do the calls as they end.
+// message box; "Menu" opens a menu in its own loop; "X" and "Y" write their
+// names into the log, and so do the calls as they end.
 class HandOverWindow : public QWidget
 {
 public:
@@ -323,7 +323,7 @@ public:
             box.exec();
         });
         connect(menuButton, &QPushButton::clicked, this,
-                [this] { menu->popup(menuButton->mapToGlobal(menuButton->rect().bottomLeft())); });
+                [this] { menu->exec(menuButton->mapToGlobal(menuButton->rect().bottomLeft())); });
         connect(x, &QPushButton::clicked, this, [this] { log << QStringLiteral("X"); });
         connect(y, &QPushButton::clicked, this, [this] { log << QStringLiteral("Y"); });
         connect(history, &QPushButton::clicked, this, [this] { log << QStringLiteral("History"); });
@@ -448,11 +448,13 @@ TEST(InputHoldTest, HeldInputMeetsWhatEarlierHeldInputOpened)
                 tc.duringSecond(w);
                 QCoreApplication::processEvents();
                 server.release(second);
-            } else if (QWidget *box = QApplication::activeModalWidget();
-                       box && QWindowSystemInterface::windowSystemEventsQueued() == 0) {
-                // A box one of them opened, closed as the user would once
-                // the input given before has reached it.
-                box->close();
+            } else if (QWindowSystemInterface::windowSystemEventsQueued() == 0) {
+                // A box or menu one of them opened, closed as the user would
+                // once the input given before has reached it.
+                if (QWidget *box = QApplication::activeModalWidget())
+                    box->close();
+                else if (w.menu->isVisible())
+                    w.menu->hide();
             }
         });
         probe.start();
