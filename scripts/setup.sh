@@ -4,7 +4,7 @@ set -euo pipefail
 
 PACKAGES=(
   cmake ninja-build g++ ccache pkg-config
-  qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev qt6-image-formats-plugins
+  qt6-base-dev qt6-base-private-dev qt6-base-dev-tools qt6-multimedia-dev qt6-image-formats-plugins
   libpcre2-dev zlib1g-dev libdeflate-dev libgtest-dev libgmock-dev
   fonts-liberation
   # The format check (scripts/check-format.sh).

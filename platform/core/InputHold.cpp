@@ -18,10 +18,11 @@ InputHold *inputHold()
     return gHold;
 }
 
-InputHoldWait::InputHoldWait(QObject *window, std::function<void()> cancel) : hold_(isMainThread() ? gHold : nullptr)
+InputHoldWait::InputHoldWait(QObject *window, std::function<void()> cancel, const InputHoldEnds &ends)
+    : hold_(isMainThread() ? gHold : nullptr)
 {
     if (hold_)
-        hold_->waitBegan(window, std::move(cancel));
+        hold_->waitBegan(window, std::move(cancel), ends);
 }
 
 InputHoldWait::~InputHoldWait()

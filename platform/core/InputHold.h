@@ -1,8 +1,13 @@
 #pragma once
 // The user's input while a call waits on the main thread. The window layer
 // holds what is given meanwhile and hands it over as the wait ends, before
-// the call returns, so it meets the program as it was when it was given;
-// the caller only says when a wait begins and ends. Main thread only.
+// the call returns; it is routed then, one event at a time, as a busy
+// program's queue would be. The caller only says when a wait begins and
+// ends, and what besides Escape ends it. Main thread only.
+
+#include <QKeyCombination>
+#include <QList>
+#include <QPointer>
 
 #include <functional>
 
@@ -10,15 +15,26 @@ class QObject;
 
 namespace qv {
 
+// What, given during a wait, ends its call at once.
+struct InputHoldEnds {
+    // A click on one of these controls (or on what lies inside one); the
+    // click itself acts as the wait ends.
+    QList<QPointer<QObject>> controls;
+    // A key typed in the waiting window, when this says yes; the key is
+    // then the caller's to act on, and is not handed on.
+    std::function<bool(QKeyCombination)> key;
+};
+
 class InputHold
 {
 public:
     virtual ~InputHold() = default;
     // A call begins to wait in a loop one deeper than the current one.
     // window is the window that waits (null: the active one); cancel ends
-    // the call at once, when Escape is typed there or that window closes.
-    virtual void waitBegan(QObject *window, std::function<void()> cancel) = 0;
-    // The innermost wait is over: what was given during it is delivered
+    // the call at once, when Escape is typed there, that window closes, or
+    // ends says so.
+    virtual void waitBegan(QObject *window, std::function<void()> cancel, const InputHoldEnds &ends) = 0;
+    // The innermost wait is over: what was given during it is handed over
     // now, in the order it came.
     virtual void waitEnded() = 0;
 };
@@ -31,7 +47,7 @@ InputHold *inputHold();
 class InputHoldWait
 {
 public:
-    InputHoldWait(QObject *window, std::function<void()> cancel);
+    InputHoldWait(QObject *window, std::function<void()> cancel, const InputHoldEnds &ends = {});
     ~InputHoldWait();
     InputHoldWait(const InputHoldWait &) = delete;
     InputHoldWait &operator=(const InputHoldWait &) = delete;

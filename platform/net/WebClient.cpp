@@ -261,9 +261,10 @@ bool WebClient::run(const QString &address, const QByteArray *postBody, QByteArr
 
     if (!reply->isFinished()) {
         // The user's input waits for the answer, but Escape in the waiting
-        // window ends the call at once; what was given is handed over as the
-        // wait ends, before the caller goes on.
-        InputHoldWait hold(opts_.window, [&] { fail(QStringLiteral("Cancelled")); });
+        // window (or what the caller names) ends the call at once; what was
+        // given is handed over as the wait ends, before the caller goes on.
+        InputHoldWait hold(
+            opts_.window, [&] { fail(QStringLiteral("Cancelled")); }, opts_.ends);
         loop.exec();
     }
     // The program quitting ends every local loop of the main thread at once.

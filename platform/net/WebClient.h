@@ -3,12 +3,14 @@
 // objects of its own, so calls from several threads do not meet. On the main
 // thread the wait runs a local event loop that paints and serves timers and
 // sockets, holds the user's clicks and keys back (the window layer hands
-// them over as the wait ends, before the call returns, so they meet the
-// windows as they were when they were given), and lets a window's close
+// them over as the wait ends, before the call returns, and they are routed
+// then, as a busy program's queue would be), and lets a window's close
 // through, so closing the program ends the wait; on a worker it simply
 // waits. Once the program is quitting, or its caller's stop says so, every
 // call still running fails within a tenth of a second ("Cancelled"), so
 // shut-down never waits for a slow server.
+
+#include "platform/core/InputHold.h"
 
 #include <QByteArray>
 #include <QList>
@@ -41,6 +43,8 @@ struct WebOptions {
     // there, or its close, ends the call at once ("Cancelled"). Without it,
     // the window that was active when the call began.
     QObject *window = nullptr;
+    // What else, given in the wait, ends the call at once (a tab's close).
+    InputHoldEnds ends;
 };
 
 class WebClient

@@ -3,183 +3,127 @@
 #include "platform/ui/InputGuards.h"
 
 #include <QAbstractButton>
+#include <QAbstractEventDispatcher>
 #include <QAction>
 #include <QApplication>
-#include <QKeyEvent>
 #include <QKeySequence>
-#include <QLabel>
-#include <QMouseEvent>
 #include <QPointer>
 #include <QThread>
-#include <QWheelEvent>
 #include <QWidget>
 #include <QWindow>
+#include <qpa/qwindowsysteminterface.h>
+#include <qpa/qwindowsysteminterface_p.h>
 
 #include <algorithm>
 #include <deque>
 #include <memory>
-#include <set>
 #include <utility>
 #include <vector>
-
-QT_BEGIN_NAMESPACE
-// The one class Qt lets mark an event as the window system's, as its test
-// library does: a held event is handed over as it came, so a click still
-// gives the focus.
-class QSpontaneKeyEvent
-{
-public:
-    static inline void setSpontaneous(QEvent *ev) { ev->setSpontaneous(); }
-};
-QT_END_NAMESPACE
 
 namespace qv {
 
 namespace {
 
+using WSI = QWindowSystemInterfacePrivate;
+using Held = std::unique_ptr<WSI::WindowSystemEvent>;
+
 // The widget that shows window, a window of the widget layer.
 QWidget *widgetOfWindow(const QWindow *window)
 {
+    if (!window)
+        return nullptr;
     for (QWidget *top : QApplication::topLevelWidgets())
         if (top->windowHandle() == window)
             return top;
     return nullptr;
 }
 
-// The top-level widget that input for receiver is for.
-QWidget *windowOf(QObject *receiver)
+template <class T>
+Held copyAs(const WSI::WindowSystemEvent &e)
 {
-    if (!receiver)
+    return std::make_unique<T>(static_cast<const T &>(e));
+}
+
+// A copy of a window-system event that is the user's input, or null for
+// any other (a window's close, a repaint, a screen's change), which is
+// never held. Qt deletes the event it hands over once it is processed.
+Held copyOfInput(const WSI::WindowSystemEvent &e)
+{
+    switch (e.type) {
+    case WSI::Mouse:
+        return copyAs<WSI::MouseEvent>(e);
+    case WSI::Wheel:
+        return copyAs<WSI::WheelEvent>(e);
+    case WSI::Key:
+        return copyAs<WSI::KeyEvent>(e);
+    case WSI::Enter:
+        return copyAs<WSI::EnterEvent>(e);
+    case WSI::Leave:
+        return copyAs<WSI::LeaveEvent>(e);
+    case WSI::Touch:
+        return copyAs<WSI::TouchEvent>(e);
+    case WSI::Tablet:
+        return copyAs<WSI::TabletEvent>(e);
+    case WSI::TabletEnterProximity:
+        return copyAs<WSI::TabletEnterProximityEvent>(e);
+    case WSI::TabletLeaveProximity:
+        return copyAs<WSI::TabletLeaveProximityEvent>(e);
+    case WSI::ContextMenu:
+        return copyAs<WSI::ContextMenuEvent>(e);
+    case WSI::PlatformPanel:
+        return copyAs<WSI::PlatformPanelEvent>(e);
+#ifndef QT_NO_GESTURES
+    case WSI::Gesture:
+        return copyAs<WSI::GestureEvent>(e);
+#endif
+    default:
         return nullptr;
-    if (receiver->isWindowType())
-        return widgetOfWindow(static_cast<QWindow *>(receiver));
-    if (auto *w = qobject_cast<QWidget *>(receiver))
-        return w->window();
-    return nullptr;
-}
-
-enum class Kind { Other, Held, Refused };
-
-bool isMouse(QEvent::Type type)
-{
-    switch (type) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::MouseMove:
-    case QEvent::NonClientAreaMouseButtonPress:
-    case QEvent::NonClientAreaMouseButtonRelease:
-    case QEvent::NonClientAreaMouseButtonDblClick:
-    case QEvent::NonClientAreaMouseMove:
-        return true;
-    default:
-        return false;
     }
 }
 
-Kind kindOf(QEvent::Type type)
+const WSI::KeyEvent *keyPress(const WSI::WindowSystemEvent &e)
 {
-    if (isMouse(type))
-        return Kind::Held;
-    switch (type) {
-    case QEvent::Wheel:
-    case QEvent::KeyPress:
-    case QEvent::KeyRelease:
-    // ShortcutOverride only asks the focus widget whether a key is its own;
-    // the answer routes the key, held as the shortcut or as a key press.
-    case QEvent::Shortcut:
-    case QEvent::InputMethod:
-    case QEvent::ContextMenu:
-        return Kind::Held;
-    // A drag is answered while it hovers and has no later; touch, tablet
-    // and gesture input keep state in Qt that a later copy would not meet.
-    // None of them acts while a call waits.
-    case QEvent::DragEnter:
-    case QEvent::DragMove:
-    case QEvent::Drop:
-    case QEvent::Gesture:
-    case QEvent::GestureOverride:
-    case QEvent::NativeGesture:
-    case QEvent::TouchBegin:
-    case QEvent::TouchUpdate:
-    case QEvent::TouchEnd:
-    case QEvent::TouchCancel:
-    case QEvent::TabletPress:
-    case QEvent::TabletMove:
-    case QEvent::TabletRelease:
-        return Kind::Refused;
-    default:
-        return Kind::Other;
-    }
+    if (e.type != WSI::Key)
+        return nullptr;
+    const auto &key = static_cast<const WSI::KeyEvent &>(e);
+    return key.keyType == QEvent::KeyPress ? &key : nullptr;
 }
 
-using MakeEvent = std::function<std::unique_ptr<QEvent>()>;
-
-// A copy that owns all it carries. Qt 6.4's mouse and wheel events share
-// their point with the pointing device, which every later event writes
-// over (a held press would move to where the next click was): they are
-// kept as plain values and made afresh as they are handed over.
-MakeEvent copyOf(const QEvent &event)
+const WSI::MouseEvent *leftButton(const WSI::WindowSystemEvent &e, QEvent::Type type)
 {
-    if (isMouse(event.type())) {
-        const auto &m = static_cast<const QMouseEvent &>(event);
-        const QEvent::Type type = m.type();
-        const QPointF local = m.position(), scene = m.scenePosition(), global = m.globalPosition();
-        const Qt::MouseButton button = m.button();
-        const Qt::MouseButtons buttons = m.buttons();
-        const Qt::KeyboardModifiers modifiers = m.modifiers();
-        const Qt::MouseEventSource source = m.source();
-        const QPointingDevice *device = m.pointingDevice();
-        const quint64 stamp = m.timestamp();
-        return [=]() -> std::unique_ptr<QEvent> {
-            auto e = std::make_unique<QMouseEvent>(type, local, scene, global, button, buttons, modifiers, source,
-                                                   device ? device : QPointingDevice::primaryPointingDevice());
-            e->setTimestamp(stamp);
-            return e;
-        };
-    }
-    if (event.type() == QEvent::Wheel) {
-        const auto &w = static_cast<const QWheelEvent &>(event);
-        const QPointF local = w.position(), global = w.globalPosition();
-        const QPoint pixels = w.pixelDelta(), angle = w.angleDelta();
-        const Qt::MouseButtons buttons = w.buttons();
-        const Qt::KeyboardModifiers modifiers = w.modifiers();
-        const Qt::ScrollPhase phase = w.phase();
-        const bool inverted = w.inverted();
-        const Qt::MouseEventSource source = w.source();
-        const QPointingDevice *device = w.pointingDevice();
-        const quint64 stamp = w.timestamp();
-        return [=]() -> std::unique_ptr<QEvent> {
-            auto e = std::make_unique<QWheelEvent>(local, global, pixels, angle, buttons, modifiers, phase, inverted,
-                                                   source, device ? device : QPointingDevice::primaryPointingDevice());
-            e->setTimestamp(stamp);
-            return e;
-        };
-    }
-    // Keys, shortcuts, input-method and context-menu events own their data.
-    std::shared_ptr<QEvent> copy(event.clone());
-    return [copy]() -> std::unique_ptr<QEvent> { return std::unique_ptr<QEvent>(copy->clone()); };
+    if (e.type != WSI::Mouse)
+        return nullptr;
+    const auto &mouse = static_cast<const WSI::MouseEvent &>(e);
+    return mouse.buttonType == type && mouse.button == Qt::LeftButton ? &mouse : nullptr;
 }
 
-// Whether key is the shortcut of a command that is off in the window of
-// receiver (a button, a label's field, an action): it meant nothing then,
-// and Qt would type it into the field with the focus.
-bool startsCommandThatIsOff(QObject *receiver, const QKeyEvent &key)
+// The window a key goes to: its own, else the one with the focus.
+QWidget *windowOfKey(const WSI::KeyEvent &key)
 {
-    QWidget *top = windowOf(receiver);
-    const int code = key.key();
+    return widgetOfWindow(key.window ? key.window.data() : QGuiApplication::focusWindow());
+}
+
+QKeyCombination combinationOf(const WSI::KeyEvent &key)
+{
+    return QKeyCombination(key.modifiers & ~Qt::KeypadModifier, Qt::Key(key.key));
+}
+
+// Whether key is the shortcut of a command that is off in top (a button or
+// an action): it means nothing then, and Qt, finding no shortcut on, would
+// type it into the field with the focus. (A label's shortcut stays on when
+// its field is off, so Qt takes the key itself.)
+bool startsCommandThatIsOff(const QWidget *top, const WSI::KeyEvent &key)
+{
+    const int code = key.key;
     if (!top || code == 0 || code == Qt::Key_unknown || code == Qt::Key_Shift || code == Qt::Key_Control ||
         code == Qt::Key_Alt || code == Qt::Key_Meta || code == Qt::Key_AltGr)
         return false;
-    const QKeySequence pressed(QKeyCombination(key.modifiers() & ~Qt::KeypadModifier, Qt::Key(code)));
+    const QKeySequence pressed(combinationOf(key));
     const auto matches = [&pressed](const QKeySequence &s) {
         return !s.isEmpty() && s.matches(pressed) == QKeySequence::ExactMatch;
     };
     for (const QAbstractButton *b : top->findChildren<QAbstractButton *>())
         if (!b->isEnabled() && matches(b->shortcut()))
-            return true;
-    for (const QLabel *l : top->findChildren<QLabel *>())
-        if (l->buddy() && !l->buddy()->isEnabled() && matches(QKeySequence::mnemonic(l->text())))
             return true;
     QList<QAction *> actions = top->actions();
     actions += top->findChildren<QAction *>();
@@ -191,30 +135,36 @@ bool startsCommandThatIsOff(QObject *receiver, const QKeyEvent &key)
     return false;
 }
 
-// Input given while a call waits on the main thread is held, as it was
-// given, and handed over as the wait ends, before the call returns: the
-// caller has not gone on yet, so it meets every window as it was when it
-// was given (a button that was off is still off, the focus where it was)
-// and Qt routes it whole. Escape in the window that waits, and that
-// window's close, end the call at once. A loop run on top of a wait (a
-// message box a timer opened) takes its own input, but the rest of a press
-// or key held for the wait follows it into the wait's hold.
-class WindowInputHold final : public QObject, public InputHold
+// Input given while a call waits on the main thread is held where the
+// window system hands it to the program, before Qt resolves shortcuts,
+// double-clicks or the widget it is for. As the wait ends it goes back to
+// the front of the window system's queue, as it came, and Qt routes it
+// then, one event at a time, as a busy program's queue: what an earlier
+// event opens (a message box, a menu, another call's wait) takes the later
+// ones by Qt's own rules. Escape in the window that waits, that window's
+// close, and what the caller names end the call at once; the input itself
+// still acts as the wait ends. A loop run on top of a wait (a box a timer
+// opened) takes its own input meanwhile.
+class WindowInputHold final : public QObject, public InputHold, public QWindowSystemEventHandler
 {
 public:
     ~WindowInputHold() override
     {
+        setInstalled(false);
         if (inputHold() == this)
             setInputHold(nullptr);
     }
 
-    void waitBegan(QObject *window, std::function<void()> cancel) override
+    void waitBegan(QObject *window, std::function<void()> cancel, const InputHoldEnds &ends) override
     {
         auto wait = std::make_unique<Wait>();
         wait->loopLevel = QThread::currentThread()->loopLevel() + 1;
         auto *w = qobject_cast<QWidget *>(window);
         wait->window = w ? w->window() : QApplication::activeWindow();
         wait->cancel = std::move(cancel);
+        wait->ends = ends;
+        if (wait->window)
+            wait->window->installEventFilter(this);
         waits_.push_back(std::move(wait));
         setInstalled(true);
     }
@@ -226,146 +176,186 @@ public:
         std::unique_ptr<Wait> wait = std::move(waits_.back());
         waits_.pop_back();
         wait->cancel = nullptr;
+        if (wait->window &&
+            std::none_of(waits_.begin(), waits_.end(), [&wait](const auto &w) { return w->window == wait->window; }))
+            wait->window->removeEventFilter(this);
         if (waits_.empty())
             setInstalled(false);
-        deliver(*wait);
+        if (wait->held.empty() || isQuitting())
+            return;
+        leaveOutCommandsThatAreOff(wait->held);
+        handBack(wait->held);
+        QWindowSystemInterface::sendWindowSystemEvents(QEventLoop::AllEvents);
     }
 
-protected:
-    bool eventFilter(QObject *receiver, QEvent *event) override
+    bool sendEvent(WSI::WindowSystemEvent *event) override
     {
-        const QEvent::Type type = event->type();
-        if (type == QEvent::Hide && !event->spontaneous()) {
-            // A window that waits is closed (not minimized): its call ends.
-            for (const auto &wait : waits_)
-                if (receiver == wait->window.data())
-                    cancel(*wait);
-            return false;
+        Wait *wait = holdingNow();
+        if (!wait) {
+            // A loop on top of the wait takes its own input; a release that
+            // goes to it leaves the press the wait holds without one.
+            if (!waits_.empty())
+                dropPressReleasedOutside(*waits_.back(), *event);
+            return QWindowSystemEventHandler::sendEvent(event);
         }
-        const Kind kind = kindOf(type);
-        if (kind == Kind::Other)
-            return false;
-        Wait *wait = holderOf(receiver, *event);
-        if (!wait)
-            return false;
-        if (kind == Kind::Refused) {
-            event->ignore();
-            return true;
+        Held copy = copyOfInput(*event);
+        if (!copy)
+            return QWindowSystemEventHandler::sendEvent(event);
+        if (event->type == WSI::Key && wait->takenKey != 0) {
+            const auto &key = static_cast<const WSI::KeyEvent &>(*event);
+            if (key.keyType == QEvent::KeyRelease && key.key == wait->takenKey) {
+                wait->takenKey = 0;
+                return true;
+            }
         }
-        if (type == QEvent::KeyPress && wait == waitingNow()) {
-            const auto &key = static_cast<const QKeyEvent &>(*event);
-            if (key.key() == Qt::Key_Escape && key.modifiers() == Qt::NoModifier && windowOf(receiver) == wait->window)
-                cancel(*wait);
-        }
-        follow(*wait, receiver, *event);
-        wait->held.push_back({QPointer<QObject>(receiver), copyOf(*event), event->spontaneous(), type, codeOf(*event)});
+        wait->held.push_back(std::move(copy));
+        endsTheCall(*wait, *event);
         return true;
     }
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // A window that waits is closed (not minimized): its call ends.
+        if (event->type() == QEvent::Hide && !event->spontaneous())
+            for (const auto &wait : waits_)
+                if (watched == wait->window.data())
+                    cancel(*wait);
+        return false;
+    }
+
 private:
-    struct Given {
-        QPointer<QObject> receiver;
-        MakeEvent make;
-        bool spontaneous;
-        QEvent::Type type;
-        int code; // the button of a mouse event, the key of a key event
-    };
     struct Wait {
         int loopLevel = 0;
         QPointer<QWidget> window;
         std::function<void()> cancel;
-        std::deque<Given> held;
-        // Presses and keys held whose release is still to come.
-        std::set<std::pair<const QObject *, int>> buttonsDown, keysDown;
+        InputHoldEnds ends;
+        std::deque<Held> held;
+        QPointer<QWidget> pressedOnEnd; // a control that ends the call, its press held
+        int takenKey = 0;               // a key that ended the call, its release still to come
     };
 
     // The innermost wait, while its own loop runs (not one on top of it).
-    Wait *waitingNow() const
+    Wait *holdingNow() const
     {
         if (waits_.empty() || QThread::currentThread()->loopLevel() > waits_.back()->loopLevel)
             return nullptr;
         return waits_.back().get();
     }
 
-    Wait *holderOf(QObject *receiver, const QEvent &event) const
+    // The control of ends under a click in window at local, if any.
+    static QWidget *endingControlAt(const Wait &wait, QWindow *window, const QPointF &local)
     {
-        if (Wait *wait = waitingNow())
-            return wait;
-        for (auto it = waits_.rbegin(); it != waits_.rend(); ++it)
-            if (continues(**it, receiver, event))
-                return it->get();
+        QWidget *top = widgetOfWindow(window);
+        if (!top)
+            return nullptr;
+        QWidget *at = top->childAt(local.toPoint());
+        if (!at)
+            at = top;
+        for (const QPointer<QObject> &control : wait.ends.controls) {
+            auto *w = qobject_cast<QWidget *>(control.data());
+            if (w && w->isVisible() && (w == at || w->isAncestorOf(at)))
+                return w;
+        }
         return nullptr;
     }
 
-    // A release, or a move with a button down, of a press the wait holds.
-    static bool continues(const Wait &wait, const QObject *receiver, const QEvent &event)
+    // Escape in the waiting window, a key or a click the caller named; event
+    // is the last one held.
+    void endsTheCall(Wait &wait, const WSI::WindowSystemEvent &event)
     {
-        switch (event.type()) {
-        case QEvent::MouseButtonRelease:
-        case QEvent::NonClientAreaMouseButtonRelease:
-            return wait.buttonsDown.count({receiver, static_cast<const QMouseEvent &>(event).button()}) > 0;
-        case QEvent::MouseMove:
-        case QEvent::NonClientAreaMouseMove:
-            return std::any_of(wait.buttonsDown.begin(), wait.buttonsDown.end(),
-                               [receiver](const auto &down) { return down.first == receiver; });
-        case QEvent::KeyRelease:
-            return wait.keysDown.count({receiver, static_cast<const QKeyEvent &>(event).key()}) > 0;
-        default:
+        if (const WSI::KeyEvent *key = keyPress(event)) {
+            QWidget *top = windowOfKey(*key);
+            if (!top || top != wait.window)
+                return;
+            const QKeyCombination combination = combinationOf(*key);
+            if (wait.ends.key && wait.ends.key(combination)) {
+                // The caller acts on it.
+                wait.takenKey = key->key;
+                wait.held.pop_back();
+                cancel(wait);
+            } else if (combination == QKeyCombination(Qt::Key_Escape)) {
+                cancel(wait);
+            }
+            return;
+        }
+        if (const WSI::MouseEvent *press = leftButton(event, QEvent::MouseButtonPress)) {
+            wait.pressedOnEnd = endingControlAt(wait, press->window, press->localPos);
+            return;
+        }
+        if (const WSI::MouseEvent *release = leftButton(event, QEvent::MouseButtonRelease)) {
+            QWidget *pressed = wait.pressedOnEnd;
+            wait.pressedOnEnd = nullptr;
+            if (pressed && endingControlAt(wait, release->window, release->localPos) == pressed)
+                cancel(wait);
+        }
+    }
+
+    // A press (of a button or a key) the wait holds whose release went to a
+    // loop on top of it: handed over, it would stay down.
+    static void dropPressReleasedOutside(Wait &wait, const WSI::WindowSystemEvent &event)
+    {
+        const auto isRelease = [&event](const WSI::WindowSystemEvent &e, bool press) {
+            if (e.type != event.type)
+                return false;
+            if (e.type == WSI::Mouse) {
+                const auto &m = static_cast<const WSI::MouseEvent &>(e);
+                return m.buttonType == (press ? QEvent::MouseButtonPress : QEvent::MouseButtonRelease) &&
+                       m.button == static_cast<const WSI::MouseEvent &>(event).button;
+            }
+            if (e.type == WSI::Key) {
+                const auto &k = static_cast<const WSI::KeyEvent &>(e);
+                return k.keyType == (press ? QEvent::KeyPress : QEvent::KeyRelease) &&
+                       k.key == static_cast<const WSI::KeyEvent &>(event).key;
+            }
             return false;
+        };
+        if (!isRelease(event, false))
+            return;
+        for (auto it = wait.held.rbegin(); it != wait.held.rend(); ++it) {
+            if (isRelease(**it, false))
+                return; // the last press held was released in the wait
+            if (isRelease(**it, true)) {
+                wait.held.erase(std::next(it).base());
+                return;
+            }
         }
     }
 
-    static void follow(Wait &wait, const QObject *receiver, const QEvent &event)
+    // A key that starts a command that is off as the wait ends, with its
+    // release, is left out: Qt would type it.
+    static void leaveOutCommandsThatAreOff(std::deque<Held> &held)
     {
-        switch (event.type()) {
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::NonClientAreaMouseButtonPress:
-        case QEvent::NonClientAreaMouseButtonDblClick:
-            wait.buttonsDown.insert({receiver, static_cast<const QMouseEvent &>(event).button()});
-            break;
-        case QEvent::MouseButtonRelease:
-        case QEvent::NonClientAreaMouseButtonRelease:
-            wait.buttonsDown.erase({receiver, static_cast<const QMouseEvent &>(event).button()});
-            break;
-        case QEvent::KeyPress:
-            wait.keysDown.insert({receiver, static_cast<const QKeyEvent &>(event).key()});
-            break;
-        case QEvent::KeyRelease:
-            wait.keysDown.erase({receiver, static_cast<const QKeyEvent &>(event).key()});
-            break;
-        default:
-            break;
+        std::deque<Held> kept;
+        std::vector<std::pair<QPointer<QWindow>, int>> dropRelease;
+        for (Held &e : held) {
+            if (e->type == WSI::Key) {
+                const auto &key = static_cast<const WSI::KeyEvent &>(*e);
+                const std::pair<QPointer<QWindow>, int> which{key.window, key.key};
+                if (key.keyType == QEvent::KeyPress && startsCommandThatIsOff(windowOfKey(key), key)) {
+                    dropRelease.push_back(which);
+                    continue;
+                }
+                const auto drop = std::find(dropRelease.begin(), dropRelease.end(), which);
+                if (key.keyType == QEvent::KeyRelease && drop != dropRelease.end()) {
+                    dropRelease.erase(drop);
+                    continue;
+                }
+            }
+            kept.push_back(std::move(e));
         }
+        held = std::move(kept);
     }
 
-    static int codeOf(const QEvent &event)
+    // To the front of the window system's queue, in the order given.
+    static void handBack(std::deque<Held> &held)
     {
-        if (isMouse(event.type()))
-            return static_cast<const QMouseEvent &>(event).button();
-        if (event.type() == QEvent::KeyPress || event.type() == QEvent::KeyRelease)
-            return static_cast<const QKeyEvent &>(event).key();
-        return 0;
-    }
-
-    static bool isPress(QEvent::Type type)
-    {
-        return type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick ||
-               type == QEvent::NonClientAreaMouseButtonPress || type == QEvent::NonClientAreaMouseButtonDblClick;
-    }
-
-    static bool isRelease(QEvent::Type type)
-    {
-        return type == QEvent::MouseButtonRelease || type == QEvent::NonClientAreaMouseButtonRelease;
-    }
-
-    // The release of a press (or of a key) that is still to be handed over.
-    static std::deque<Given>::iterator releaseOf(Wait &wait, const Given &press)
-    {
-        return std::find_if(wait.held.begin(), wait.held.end(), [&press](const Given &g) {
-            const bool release = press.type == QEvent::KeyPress ? g.type == QEvent::KeyRelease : isRelease(g.type);
-            return release && g.receiver == press.receiver && g.code == press.code;
-        });
+        while (!held.empty()) {
+            WSI::windowSystemEventQueue.prepend(held.back().release());
+            held.pop_back();
+        }
+        if (QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance())
+            dispatcher->wakeUp();
     }
 
     static void cancel(Wait &wait)
@@ -377,43 +367,15 @@ private:
         end();
     }
 
-    // In the order it came. A handler may open a window of its own (a
-    // message box): the rest waits until it returns, and Qt's own routing
-    // then keeps anything from a window a modal one blocks.
-    static void deliver(Wait &wait)
-    {
-        while (!wait.held.empty() && !isQuitting()) {
-            Given given = std::move(wait.held.front());
-            wait.held.pop_front();
-            if (!given.receiver)
-                continue;
-            // A press whose release never came to the hold (Qt keeps it from
-            // a window a modal one blocked) would leave its button down.
-            if (isPress(given.type) && releaseOf(wait, given) == wait.held.end())
-                continue;
-            std::unique_ptr<QEvent> event = given.make();
-            if (given.type == QEvent::KeyPress &&
-                startsCommandThatIsOff(given.receiver, static_cast<const QKeyEvent &>(*event))) {
-                if (const auto release = releaseOf(wait, given); release != wait.held.end())
-                    wait.held.erase(release);
-                continue;
-            }
-            if (given.spontaneous)
-                QSpontaneKeyEvent::setSpontaneous(event.get());
-            QCoreApplication::instance()->notify(given.receiver, event.get());
-        }
-    }
-
     void setInstalled(bool on)
     {
-        QCoreApplication *app = QCoreApplication::instance();
-        if (on == installed_ || !app)
+        if (on == installed_)
             return;
         installed_ = on;
         if (on)
-            app->installEventFilter(this);
+            WSI::installWindowSystemEventHandler(this);
         else
-            app->removeEventFilter(this);
+            WSI::removeWindowSystemEventhandler(this);
     }
 
     std::vector<std::unique_ptr<Wait>> waits_; // innermost last

@@ -4,7 +4,7 @@
 #include "tests/support/lib/EventPump.h"
 #include "tests/support/lib/HttpTestServer.h"
 #include "tests/support/lib/NoServer.h"
-#include "tests/support/lib/WindowSystemClose.h"
+#include "tests/support/lib/WindowSystemInput.h"
 
 #include <QAction>
 #include <QApplication>
@@ -283,6 +283,8 @@ struct TypingWindow {
         edit = new QLineEdit(&window);
         auto *button = new QPushButton(QStringLiteral("-"), &window);
         button->move(0, 40);
+        // As a tool button: a click leaves the focus in the field.
+        button->setFocusPolicy(Qt::NoFocus);
         dash = button;
         QObject::connect(button, &QPushButton::clicked, edit, [this] { edit->insert(QStringLiteral("-")); });
         window.resize(200, 100);
@@ -293,33 +295,6 @@ struct TypingWindow {
     QWidget window;
     QLineEdit *edit = nullptr;
     QPushButton *dash = nullptr;
-};
-
-// Sees the key events the window system hands the program (those that reach
-// a window before any widget); installed last, it sees them before any
-// filter installed earlier. At the count-th it calls then.
-class WindowKeyWatch : public QObject
-{
-public:
-    WindowKeyWatch(int count, std::function<void()> then) : count_(count), then_(std::move(then))
-    {
-        QCoreApplication::instance()->installEventFilter(this);
-    }
-    ~WindowKeyWatch() override { QCoreApplication::instance()->removeEventFilter(this); }
-
-protected:
-    bool eventFilter(QObject *receiver, QEvent *event) override
-    {
-        const bool key = event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease;
-        if (key && receiver->isWindowType() && ++seen_ == count_)
-            then_();
-        return false;
-    }
-
-private:
-    int count_;
-    int seen_ = 0;
-    std::function<void()> then_;
 };
 
 // Calls then as its widget hides.
@@ -349,6 +324,7 @@ private:
 // their widgets as the wait ends, before the call returns, in the order they
 // came and before any input that comes after it; nothing reaches them while
 // it waits. The server holds its answer half sent until the input is in.
+// Input sent to a widget from code passes no window system and is not held.
 TEST_F(WebClientTest, InputDuringAWaitOnTheMainThreadArrivesAsItEndsInOrder)
 {
     server.addGated("/held", QByteArray(400, 'h'), 100);
@@ -358,19 +334,18 @@ TEST_F(WebClientTest, InputDuringAWaitOnTheMainThreadArrivesAsItEndsInOrder)
         std::function<void(TypingWindow &, std::function<void()> release)> type;
         QString arrives;
     };
-    std::unique_ptr<WindowKeyWatch> watch;
     const Case cases[] = {
-        {"through the window system",
+        {"keys",
          [&](TypingWindow &w, std::function<void()> release) {
-             watch = std::make_unique<WindowKeyWatch>(6, release);
              qvtest::typeAsWindowSystem(w.edit, QStringLiteral("abc"));
+             release();
          },
          QStringLiteral("abcz")},
-        {"sent to the widgets",
+        {"keys and a click",
          [](TypingWindow &w, std::function<void()> release) {
-             QTest::keyClicks(w.edit, QStringLiteral("ab"));
-             QTest::mouseClick(w.dash, Qt::LeftButton);
-             QTest::keyClicks(w.edit, QStringLiteral("c"));
+             qvtest::typeAsWindowSystem(w.edit, QStringLiteral("ab"));
+             qvtest::clickAsWindowSystem(w.dash);
+             qvtest::typeAsWindowSystem(w.edit, QStringLiteral("c"));
              release();
          },
          QStringLiteral("ab-cz")},
@@ -390,11 +365,9 @@ TEST_F(WebClientTest, InputDuringAWaitOnTheMainThreadArrivesAsItEndsInOrder)
         QByteArray bytes;
         QString error;
         ASSERT_TRUE(getHeld(server.url("/held"), bytes, &error)) << error.toStdString();
-        watch.reset();
         EXPECT_EQ(bytes, QByteArray(400, 'h'));
         EXPECT_EQ(duringCall, QString());
-        // Handed over before the caller goes on, so it meets the window as
-        // it was when it was given.
+        // Handed over before the caller goes on.
         EXPECT_EQ(w.edit->text() + QLatin1Char('z'), tc.arrives);
         QTest::keyClicks(w.edit, QStringLiteral("z"));
         EXPECT_EQ(w.edit->text(), tc.arrives);
@@ -416,7 +389,7 @@ TEST_F(WebClientTest, AWindowOpenedOnTopOfAWaitTakesItsInputAtOnce)
     QString behind = QStringLiteral("not looked at");
     // Runs in the call's loop: the call waits for the held answer.
     QTimer::singleShot(0, [&] {
-        QTest::keyClicks(w.edit, QStringLiteral("a"));
+        qvtest::typeAsWindowSystem(w.edit, QStringLiteral("a"));
         QDialog dialog;
         auto *edit = new QLineEdit(&dialog);
         QTimer::singleShot(0, &dialog, [&] {
@@ -452,19 +425,19 @@ TEST_F(WebClientTest, InputDuringANestedWaitReachesTheWindowOnTopOfTheFirst)
     QString behindAfterInner = QStringLiteral("not looked at");
     // Runs in the first call's loop: that call waits for the held answer.
     QTimer::singleShot(0, [&] {
-        QTest::keyClicks(w.edit, QStringLiteral("a"));
+        qvtest::typeAsWindowSystem(w.edit, QStringLiteral("a"));
         QDialog dialog;
         auto *edit = new QLineEdit(&dialog);
         QTimer::singleShot(0, &dialog, [&] {
             // Runs in the second call's loop.
             QTimer::singleShot(0, [&] {
-                QTest::keyClicks(edit, QStringLiteral("b"));
+                qvtest::typeAsWindowSystem(edit, QStringLiteral("b"));
                 duringInner = edit->text();
                 server.release("/inner");
             });
             QByteArray bytes;
             innerDone = getHeld(server.url("/inner"), bytes);
-            QTest::keyClicks(edit, QStringLiteral("c"));
+            qvtest::typeAsWindowSystem(edit, QStringLiteral("c"));
             // A guard well within the first call's own.
             arrived = qvtest::pumpUntil([&] { return edit->text() == QLatin1String("bc"); }, 30000);
             inDialog = edit->text();
@@ -503,10 +476,8 @@ TEST_F(WebClientTest, InputAtAControlThatWasOffDoesNothingAfterTheWait)
              qvtest::mouseAsWindowSystem(w.dash, QEvent::MouseButtonPress, 10);
              qvtest::mouseAsWindowSystem(w.dash, QEvent::MouseButtonRelease, 10);
          }},
-        {"a click sent to the button", [](TypingWindow &w) { QTest::mouseClick(w.dash, Qt::LeftButton); }},
-        {"Space sent to the button", [](TypingWindow &w) { QTest::keyClick(w.dash, Qt::Key_Space); }},
         {"the shortcut of its command",
-         [](TypingWindow &w) { QTest::keyClick(w.window.windowHandle(), Qt::Key_D, Qt::ControlModifier); }},
+         [](TypingWindow &w) { qvtest::keyAsWindowSystem(w.edit, Qt::Key_D, QString(), Qt::ControlModifier); }},
     };
     int route = 0;
     for (const Case &tc : cases) {
@@ -522,7 +493,7 @@ TEST_F(WebClientTest, InputAtAControlThatWasOffDoesNothingAfterTheWait)
         // Runs in the call's loop: the call waits for the held answer.
         QTimer::singleShot(0, [&] {
             tc.input(w);
-            QTest::keyClicks(w.edit, QStringLiteral("a"));
+            qvtest::typeAsWindowSystem(w.edit, QStringLiteral("a"));
             server.release(path);
         });
         w.dash->setEnabled(false);
@@ -545,35 +516,18 @@ TEST_F(WebClientTest, InputAtAControlThatWasOffDoesNothingAfterTheWait)
 // typed for the window behind it do nothing, and the box takes its own.
 TEST_F(WebClientTest, HeldKeysArriveBeforeTheCallersMessageBoxAndNoneReachTheWindowBehindIt)
 {
-    struct Case {
-        const char *how;
-        std::function<void(TypingWindow &)> type;
-        int windowKeys; // key events that come to the window, later, before the call may end
-    };
-    const Case cases[] = {
-        {"through the window system",
-         [](TypingWindow &w) { qvtest::typeAsWindowSystem(w.edit, QStringLiteral("abc")); }, 6},
-        {"sent to the field", [](TypingWindow &w) { QTest::keyClicks(w.edit, QStringLiteral("abc")); }, 0},
-    };
-    int route = 0;
-    for (const Case &tc : cases) {
-        SCOPED_TRACE(tc.how);
-        const QByteArray path = "/modal" + QByteArray::number(++route);
+    {
+        const QByteArray path = "/modal";
         server.addGated(path, "done", -1);
         TypingWindow w;
         ASSERT_TRUE(QTest::qWaitForWindowActive(&w.window, 60000));
-        std::unique_ptr<WindowKeyWatch> watch;
         // Runs in the call's loop: the call waits for the held answer.
         QTimer::singleShot(0, [&] {
-            if (tc.windowKeys > 0)
-                watch = std::make_unique<WindowKeyWatch>(tc.windowKeys, [&] { server.release(path); });
-            tc.type(w);
-            if (tc.windowKeys == 0)
-                server.release(path);
+            qvtest::typeAsWindowSystem(w.edit, QStringLiteral("abc"));
+            server.release(path);
         });
         QByteArray bytes;
         ASSERT_TRUE(getHeld(server.url(QString::fromLatin1(path)), bytes));
-        watch.reset();
         EXPECT_EQ(w.edit->text(), QStringLiteral("abc"));
         // The caller's message box, modal, right after the call.
         QDialog box;
@@ -607,7 +561,7 @@ TEST_F(WebClientTest, AWindowsCloseEndsAWaitOnTheMainThread)
         HideWatch hides(&w.window, [&] { atClose = w.edit->text(); });
         // Runs in the call's loop: the call waits for the held answer.
         QTimer::singleShot(0, [&] {
-            QTest::keyClicks(w.edit, QStringLiteral("typed"));
+            qvtest::typeAsWindowSystem(w.edit, QStringLiteral("typed"));
             qvtest::closeAsWindowSystem(&w.window);
         });
         WebOptions o;

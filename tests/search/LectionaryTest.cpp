@@ -649,12 +649,36 @@ TEST_F(LectionaryEndTest, EscapeEndsTheFetchAtOnceAndClosesTheWindow)
     fetchEndedBy([] { escapeAsWindowSystem(ByReference); });
 }
 
-// Input given during a fetch, as the window system hands it over, acts as
-// it would have when it was given, or not at all: a click on the box and a
-// click on the History label after it toggle the box once; Alt+F again,
-// with Fetch off, fetches nothing more and types nothing; Enter, with
-// Retrieve off, retrieves nothing; Space, with Fetch off and once its
-// focus, toggles nothing, and the focus is back on Fetch afterwards.
+namespace {
+
+// Counts the presses that reach a widget.
+class PressCount : public QObject
+{
+public:
+    explicit PressCount(QWidget *w) { w->installEventFilter(this); }
+    int presses = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::MouseButtonPress)
+            ++presses;
+        return false;
+    }
+};
+
+} // namespace
+
+// Input given during a fetch, as the window system hands it over, is routed
+// as the fetch's wait ends, or does nothing: a click on the box and a click
+// on the History label after it toggle the box once and reach the label
+// once; Alt+F again, with Fetch off, fetches nothing more and types
+// nothing, and so does Alt+O, whose field is off; Enter, with Retrieve off,
+// retrieves nothing; Space, with Fetch off and once its focus, toggles
+// nothing, and the focus is back on Fetch afterwards, but a click into the
+// input keeps it there; Alt+E, the input label's shortcut, which is on,
+// takes the focus into the input only once the wait is over; Escape in
+// another window does not end the fetch.
 TEST_F(LectionaryFetchTest, InputDuringAFetchActsAsGivenOrNotAtAll)
 {
     enum class Start { Click, AltF };
@@ -664,25 +688,48 @@ TEST_F(LectionaryFetchTest, InputDuringAFetchActsAsGivenOrNotAtAll)
         std::function<void()> during;
         bool boxToggles;
         bool focusOnFetch; // afterwards; a click elsewhere takes it there
+        std::function<void()> check = nullptr;
     };
     const auto alt = [](int key) {
-        QWindow *window = ByReference->windowHandle();
-        for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease})
-            QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::SynchronousDelivery>(
-                window, type, key, Qt::AltModifier, QString(QChar(key).toLower()), false, 1);
+        keyAsWindowSystem(ByReference, key, QString(QChar(key).toLower()), Qt::AltModifier);
     };
+    std::unique_ptr<PressCount> labelPresses;
+    bool focusInWait = false;
     const Case cases[] = {
         {"a click on Tab per Item, then one on the History label", Start::Click,
-         [] {
+         [&] {
+             labelPresses = std::make_unique<PressCount>(ByReference->lbRetrievals);
              qvtest::clickCheckAsWindowSystem(ByReference->cbTabPer);
              clickAsWindowSystem(ByReference->lbRetrievals);
          },
-         true, false},
+         true, false,
+         [&] {
+             EXPECT_EQ(labelPresses->presses, 1);
+             // The label takes no focus: the box's click left it there.
+             EXPECT_EQ(QApplication::focusWidget(), ByReference->cbTabPer);
+         }},
         {"Alt+F again with the caret in the input", Start::AltF, [&] { alt(Qt::Key_F); }, false, false},
+        {"Alt+O, its field off, with the caret in the input", Start::AltF, [&] { alt(Qt::Key_O); }, false, false,
+         [] { EXPECT_EQ(QApplication::focusWidget(), ByReference->Memo1); }},
         {"Enter, Retrieve being off", Start::Click,
          [] { keyAsWindowSystem(ByReference, Qt::Key_Return, QStringLiteral("\r")); }, false, true},
         {"Space, Fetch having had the focus", Start::Click,
          [] { keyAsWindowSystem(ByReference, Qt::Key_Space, QStringLiteral(" ")); }, false, true},
+        {"a click into the input, Fetch having had the focus", Start::Click,
+         [] { clickAsWindowSystem(ByReference->Memo1); }, false, false,
+         [] { EXPECT_EQ(QApplication::focusWidget(), ByReference->Memo1); }},
+        {"Alt+E, the input's label, which is on", Start::Click,
+         [&] {
+             alt(Qt::Key_E);
+             QCoreApplication::processEvents();
+             focusInWait = QApplication::focusWidget() == ByReference->Memo1;
+         },
+         false, false,
+         [&] {
+             EXPECT_FALSE(focusInWait) << "the shortcut acted inside the wait";
+             EXPECT_EQ(QApplication::focusWidget(), ByReference->Memo1) << "the shortcut never acted";
+         }},
+        {"Escape in the main window", Start::Click, [this] { escapeAsWindowSystem(viewer->window()); }, false, true},
     };
     writeBook(QStringLiteral("Alpha Bible"), QStringLiteral("AB"));
     openBooks({QStringLiteral("Alpha Bible")});
@@ -724,6 +771,8 @@ TEST_F(LectionaryFetchTest, InputDuringAFetchActsAsGivenOrNotAtAll)
         if (tc.focusOnFetch) {
             EXPECT_EQ(QApplication::focusWidget(), ByReference->btFetch);
         }
+        if (tc.check)
+            tc.check();
         ByReference->cbTabPer->setChecked(boxBefore);
     }
 }

@@ -82,10 +82,11 @@ protected:
     WebBrowserHost *openEndedBy(const QString &path, const std::function<void(TAppPanel *)> &end)
     {
         server.addGated(path.toUtf8(), "<html><body><p>Never shown.</p></body></html>", -1);
+        const qsizetype asked = server.requests().size();
         QTimer probe;
         probe.setInterval(0);
         QObject::connect(&probe, &QTimer::timeout, [&] {
-            if (server.requests().isEmpty() || webPanels().isEmpty())
+            if (server.requests().size() <= asked || webPanels().isEmpty())
                 return;
             probe.stop();
             end(webPanels().last());
@@ -98,26 +99,40 @@ protected:
     }
 };
 
+// The tab's close button clicked, or Ctrl+F4 typed with the tab current, as
+// the window system hands them over: the call ends at once and the tab
+// closes.
 TEST_F(LightWebTabEndTest, ClosingThePagesTabEndsItsCall)
 {
-    const int tabs =
-        viewer->TabControlLeft()->count() + viewer->TabControlRight()->count() + viewer->TabControlBottom()->count();
-    QPointer<TAppPanel> panel;
-    openEndedBy(QStringLiteral("/never.html"), [&](TAppPanel *p) {
-        panel = p;
-        p->btClose->click();
-    });
-    ASSERT_TRUE(panel);
-    EXPECT_TRUE(panel->Closing);
-    EXPECT_TRUE(webPanels().isEmpty());
-    // Taken apart once the call let go of it.
-    EXPECT_TRUE(qvtest::waitFor([&] { return !panel; }));
-    EXPECT_TRUE(qvtest::waitFor([&] {
-        return viewer->TabControlLeft()->count() + viewer->TabControlRight()->count() +
-                   viewer->TabControlBottom()->count() ==
-               tabs;
-    }));
-    EXPECT_TRUE(fakes.messages.shown.isEmpty());
+    const struct {
+        const char *what;
+        std::function<void(TViewer &, TAppPanel *)> close;
+    } cases[] = {
+        {"its close button", [](TViewer &, TAppPanel *p) { qvtest::clickAsWindowSystem(p->btClose); }},
+        {"Ctrl+F4",
+         [](TViewer &v, TAppPanel *) { qvtest::keyAsWindowSystem(&v, Qt::Key_F4, QString(), Qt::ControlModifier); }},
+    };
+    int route = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto count = [this] {
+            return viewer->TabControlLeft()->count() + viewer->TabControlRight()->count() +
+                   viewer->TabControlBottom()->count();
+        };
+        const int tabs = count();
+        QPointer<TAppPanel> panel;
+        openEndedBy(QStringLiteral("/never%1.html").arg(++route), [&](TAppPanel *p) {
+            panel = p;
+            c.close(*viewer, p);
+        });
+        ASSERT_TRUE(panel);
+        EXPECT_TRUE(panel->Closing);
+        EXPECT_TRUE(webPanels().isEmpty());
+        // Taken apart once the call let go of it.
+        EXPECT_TRUE(qvtest::waitFor([&] { return !panel; }));
+        EXPECT_TRUE(qvtest::waitFor([&] { return count() == tabs; }));
+        EXPECT_TRUE(fakes.messages.shown.isEmpty());
+    }
 }
 
 // Escape in the main window, which waits for the page, ends its call.

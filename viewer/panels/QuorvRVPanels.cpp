@@ -143,9 +143,10 @@ WebBrowserHost::WebBrowserHost(QWidget *parent) : QWidget(parent)
     auto *l = new QVBoxLayout(this);
     l->setContentsMargins(0, 0, 0, 0);
     // The light viewer fetches the page alone, through our web client, while
-    // the main window waits: Escape there, closing the tab or the program
-    // ends the call. The tab is held busy meanwhile, so a close takes it
-    // apart only once the call is over.
+    // the main window waits: Escape there, the tab's close button, Ctrl+F4
+    // with the tab current, or closing the program ends the call. The tab
+    // is held busy meanwhile, so a close takes it apart only once the call
+    // is over.
     WebPageFetch fetch = [this](const QUrl &url, QString &html, QString &error) {
         if (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")) {
             error = QStringLiteral("Only web addresses are shown.");
@@ -157,10 +158,21 @@ WebBrowserHost::WebBrowserHost(QWidget *parent) : QWidget(parent)
         WebOptions options = WebProfiles::webPage();
         options.window = window();
         options.stop = [panel] { return panel && panel->Closing; };
-        if (panel)
+        bool closeKey = false;
+        if (panel) {
+            options.ends.controls = {panel->btClose};
+            options.ends.key = [panel, &closeKey](QKeyCombination key) {
+                auto *ti = panel ? qobject_cast<TabItem *>(panel->parentWidget()) : nullptr;
+                closeKey = key == QKeyCombination(Qt::ControlModifier, Qt::Key_F4) && ti && ti->tabControl() &&
+                           ti->tabControl()->currentItem() == ti;
+                return closeKey;
+            };
             panel->BeginRun();
+        }
         WebClient client(options);
         const bool ok = client.getText(url.toString(), html);
+        if (panel && closeKey && Viewer && panel->btClose)
+            Viewer->CloseClick(panel->btClose);
         if (panel)
             panel->EndRun();
         if (!ok)

@@ -4,10 +4,12 @@
 // loop that holds back user input does not serve. QWidget::close() and
 // QWindow::close() deliver at once and so hide what the user meets. Keys
 // typed the same way join that queue too and reach the window before any
-// widget; so do clicks. Qt exports the delivering calls only to platform
-// plugins; they are declared here, for the tests alone, as Qt's library
-// defines them (the mouse call as Qt's test library declares it).
+// widget; so do clicks, which the event loop then takes at once, as it takes
+// what the window system queued (a call's wait holds them there). Qt exports
+// the delivering calls only to platform plugins; they are declared here, for
+// the tests alone, as Qt's library defines them.
 #include <QEvent>
+#include <QEventLoop>
 #include <QPointF>
 #include <QString>
 #include <QWidget>
@@ -23,27 +25,33 @@ public:
     template <typename Delivery>
     static bool handleKeyEvent(QWindow *window, QEvent::Type type, int key, Qt::KeyboardModifiers modifiers,
                                const QString &text, bool autorepeat, ushort count);
+    template <typename Delivery>
+    static bool handleMouseEvent(QWindow *window, ulong timestamp, const QPointF &local, const QPointF &global,
+                                 Qt::MouseButtons state, Qt::MouseButton button, QEvent::Type type,
+                                 Qt::KeyboardModifiers mods, Qt::MouseEventSource source);
+    static bool flushWindowSystemEvents(QEventLoop::ProcessEventsFlags flags);
+    static int windowSystemEventsQueued();
 };
-
-Q_GUI_EXPORT void qt_handleMouseEvent(QWindow *window, const QPointF &local, const QPointF &global,
-                                      Qt::MouseButtons state, Qt::MouseButton button, QEvent::Type type,
-                                      Qt::KeyboardModifiers mods, int timestamp);
 
 namespace qvtest {
 
-// A left-button press or release on the middle of w as the window system
-// hands it to w's window, delivered at once; afterMs after the one before
-// (a press within the double-click time of the last is a double-click).
-inline void mouseAsWindowSystem(QWidget *w, QEvent::Type type, int afterMs)
+// A left-button press or release at `at` in w (its middle when null) as the
+// window system hands it to w's window, taken by the event loop at once;
+// afterMs after the one before (a press within the double-click time of the
+// last is a double-click).
+inline void mouseAsWindowSystem(QWidget *w, QEvent::Type type, int afterMs, const QPoint *at = nullptr)
 {
-    static int stamp = 1000000000;
+    static ulong stamp = 1000000000;
     QWindow *window = w ? w->window()->windowHandle() : nullptr;
     if (!window)
         return;
-    stamp += afterMs;
-    const QPointF at = w->mapTo(w->window(), w->rect().center());
+    stamp += ulong(afterMs);
+    const QPointF local = w->mapTo(w->window(), at ? *at : w->rect().center());
     const Qt::MouseButtons down = type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
-    qt_handleMouseEvent(window, at, window->mapToGlobal(at), down, Qt::LeftButton, type, Qt::NoModifier, stamp);
+    QWindowSystemInterface::handleMouseEvent<QWindowSystemInterface::AsynchronousDelivery>(
+        window, stamp, local, window->mapToGlobal(local), down, Qt::LeftButton, type, Qt::NoModifier,
+        Qt::MouseEventNotSynthesized);
+    QWindowSystemInterface::flushWindowSystemEvents(QEventLoop::AllEvents);
 }
 
 // A click on w as the window system hands it over, long after the last.
@@ -60,8 +68,9 @@ inline void closeAsWindowSystem(QWidget *w)
         QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::AsynchronousDelivery>(w->windowHandle());
 }
 
-// Queues text typed into w's window, a press and a release a character
-// (letters and digits); the window hands them to its focus widget.
+// Text typed into w's window, a press and a release a character (letters
+// and digits), taken by the event loop at once; the window hands them to
+// its focus widget.
 inline void typeAsWindowSystem(QWidget *w, const QString &text)
 {
     QWindow *window = w ? w->window()->windowHandle() : nullptr;
@@ -71,6 +80,7 @@ inline void typeAsWindowSystem(QWidget *w, const QString &text)
         for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease})
             QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::AsynchronousDelivery>(
                 window, type, ch.toUpper().unicode(), Qt::NoModifier, QString(ch), false, 1);
+    QWindowSystemInterface::flushWindowSystemEvents(QEventLoop::AllEvents);
 }
 
 // Delivers the close of w's window now, as the event loop would deliver it

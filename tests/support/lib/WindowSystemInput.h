@@ -1,21 +1,24 @@
 #pragma once
 // Input beyond WindowSystemClose.h's, as the window system hands it to a
-// window: keys that are no text (Escape, Enter) join Qt's window-system
-// queue, as typed text does (typeAsWindowSystem), and reach the window
-// before any widget; a click lands on a given point of a widget.
+// window: keys that are no text (Escape, Enter) or have modifiers join Qt's
+// window-system queue, as typed text does (typeAsWindowSystem), and the
+// event loop takes them at once, to the window before any widget; a click
+// lands on a given point of a widget.
 #include "tests/support/lib/WindowSystemClose.h"
 
 namespace qvtest {
 
-// Queues a press and a release of key in w's window.
-inline void keyAsWindowSystem(QWidget *w, int key, const QString &text = QString())
+// A press and a release of key in w's window.
+inline void keyAsWindowSystem(QWidget *w, int key, const QString &text = QString(),
+                              Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
     QWindow *window = w ? w->window()->windowHandle() : nullptr;
     if (!window)
         return;
     for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease})
-        QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::AsynchronousDelivery>(
-            window, type, key, Qt::NoModifier, text, false, 1);
+        QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::AsynchronousDelivery>(window, type, key,
+                                                                                             modifiers, text, false, 1);
+    QWindowSystemInterface::flushWindowSystemEvents(QEventLoop::AllEvents);
 }
 
 // Escape, as the window system hands it over.
@@ -27,17 +30,8 @@ inline void escapeAsWindowSystem(QWidget *w)
 // A click at `at` in w (a check box's indicator), as clickAsWindowSystem.
 inline void clickAsWindowSystemAt(QWidget *w, const QPoint &at)
 {
-    static int stamp = 2000000000;
-    QWindow *window = w ? w->window()->windowHandle() : nullptr;
-    if (!window)
-        return;
-    const QPointF local = w->mapTo(w->window(), at);
-    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-        stamp += type == QEvent::MouseButtonPress ? 10000 : 10;
-        const Qt::MouseButtons down = type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
-        qt_handleMouseEvent(window, local, window->mapToGlobal(local), down, Qt::LeftButton, type, Qt::NoModifier,
-                            stamp);
-    }
+    mouseAsWindowSystem(w, QEvent::MouseButtonPress, 10000, &at);
+    mouseAsWindowSystem(w, QEvent::MouseButtonRelease, 10, &at);
 }
 
 // A click on a check box's indicator.
