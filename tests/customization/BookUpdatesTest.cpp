@@ -1297,11 +1297,14 @@ TEST_F(EndingCallsTest, EscapeEndsUpdateLinksAtOnce)
 }
 
 // The download window's list and downloads run on workers while the window
-// waits for them: closing it, or Escape there, ends the call at once; what
-// it would have stored or written is not.
+// waits for them: closing it, or Escape there, ends the call at once (the
+// server sees its connection closed); what it would have stored or written
+// is not.
 TEST_F(EndingCallsTest, ClosingTheDownloadWindowOrEscapeEndsTheListing)
 {
-    server.addGated("/books/available", "1 A.quorvel\n", -1); // never answered
+    // A list that comes a byte at a time: within every limit of its call
+    // for longer than the hang guard, so only its stop ends it.
+    server.addTrickle("/books/available", QByteArray("1 A.quorvel\n").repeated(1000), 100);
     setStatus(QStringLiteral("New books"));
     const QString record = status().ToString();
     const struct {
@@ -1315,23 +1318,26 @@ TEST_F(EndingCallsTest, ClosingTheDownloadWindowOrEscapeEndsTheListing)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         const int before = asked("/books/available");
+        const int closed = server.closedByClient("/books/available");
         qvtest::clickAsWindowSystem(program.custom->btAvailable);
         ASSERT_TRUE(Download->isListing());
         ASSERT_TRUE(QTest::qWaitForWindowExposed(Download, 60000));
         ASSERT_TRUE(qvtest::waitFor([&] { return asked("/books/available") > before; }));
+        qvtest::CallHangGuard guard;
         c.end();
         ASSERT_TRUE(qvtest::waitFor([] { return !Download->isVisible(); }));
         EXPECT_FALSE(Download->isListing());
         EXPECT_EQ(Download->lbStatus->text(), QStringLiteral("Cancelled"));
+        // The worker's call ended: its connection is closed.
+        EXPECT_TRUE(
+            qvtest::waitFor([&] { return server.closedByClient("/books/available") > closed || guard.fired(); }));
+        EXPECT_FALSE(guard.fired()) << "the list's call went on after its window went";
+        EXPECT_EQ(server.closedByClient("/books/available"), closed + 1);
+        qvtest::settle();
         EXPECT_TRUE(Download->offerBoxes().isEmpty());
         EXPECT_EQ(status().ToString(), record);
         EXPECT_TRUE(fakes.messages.shown.isEmpty());
     }
-    // What the server answers now is for a listing that ended: nothing is laid out or stored.
-    server.release("/books/available");
-    qvtest::settle();
-    EXPECT_TRUE(Download->offerBoxes().isEmpty());
-    EXPECT_EQ(status().ToString(), record);
 }
 
 TEST_F(EndingCallsTest, ClosingTheDownloadWindowOrEscapeEndsTheDownload)
