@@ -1250,38 +1250,57 @@ protected:
 
 } // namespace
 
-// A double-click on "Update Links & ©s" while the server is slow: the
-// second click comes while the first round waits and the button is off, so
-// one round asks for each list once.
+// A double-click on "Update Links & ©s" while the server is slow, or a
+// click while its second list is awaited: the click comes while the round
+// waits and the button is off until both lists are in, so one round asks
+// for each list once.
 TEST_F(EndingCallsTest, ADoubleClickOnUpdateLinksRunsOneRound)
 {
-    server.addGated("/HYX_License.csv", "1;Title;ok\r\n", -1);
-    server.addFixture("/HYX_Links.txt", "new links\n");
+    const QByteArray license = "/HYX_License.csv", links = "/HYX_Links.txt";
+    const struct {
+        const char *name;
+        QByteArray held;  // the list the server holds back until the clicks are in
+        bool doubleClick; // within the double-click time of the click that started the round
+    } cases[] = {
+        {"a double-click, the licence list slow", license, true},
+        {"a click while the links list is awaited", links, false},
+    };
     showCustomization();
     QPushButton *update = program.custom->btHYXUpdate;
     QCheckBox *marker = program.custom->cbHymns; // a box that is on, to see when the held input is through
     ASSERT_TRUE(marker->isVisible() && marker->isEnabled());
-    const bool markerBefore = marker->isChecked();
-    bool offDuring = false;
-    QTimer probe;
-    onceAsked(probe, "/HYX_License.csv", 0, [&] {
-        offDuring = !update->isEnabled();
-        // Within the double-click time of the first click.
-        qvtest::mouseAsWindowSystem(update, QEvent::MouseButtonPress, 10);
-        qvtest::mouseAsWindowSystem(update, QEvent::MouseButtonRelease, 10);
-        qvtest::clickCheckAsWindowSystem(marker);
-        server.release("/HYX_License.csv");
-    });
-    qvtest::CallHangGuard guard;
-    qvtest::clickAsWindowSystem(update);
-    ASSERT_FALSE(guard.fired());
-    EXPECT_TRUE(offDuring);
-    ASSERT_TRUE(qvtest::waitFor([&] { return marker->isChecked() != markerBefore; }));
-    EXPECT_EQ(asked("/HYX_License.csv"), 1);
-    EXPECT_EQ(asked("/HYX_Links.txt"), 1);
-    EXPECT_EQ(qvtest::readFile(homeFile(QStringLiteral("HYX_Links.txt"))), QByteArray("new links\n"));
-    EXPECT_TRUE(update->isEnabled());
-    EXPECT_TRUE(fakes.messages.shown.isEmpty());
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray linksText = QByteArray("new links for ") + c.name + '\n';
+        server.addFixture(license, "1;Title;ok\r\n");
+        server.addFixture(links, linksText);
+        server.addGated(c.held, c.held == license ? QByteArray("1;Title;ok\r\n") : linksText, -1);
+        const int licenseAsked = asked(license), linksAsked = asked(links);
+        const bool markerBefore = marker->isChecked();
+        bool offDuring = false;
+        QTimer probe;
+        onceAsked(probe, c.held, asked(c.held), [&] {
+            offDuring = !update->isEnabled();
+            if (c.doubleClick) {
+                qvtest::mouseAsWindowSystem(update, QEvent::MouseButtonPress, 10);
+                qvtest::mouseAsWindowSystem(update, QEvent::MouseButtonRelease, 10);
+            } else {
+                qvtest::clickAsWindowSystem(update);
+            }
+            qvtest::clickCheckAsWindowSystem(marker);
+            server.release(c.held);
+        });
+        qvtest::CallHangGuard guard;
+        qvtest::clickAsWindowSystem(update);
+        ASSERT_FALSE(guard.fired());
+        EXPECT_TRUE(offDuring);
+        ASSERT_TRUE(qvtest::waitFor([&] { return marker->isChecked() != markerBefore; }));
+        EXPECT_EQ(asked(license), licenseAsked + 1);
+        EXPECT_EQ(asked(links), linksAsked + 1);
+        EXPECT_EQ(qvtest::readFile(homeFile(QStringLiteral("HYX_Links.txt"))), linksText);
+        EXPECT_TRUE(update->isEnabled());
+        EXPECT_TRUE(fakes.messages.shown.isEmpty());
+    }
 }
 
 TEST_F(EndingCallsTest, ClosingTheWindowEndsUpdateLinksAtOnce)
