@@ -19,6 +19,7 @@
 #include "tests/app/StartedProgram.h"
 #include "tests/book/BookTestUtil.h"
 #include "tests/support/lib/ScopedFolders.h"
+#include "tests/support/lib/WindowSystemInput.h"
 #include "tests/viewer/ViewerFixture.h"
 #include "viewer/main/QuorvRV.h"
 #include "viewer/main/Startup.h"
@@ -28,9 +29,11 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSemaphore>
+#include <QTabBar>
 #include <QTest>
 
 #include <atomic>
@@ -459,6 +462,106 @@ TEST_F(StartupBooksTest, AKeptBookThatCannotBeOpenedStaysKeptAndSaysWhyInItsOwnT
         quit();
         EXPECT_EQ(keptBooks(iniFile), kept);
     }
+}
+
+// Three books kept with their keep buttons are replaced by a pipe, a folder
+// and a link that loops; the next start shows each in a tab that says why,
+// and that tab is kept: its mark is filled, and Ctrl+K in it releases its
+// entry as in any kept tab (the mark an outline); Ctrl+K again keeps it.
+TEST_F(StartupBooksTest, AKeptTabOfABookThatCannotBeOpenedShowsItIsKeptAndCtrlKReleasesIt)
+{
+    const QString pipe = path(QStringLiteral("Pipe.quorvel"));
+    const QString folder = path(QStringLiteral("Folder.quorvel"));
+    const QString loop = path(QStringLiteral("Loop.quorvel"));
+    const QString files[] = {pipe, folder, loop};
+
+    // The first run: each book opened from the list and kept.
+    for (const QString &file : files) {
+        const QString base = QFileInfo(file).completeBaseName();
+        writeBook(BookFileName(file), bibleSource(base, base));
+    }
+    start();
+    ASSERT_TRUE(qvtest::waitFor(startDone, 30000));
+    for (const QString &file : files) {
+        const QString name = BookFileName(file);
+        openFromTheList(name);
+        ASSERT_TRUE(qvtest::waitFor([&] { return isOpen(name) && startDone(); }));
+        TAppPanel *p = panelOf(qobject_cast<TabItem *>(Viewer->Books().last()->HostTab));
+        ASSERT_TRUE(p);
+        QTest::mouseClick(p->btKeep, Qt::LeftButton);
+        ASSERT_TRUE(p->KeepPressed);
+    }
+    const QString iniFile = UserIni->FileName();
+    ASSERT_EQ(keptBooks(iniFile).size(), 3);
+    quit();
+
+    for (const QString &file : files)
+        ASSERT_TRUE(QFile::remove(file));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(QFile::link(loop, loop));
+    IO::InitMaps();
+
+    start();
+    // The start ends with the help book's tab brought forward, over the others.
+    ASSERT_TRUE(qvtest::waitFor([] { return startDone() && ViewerTestAccess::help(*Viewer).helpexpanded; }, 30000));
+    qvtest::settle();
+    Viewer->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Viewer));
+    // The user brings the tab forward, clicks into its message and presses Ctrl+K.
+    const auto ctrlK = [](TabItem *ti) {
+        TabControl *tc = ti->tabControl();
+        auto *bar = tc->findChild<QTabBar *>();
+        ASSERT_TRUE(bar);
+        qvtest::clickAsWindowSystemAt(bar, bar->tabRect(tc->indexOf(ti)).center());
+        qvtest::settle();
+        ASSERT_EQ(tc->currentItem(), ti);
+        auto *memo = panelOf(ti)->findChild<QPlainTextEdit *>();
+        ASSERT_TRUE(memo);
+        qvtest::clickAsWindowSystem(memo);
+        qvtest::settle();
+        QWindow *window = Viewer->windowHandle();
+        for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease})
+            QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::AsynchronousDelivery>(
+                window, type, Qt::Key_K, Qt::ControlModifier, QStringLiteral("\x0b"), false, 1);
+        qvtest::settle();
+    };
+    for (const QString &file : files) {
+        SCOPED_TRACE(file.toStdString());
+        TabItem *tab = nullptr;
+        for (TabItem *ti : contentsTabs())
+            if (panelOf(ti)->Filename == file)
+                tab = ti;
+        ASSERT_TRUE(tab);
+        TAppPanel *p = panelOf(tab);
+        EXPECT_TRUE(errorShown(p).contains(QStringLiteral(" not accessed. ")));
+        EXPECT_TRUE(p->KeepPressed);
+        EXPECT_EQ(p->btKeepGlyph->imageIndex(), TData::KeepYes);
+
+        // Which stored entries are for this book.
+        const auto keysOf = [&] {
+            QStringList keys;
+            const QMap<QString, QString> kept = keptBooks(iniFile);
+            for (auto it = kept.cbegin(); it != kept.cend(); ++it)
+                if (BookFileName(it.value()) == BookFileName(file))
+                    keys << it.key();
+            return keys;
+        };
+        ASSERT_EQ(keysOf(), QStringList{p->KeepID});
+
+        ctrlK(tab);
+        EXPECT_EQ(keysOf(), QStringList()) << "Ctrl+K stored it again";
+        EXPECT_FALSE(p->KeepPressed);
+        EXPECT_TRUE(p->KeepID.isEmpty());
+        EXPECT_EQ(p->btKeepGlyph->imageIndex(), TData::KeepNo);
+
+        ctrlK(tab);
+        EXPECT_TRUE(p->KeepPressed);
+        EXPECT_EQ(p->btKeepGlyph->imageIndex(), TData::KeepYes);
+        EXPECT_EQ(keysOf(), QStringList{p->KeepID});
+    }
+    EXPECT_EQ(keptBooks(iniFile).size(), 3);
+    quit();
 }
 
 } // namespace

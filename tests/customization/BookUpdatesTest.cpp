@@ -1250,38 +1250,57 @@ protected:
 
 } // namespace
 
-// A double-click on "Update Links & ©s" while the server is slow: the
-// second click comes while the first round waits and the button is off, so
-// one round asks for each list once.
+// A double-click on "Update Links & ©s" while the server is slow, or a
+// click while its second list is awaited: the click comes while the round
+// waits and the button is off until both lists are in, so one round asks
+// for each list once.
 TEST_F(EndingCallsTest, ADoubleClickOnUpdateLinksRunsOneRound)
 {
-    server.addGated("/HYX_License.csv", "1;Title;ok\r\n", -1);
-    server.addFixture("/HYX_Links.txt", "new links\n");
+    const QByteArray license = "/HYX_License.csv", links = "/HYX_Links.txt";
+    const struct {
+        const char *name;
+        QByteArray held;  // the list the server holds back until the clicks are in
+        bool doubleClick; // within the double-click time of the click that started the round
+    } cases[] = {
+        {"a double-click, the licence list slow", license, true},
+        {"a click while the links list is awaited", links, false},
+    };
     showCustomization();
     QPushButton *update = program.custom->btHYXUpdate;
     QCheckBox *marker = program.custom->cbHymns; // a box that is on, to see when the held input is through
     ASSERT_TRUE(marker->isVisible() && marker->isEnabled());
-    const bool markerBefore = marker->isChecked();
-    bool offDuring = false;
-    QTimer probe;
-    onceAsked(probe, "/HYX_License.csv", 0, [&] {
-        offDuring = !update->isEnabled();
-        // Within the double-click time of the first click.
-        qvtest::mouseAsWindowSystem(update, QEvent::MouseButtonPress, 10);
-        qvtest::mouseAsWindowSystem(update, QEvent::MouseButtonRelease, 10);
-        qvtest::clickCheckAsWindowSystem(marker);
-        server.release("/HYX_License.csv");
-    });
-    qvtest::CallHangGuard guard;
-    qvtest::clickAsWindowSystem(update);
-    ASSERT_FALSE(guard.fired());
-    EXPECT_TRUE(offDuring);
-    ASSERT_TRUE(qvtest::waitFor([&] { return marker->isChecked() != markerBefore; }));
-    EXPECT_EQ(asked("/HYX_License.csv"), 1);
-    EXPECT_EQ(asked("/HYX_Links.txt"), 1);
-    EXPECT_EQ(qvtest::readFile(homeFile(QStringLiteral("HYX_Links.txt"))), QByteArray("new links\n"));
-    EXPECT_TRUE(update->isEnabled());
-    EXPECT_TRUE(fakes.messages.shown.isEmpty());
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray linksText = QByteArray("new links for ") + c.name + '\n';
+        server.addFixture(license, "1;Title;ok\r\n");
+        server.addFixture(links, linksText);
+        server.addGated(c.held, c.held == license ? QByteArray("1;Title;ok\r\n") : linksText, -1);
+        const int licenseAsked = asked(license), linksAsked = asked(links);
+        const bool markerBefore = marker->isChecked();
+        bool offDuring = false;
+        QTimer probe;
+        onceAsked(probe, c.held, asked(c.held), [&] {
+            offDuring = !update->isEnabled();
+            if (c.doubleClick) {
+                qvtest::mouseAsWindowSystem(update, QEvent::MouseButtonPress, 10);
+                qvtest::mouseAsWindowSystem(update, QEvent::MouseButtonRelease, 10);
+            } else {
+                qvtest::clickAsWindowSystem(update);
+            }
+            qvtest::clickCheckAsWindowSystem(marker);
+            server.release(c.held);
+        });
+        qvtest::CallHangGuard guard;
+        qvtest::clickAsWindowSystem(update);
+        ASSERT_FALSE(guard.fired());
+        EXPECT_TRUE(offDuring);
+        ASSERT_TRUE(qvtest::waitFor([&] { return marker->isChecked() != markerBefore; }));
+        EXPECT_EQ(asked(license), licenseAsked + 1);
+        EXPECT_EQ(asked(links), linksAsked + 1);
+        EXPECT_EQ(qvtest::readFile(homeFile(QStringLiteral("HYX_Links.txt"))), linksText);
+        EXPECT_TRUE(update->isEnabled());
+        EXPECT_TRUE(fakes.messages.shown.isEmpty());
+    }
 }
 
 TEST_F(EndingCallsTest, ClosingTheWindowEndsUpdateLinksAtOnce)
@@ -1297,11 +1316,14 @@ TEST_F(EndingCallsTest, EscapeEndsUpdateLinksAtOnce)
 }
 
 // The download window's list and downloads run on workers while the window
-// waits for them: closing it, or Escape there, ends the call at once; what
-// it would have stored or written is not.
+// waits for them: closing it, or Escape there, ends the call at once (the
+// server sees its connection closed); what it would have stored or written
+// is not.
 TEST_F(EndingCallsTest, ClosingTheDownloadWindowOrEscapeEndsTheListing)
 {
-    server.addGated("/books/available", "1 A.quorvel\n", -1); // never answered
+    // A list that comes a byte at a time: within every limit of its call
+    // for longer than the hang guard, so only its stop ends it.
+    server.addTrickle("/books/available", QByteArray("1 A.quorvel\n").repeated(1000), 100);
     setStatus(QStringLiteral("New books"));
     const QString record = status().ToString();
     const struct {
@@ -1315,23 +1337,26 @@ TEST_F(EndingCallsTest, ClosingTheDownloadWindowOrEscapeEndsTheListing)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         const int before = asked("/books/available");
+        const int closed = server.closedByClient("/books/available");
         qvtest::clickAsWindowSystem(program.custom->btAvailable);
         ASSERT_TRUE(Download->isListing());
         ASSERT_TRUE(QTest::qWaitForWindowExposed(Download, 60000));
         ASSERT_TRUE(qvtest::waitFor([&] { return asked("/books/available") > before; }));
+        qvtest::CallHangGuard guard;
         c.end();
         ASSERT_TRUE(qvtest::waitFor([] { return !Download->isVisible(); }));
         EXPECT_FALSE(Download->isListing());
         EXPECT_EQ(Download->lbStatus->text(), QStringLiteral("Cancelled"));
+        // The worker's call ended: its connection is closed.
+        EXPECT_TRUE(
+            qvtest::waitFor([&] { return server.closedByClient("/books/available") > closed || guard.fired(); }));
+        EXPECT_FALSE(guard.fired()) << "the list's call went on after its window went";
+        EXPECT_EQ(server.closedByClient("/books/available"), closed + 1);
+        qvtest::settle();
         EXPECT_TRUE(Download->offerBoxes().isEmpty());
         EXPECT_EQ(status().ToString(), record);
         EXPECT_TRUE(fakes.messages.shown.isEmpty());
     }
-    // What the server answers now is for a listing that ended: nothing is laid out or stored.
-    server.release("/books/available");
-    qvtest::settle();
-    EXPECT_TRUE(Download->offerBoxes().isEmpty());
-    EXPECT_EQ(status().ToString(), record);
 }
 
 TEST_F(EndingCallsTest, ClosingTheDownloadWindowOrEscapeEndsTheDownload)

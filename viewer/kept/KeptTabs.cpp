@@ -102,8 +102,8 @@ void KeptTabs::KeepClick(TAppPanel *p)
     TabItem *ti = tabOfPanel(p);
     if (!ti || !ti->tabControl())
         return;
-    // A panel can hold an entry without being kept (a kept book whose load
-    // failed): the click releases that entry instead of storing another one.
+    // A panel that holds an entry is kept whatever its mark says: the click
+    // releases that entry instead of storing another one.
     const bool wasKept = p->KeepPressed || !p->KeepID.isEmpty();
     p->KeepPressed = !wasKept;
     try {
@@ -368,13 +368,15 @@ void KeptTabs::keptBookLoaded(Book *book, const QString &file, QPointer<TabItem>
     // The main window's load callback adds the book (or frees a failed one),
     // brings the first tab forward and shows the help book's topic.
     v->InitialLoadCallback(book, firstTab);
-    if (loaded) {
-        if (auto *p = host ? qobject_cast<TAppPanel *>(host->tagObject()) : nullptr) {
-            p->KeepPressed = true;
-            showKept(p);
-        }
-        return;
+    // The tab stands for its entry, whether it reads the book or says why it
+    // cannot: it is kept, and its mark and its keep command say so.
+    if (auto *p = host ? qobject_cast<TAppPanel *>(host->tagObject()) : nullptr;
+        p && (loaded || !p->KeepID.isEmpty())) {
+        p->KeepPressed = true;
+        showKept(p);
     }
+    if (loaded)
+        return;
     // No panel could be made to show the failure: the reserved tab is empty; drop it.
     if (reserved && !qobject_cast<TAppPanel *>(reserved->tagObject())) {
         if (v->HelpTab() == reserved)

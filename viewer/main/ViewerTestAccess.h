@@ -13,9 +13,9 @@ struct ViewerTestAccess {
     static auto &play(TViewer &v) { return v.play_; }
     static auto &commands(TViewer &v) { return v.commands_; }
     static auto &startup(TViewer &v) { return v.startup_; }
+    static auto &help(TViewer &v) { return v.help_; }
     static auto &panels(TViewer &v) { return v.panels_; }
     static auto &shutdown(TViewer &v) { return v.shutdown_; }
-    static auto &help(TViewer &v) { return v.help_; }
     static QList<Book *> &books(TViewer &v) { return v.books_; }
 };
 

@@ -27,6 +27,9 @@ struct Route {
     bool released = false; // a gated answer goes whole
 };
 
+// Set on a socket once its whole answer is written.
+constexpr char kAnswered[] = "qvtestAnswered";
+
 QByteArray reason(int status)
 {
     switch (status) {
@@ -52,6 +55,7 @@ struct HttpTestServer::Impl : QObject {
     QMap<QByteArray, Route> routes;
     QList<Request> log;
     qint64 streamed = 0;
+    QMap<QByteArray, int> closedByClient;
     // Gated answers waiting for their release, by path (server thread only).
     QMultiMap<QByteArray, std::pair<QPointer<QTcpSocket>, QByteArray>> held;
     QThread thread;
@@ -122,6 +126,13 @@ struct HttpTestServer::Impl : QObject {
             write(s, 404, "text/plain", "not found", true);
             return;
         }
+        // The client going away before its answer is whole: it stopped the request.
+        connect(s, &QTcpSocket::disconnected, this, [this, s, path] {
+            if (s->property(kAnswered).toBool())
+                return;
+            QMutexLocker lk(&mutex);
+            ++closedByClient[path];
+        });
         switch (route.kind) {
         case Route::Kind::Fixture:
             write(s, route.status, route.contentType, route.body, true);
@@ -168,6 +179,8 @@ struct HttpTestServer::Impl : QObject {
                     return;
                 }
                 s->write(route.body.mid((*next)++, 1));
+                if (*next >= route.body.size())
+                    s->setProperty(kAnswered, true);
                 QMutexLocker lk(&mutex);
                 ++streamed;
             });
@@ -177,6 +190,7 @@ struct HttpTestServer::Impl : QObject {
         case Route::Kind::Overlong:
             s->write("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: " +
                      QByteArray::number(route.claimed) + "\r\nConnection: close\r\n\r\n" + route.body);
+            s->setProperty(kAnswered, true);
             s->disconnectFromHost();
             break;
         case Route::Kind::Gated: {
@@ -184,6 +198,7 @@ struct HttpTestServer::Impl : QObject {
                               QByteArray::number(route.body.size()) + "\r\nConnection: close\r\n\r\n";
             if (route.released) {
                 s->write(head + route.body);
+                s->setProperty(kAnswered, true);
                 s->disconnectFromHost();
                 break;
             }
@@ -207,6 +222,7 @@ struct HttpTestServer::Impl : QObject {
         head += "Connection: close\r\n\r\n";
         s->write(head);
         s->write(body);
+        s->setProperty(kAnswered, true);
         s->disconnectFromHost();
     }
 };
@@ -317,6 +333,7 @@ void HttpTestServer::release(const QByteArray &path)
         for (const auto &[socket, rest] : d->held.values(path)) {
             if (socket && socket->state() == QAbstractSocket::ConnectedState) {
                 socket->write(rest);
+                socket->setProperty(kAnswered, true);
                 socket->disconnectFromHost();
             }
         }
@@ -328,6 +345,12 @@ qint64 HttpTestServer::bytesStreamed() const
 {
     QMutexLocker lk(&d_->mutex);
     return d_->streamed;
+}
+
+int HttpTestServer::closedByClient(const QByteArray &path) const
+{
+    QMutexLocker lk(&d_->mutex);
+    return d_->closedByClient.value(path);
 }
 
 QList<HttpTestServer::Request> HttpTestServer::requests() const

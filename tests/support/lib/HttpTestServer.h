@@ -61,6 +61,9 @@ public:
     void release(const QByteArray &path);
     // Body bytes written by the endless and trickling answers so far.
     qint64 bytesStreamed() const;
+    // Connections for path that the client closed before their answer was
+    // whole (held, stalled, endless or still trickling): requests it stopped.
+    int closedByClient(const QByteArray &path) const;
 
     // Requests received so far, oldest first.
     QList<Request> requests() const;
