@@ -113,6 +113,28 @@ protected:
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(tc->indexOf(ti)).center());
         qvtest::settle();
     }
+    // Starts the program on book and brings the book's contents tab forward
+    // with a click; its panel, or null (with the failure said) when it could not.
+    TAppPanel *startOnTheBooksTab(const QString &book)
+    {
+        start({book});
+        if (!Viewer || !qvtest::waitFor(startSettled, 30000)) {
+            ADD_FAILURE() << "the start did not settle";
+            return nullptr;
+        }
+        TabItem *tab = contentsTabOf(book);
+        if (!tab) {
+            ADD_FAILURE() << "no contents tab for " << book.toStdString();
+            return nullptr;
+        }
+        QApplication::setActiveWindow(Viewer);
+        clickTab(tab);
+        if (tab->tabControl()->currentItem() != tab) {
+            ADD_FAILURE() << "the click did not bring the tab forward";
+            return nullptr;
+        }
+        return panelOf(tab);
+    }
     // The stored kept books, as the per-user settings file holds them.
     static QStringList keptBooks(const QString &iniFile)
     {
@@ -159,15 +181,9 @@ TEST_F(SettingsFileStartsTest, CtrlKNeverWritesOverASettingsFileThatCouldNotBeRe
         else
             ASSERT_TRUE(qvtest::writeFile(userFile, big));
 
-        start({book});
-        ASSERT_TRUE(qvtest::waitFor(startSettled, 30000));
+        TAppPanel *p = startOnTheBooksTab(book);
+        ASSERT_TRUE(p);
         ASSERT_EQ(UserIni->FileName(), userFile);
-        TabItem *tab = contentsTabOf(book);
-        ASSERT_TRUE(tab);
-        TAppPanel *p = panelOf(tab);
-        QApplication::setActiveWindow(Viewer);
-        clickTab(tab);
-        ASSERT_EQ(tab->tabControl()->currentItem(), tab);
         QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : static_cast<QWidget *>(Viewer),
                         Qt::Key_K, Qt::ControlModifier);
         qvtest::settle();
@@ -295,15 +311,9 @@ TEST_F(SettingsFileStartsTest, CtrlKWritesOnlyWhereAReadWouldSucceedAtThatMoment
         if (c.when == BeforeTheStart)
             anotherProgram(c.script, userFile, staged, device);
 
-        start({book});
-        ASSERT_TRUE(qvtest::waitFor(startSettled, 30000));
+        TAppPanel *p = startOnTheBooksTab(book);
+        ASSERT_TRUE(p);
         ASSERT_EQ(UserIni->FileName(), userFile);
-        TabItem *tab = contentsTabOf(book);
-        ASSERT_TRUE(tab);
-        TAppPanel *p = panelOf(tab);
-        QApplication::setActiveWindow(Viewer);
-        clickTab(tab);
-        ASSERT_EQ(tab->tabControl()->currentItem(), tab);
         if (c.when == AfterTheStart) {
             ASSERT_TRUE(UserIni->ReadFailure().isEmpty());
             if (QByteArrayView(c.script).startsWith("mv")) {
@@ -311,7 +321,7 @@ TEST_F(SettingsFileStartsTest, CtrlKWritesOnlyWhereAReadWouldSucceedAtThatMoment
             }
             anotherProgram(c.script, userFile, staged, device);
             qvtest::settle();
-            ASSERT_EQ(tab->tabControl()->currentItem(), tab);
+            ASSERT_EQ(Viewer->TabControlLeft()->currentItem(), contentsTabOf(book));
         }
         const PathNode before = nodeAt(userFile), deviceBefore = nodeAt(device);
         const QByteArray bytesBefore = before.found && S_ISREG(before.mode) ? qvtest::readFile(userFile) : QByteArray();

@@ -144,6 +144,18 @@ public:
         ini.UpdateFile();
     }
 
+    // Ctrl+U in the main window, as a user opens the customization window;
+    // the window, active, or null when it did not show.
+    qv::TCustomization *openWithCtrlU()
+    {
+        QApplication::setActiveWindow(viewer);
+        QTest::keyClick(viewer, Qt::Key_U, Qt::ControlModifier);
+        if (!custom || !custom->isVisible())
+            return nullptr;
+        QApplication::setActiveWindow(custom);
+        return custom;
+    }
+
     // Real keys: the combo box takes focus and steps to the entry.
     static void chooseByKeys(QComboBox *box, const QString &text)
     {

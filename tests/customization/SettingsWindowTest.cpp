@@ -455,11 +455,8 @@ TEST_F(SettingsWindowTest, SaveNeverWritesASettingsFileThatCouldNotBeRead)
         ASSERT_TRUE(qvtest::writeFile(userFile, userBytes));
         ASSERT_TRUE(qvtest::writeFile(homeFile, homeBytes));
         program.start();
-        TCustomization *cw = program.custom;
-        QApplication::setActiveWindow(program.viewer);
-        QTest::keyClick(program.viewer, Qt::Key_U, Qt::ControlModifier);
-        ASSERT_TRUE(cw->isVisible());
-        QApplication::setActiveWindow(cw);
+        TCustomization *cw = program.openWithCtrlU();
+        ASSERT_TRUE(cw);
         Program::chooseByKeys(cw->cbManageFontSize, QStringLiteral("20"));
         Program::click(cw->btSave);
 
@@ -532,11 +529,8 @@ TEST_F(SettingsWindowTest, SaveWritesBothSettingsFilesOrNeither)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         program.start();
-        TCustomization *cw = program.custom;
-        QApplication::setActiveWindow(program.viewer);
-        QTest::keyClick(program.viewer, Qt::Key_U, Qt::ControlModifier);
-        ASSERT_TRUE(cw->isVisible());
-        QApplication::setActiveWindow(cw);
+        TCustomization *cw = program.openWithCtrlU();
+        ASSERT_TRUE(cw);
         Program::chooseByKeys(cw->cbManageFontSize, QStringLiteral("20"));
         const QByteArray userBefore = qvtest::readFile(userFile);
         anotherProgram(c.change, homeFile);
@@ -586,11 +580,8 @@ TEST_F(SettingsWindowTest, SaveStoresNoFileLargerThanAStartReads)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         program.start();
-        TCustomization *cw = program.custom;
-        QApplication::setActiveWindow(program.viewer);
-        QTest::keyClick(program.viewer, Qt::Key_U, Qt::ControlModifier);
-        ASSERT_TRUE(cw->isVisible());
-        QApplication::setActiveWindow(cw);
+        TCustomization *cw = program.openWithCtrlU();
+        ASSERT_TRUE(cw);
         Program::chooseByKeys(cw->cbManageFontSize, QStringLiteral("20"));
         QLineEdit *field = cw->*c.field;
         QGuiApplication::clipboard()->setText(huge);
@@ -625,11 +616,8 @@ TEST_F(SettingsWindowTest, SaveStoresNoFileLargerThanAStartReads)
 TEST_F(SettingsWindowTest, LongValuesAreSavedWhole)
 {
     program.start();
-    TCustomization *c = program.custom;
-    QApplication::setActiveWindow(program.viewer);
-    QTest::keyClick(program.viewer, Qt::Key_U, Qt::ControlModifier);
-    ASSERT_TRUE(c->isVisible());
-    QApplication::setActiveWindow(c);
+    TCustomization *c = program.openWithCtrlU();
+    ASSERT_TRUE(c);
     const QString audio = QStringLiteral("/m/") + QString(1024 * 1024, u'a');
     const QString folders = QStringLiteral("/b/") + QString(1024 * 1024, u'q');
     for (const auto &[field, text] : {std::pair{c->edAudio, audio}, std::pair{c->edAddtlPaths, folders}}) {
