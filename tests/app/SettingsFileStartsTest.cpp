@@ -23,16 +23,22 @@
 #include "viewer/main/ViewerTestAccess.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QPlainTextEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTest>
+#include <QThread>
 
+#include <csignal>
+
+#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -235,12 +241,27 @@ PathNode nodeAt(const QString &path)
 // name beside it ($2) and a device node ($3).
 void anotherProgram(const char *script, const QString &path, const QString &staged, const QString &device)
 {
-    QProcess sh;
-    sh.setProcessChannelMode(QProcess::MergedChannels);
-    sh.start(QStringLiteral("/bin/sh"),
-             {QStringLiteral("-c"), QString::fromUtf8(script), QStringLiteral("sh"), path, staged, device});
-    ASSERT_TRUE(sh.waitForFinished(30000));
-    ASSERT_EQ(sh.exitCode(), 0) << sh.readAll().toStdString();
+    // posix_spawn, not QProcess: QProcess's vfork-style start leaves the
+    // thread checker's build taking this process for a fork's child, which
+    // then dies at the program's next new thread.
+    const QByteArray p = QFile::encodeName(path), s = QFile::encodeName(staged), d = QFile::encodeName(device);
+    char *const argv[] = {const_cast<char *>("/bin/sh"),     const_cast<char *>("-c"),
+                          const_cast<char *>(script),        const_cast<char *>("sh"),
+                          const_cast<char *>(p.constData()), const_cast<char *>(s.constData()),
+                          const_cast<char *>(d.constData()), nullptr};
+    pid_t pid = 0;
+    ASSERT_EQ(::posix_spawn(&pid, "/bin/sh", nullptr, nullptr, argv, environ), 0);
+    int status = 0;
+    const QDeadlineTimer guard(60000);
+    pid_t done = 0;
+    while ((done = ::waitpid(pid, &status, WNOHANG)) == 0 && !guard.hasExpired())
+        QThread::msleep(5);
+    if (done == 0) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+        FAIL() << "the other program did not end: " << script;
+    }
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << script;
 }
 
 void removeWhatIsAt(const QString &path)
